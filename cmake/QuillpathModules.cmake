@@ -1,0 +1,56 @@
+# qp_module(<folder> [DEPS folders...] [QTLIBS Qt components...] [LIBS targets...])
+#
+# Builds src/<folder>/*.cpp into the static library qp_<folder with "_">,
+# and, when tests/<folder> exists, tests/<folder>/*.cpp into one GoogleTest
+# executable registered with CTest and labelled by folder.
+# Folders that do not exist yet are passed over.
+set(QP_ALL_MODULES "")
+
+function(qp_target_name folder out)
+  string(REPLACE "/" "_" name "${folder}")
+  set(${out} "qp_${name}" PARENT_SCOPE)
+endfunction()
+
+function(qp_module folder)
+  cmake_parse_arguments(M "" "" "DEPS;QTLIBS;LIBS" ${ARGN})
+  set(src_dir ${CMAKE_SOURCE_DIR}/src/${folder})
+  if(NOT EXISTS ${src_dir})
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${src_dir}/*.cpp ${src_dir}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  qp_target_name(${folder} target)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets PkgConfig::PUGIXML)
+  foreach(dep IN LISTS M_DEPS)
+    qp_target_name(${dep} dep_target)
+    if(TARGET ${dep_target})
+      target_link_libraries(${target} PUBLIC ${dep_target})
+    endif()
+  endforeach()
+  foreach(qt IN LISTS M_QTLIBS)
+    target_link_libraries(${target} PUBLIC Qt6::${qt})
+  endforeach()
+  if(M_LIBS)
+    target_link_libraries(${target} PUBLIC ${M_LIBS})
+  endif()
+  set(QP_ALL_MODULES ${QP_ALL_MODULES} ${target} PARENT_SCOPE)
+
+  set(test_dir ${CMAKE_SOURCE_DIR}/tests/${folder})
+  if(QP_TESTS AND EXISTS ${test_dir})
+    file(GLOB test_sources CONFIGURE_DEPENDS ${test_dir}/*.cpp ${test_dir}/*.h)
+    if(test_sources)
+      set(test_target ${target}_tests)
+      add_executable(${test_target} ${test_sources})
+      target_link_libraries(${test_target} PRIVATE ${target} qp_testsupport)
+      set_target_properties(${test_target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      gtest_discover_tests(${test_target}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${folder}" TIMEOUT 120
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    endif()
+  endif()
+endfunction()

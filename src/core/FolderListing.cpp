@@ -1,0 +1,27 @@
+#include "core/FolderListing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <algorithm>
+
+QFileInfoList listFolderSorted(const QString& folder) {
+    QDir dir(folder);
+    QFileInfoList items = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(items.begin(), items.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QString an = a.fileName();
+        const QString bn = b.fileName();
+        const int c = an.compare(bn, Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+        return an.compare(bn, Qt::CaseSensitive) < 0;
+    });
+    return items;
+}
+
+QString resourcesFolder() {
+    const QString fromEnv = qEnvironmentVariable("QUILLPATH_RESOURCES");
+    if (!fromEnv.isEmpty())
+        return QDir::cleanPath(fromEnv);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/resources");
+}

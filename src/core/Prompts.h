@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QDialog;
+class QWidget;
+
+// Every modal question the program asks goes through this seam, so tests
+// answer them from a script instead of blocking on a dialog.
+class Prompts {
+public:
+    struct Alert {
+        enum class Icon { Note, Caution };
+        Icon icon = Icon::Note;
+        QString message;      // bold headline
+        QString explanation;  // smaller text under it
+        QString action;       // default button; empty means "OK"
+        QString cancel;       // Escape button; empty means not shown
+        QString alternate;    // third button; empty means not shown
+        bool beep = true;
+    };
+
+    struct FileDialog {
+        QWidget* parent = nullptr;
+        QString title;
+        QString directory;      // start folder
+        QString suggestedName;  // save dialogs
+        QString filter;         // Qt name filter, e.g. "Quillpath Project (*.qpj)"
+    };
+
+    virtual ~Prompts() = default;
+
+    // Returns 1 for the action button, 2 for cancel, 3 for the alternate
+    // button and 0 for any other outcome.
+    virtual int alert(const Alert& alert) = 0;
+
+    // Each returns the chosen absolute path(s), or empty when cancelled.
+    virtual QString openFile(const FileDialog& dialog) = 0;
+    virtual QStringList openFiles(const FileDialog& dialog) = 0;
+    virtual QString saveFile(const FileDialog& dialog) = 0;
+    virtual QString chooseFolder(const FileDialog& dialog) = 0;
+
+    // Shows a modal window and returns its result code (QDialog::Accepted
+    // or Rejected, or whatever the window sets with done()).
+    virtual int runModal(QDialog* dialog) = 0;
+
+    // The prompts in use; the Qt one unless a test installed another.
+    static Prompts& current();
+    // Installs prompts (nullptr restores the Qt ones); ownership stays with
+    // the caller.
+    static void install(Prompts* prompts);
+};
+
+// The real dialogs.
+class QtPrompts : public Prompts {
+public:
+    int alert(const Alert& alert) override;
+    QString openFile(const FileDialog& dialog) override;
+    QStringList openFiles(const FileDialog& dialog) override;
+    QString saveFile(const FileDialog& dialog) override;
+    QString chooseFolder(const FileDialog& dialog) override;
+    int runModal(QDialog* dialog) override;
+};
