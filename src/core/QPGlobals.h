@@ -50,4 +50,8 @@ inline std::shared_ptr<HighlightDefinition> HTMLSyntaxDefinition;
 inline QString codepluginsdir;
 inline QString templatesdir;
 
+// The contact that error messages ask the user to report to. A setting, not
+// stored in the preferences file.
+inline QString supportcontact = QStringLiteral("support@quillpath.app");
+
 }  // namespace QPGlobals
