@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <pugixml.hpp>
 
 class HighlightDefinition;
 
@@ -53,5 +54,59 @@ inline QString templatesdir;
 // The contact that error messages ask the user to report to. A setting, not
 // stored in the preferences file.
 inline QString supportcontact = QStringLiteral("support@quillpath.app");
+
+// --- Message boxes ----------------------------------------------------------
+// All three go through Prompts::current(), beep and are application-modal.
+
+// A note about something the user still has to do; one "OK" button.
+void AlertNotice(const QString& message, const QString& explanation);
+// An error or a refused action; caution icon, one "OK" button.
+void AlertWarning(const QString& message, const QString& explanation);
+
+// Style numbers of AlertChoice. Any other number (callers pass 0) gives
+// "Save" / "Cancel" / "Don't Save" with the note icon.
+enum AlertChoiceStyle : int {
+    StyleSave = 0,
+    StyleDelete = 1,        // "Delete" / "Cancel"
+    StyleRename = 2,        // "Yes" / "No" / "Don't Rename"
+    StyleMove = 3,          // "Yes" / "No" / "Don't Move"
+    StyleDeleteFile = 4,    // "Yes" / "No" / "Don't Delete"
+    StyleChange = 5,        // "Change" / "Cancel"
+    StyleRenameOnly = 6,    // "Rename" / "Cancel"
+    StyleOverwrite = 7,     // "Overwrite" / "Cancel" / "Rename"
+};
+// Returns 1 for the action button, 2 for cancel, 3 for the alternate button,
+// 0 for any other outcome.
+int AlertChoice(const QString& message, const QString& explanation, int style);
+
+// --- Window geometry ----------------------------------------------------------
+
+// The top moved down to at least 80 pixels below the main screen's usable top.
+int GetCorrectTop(int top);
+// The height limited so that a window at wintop ends at the usable bottom of
+// the main screen. May be small or negative; callers clamp what they apply.
+int GetCorrectHeight(int height);
+
+// --- Saved file references ------------------------------------------------------
+
+// The stored text of a file or folder: Base64 of its absolute path (UTF-8)
+// in lines of 76 characters. The item need not exist.
+QString SaveFileRef(const QString& path);
+// The absolute path a stored text names, or empty when the text is empty,
+// "Nil", no valid reference, or names nothing that exists.
+QString LoadFileRef(const QString& text);
+// The same for an element: only a first child that is text counts.
+QString LoadFileRef(pugi::xml_node element);
+
+// --- Application support folder -----------------------------------------------
+
+// Makes sure "Code Plugins" and "Page Templates" exist in the user's
+// application-support folder, copying the shipped ones when missing, and
+// sets codepluginsdir and templatesdir. Reports its own failures.
+void SetAppSupport();
+
+// Resets every value of the settings record (and of XMLGlobals) to its
+// program-start state: zero, false, empty.
+void ResetAll();
 
 }  // namespace QPGlobals
