@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/QPError.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Copies a file or a folder tree into a destination folder:
+// - a file replaces a file of the same name (a link in its place is replaced,
+//   never written through);
+// - a folder merges into an existing folder of the same name (nothing there
+//   is deleted);
+// - a link to a file is copied as its target's content under the link's own
+//   name; a link to a folder is skipped and reported;
+// - a copy into the item itself (or onto itself) is refused;
+// - every item that could not be copied is reported, and the walk goes on.
+// Folders are walked with listFolderSorted.
+
+struct CopyOptions {
+    // Leave out entries (at every depth, files and folders alike) whose name
+    // begins with "." / "_" / "CVS" (letter case ignored). A folder given as
+    // the item is never tested itself; a file given as the item is.
+    bool omitDot = false;
+    bool omitUnderscore = false;
+    bool omitCVS = false;
+};
+
+struct CopyIssue {
+    QString path;    // the item that was not copied
+    QString reason;  // why, in words for the user
+};
+
+struct CopyReport {
+    std::vector<CopyIssue> issues;
+    int copiedFiles = 0;
+
+    bool ok() const { return issues.empty(); }
+    // One line per issue: "path: reason".
+    QString message() const;
+};
+
+CopyReport copyTree(const QString& item, const QString& destFolder,
+                    const CopyOptions& options = {});
+
+// Thrown by QPGlobals::CopyFileFolder / CopyPubFileFolder after the whole
+// walk when anything was not copied.
+class CopyError : public QPError {
+public:
+    explicit CopyError(CopyReport report);
+    const CopyReport& report() const { return m_report; }
+
+private:
+    CopyReport m_report;
+};

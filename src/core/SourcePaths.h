@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+// How a table-of-contents page's `source` text names a file of the source
+// folder, and the one resolver through which every source is opened.
+
+struct ResolvedSource {
+    enum class Status {
+        Found,           // the item exists inside the folder
+        Missing,         // a safe path, but nothing exists there
+        Refused,         // empty, absolute, "."/".." or empty segments, or outside the folder
+        NoSourceFolder,  // the folder is not given or does not exist
+    };
+    Status status = Status::Refused;
+    // Absolute path of the item (the folder's path joined with the decoded
+    // source; links are not resolved). Set for Found and Missing only.
+    QString path;
+
+    bool found() const { return status == Status::Found; }
+};
+
+// Resolves a stored source (with its "%20"/"%26" escapes) under a folder.
+// Refuses an empty source, an absolute one, any empty, "." or ".." segment,
+// and anything whose canonical location (links followed) lies outside the
+// folder's canonical location.
+ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& source);
+
+// Whether `path` is `folder` or lies inside it, comparing canonical paths
+// (links followed; for a path that does not exist, its deepest existing
+// ancestor). Exact, case-sensitive comparison.
+bool isSameOrInside(const QString& path, const QString& folder);
+
+namespace QPGlobals {
+
+// Every space becomes "%20", then every "&" becomes "%26". Nothing else is
+// escaped.
+QString EncodeSourcePath(const QString& path);
+
+// The source text of a file or folder (absolute path) under the source
+// folder: its path relative to the folder, encoded. The folder prefix is
+// removed only as a leading prefix ending at a "/" (exact comparison, then
+// the canonical paths); an item outside the folder keeps its whole absolute
+// path, which never resolves.
+QString EncodeSourcePath(const QString& file, const QString& sourceFolder);
+
+// "%20" becomes a space, then "%26" becomes "&".
+QString DecodeSourcePath(const QString& source);
+
+// The absolute path of the existing item the source names under baseFolder,
+// or an empty text (see resolveSourcePath).
+QString DecodeSourcePath(const QString& source, const QString& baseFolder);
+
+// The separator of absolute path texts: "/".
+QString CPDelimiter();
+
+// True when the source names an existing item (file or folder) inside the
+// source folder. Otherwise warns (missing source folder, or the page's bad
+// link with its decoded path) and gives false.
+bool IsSourceLinkValid(const QString& topicName, const QString& source,
+                       const QString& sourceFolder);
+
+}  // namespace QPGlobals

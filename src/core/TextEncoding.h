@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text in a character set chosen by name, with characters the set cannot
+// hold reported instead of dropped.
+struct CharSetText {
+    QByteArray bytes;   // the encoded text; empty when !ok
+    QString charset;    // the converter's name, e.g. "Shift_JIS", "ISO-8859-1"
+    bool ok = true;
+    qsizetype badOffset = -1;  // UTF-16 offset of the first character that cannot be held
+    char32_t badChar = 0;      // that character
+    QString error;             // a message for the user when !ok
+};
+
+namespace QPGlobals {
+
+// The converter name a character-set name selects, compared ignoring letter
+// case in this order: "Shift_JIS", "ISO-2022-JP", "EUC-JP", "Big5", "UTF-8",
+// "UTF-16", "MacRoman" ("macintosh"), "MacJapanese" (Shift_JIS), "MacKorean"
+// (EUC-KR), "MacChineseTrad" (Big5), "MacChineseSimp" (GB2312); any other
+// name, the empty one included, "ISO-8859-1".
+QString CharSetName(const QString& charsetName);
+
+// Converts text into the named character set. Stops at the first character
+// the set cannot hold and reports it. "UTF-16" is written with a byte-order
+// mark.
+CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text);
+
+// Writes text in the named character set to a file (created or replaced).
+// Throws QPError naming the character when the set cannot hold the text, or
+// the file when the write fails; nothing is written in the first case.
+void WriteCharSetTextFile(const QString& path, const QString& charsetName, const QString& text);
+
+// Decodes bytes in the named character set (strictly: QPError on bytes that
+// are not valid there).
+QString DecodeCharSetText(const QString& charsetName, const QByteArray& bytes);
+
+// The Japanese encoding the bytes look like ("Shift_JIS", "EUC-JP",
+// "ISO-2022-JP"), or an empty text. Valid UTF-8 and plain ASCII give none.
+QString GuessJapaneseEncoding(const QByteArray& bytes);
+
+// A file name's bytes read in the guessed Japanese encoding, else as UTF-8.
+QString QPFilenameEncoding(const QByteArray& name);
+// Names already read by Qt are returned unchanged.
+QString QPFilenameEncoding(const QString& name);
+
+// Text converted from the guessed Japanese encoding, else read as UTF-8.
+QString ConvertToUTF8(const QByteArray& text);
+QString ConvertToUTF8(const QString& text);
+
+// For XML attribute values: "&", '"', ">", "<" become entity references;
+// characters XML cannot hold are dropped so the output stays well-formed.
+// The apostrophe is kept.
+QString ConvertCharXML(const QString& text);
+
+// Every non-ASCII character becomes an HTML character reference (the HTML 4
+// name where there is one, else "&#" decimal ";"). ASCII, "&" and markup
+// characters included, is left as it is: escape for the target syntax first.
+QString ConvertSpChar(const QString& text);
+
+}  // namespace QPGlobals
