@@ -1,0 +1,325 @@
+#include "core/CoreHooks.h"
+#include "core/QPGlobals.h"
+#include "core/XMLGlobals.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using Icon = Prompts::Alert::Icon;
+
+// --- Message boxes -----------------------------------------------------------------
+
+namespace {
+struct StyleRow {
+    int style;
+    Icon icon;
+    const char* action;
+    const char* cancel;
+    const char* alternate;  // "" when none
+};
+
+const StyleRow kStyles[] = {
+    {1, Icon::Caution, "Delete", "Cancel", ""},
+    {2, Icon::Caution, "Yes", "No", "Don't Rename"},
+    {3, Icon::Caution, "Yes", "No", "Don't Move"},
+    {4, Icon::Caution, "Yes", "No", "Don't Delete"},
+    {5, Icon::Caution, "Change", "Cancel", ""},
+    {6, Icon::Caution, "Rename", "Cancel", ""},
+    {7, Icon::Caution, "Overwrite", "Cancel", "Rename"},
+    {0, Icon::Note, "Save", "Cancel", "Don't Save"},
+    {8, Icon::Note, "Save", "Cancel", "Don't Save"},
+    {-1, Icon::Note, "Save", "Cancel", "Don't Save"},
+};
+}  // namespace
+
+TEST(AlertChoice, StyleTableButtonsIconsAndAnswers) {
+    for (const StyleRow& row : kStyles) {
+        SCOPED_TRACE(row.style);
+        const bool hasAlternate = *row.alternate != '\0';
+        ScriptedPrompts prompts;
+        prompts.answer(1).answer(2).answer(3).answer(0);
+        EXPECT_EQ(QPGlobals::AlertChoice("Question?", "Detail.", row.style), 1);
+        EXPECT_EQ(QPGlobals::AlertChoice("Question?", "Detail.", row.style), 2);
+        // Only a shown alternate button can answer 3.
+        EXPECT_EQ(QPGlobals::AlertChoice("Question?", "Detail.", row.style), hasAlternate ? 3 : 0);
+        EXPECT_EQ(QPGlobals::AlertChoice("Question?", "Detail.", row.style), 0);
+        const auto alerts = prompts.alerts();
+        ASSERT_EQ(alerts.size(), 4u);
+        const Prompts::Alert& a = alerts.front();
+        EXPECT_EQ(a.icon, row.icon);
+        EXPECT_EQ(a.action, row.action);
+        EXPECT_EQ(a.cancel, row.cancel);
+        EXPECT_EQ(a.alternate, row.alternate);
+        EXPECT_EQ(a.message, "Question?");
+        EXPECT_EQ(a.explanation, "Detail.");
+        EXPECT_TRUE(a.beep);
+    }
+}
+
+TEST(AlertNoticeWarning, IconTextsAndOneButton) {
+    ScriptedPrompts prompts;
+    prompts.answer(1).answer(1);
+    QPGlobals::AlertNotice("Logo image has not yet been defined.", "");
+    QPGlobals::AlertWarning("Error in TOCReplace method. Error: x", "Please report <this> & \"that\"");
+    const auto alerts = prompts.alerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].icon, Icon::Note);
+    EXPECT_EQ(alerts[1].icon, Icon::Caution);
+    for (const auto& a : alerts) {
+        EXPECT_TRUE(a.action.isEmpty());  // the platform's "OK"
+        EXPECT_TRUE(a.cancel.isEmpty());
+        EXPECT_TRUE(a.alternate.isEmpty());
+        EXPECT_TRUE(a.beep);
+    }
+    // Texts pass unchanged.
+    EXPECT_EQ(alerts[1].explanation, "Please report <this> & \"that\"");
+}
+
+// --- Window geometry -------------------------------------------------------------------
+
+class Geometry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QPGlobals::ResetAll();
+        CoreHooks::MainScreenArea = [] { return QRect(0, 22, 1280, 850); };
+    }
+    void TearDown() override { CoreHooks::MainScreenArea = nullptr; }
+};
+
+TEST_F(Geometry, CorrectTop) {
+    const std::pair<int, int> cases[] = {{50, 102}, {100, 102}, {102, 102}, {500, 500}, {-4000, 102}};
+    for (auto [top, expected] : cases)
+        EXPECT_EQ(QPGlobals::GetCorrectTop(top), expected) << top;
+}
+
+TEST_F(Geometry, CorrectHeightUsesWintopAndMayGoNegative) {
+    struct Case {
+        int wintop, height, expected;
+    };
+    const Case cases[] = {{100, 900, 772}, {100, 700, 700}, {900, 5000, -28},
+                          {900, -27, -28}, {900, -28, -28}, {900, -100, -100}};
+    for (const Case& c : cases) {
+        QPGlobals::wintop = c.wintop;
+        EXPECT_EQ(QPGlobals::GetCorrectHeight(c.height), c.expected) << c.wintop << " " << c.height;
+    }
+}
+
+TEST(GeometryScreen, OffscreenPrimaryScreenIsUsedWithoutAHook) {
+    QPGlobals::ResetAll();
+    // Any real screen has a top of at least 0, so a very small top is moved.
+    EXPECT_GE(QPGlobals::GetCorrectTop(-1000), 80);
+}
+
+// --- Saved file references ---------------------------------------------------------------
+
+TEST(FileRef, RoundTripKeepsFilesAndFolders) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("my project & co.qpj");
+    ASSERT_TRUE(testfiles::write(file, "x"));
+    const QString folder = dir.filePath("Source Folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(QPGlobals::LoadFileRef(QPGlobals::SaveFileRef(file)), file);
+    const QString loaded = QPGlobals::LoadFileRef(QPGlobals::SaveFileRef(folder));
+    EXPECT_EQ(loaded, folder);
+    EXPECT_TRUE(QFileInfo(loaded).isDir());
+}
+
+TEST(FileRef, LongReferencesAreCutInto76CharacterLines) {
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(QString(60, 'a') + "/" + QString(60, 'b') + "/" +
+                                      QString("页面") + QString(40, 'c') + ".html");
+    ASSERT_TRUE(testfiles::write(deep, "x"));
+    const QString saved = QPGlobals::SaveFileRef(deep);
+    const QStringList lines = saved.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i].size(), 76);
+    EXPECT_LE(lines.last().size(), 76);
+    EXPECT_EQ(QByteArray::fromBase64(saved.toLatin1()), deep.toUtf8());
+    EXPECT_EQ(QPGlobals::LoadFileRef(QString(saved).remove('\n')), deep);
+    EXPECT_EQ(QPGlobals::LoadFileRef(QString(saved).replace("\n", "\r\n")), deep);
+}
+
+TEST(FileRef, WhatGivesNoReference) {
+    QTemporaryDir dir;
+    const QString gone = dir.filePath("deleted.qpj");
+    ASSERT_TRUE(testfiles::write(gone, "x"));
+    const QString saved = QPGlobals::SaveFileRef(gone);
+    ASSERT_TRUE(QFile::remove(gone));
+    const QString cases[] = {
+        "", "Nil", saved, "not base64 !!", QString::fromLatin1(QByteArray("relative/path").toBase64()),
+        QString::fromLatin1(QByteArray("/tmp\0x", 6).toBase64()), "////",
+    };
+    ScriptedPrompts prompts;  // no message for any of them
+    for (const QString& text : cases)
+        EXPECT_TRUE(QPGlobals::LoadFileRef(text).isEmpty()) << text.toStdString();
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST(FileRef, ElementFormsOnlyTakeAFirstTextChild) {
+    QTemporaryDir dir;
+    const QString saved = QPGlobals::SaveFileRef(dir.path());
+    const QByteArray xml = "<r><a>" + saved.toUtf8() + "</a><b/><c><x/>" + saved.toUtf8() +
+                           "</c><d>Nil</d><e>\n  </e><f><![CDATA[" + saved.toUtf8() + "]]></f></r>";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size())));
+    const pugi::xml_node r = doc.child("r");
+    EXPECT_EQ(QPGlobals::LoadFileRef(r.child("a")), dir.path());
+    EXPECT_TRUE(QPGlobals::LoadFileRef(r.child("b")).isEmpty());
+    EXPECT_TRUE(QPGlobals::LoadFileRef(r.child("c")).isEmpty());
+    EXPECT_TRUE(QPGlobals::LoadFileRef(r.child("d")).isEmpty());
+    EXPECT_TRUE(QPGlobals::LoadFileRef(r.child("e")).isEmpty());
+    EXPECT_EQ(QPGlobals::LoadFileRef(r.child("f")), dir.path());
+    EXPECT_TRUE(QPGlobals::LoadFileRef(r.child("missing")).isEmpty());
+}
+
+// --- Reset -----------------------------------------------------------------------------------
+
+TEST(ResetAll, EveryValueBackToProgramStart) {
+    QPGlobals::codesize = 12;
+    QPGlobals::codefont = "Mono";
+    QPGlobals::needtosave = true;
+    QPGlobals::templatesdir = "/x";
+    XMLGlobals::prefsqpdir = "/y";
+    XMLGlobals::recentproj << "/a.qpj";
+    XMLGlobals::recentname << "a.qpj";
+    XMLGlobals::editordict.insert("Ed", "/usr/bin/ed");
+    QPGlobals::ResetAll();
+    EXPECT_EQ(QPGlobals::codesize, 0);
+    EXPECT_TRUE(QPGlobals::codefont.isEmpty());
+    EXPECT_FALSE(QPGlobals::needtosave);
+    EXPECT_TRUE(QPGlobals::templatesdir.isEmpty());
+    EXPECT_TRUE(XMLGlobals::prefsqpdir.isEmpty());
+    EXPECT_TRUE(XMLGlobals::recentproj.isEmpty());
+    EXPECT_TRUE(XMLGlobals::recentname.isEmpty());
+    EXPECT_TRUE(XMLGlobals::editordict.isEmpty());
+    EXPECT_FALSE(QPGlobals::supportcontact.isEmpty());
+}
+
+// --- Application support folder -----------------------------------------------------------
+
+namespace {
+const QString kCopyHeadline =
+    "An error occurred when copying Quillpath files to required support directories.";
+}
+
+class AppSupport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QPGlobals::ResetAll();
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(shipped.isValid());
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        CoreHooks::ResourcesFolder = [this] { return shipped.path(); };
+        ASSERT_TRUE(testfiles::write(shipped.filePath("Code Plugins/Tables/table.qpc"), "plugin"));
+        ASSERT_TRUE(testfiles::write(shipped.filePath("Code Plugins/.hidden"), "h"));
+        ASSERT_TRUE(QDir().mkpath(shipped.filePath("Code Plugins/Forms")));
+        ASSERT_TRUE(testfiles::write(shipped.filePath("Page Templates/Plain.html"), "<html/>"));
+    }
+    void TearDown() override { CoreHooks::ResourcesFolder = nullptr; }
+
+    QString support(const QString& rel = {}) const {
+        const QString base = home.filePath("data/Quillpath");
+        return rel.isEmpty() ? base : base + "/" + rel;
+    }
+
+    QTemporaryDir home, shipped;
+};
+
+TEST_F(AppSupport, FirstStartCopiesBothFoldersWhole) {
+    ScriptedPrompts prompts;
+    QPGlobals::SetAppSupport();
+    EXPECT_TRUE(prompts.asked().empty());
+    EXPECT_EQ(QPGlobals::codepluginsdir, support("Code Plugins"));
+    EXPECT_EQ(QPGlobals::templatesdir, support("Page Templates"));
+    EXPECT_EQ(testfiles::read(support("Code Plugins/Tables/table.qpc")), "plugin");
+    EXPECT_EQ(testfiles::read(support("Code Plugins/.hidden")), "h");
+    EXPECT_TRUE(QFileInfo(support("Code Plugins/Forms")).isDir());
+    EXPECT_EQ(testfiles::read(support("Page Templates/Plain.html")), "<html/>");
+}
+
+TEST_F(AppSupport, ExistingCopiesAreKeptAndAMissingOneIsCopiedAgain) {
+    ScriptedPrompts prompts;
+    QPGlobals::SetAppSupport();
+    // The user empties one folder and deletes the other; the program ships more.
+    ASSERT_TRUE(QFile::remove(support("Code Plugins/Tables/table.qpc")));
+    ASSERT_TRUE(QDir(support("Page Templates")).removeRecursively());
+    ASSERT_TRUE(testfiles::write(shipped.filePath("Code Plugins/Tables/new.qpc"), "n"));
+    ASSERT_TRUE(testfiles::write(shipped.filePath("Page Templates/New.html"), "n"));
+    QPGlobals::ResetAll();
+    QPGlobals::SetAppSupport();
+    EXPECT_TRUE(prompts.asked().empty());
+    EXPECT_FALSE(QFileInfo::exists(support("Code Plugins/Tables/table.qpc")));
+    EXPECT_FALSE(QFileInfo::exists(support("Code Plugins/Tables/new.qpc")));
+    EXPECT_TRUE(QFileInfo::exists(support("Page Templates/Plain.html")));
+    EXPECT_TRUE(QFileInfo::exists(support("Page Templates/New.html")));
+}
+
+TEST_F(AppSupport, MissingShippedCodePluginsStillSetsUpTemplates) {
+    ASSERT_TRUE(QDir(shipped.filePath("Code Plugins")).removeRecursively());
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    QPGlobals::SetAppSupport();
+    const auto alerts = prompts.alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].icon, Icon::Caution);
+    EXPECT_EQ(alerts[0].message, kCopyHeadline);
+    EXPECT_EQ(alerts[0].explanation,
+              "Error: cpsrc=Nil - Please report this SetAppSupport error to " + QPGlobals::supportcontact);
+    EXPECT_EQ(QPGlobals::codepluginsdir, shipped.filePath("Code Plugins"));
+    EXPECT_FALSE(QFileInfo::exists(QPGlobals::codepluginsdir));
+    EXPECT_EQ(QPGlobals::templatesdir, support("Page Templates"));
+}
+
+TEST_F(AppSupport, SupportFolderThatCannotBeCreated) {
+    // "Quillpath" is taken by a file.
+    ASSERT_TRUE(testfiles::write(support(), "file"));
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    QPGlobals::SetAppSupport();
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "Error: qpsupportdir=Nil - Please report this SetAppSupport error to " +
+                  QPGlobals::supportcontact);
+    EXPECT_TRUE(QPGlobals::codepluginsdir.isEmpty());
+    EXPECT_TRUE(QPGlobals::templatesdir.isEmpty());
+}
+
+TEST_F(AppSupport, NoApplicationSupportFolder) {
+    // The data home lies below a file, so it cannot be created.
+    ASSERT_TRUE(testfiles::write(home.filePath("blocker"), "x"));
+    qputenv("XDG_DATA_HOME", home.filePath("blocker/data").toUtf8());
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    QPGlobals::SetAppSupport();
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "Error: Application support folder could not be found. Please report this "
+              "SetAppSupport error to " + QPGlobals::supportcontact);
+    EXPECT_TRUE(QPGlobals::codepluginsdir.isEmpty());
+}
+
+TEST_F(AppSupport, ReadOnlySupportFolderSetsNothing) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind root";
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    QPGlobals::SetAppSupport();
+    QPGlobals::ResetAll();
+    const QString data = home.filePath("data");
+    ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+    QPGlobals::SetAppSupport();
+    QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "Error: Application support folder is not writeable. Please report this "
+              "SetAppSupport error to " + QPGlobals::supportcontact);
+    EXPECT_TRUE(QPGlobals::codepluginsdir.isEmpty());
+    EXPECT_TRUE(QPGlobals::templatesdir.isEmpty());
+}
