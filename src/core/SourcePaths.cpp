@@ -1,13 +1,147 @@
 #include "core/SourcePaths.h"
 
-ResolvedSource resolveSourcePath(const QString&, const QString&) { return {}; }
-bool isSameOrInside(const QString&, const QString&) { return false; }
+#include "core/QPGlobals.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The canonical form of an absolute path that may not exist: its deepest
+// existing ancestor made canonical (links followed), the rest appended.
+QString canonicalForm(const QString& absolutePath) {
+    QString existing = QDir::cleanPath(absolutePath);
+    QString tail;
+    while (true) {
+        const QFileInfo info(existing);
+        if (info.exists()) {
+            const QString canonical = info.canonicalFilePath();
+            if (!canonical.isEmpty())
+                return tail.isEmpty() ? canonical
+                                      : QDir::cleanPath(canonical + QLatin1Char('/') + tail);
+        }
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(absolutePath);  // nothing of it exists but the root
+        const QString name = existing.mid(slash + 1);
+        tail = tail.isEmpty() ? name : name + QLatin1Char('/') + tail;
+        existing = existing.left(slash);
+    }
+}
+
+bool canonicalInside(const QString& canonicalPath, const QString& canonicalFolder) {
+    if (canonicalPath == canonicalFolder)
+        return true;
+    const QString prefix = canonicalFolder.endsWith(QLatin1Char('/'))
+                               ? canonicalFolder
+                               : canonicalFolder + QLatin1Char('/');
+    return canonicalPath.startsWith(prefix);
+}
+
+QString folderPrefix(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+}  // namespace
+
+ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& source) {
+    ResolvedSource result;
+    if (sourceFolder.isEmpty() || !QFileInfo(sourceFolder).isDir()) {
+        result.status = ResolvedSource::Status::NoSourceFolder;
+        return result;
+    }
+    const QString decoded = QPGlobals::DecodeSourcePath(source);
+    if (decoded.isEmpty() || decoded.startsWith(QLatin1Char('/')))
+        return result;
+    const QStringList fields = decoded.split(QLatin1Char('/'));
+    for (const QString& field : fields) {
+        if (field.isEmpty() || field == QLatin1String(".") || field == QLatin1String("..") ||
+            field.contains(QChar(0)))
+            return result;
+    }
+    const QString folder = QDir::cleanPath(QFileInfo(sourceFolder).absoluteFilePath());
+    const QString path = folderPrefix(folder) + decoded;
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || !canonicalInside(canonicalForm(path), canonicalFolder))
+        return result;
+    result.path = path;
+    result.status = QFileInfo::exists(path) ? ResolvedSource::Status::Found
+                                            : ResolvedSource::Status::Missing;
+    return result;
+}
+
+bool isSameOrInside(const QString& path, const QString& folder) {
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    return canonicalInside(canonicalForm(QFileInfo(path).absoluteFilePath()),
+                           canonicalForm(QFileInfo(folder).absoluteFilePath()));
+}
 
 namespace QPGlobals {
-QString EncodeSourcePath(const QString& path) { return path; }
-QString EncodeSourcePath(const QString& file, const QString&) { return file; }
-QString DecodeSourcePath(const QString& source) { return source; }
-QString DecodeSourcePath(const QString&, const QString&) { return {}; }
-QString CPDelimiter() { return QStringLiteral("/"); }
-bool IsSourceLinkValid(const QString&, const QString&, const QString&) { return false; }
+
+QString EncodeSourcePath(const QString& path) {
+    QString out = path;
+    out.replace(QLatin1Char(' '), QLatin1String("%20"));
+    out.replace(QLatin1Char('&'), QLatin1String("%26"));
+    return out;
+}
+
+QString EncodeSourcePath(const QString& file, const QString& sourceFolder) {
+    const QString item = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    QString relative = item;
+    if (!sourceFolder.isEmpty()) {
+        const QString prefix =
+            folderPrefix(QDir::cleanPath(QFileInfo(sourceFolder).absoluteFilePath()));
+        if (item.startsWith(prefix) && item.size() > prefix.size()) {
+            relative = item.mid(prefix.size());
+        } else {
+            // The same folder reached through another path (a link on the
+            // way): compare canonical forms, keeping the item's own name.
+            const QFileInfo info(item);
+            const QString canonicalItem =
+                folderPrefix(canonicalForm(info.absolutePath())) + info.fileName();
+            const QString canonicalPrefix =
+                folderPrefix(canonicalForm(QFileInfo(sourceFolder).absoluteFilePath()));
+            if (canonicalItem.startsWith(canonicalPrefix) &&
+                canonicalItem.size() > canonicalPrefix.size())
+                relative = canonicalItem.mid(canonicalPrefix.size());
+        }
+    }
+    return EncodeSourcePath(relative);
+}
+
+QString DecodeSourcePath(const QString& source) {
+    QString out = source;
+    out.replace(QLatin1String("%20"), QLatin1String(" "));
+    out.replace(QLatin1String("%26"), QLatin1String("&"));
+    return out;
+}
+
+QString DecodeSourcePath(const QString& source, const QString& baseFolder) {
+    const ResolvedSource resolved = resolveSourcePath(baseFolder, source);
+    return resolved.found() ? resolved.path : QString();
+}
+
+QString CPDelimiter() {
+    return QStringLiteral("/");
+}
+
+bool IsSourceLinkValid(const QString& topicName, const QString& source,
+                       const QString& sourceFolder) {
+    const ResolvedSource resolved = resolveSourcePath(sourceFolder, source);
+    if (resolved.status == ResolvedSource::Status::NoSourceFolder) {
+        AlertWarning(QStringLiteral("There was a problem accessing either your TOC or one of "
+                                    "its linked HTML source files."),
+                     QStringLiteral("ERROR: Your HTML source files could not be located."));
+        return false;
+    }
+    if (resolved.found())
+        return true;
+    AlertWarning(QStringLiteral("A TOC Topic's Source Path does not point to a valid HTML file. "
+                                "Please fix that link before publishing."),
+                 QStringLiteral("Page Topic: ") + topicName + QLatin1Char('\n') +
+                     QStringLiteral("Source Path: ") + DecodeSourcePath(source));
+    return false;
+}
+
 }  // namespace QPGlobals

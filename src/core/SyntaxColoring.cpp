@@ -1,7 +1,97 @@
 #include "core/SyntaxColoring.h"
 
+#include "core/QPGlobals.h"
+
+namespace {
+
+QString component(int value) {
+    // A negative component is written as its two's-complement digits.
+    QString text = QString::number(uint(value), 16).toUpper();
+    if (text.size() < 2)
+        text.prepend(QLatin1Char('0'));
+    return text;
+}
+
+}  // namespace
+
 namespace QPGlobals {
-QString GetHTMLColor(int, int, int) { return {}; }
-QString HTMLSyntaxDefinitionText(const QString&, const QString&, const QString&, const QString&) { return {}; }
-void InitializeSyntaxColoring() {}
+
+QString GetHTMLColor(int red, int green, int blue) {
+    return QLatin1Char('#') + component(red) + component(green) + component(blue);
+}
+
+QString HTMLSyntaxDefinitionText(const QString& tagColor, const QString& attributeColor,
+                                 const QString& valueColor, const QString& commentColor) {
+    const QString lines[] = {
+        QStringLiteral(R"~(<?xml version="1.0" encoding="UTF-8"?>)~"),
+        QStringLiteral(R"~(<highlightDefinition version="1.1">)~"),
+        QStringLiteral(R"~(<name>HTML</name>)~"),
+        QStringLiteral(R"~(<blockStartMarker indent="1">(?x))~"),
+        QStringLiteral(R"~((&lt;(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)\b.*?&gt;)~"),
+        QStringLiteral(R"~(|&lt;!--(?!.*--\s*&gt;))~"),
+        QStringLiteral(R"~(|^&lt;!--\ \#tminclude\ (?&gt;.*?--&gt;)$)~"),
+        QStringLiteral(R"~(|&lt;\?(?:php)?.*\b(if|for(each)?|while)\b.+:)~"),
+        QStringLiteral(R"~(|\{\{?(if|foreach|capture|literal|foreach|php|section|strip))~"),
+        QStringLiteral(R"~(|\{\s*($|\?&gt;\s*$|//|/\*(.*\*/\s*$|(?!.*?\*/))))~"),
+        QStringLiteral(R"~()</blockStartMarker>)~"),
+        QStringLiteral(R"~(<blockEndMarker>(?x))~"),
+        QStringLiteral(R"~((&lt;/(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)&gt;)~"),
+        QStringLiteral(R"~(|^(?!.*?&lt;!--).*?--\s*&gt;)~"),
+        QStringLiteral(R"~(|^&lt;!--\ end\ tminclude\ --&gt;$)~"),
+        QStringLiteral(R"~(|&lt;\?(?:php)?.*\bend(if|for(each)?|while)\b)~"),
+        QStringLiteral(R"~(|\{\{?/(if|foreach|capture|literal|foreach|php|section|strip))~"),
+        QStringLiteral(R"~(|^[^{]*\})~"),
+        QStringLiteral(R"~()</blockEndMarker>)~"),
+        QStringLiteral(R"~(<contexts defaultColor="#0" caseSensitive="no">)~"),
+        QStringLiteral(R"~(<highlightContext name="Comment" highlightColor=")~") + commentColor +
+            QStringLiteral(R"~(">)~"),
+        QStringLiteral(R"~(<startRegEx>&lt;!--</startRegEx>)~"),
+        QStringLiteral(R"~(<endRegEx>--&gt;</endRegEx>)~"),
+        QStringLiteral(R"~(</highlightContext>)~"),
+        QStringLiteral(R"~(<highlightContext name="Tags" highlightColor=")~") + tagColor +
+            QStringLiteral(R"~(">)~"),
+        QStringLiteral(R"~(<entryRegEx>(&lt;[^&gt;]*&gt;)</entryRegEx>)~"),
+        QStringLiteral(R"~(<highlightContext name="Strings in Tags" highlightColor=")~") +
+            valueColor + QStringLiteral(R"~(">)~"),
+        QStringLiteral(R"~(<entryRegEx>("[^"&gt;&lt;]*")</entryRegEx>)~"),
+        QStringLiteral(R"~(</highlightContext>)~"),
+        QStringLiteral(R"~(<highlightContext name="Single Strings in Tags" highlightColor=")~") +
+            valueColor + QStringLiteral(R"~(">)~"),
+        QStringLiteral(R"~(<entryRegEx>('[^'&gt;&lt;]*')</entryRegEx>)~"),
+        QStringLiteral(R"~(</highlightContext>)~"),
+        QStringLiteral(R"~(<highlightContext name="Attributes in Tags" highlightColor=")~") +
+            attributeColor + QStringLiteral(R"~(">)~"),
+        QStringLiteral(R"~(<entryRegEx>([\w-]*)[ \t]*=(?=[ \t]*"[^"&gt;&lt;]*")</entryRegEx>)~"),
+        QStringLiteral(R"~(</highlightContext>)~"),
+        QStringLiteral(R"~(</highlightContext>)~"),
+        QStringLiteral(R"~(<highlightContext name="Entities" highlightColor=")~") + tagColor +
+            QStringLiteral(R"~(">)~"),
+        QStringLiteral(R"~(<entryRegEx>(&amp;\w{1,8};)</entryRegEx>)~"),
+        QStringLiteral(R"~(</highlightContext>)~"),
+        QStringLiteral(R"~(</contexts>)~"),
+        QStringLiteral(R"~(</highlightDefinition>)~"),
+    };
+    QString text;
+    for (const QString& line : lines)
+        text += line + QLatin1Char('\n');
+    return text;
+}
+
+void InitializeSyntaxColoring() {
+    const QString text = HTMLSyntaxDefinitionText(GetHTMLColor(ckeyred, ckeygreen, ckeyblue),
+                                                  GetHTMLColor(cattred, cattgreen, cattblue),
+                                                  GetHTMLColor(cvalred, cvalgreen, cvalblue),
+                                                  GetHTMLColor(ccmtred, ccmtgreen, ccmtblue));
+    HTMLSyntaxDefinitionSource = text;
+    if (!LoadHighlightDefinition)
+        return;  // no text model yet: the definition stays as it is
+    std::shared_ptr<HighlightDefinition> definition = LoadHighlightDefinition(text);
+    if (!definition) {
+        AlertWarning(QStringLiteral("HTML Syntax Color Definitions could not be loaded."),
+                     QStringLiteral("Please report this error to ") + supportcontact);
+        return;
+    }
+    HTMLSyntaxDefinition = std::move(definition);
+}
+
 }  // namespace QPGlobals

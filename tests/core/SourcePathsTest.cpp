@@ -1,0 +1,173 @@
+#include "core/SourcePaths.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using Status = ResolvedSource::Status;
+
+namespace {
+
+// A source folder with a few pages, a link inside and links pointing out.
+class SourceFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        src = root.filePath("Source Files");
+        outside = root.filePath("outside");
+        ASSERT_TRUE(testfiles::write(src + "/index.html", "i"));
+        ASSERT_TRUE(testfiles::write(src + "/Getting Started/My Page & Notes.html", "p"));
+        ASSERT_TRUE(testfiles::write(src + "/a b/c&d.html", "c"));
+        ASSERT_TRUE(testfiles::write(src + "/100%20.html", "x"));
+        ASSERT_TRUE(testfiles::write(outside + "/secret.html", "s"));
+        ASSERT_TRUE(QFile::link(src + "/index.html", src + "/alias.html"));
+        ASSERT_TRUE(QFile::link(outside + "/secret.html", src + "/leak.html"));
+        ASSERT_TRUE(QFile::link(outside, src + "/outdir"));
+        ASSERT_TRUE(QFile::link(src + "/Getting Started", src + "/gs"));
+    }
+
+    QTemporaryDir root;
+    QString src;
+    QString outside;
+};
+
+}  // namespace
+
+TEST(SourcePaths, EncodeAndDecodeText) {
+    struct Case {
+        const char* decoded;
+        const char* encoded;
+    };
+    const Case cases[] = {
+        {"index.html", "index.html"},
+        {"Getting Started/My Page & Notes.html", "Getting%20Started/My%20Page%20%26%20Notes.html"},
+        {"100%.html", "100%.html"},
+        {"caf\xc3\xa9.html", "caf\xc3\xa9.html"},
+        {"a  b", "a%20%20b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QPGlobals::EncodeSourcePath(QString::fromUtf8(c.decoded)), QString::fromUtf8(c.encoded));
+        EXPECT_EQ(QPGlobals::DecodeSourcePath(QString::fromUtf8(c.encoded)), QString::fromUtf8(c.decoded));
+    }
+    // A name holding "%20" is not escaped on the way in and becomes a space on the way out.
+    EXPECT_EQ(QPGlobals::DecodeSourcePath(QPGlobals::EncodeSourcePath("x%20y%26z")), "x y&z");
+    EXPECT_EQ(QPGlobals::CPDelimiter(), "/");
+}
+
+TEST_F(SourceFolder, EncodeFileUnderFolder) {
+    EXPECT_EQ(QPGlobals::EncodeSourcePath(src + "/Getting Started/My Page & Notes.html", src),
+              "Getting%20Started/My%20Page%20%26%20Notes.html");
+    EXPECT_EQ(QPGlobals::EncodeSourcePath(src + "/index.html", src + "/"), "index.html");
+    EXPECT_EQ(QPGlobals::EncodeSourcePath(src + "/a b", src), "a%20b");
+    // The prefix is removed only when it is the leading folder, ending at "/",
+    // and compared exactly.
+    EXPECT_EQ(QPGlobals::EncodeSourcePath(src + " 2/index.html", src),
+              QPGlobals::EncodeSourcePath(src + " 2/index.html"));
+    EXPECT_EQ(QPGlobals::EncodeSourcePath(src.toUpper() + "/index.html", src),
+              QPGlobals::EncodeSourcePath(src.toUpper() + "/index.html"));
+    const QString nested = outside + src;  // the folder's text occurs later in the path
+    EXPECT_EQ(QPGlobals::EncodeSourcePath(nested + "/index.html", src),
+              QPGlobals::EncodeSourcePath(nested + "/index.html"));
+    // Through a link to the folder, the canonical paths decide.
+    ASSERT_TRUE(QFile::link(src, root.filePath("srclink")));
+    EXPECT_EQ(QPGlobals::EncodeSourcePath(root.filePath("srclink") + "/a b/c&d.html", src),
+              "a%20b/c%26d.html");
+    // An item outside keeps its whole absolute path, which never resolves.
+    const QString outsideSource = QPGlobals::EncodeSourcePath(outside + "/secret.html", src);
+    EXPECT_TRUE(outsideSource.startsWith("/"));
+    EXPECT_EQ(resolveSourcePath(src, outsideSource).status, Status::Refused);
+}
+
+TEST_F(SourceFolder, ResolveTable) {
+    struct Case {
+        const char* source;
+        Status status;
+        const char* relative;  // expected path under the folder, when set
+    };
+    const Case cases[] = {
+        {"index.html", Status::Found, "index.html"},
+        {"Getting%20Started/My%20Page%20%26%20Notes.html", Status::Found,
+         "Getting Started/My Page & Notes.html"},
+        {"a%20b/c%26d.html", Status::Found, "a b/c&d.html"},
+        {"Getting%20Started", Status::Found, "Getting Started"},   // a folder passes
+        {"alias.html", Status::Found, "alias.html"},               // a link inside
+        {"gs/My%20Page%20%26%20Notes.html", Status::Found, "gs/My Page & Notes.html"},
+        {"100%20.html", Status::Missing, "100 .html"},              // decoded to a space
+        {"missing.html", Status::Missing, "missing.html"},
+        {"Nope/index.html", Status::Missing, "Nope/index.html"},
+        {"", Status::Refused, nullptr},
+        {".", Status::Refused, nullptr},
+        {"..", Status::Refused, nullptr},
+        {"../outside/secret.html", Status::Refused, nullptr},
+        {"Getting%20Started/../index.html", Status::Refused, nullptr},
+        {"./index.html", Status::Refused, nullptr},
+        {"a//b.html", Status::Refused, nullptr},
+        {"Getting%20Started/", Status::Refused, nullptr},
+        {"/etc/passwd", Status::Refused, nullptr},
+        {"leak.html", Status::Refused, nullptr},                    // link pointing outside
+        {"outdir/secret.html", Status::Refused, nullptr},           // through a folder link
+        {"outdir/nothing.html", Status::Refused, nullptr},
+    };
+    for (const Case& c : cases) {
+        const ResolvedSource r = resolveSourcePath(src, QString::fromUtf8(c.source));
+        EXPECT_EQ(int(r.status), int(c.status)) << c.source;
+        if (c.relative)
+            EXPECT_EQ(r.path, src + "/" + QString::fromUtf8(c.relative)) << c.source;
+        else
+            EXPECT_TRUE(r.path.isEmpty()) << c.source;
+        EXPECT_EQ(QPGlobals::DecodeSourcePath(QString::fromUtf8(c.source), src),
+                  c.status == Status::Found ? r.path : QString())
+            << c.source;
+    }
+}
+
+TEST_F(SourceFolder, MissingSourceFolder) {
+    EXPECT_EQ(resolveSourcePath(root.filePath("gone"), "index.html").status,
+              Status::NoSourceFolder);
+    EXPECT_EQ(resolveSourcePath("", "index.html").status, Status::NoSourceFolder);
+    EXPECT_EQ(resolveSourcePath(src + "/index.html", "x").status, Status::NoSourceFolder);
+}
+
+TEST_F(SourceFolder, IsSourceLinkValidWarnsOnce) {
+    {
+        ScriptedPrompts prompts;
+        EXPECT_TRUE(QPGlobals::IsSourceLinkValid("Home", "index.html", src));
+        EXPECT_TRUE(QPGlobals::IsSourceLinkValid("Folder", "Getting%20Started", src));
+        EXPECT_TRUE(prompts.asked().empty());
+    }
+    {
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        EXPECT_FALSE(QPGlobals::IsSourceLinkValid("Home", "index.html", root.filePath("gone")));
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message,
+                  "There was a problem accessing either your TOC or one of its linked HTML "
+                  "source files.");
+        EXPECT_EQ(prompts.alerts()[0].explanation,
+                  "ERROR: Your HTML source files could not be located.");
+        EXPECT_EQ(prompts.alerts()[0].icon, Prompts::Alert::Icon::Caution);
+    }
+    for (const char* bad : {"a%20b/c%26d.htm", "../outside/secret.html", "leak.html"}) {
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        EXPECT_FALSE(QPGlobals::IsSourceLinkValid("Topic One", bad, src)) << bad;
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message,
+                  "A TOC Topic's Source Path does not point to a valid HTML file. Please fix "
+                  "that link before publishing.");
+        EXPECT_EQ(prompts.alerts()[0].explanation,
+                  "Page Topic: Topic One\nSource Path: " + QPGlobals::DecodeSourcePath(bad));
+    }
+}
+
+TEST_F(SourceFolder, SameOrInside) {
+    EXPECT_TRUE(isSameOrInside(src, src));
+    EXPECT_TRUE(isSameOrInside(src + "/a b/new/deeper", src));
+    EXPECT_TRUE(isSameOrInside(src + "/gs", src));
+    EXPECT_FALSE(isSameOrInside(src + "/outdir/x", src));  // a link leading out
+    EXPECT_FALSE(isSameOrInside(src + " 2", src));
+    EXPECT_FALSE(isSameOrInside(root.path(), src));
+    EXPECT_TRUE(isSameOrInside(src + "/../Source Files/index.html", src));
+}

@@ -1,0 +1,164 @@
+#include "core/QPError.h"
+#include "core/TextEncoding.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+using namespace QPGlobals;
+
+TEST(TextEncoding, CharSetNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Shift_JIS", "Shift_JIS"},      {"shift_jis", "Shift_JIS"},
+        {"ISO-2022-JP", "ISO-2022-JP"},  {"EUC-JP", "EUC-JP"},
+        {"Big5", "Big5"},                {"big5", "Big5"},
+        {"UTF-8", "UTF-8"},              {"utf-8", "UTF-8"},
+        {"UTF-16", "UTF-16"},            {"MacRoman", "macintosh"},
+        {"MacJapanese", "Shift_JIS"},    {"MacKorean", "EUC-KR"},
+        {"MacChineseTrad", "Big5"},      {"MacChineseSimp", "GB2312"},
+        {"ISO-8859-1", "ISO-8859-1"},    {"windows-1252", "ISO-8859-1"},
+        {"", "ISO-8859-1"},              {"UTF8", "ISO-8859-1"},
+    };
+    for (const auto& [name, converter] : cases)
+        EXPECT_EQ(CharSetName(name), QString::fromLatin1(converter)) << name;
+}
+
+TEST(TextEncoding, ConvertsEveryCharSet) {
+    // Each set converts a text it can hold and reads it back unchanged.
+    const std::pair<const char*, QString> cases[] = {
+        {"Shift_JIS", QString::fromUtf16(u"\u65e5\u672c\u8a9e\u306e\u30da\u30fc\u30b8 abc")},
+        {"ISO-2022-JP", QString::fromUtf16(u"\u65e5\u672c\u8a9e abc")},
+        {"EUC-JP", QString::fromUtf16(u"\u65e5\u672c\u8a9e abc")},
+        {"Big5", QString::fromUtf16(u"\u4e2d\u6587 abc")},
+        {"UTF-8", QString::fromUtf16(u"\u00e9\U0001F600")},
+        {"UTF-16", QString::fromUtf16(u"\u00e9\U0001F600")},
+        {"MacRoman", QString::fromUtf16(u"caf\u00e9 \u2020")},
+        {"MacJapanese", QString::fromUtf16(u"\u65e5\u672c")},
+        {"MacKorean", QString::fromUtf16(u"\ud55c\uad6d\uc5b4")},
+        {"MacChineseTrad", QString::fromUtf16(u"\u4e2d\u6587")},
+        {"MacChineseSimp", QString::fromUtf16(u"\u4e2d\u6587")},
+        {"ISO-8859-1", QString::fromUtf16(u"caf\u00e9 \u00ff")},
+    };
+    for (const auto& [name, text] : cases) {
+        const CharSetText encoded = CharSetTextEncoding(name, text);
+        ASSERT_TRUE(encoded.ok) << name << encoded.error.toStdString();
+        EXPECT_EQ(DecodeCharSetText(name, encoded.bytes), text) << name;
+    }
+}
+
+TEST(TextEncoding, KnownBytes) {
+    const QString nihon = QString::fromUtf16(u"\u65e5\u672c");
+    EXPECT_EQ(CharSetTextEncoding("Shift_JIS", nihon).bytes, QByteArray("\x93\xfa\x96\x7b"));
+    EXPECT_EQ(CharSetTextEncoding("EUC-JP", nihon).bytes, QByteArray("\xc6\xfc\xcb\xdc"));
+    EXPECT_EQ(CharSetTextEncoding("ISO-2022-JP", nihon).bytes, QByteArray("\x1b$BF|K\\\x1b(B"));
+    EXPECT_EQ(CharSetTextEncoding("ISO-8859-1", QString::fromUtf16(u"\u00e9")).bytes,
+              QByteArray("\xe9"));
+    EXPECT_EQ(CharSetTextEncoding("MacRoman", QString::fromUtf16(u"\u00e9")).bytes,
+              QByteArray("\x8e"));
+    EXPECT_EQ(CharSetTextEncoding("UTF-16", "A").bytes.size(), 4);  // byte-order mark + one unit
+    EXPECT_EQ(CharSetTextEncoding("UTF-8", "").bytes, QByteArray());
+    EXPECT_TRUE(CharSetTextEncoding("UTF-8", "").ok);
+}
+
+TEST(TextEncoding, UnencodableCharacterIsReported) {
+    struct Case {
+        const char* charset;
+        QString text;
+        qsizetype offset;
+        char32_t character;
+    };
+    const Case cases[] = {
+        {"ISO-8859-1", QString::fromUtf16(u"price \u20ac 5"), 6, 0x20AC},
+        {"", QString::fromUtf16(u"\u65e5"), 0, 0x65E5},
+        {"Shift_JIS", QString::fromUtf16(u"\u65e5\u672c \u00e9"), 3, 0xE9},
+        {"Shift_JIS", QString::fromUtf16(u"ab\U0001F600"), 2, 0x1F600},
+        {"Big5", QString::fromUtf16(u"x\ud55c"), 1, 0xD55C},
+        {"UTF-8", QString("a") + QChar(0xD800) + "b", 1, 0xD800},
+    };
+    for (const Case& c : cases) {
+        const CharSetText encoded = CharSetTextEncoding(c.charset, c.text);
+        EXPECT_FALSE(encoded.ok) << c.charset;
+        EXPECT_TRUE(encoded.bytes.isEmpty());
+        EXPECT_EQ(encoded.badOffset, c.offset) << c.charset;
+        EXPECT_EQ(encoded.badChar, c.character) << c.charset;
+        EXPECT_TRUE(encoded.error.contains(QString::number(uint(c.character), 16).toUpper()))
+            << encoded.error.toStdString();
+    }
+}
+
+TEST(TextEncoding, WriteCharSetTextFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    const QString text = QString::fromUtf16(u"<p>\u65e5\u672c</p>\n");
+    WriteCharSetTextFile(path, "Shift_JIS", text);
+    EXPECT_EQ(testfiles::read(path), QByteArray("<p>\x93\xfa\x96\x7b</p>\n"));
+    // Nothing is written when the set cannot hold the text.
+    const QString other = dir.filePath("other.html");
+    EXPECT_THROW(WriteCharSetTextFile(other, "ISO-8859-1", text), QPError);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_THROW(WriteCharSetTextFile(dir.filePath("no/such/folder.html"), "UTF-8", "x"), QPError);
+}
+
+TEST(TextEncoding, JapaneseGuess) {
+    const QString nihongo = QString::fromUtf16(u"\u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u30eb");
+    const QByteArray sjis = CharSetTextEncoding("Shift_JIS", nihongo).bytes;
+    const QByteArray euc = CharSetTextEncoding("EUC-JP", nihongo).bytes;
+    const QByteArray jis = CharSetTextEncoding("ISO-2022-JP", nihongo).bytes;
+    EXPECT_EQ(GuessJapaneseEncoding(sjis), "Shift_JIS");
+    EXPECT_EQ(GuessJapaneseEncoding(euc), "EUC-JP");
+    EXPECT_EQ(GuessJapaneseEncoding(jis), "ISO-2022-JP");
+    EXPECT_EQ(GuessJapaneseEncoding(nihongo.toUtf8()), "");
+    EXPECT_EQ(GuessJapaneseEncoding("index.html"), "");
+    EXPECT_EQ(GuessJapaneseEncoding(""), "");
+
+    for (const QByteArray& bytes : {sjis, euc, jis}) {
+        EXPECT_EQ(ConvertToUTF8(bytes), nihongo);
+        EXPECT_EQ(QPFilenameEncoding(bytes), nihongo);
+    }
+    // Not recognised: read as UTF-8, the bytes unchanged.
+    const QByteArray utf8 = QString::fromUtf16(u"caf\u00e9 page.html").toUtf8();
+    EXPECT_EQ(ConvertToUTF8(utf8).toUtf8(), utf8);
+    EXPECT_EQ(QPFilenameEncoding(utf8).toUtf8(), utf8);
+    EXPECT_EQ(QPFilenameEncoding(QStringLiteral("a b.html")), "a b.html");
+}
+
+TEST(TextEncoding, ConvertCharXML) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"a < b & \"c\"", u"a &lt; b &amp; &quot;c&quot;"},
+        {u"&amp;", u"&amp;amp;"},
+        {u"it's > x", u"it's &gt; x"},
+        {u"bell\x07tab\tend", u"belltab\tend"},
+        {u"\U0001F600", u"\U0001F600"},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(ConvertCharXML(QString::fromUtf16(input)), QString::fromUtf16(expected));
+
+    // Any value gives a well-formed attribute.
+    QString all;
+    for (char16_t c = 0; c < 0x100; ++c)
+        all += QChar(c);
+    all += QChar(0xDC00);
+    all += QChar(0xFFFF);
+    const QByteArray doc = "<p v=\"" + ConvertCharXML(all).toUtf8() + "\"/>";
+    pugi::xml_document parsed;
+    EXPECT_TRUE(parsed.load_buffer(doc.constData(), size_t(doc.size())));
+}
+
+TEST(TextEncoding, ConvertSpChar) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"plain ASCII 123 <&>\"'", u"plain ASCII 123 <&>\"'"},
+        {u"caf\u00e9", u"caf&eacute;"},
+        {u"\u00a0\u00a9\u00ff", u"&nbsp;&copy;&yuml;"},
+        {u"\u2014\u20ac\u2122\u03a9\u0152", u"&mdash;&euro;&trade;&Omega;&OElig;"},
+        {u"\u65e5\u672c", u"&#26085;&#26412;"},
+        {u"\U0001F600", u"&#128512;"},
+        {u"\u0100", u"&#256;"},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(ConvertSpChar(QString::fromUtf16(input)), QString::fromUtf16(expected));
+    EXPECT_EQ(ConvertSpChar(QString(QChar(0xD800))), "&#65533;");
+    // The result is plain ASCII, so it encodes in any of the sets.
+    EXPECT_TRUE(CharSetTextEncoding("ISO-8859-1",
+                                    ConvertSpChar(QString::fromUtf16(u"\u65e5\u00e9\U0001F600")))
+                    .ok);
+}
