@@ -323,3 +323,15 @@ TEST_F(AppSupport, ReadOnlySupportFolderSetsNothing) {
     EXPECT_TRUE(QPGlobals::codepluginsdir.isEmpty());
     EXPECT_TRUE(QPGlobals::templatesdir.isEmpty());
 }
+
+TEST(ScriptedPromptsNesting, InnerPromptsRestoreTheOuterOnes) {
+    ScriptedPrompts outer;
+    outer.answer(2);
+    {
+        ScriptedPrompts inner;
+        inner.answer(1);
+        EXPECT_EQ(QPGlobals::AlertChoice("inner", "", 1), 1);
+    }
+    EXPECT_EQ(QPGlobals::AlertChoice("outer", "", 1), 2);
+    EXPECT_EQ(outer.alerts().size(), 1u);
+}

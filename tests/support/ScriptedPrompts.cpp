@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-ScriptedPrompts::ScriptedPrompts() {
+ScriptedPrompts::ScriptedPrompts() : m_previous(&Prompts::current()) {
     Prompts::install(this);
 }
 
 ScriptedPrompts::~ScriptedPrompts() {
-    Prompts::install(nullptr);
+    Prompts::install(m_previous);
 }
 
 ScriptedPrompts& ScriptedPrompts::answer(int button) {

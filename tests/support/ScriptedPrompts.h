@@ -11,7 +11,8 @@
 // Prompts for tests: answers in the order the test queued them and records
 // every question. A question with no answer queued fails the test and gets
 // the "cancelled" answer (0, empty path, Rejected).
-// Installs itself on construction and restores the Qt prompts when destroyed.
+// Installs itself on construction and, when destroyed, restores the prompts
+// that were in use before (so scripted prompts may nest).
 class ScriptedPrompts : public Prompts {
 public:
     using ModalScript = std::function<int(QDialog*)>;
@@ -50,6 +51,7 @@ public:
 private:
     bool next(Answer& out, const char* what);
 
+    Prompts* m_previous = nullptr;
     std::deque<Answer> m_answers;
     std::vector<Asked> m_asked;
 };
