@@ -1,6 +1,6 @@
 # Mirrors the source tree's resources/ into the build tree and creates the
 # shipped folders that are empty in the source tree.
-file(COPY ${SRC}/ DESTINATION ${DST})
+file(COPY ${SRC}/ DESTINATION ${DST} PATTERN folders.txt EXCLUDE)
 if(EXISTS ${SRC}/folders.txt)
   file(STRINGS ${SRC}/folders.txt folders)
   foreach(folder IN LISTS folders)
