@@ -4,9 +4,14 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -334,4 +339,50 @@ TEST(ScriptedPromptsNesting, InnerPromptsRestoreTheOuterOnes) {
     }
     EXPECT_EQ(QPGlobals::AlertChoice("outer", "", 1), 2);
     EXPECT_EQ(outer.alerts().size(), 1u);
+}
+
+// The real message box: Escape answers the cancel button and Return the
+// action button, whatever the style.
+
+namespace {
+// Presses a key in the next modal message box and records its buttons.
+void pressInNextBox(int key, QStringList* buttons) {
+    QTimer::singleShot(0, [key, buttons] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no message box shown";
+            return;
+        }
+        for (QAbstractButton* b : box->buttons())
+            *buttons << b->text();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+        if (box->isVisible())
+            box->done(-1);  // the key did nothing: end with "no button"
+    });
+}
+}  // namespace
+
+TEST(QtAlert, EscapeAndReturnInTheRealMessageBox) {
+    struct Case {
+        int style;
+        int key;
+        int expected;
+    };
+    const Case cases[] = {
+        {2, Qt::Key_Escape, 2}, {3, Qt::Key_Escape, 2}, {4, Qt::Key_Escape, 2},
+        {7, Qt::Key_Escape, 2}, {0, Qt::Key_Escape, 2}, {1, Qt::Key_Return, 1},
+        {7, Qt::Key_Return, 1}, {2, Qt::Key_Enter, 1},
+    };
+    for (const Case& c : cases) {
+        QStringList buttons;
+        pressInNextBox(c.key, &buttons);
+        EXPECT_EQ(QPGlobals::AlertChoice("Message", "Explanation", c.style), c.expected)
+            << c.style << " " << c.key;
+        EXPECT_FALSE(buttons.isEmpty());
+    }
+    QStringList buttons;
+    pressInNextBox(Qt::Key_Escape, &buttons);
+    QPGlobals::AlertWarning("Warning", "Detail");
+    EXPECT_EQ(buttons, QStringList{"OK"});
 }
