@@ -1,0 +1,36 @@
+#include "project/ReservedNames.h"
+
+#include "core/FolderListing.h"
+
+#include <QSet>
+
+QStringList reservedOutputNames(const QString& pageExtension) {
+    const QString ext = pageExtension.isEmpty() ? QStringLiteral(".html") : pageExtension;
+    struct Row {
+        const char* base;
+        bool page;
+    };
+    static const Row rows[] = {
+        {"index", true},          {"toc", true},           {"qpsearchform", true},
+        {"qpsearch", true},       {"qpblank", true},       {"qptoolbar_c", true},
+        {"qptoolbar_i", true},    {"qptoolbar_s", true},   {"qpwebdex", true},
+        {"qpimages", false},      {"qptabs_c", true},      {"qptabs_i", true},
+        {"qptabs_s", true},       {"qpproject.hhp", false}, {"qptoc.hhc", false},
+        {"qpindex.hhk", false},
+    };
+    QStringList names;
+    for (const Row& row : rows)
+        names << (row.page ? QString::fromLatin1(row.base) + ext : QString::fromLatin1(row.base));
+    return names;
+}
+
+QString firstReservedName(const QString& folder, const QString& pageExtension) {
+    QSet<QString> present;
+    for (const QFileInfo& item : listFolderSorted(folder))
+        present.insert(item.fileName().toCaseFolded());
+    for (const QString& name : reservedOutputNames(pageExtension)) {
+        if (present.contains(name.toCaseFolded()))
+            return name;
+    }
+    return {};
+}
