@@ -1,0 +1,37 @@
+#include "publish/common/FramesetNames.h"
+
+#include <QDir>
+
+QString FramesetNames::cleanedName(const QString& source) {
+    QString f = source.section(QLatin1Char('/'), -1);
+    f.remove(QLatin1Char('\\'));
+    f.remove(QLatin1Char(':'));
+    f.remove(QLatin1Char(' '));
+    f.remove(QLatin1String("%20"));
+    f.remove(QLatin1Char('&'));
+    f.remove(QLatin1String("%26"));
+    return f;
+}
+
+void FramesetNames::seed(const QString& folder) {
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& n : names)
+        take(n);
+}
+
+bool FramesetNames::isTaken(const QString& name) const {
+    return m_taken.contains(name.toCaseFolded());
+}
+
+void FramesetNames::take(const QString& name) {
+    m_taken.insert(name.toCaseFolded());
+}
+
+QString FramesetNames::takeFree(const QString& cleaned) {
+    QString name = QStringLiteral("index_") + cleaned;
+    for (int k = 1; isTaken(name); ++k)
+        name = QStringLiteral("index_%1_").arg(k) + cleaned;
+    take(name);
+    return name;
+}

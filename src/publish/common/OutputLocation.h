@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// The choice of a publisher's output folder ("Select Location"): the author
+// names the help folder, picks the folder to hold it, settles a clash with an
+// item of that name, and the help folder is created. Headless: the folder
+// dialog and every question go through Prompts / the alert routines.
+struct OutputLocationRequest {
+    QString name;           // the help folder name as typed
+    QString sourceFolder;   // the project's source folder
+    QString projectFile;    // the project file
+};
+
+struct OutputLocationResult {
+    enum class Outcome {
+        Unchanged,   // empty or refused name, or the dialog was cancelled
+        NoLocation,  // a refusal, "Cancel" at the question or a failure
+        Chosen,      // the help folder was created
+    };
+    Outcome outcome = Outcome::Unchanged;
+    QString folder;          // Chosen: the new output folder
+    QString label;           // Chosen: ".../" + parent's name + "/" + name
+    bool clearName = false;  // the name field is to be emptied and focused
+};
+
+// Runs the whole choice. Reads and sets QPGlobals::userpubdir.
+OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request);
+
+// True when `folder` is `inner` itself or contains it at any depth
+// (canonical paths; a missing path is compared as its cleaned absolute form).
+bool pathContains(const QString& folder, const QString& inner);

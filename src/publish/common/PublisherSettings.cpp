@@ -1,0 +1,117 @@
+#include "publish/common/PublisherSettings.h"
+
+#include "core/LKDataCaster.h"
+#include "core/QPError.h"
+#include "core/QPGlobals.h"
+
+#include <QFileInfo>
+
+bool PublisherSettings::shouldLoad(const XmlRef& element, const QString& ownName) {
+    if (QPGlobals::qppubset != 1)
+        return false;
+    if (element.isNull())
+        return false;
+    return element.name().compare(ownName, Qt::CaseInsensitive) == 0;
+}
+
+pugi::xml_node PublisherSettings::child(const char* name) const {
+    if (m_element.isNull())
+        return {};
+    return m_element.node().child(name);
+}
+
+QString PublisherSettings::attr(const char* childName, const char* attribute) const {
+    const pugi::xml_node c = child(childName);
+    if (!c)
+        return QString();
+    return QString::fromUtf8(c.attribute(attribute).value());
+}
+
+bool PublisherSettings::setAttr(const char* childName, const char* attribute, const QString& value) {
+    pugi::xml_node c = child(childName);
+    if (!c)
+        return false;
+    pugi::xml_attribute a = c.attribute(attribute);
+    if (!a)
+        a = c.append_attribute(attribute);
+    if (!a || !a.set_value(value.toUtf8().constData()))
+        throw QPError(QStringLiteral("The attribute %1 of %2 could not be set.")
+                          .arg(QString::fromUtf8(attribute), QString::fromUtf8(childName)));
+    return true;
+}
+
+QString PublisherSettings::fileRef(const char* childName) const {
+    const pugi::xml_node c = child(childName);
+    if (!c)
+        return QString();
+    const pugi::xml_node first = c.first_child();
+    if (!first || first.type() != pugi::node_pcdata)
+        return QString();
+    const QString text = QString::fromUtf8(first.value());
+    if (text.trimmed().isEmpty() || text.trimmed() == QLatin1String("Nil"))
+        return QString();
+    const QString path = QPGlobals::LoadFileRef(text);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
+    return path;
+}
+
+void PublisherSettings::setFileRef(const char* childName, const QString& path) {
+    pugi::xml_node c = child(childName);
+    if (!c || path.isEmpty())
+        return;
+    const QByteArray text = QPGlobals::SaveFileRef(path).toUtf8();
+    pugi::xml_node first = c.first_child();
+    if (!first || first.type() != pugi::node_pcdata)
+        first = c.append_child(pugi::node_pcdata);
+    if (!first || !first.set_value(text.constData()))
+        throw QPError(QStringLiteral("The file reference of %1 could not be set.").arg(QString::fromUtf8(childName)));
+}
+
+bool PublisherSettings::readBool(const QString& value) {
+    return value.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+}
+
+int PublisherSettings::readMenuIndex(const QString& value) {
+    int i = 0;
+    bool negative = false;
+    const QString v = value.trimmed();
+    if (i < v.size() && (v[i] == '-' || v[i] == '+')) {
+        negative = v[i] == '-';
+        ++i;
+    }
+    qint64 number = 0;
+    bool any = false;
+    for (; i < v.size() && v[i].isDigit() && v[i].unicode() < 128; ++i) {
+        any = true;
+        number = number * 10 + (v[i].unicode() - '0');
+        if (number > 1000000000)
+            number = 1000000000;
+    }
+    if (!any)
+        return 0;
+    return int(negative ? -number : number);
+}
+
+QString PublisherSettings::normalColor(const QString& value) {
+    auto component = [&](int pos) {
+        if (pos + 2 > value.size())
+            return 0;
+        bool ok = false;
+        const int v = value.mid(pos, 2).toInt(&ok, 16);
+        // toInt accepts a sign or blanks; a pair is two hex digits only.
+        for (int k = pos; k < pos + 2; ++k)
+            if (!isxdigit(value[k].unicode() < 128 ? char(value[k].unicode()) : 'x'))
+                return 0;
+        return ok ? v : 0;
+    };
+    return QStringLiteral("#%1%2%3")
+        .arg(component(1), 2, 16, QLatin1Char('0'))
+        .arg(component(3), 2, 16, QLatin1Char('0'))
+        .arg(component(5), 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+SettingsBroadcast PublisherSettings::savedBroadcast() {
+    return SettingsBroadcast{LKDataCaster::MsgPublisherSettingsSaved, QVariantList{QString()}};
+}

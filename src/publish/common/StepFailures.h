@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The failed steps of one publish run. A step that fails is reported at once
+// ("One or more help files could not be published.", naming the class and
+// the step) and the run goes on; the finish message names what failed.
+class StepFailures {
+public:
+    explicit StepFailures(QString className) : m_className(std::move(className)) {}
+
+    // Shows the failure alert for the step and records it.
+    void report(const QString& step);
+    // Shows the failure alert with the error's own text added, and records it.
+    void report(const QString& step, const QString& error);
+    // Records a step that failed and has already told the user.
+    void record(const QString& step);
+
+    bool any() const { return !m_failed.isEmpty(); }
+    // Each failed step once, in the order of their first failure.
+    const QStringList& failed() const { return m_failed; }
+    const QString& className() const { return m_className; }
+
+    static QString headline();
+
+private:
+    QString m_className;
+    QStringList m_failed;
+};
