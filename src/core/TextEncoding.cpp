@@ -3,6 +3,7 @@
 #include "core/QPError.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <algorithm>
 #include <memory>
 #include <unicode/ucnv.h>
@@ -152,7 +153,10 @@ QString CharSetName(const QString& charsetName) {
 CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text) {
     CharSetText result;
     result.charset = CharSetName(charsetName);
-    Converter cnv = strictConverter(result.charset);
+    // UTF-16 is written little-endian with a byte-order mark, whatever the
+    // machine's byte order.
+    const bool utf16 = result.charset == QLatin1String("UTF-16");
+    Converter cnv = strictConverter(utf16 ? QStringLiteral("UTF-16LE") : result.charset);
     const UChar* const start = reinterpret_cast<const UChar*>(text.utf16());
     const UChar* source = start;
     const UChar* const sourceEnd = start + text.size();
@@ -196,24 +200,35 @@ CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text)
         break;
     }
     out.truncate(written);
+    if (utf16)
+        out.prepend("\xff\xfe", 2);
     result.bytes = out;
     return result;
 }
 
-void WriteCharSetTextFile(const QString& path, const QString& charsetName, const QString& text) {
+void WriteCharSetTextFile(const QString& path, const QString& charsetName, const QString& text,
+                          WriteMode mode) {
     const CharSetText encoded = CharSetTextEncoding(charsetName, text);
     if (!encoded.ok)
         throw QPError(encoded.error + QStringLiteral(" File: ") + path);
+    const auto failed = [&](const QFileDevice& file) {
+        return QPError(QStringLiteral("The file ") + path +
+                       QStringLiteral(" could not be written: ") + file.errorString());
+    };
+    if (mode == WriteMode::Atomic) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(encoded.bytes) != encoded.bytes.size() || !file.commit())
+            throw failed(file);
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(encoded.bytes) != encoded.bytes.size() || !file.flush()) {
-        throw QPError(QStringLiteral("The file ") + path +
-                      QStringLiteral(" could not be written: ") + file.errorString());
-    }
+        file.write(encoded.bytes) != encoded.bytes.size() || !file.flush())
+        throw failed(file);
     file.close();
     if (file.error() != QFileDevice::NoError)
-        throw QPError(QStringLiteral("The file ") + path +
-                      QStringLiteral(" could not be written: ") + file.errorString());
+        throw failed(file);
 }
 
 QString DecodeCharSetText(const QString& charsetName, const QByteArray& bytes) {

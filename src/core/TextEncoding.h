@@ -24,14 +24,21 @@ namespace QPGlobals {
 QString CharSetName(const QString& charsetName);
 
 // Converts text into the named character set. Stops at the first character
-// the set cannot hold and reports it. "UTF-16" is written with a byte-order
-// mark.
+// the set cannot hold and reports it. "UTF-16" is written little-endian with
+// a byte-order mark.
 CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text);
+
+// How WriteCharSetTextFile writes: Direct for published output (the run's
+// own fresh folder), Atomic (through a temporary file and a rename) for files
+// the user keeps, such as a new page in the source folder.
+enum class WriteMode { Direct, Atomic };
 
 // Writes text in the named character set to a file (created or replaced).
 // Throws QPError naming the character when the set cannot hold the text, or
-// the file when the write fails; nothing is written in the first case.
-void WriteCharSetTextFile(const QString& path, const QString& charsetName, const QString& text);
+// the file when the write fails; nothing is written in the first case, and
+// an Atomic write that fails leaves the old file as it was.
+void WriteCharSetTextFile(const QString& path, const QString& charsetName, const QString& text,
+                          WriteMode mode = WriteMode::Direct);
 
 // Decodes bytes in the named character set (strictly: QPError on bytes that
 // are not valid there).

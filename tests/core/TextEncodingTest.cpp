@@ -55,7 +55,7 @@ TEST(TextEncoding, KnownBytes) {
               QByteArray("\xe9"));
     EXPECT_EQ(CharSetTextEncoding("MacRoman", QString::fromUtf16(u"\u00e9")).bytes,
               QByteArray("\x8e"));
-    EXPECT_EQ(CharSetTextEncoding("UTF-16", "A").bytes.size(), 4);  // byte-order mark + one unit
+    EXPECT_EQ(CharSetTextEncoding("UTF-16", "A").bytes, QByteArray("\xff\xfe\x41\x00", 4));
     EXPECT_EQ(CharSetTextEncoding("UTF-8", "").bytes, QByteArray());
     EXPECT_TRUE(CharSetTextEncoding("UTF-8", "").ok);
 }
@@ -97,6 +97,13 @@ TEST(TextEncoding, WriteCharSetTextFile) {
     EXPECT_THROW(WriteCharSetTextFile(other, "ISO-8859-1", text), QPError);
     EXPECT_FALSE(QFileInfo::exists(other));
     EXPECT_THROW(WriteCharSetTextFile(dir.filePath("no/such/folder.html"), "UTF-8", "x"), QPError);
+
+    // An atomic write replaces the file whole, or leaves the old one.
+    WriteCharSetTextFile(path, "UTF-8", text, WriteMode::Atomic);
+    EXPECT_EQ(QString::fromUtf8(testfiles::read(path)), text);
+    EXPECT_THROW(WriteCharSetTextFile(path, "EUC-KR-nope-ISO-8859-1", text, WriteMode::Atomic),
+                 QPError);
+    EXPECT_EQ(QString::fromUtf8(testfiles::read(path)), text);
 }
 
 TEST(TextEncoding, JapaneseGuess) {
