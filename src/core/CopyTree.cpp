@@ -129,7 +129,7 @@ QString CopyReport::message() const {
 CopyReport copyTree(const QString& item, const QString& destFolder, const CopyOptions& options) {
     CopyReport report;
     TreeCopier copier(options, report);
-    const QFileInfo source(QFileInfo(item).absoluteFilePath());
+    const QFileInfo source(QDir::cleanPath(QFileInfo(item).absoluteFilePath()));
     if (item.isEmpty() || (!source.exists() && !source.isSymLink())) {
         copier.issue(item, QStringLiteral("does not exist."));
         return report;

@@ -101,6 +101,12 @@ TEST_F(CopyTree, ItemItselfIsTestedOnlyWhenAFile) {
     QPGlobals::pubomitdot = QPGlobals::pubomitus = QPGlobals::pubomitcvs = 1;
 }
 
+TEST_F(CopyTree, FolderGivenWithATrailingSlashKeepsItsName) {
+    EXPECT_TRUE(copyTree(src + "/", dest + "/").ok());
+    EXPECT_TRUE(QFileInfo(dest + "/site/index.html").isFile());
+    EXPECT_FALSE(QFileInfo::exists(dest + "/index.html"));
+}
+
 TEST_F(CopyTree, MergesIntoExistingFolderAndReplacesFiles) {
     ASSERT_TRUE(testfiles::write(dest + "/site/keep.txt", "mine"));
     ASSERT_TRUE(testfiles::write(dest + "/site/index.html", "old"));
