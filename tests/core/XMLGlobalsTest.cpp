@@ -648,3 +648,26 @@ TEST_F(StartUp, ABrokenListFileDoesNotStopTheOthers) {
     // The broken files stay as they were.
     EXPECT_EQ(testfiles::read(config("Recent List.xml")), "<recent><proj>");
 }
+
+TEST_F(XMLGlobalsTest, EmptyListsWrittenAtStartUpReadBack) {
+    struct Case {
+        QString file;
+        QByteArray text;
+        void (*load)(const QString&);
+    };
+    const Case cases[] = {
+        {XMLGlobals::kRecentFileName, XMLGlobals::EmptyRecentList(), XMLGlobals::LoadRecent},
+        {XMLGlobals::kEditorsFileName, XMLGlobals::EmptyEditorsList(), XMLGlobals::LoadEditors},
+        {XMLGlobals::kViewersFileName, XMLGlobals::EmptyViewersList(), XMLGlobals::LoadViewers},
+    };
+    ScriptedPrompts prompts;
+    for (const Case& c : cases) {
+        writeTool(prefsFile(c.file), c.text);
+        c.load(prefsFile(c.file));
+    }
+    EXPECT_TRUE(prompts.asked().empty());
+    EXPECT_TRUE(XMLGlobals::recentproj.isEmpty());
+    EXPECT_TRUE(XMLGlobals::editordict.isEmpty());
+    EXPECT_TRUE(XMLGlobals::previewdict.isEmpty());
+    EXPECT_EQ(menuRebuilds, 1);
+}
