@@ -117,6 +117,7 @@ TEST(TextEncoding, JapaneseGuess) {
     EXPECT_EQ(GuessJapaneseEncoding(nihongo.toUtf8()), "");
     EXPECT_EQ(GuessJapaneseEncoding("index.html"), "");
     EXPECT_EQ(GuessJapaneseEncoding(""), "");
+    EXPECT_EQ(GuessJapaneseEncoding("caf\xe9 ol\xe9.html"), "");  // Latin-1, not Japanese
 
     for (const QByteArray& bytes : {sjis, euc, jis}) {
         EXPECT_EQ(ConvertToUTF8(bytes), nihongo);
