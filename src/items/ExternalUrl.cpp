@@ -1,0 +1,50 @@
+#include "items/ExternalUrl.h"
+
+#include "core/QPGlobals.h"
+
+#include <QDesktopServices>
+
+namespace ExternalUrl {
+
+QString mailtoAddress(const QString& email) {
+    return QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(email, "@"));
+}
+
+namespace {
+QUrl allowedUrl(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return url.path().isEmpty() ? QUrl() : url;
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("ftp"))
+        return url.host().isEmpty() ? QUrl() : url;
+    return {};
+}
+}  // namespace
+
+bool isAllowed(const QString& text) {
+    return allowedUrl(text).isValid();
+}
+
+bool open(const QString& text) {
+    const QUrl url = allowedUrl(text);
+    if (!url.isValid()) {
+        QPGlobals::AlertWarning(
+            QStringLiteral("The address \"%1\" cannot be opened.").arg(text),
+            QStringLiteral("Only http, https, ftp and mailto addresses are opened."));
+        return false;
+    }
+    return opener()(url);
+}
+
+std::function<bool(const QUrl&)>& opener() {
+    static std::function<bool(const QUrl&)> current = [](const QUrl& url) {
+        return QDesktopServices::openUrl(url);
+    };
+    return current;
+}
+
+}  // namespace ExternalUrl

@@ -1,0 +1,150 @@
+#include "items/ItemEditor.h"
+
+#include "app/MenuBars.h"
+#include "core/LKDataCaster.h"
+#include "core/QPGlobals.h"
+#include "project/ProjectDocument.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QFont controlFont() {
+    QFont font;
+    font.setPixelSize(12);
+    return font;
+}
+
+bool isCloseKey(int key, Qt::KeyboardModifiers modifiers) {
+    return key == Qt::Key_W && (modifiers & Qt::ControlModifier) &&
+           !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
+}
+}  // namespace
+
+ItemEditor::ItemEditor(QWidget* parent, const QString& className, const QSize& size, int buttonsTop,
+                       int saveLeft)
+    : QDialog(parent), m_className(className) {
+    setObjectName(className);
+    setWindowModality(Qt::WindowModal);
+    setSizeGripEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("content"));
+    m_content->setFixedSize(size);
+    layout->addWidget(m_content);
+    MenuBasic().installOn(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    SaveBtn = new QPushButton(QStringLiteral("&Save"), m_content);
+    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
+    SaveBtn->setGeometry(saveLeft, buttonsTop, 90, 20);
+    SaveBtn->setFont(controlFont());
+    SaveBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), m_content);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setGeometry(saveLeft - 12 - 90, buttonsTop, 90, 20);
+    CancelBtn->setFont(controlFont());
+    CancelBtn->setAutoDefault(false);
+    connect(SaveBtn, &QPushButton::clicked, this, &ItemEditor::SaveBtn_Action);
+    connect(CancelBtn, &QPushButton::clicked, this, &ItemEditor::CancelBtn_Action);
+}
+
+void ItemEditor::SaveBtn_Action() {
+    // Each save reports its own failures; nothing may leave the handler.
+    try {
+        save();
+    } catch (const std::exception& e) {
+        QPGlobals::AlertWarning(QStringLiteral("Error in ") + m_className + ".SaveBtn_Action",
+                                QString::fromUtf8(e.what()));
+    }
+}
+
+void ItemEditor::CancelBtn_Action() {
+    reject();
+}
+
+bool ItemEditor::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (isCloseKey(key, modifiers))
+        CancelBtn_Action();
+    return false;
+}
+
+QLabel* ItemEditor::addLabel(const QString& name, const QString& text, const QRect& place) {
+    auto* label = new QLabel(text, m_content);
+    label->setObjectName(name);
+    label->setGeometry(place);
+    label->setFont(controlFont());
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLineEdit* ItemEditor::addField(const QString& name, const QRect& place) {
+    auto* field = new QLineEdit(m_content);
+    field->setObjectName(name);
+    field->setGeometry(place);
+    field->setFont(controlFont());
+    return field;
+}
+
+QComboBox* ItemEditor::addPopup(const QString& name, const QRect& place) {
+    auto* popup = new QComboBox(m_content);
+    popup->setObjectName(name);
+    popup->setGeometry(place);
+    return popup;
+}
+
+void ItemEditor::reportDatabaseError(const QString& routine) const {
+    showRefusal(databaseError(m_className + QLatin1Char('.') + routine));
+}
+
+void ItemEditor::reportRoutineError(const QString& routine) const {
+    showRefusal(routineError(m_className + QLatin1Char('.') + routine));
+}
+
+void ItemEditor::showRefusal(const Refusal& refusal) const {
+    QPGlobals::AlertWarning(refusal.headline, refusal.detail);
+}
+
+void ItemEditor::finishSave(const ItemResult& result) {
+    bool heard = !LKDataCaster::Listeners().isEmpty();
+    try {
+        LKDataCaster::Send(result.code, result.values);
+    } catch (...) {
+        heard = false;
+    }
+    if (!heard) {
+        if (project)
+            project->NeedSaving(true);
+        else
+            QPGlobals::needtosave = true;
+    }
+    accept();
+}
+
+bool ItemEditor::event(QEvent* event) {
+    // Ctrl+W belongs to the editor even when a menubar item claims it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isCloseKey(key->key(), key->modifiers())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::event(event);
+}
+
+void ItemEditor::keyPressEvent(QKeyEvent* event) {
+    if (isCloseKey(event->key(), event->modifiers())) {
+        Event_KeyDown(event->key(), event->modifiers());
+        return;
+    }
+    Event_KeyDown(event->key(), event->modifiers());
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "items/ItemResult.h"
+
+#include <QDialog>
+#include <QString>
+
+class ProjectDocument;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The frame every item editor shares: a fixed-size window-modal dialog with
+// the basic menubar, the Save (default) and Cancel buttons at the bottom
+// right, Ctrl+W closing it as Cancel does, and the alerts and the broadcast
+// of a save. Save runs save(); the subclass writes the document through its
+// headless operation and calls finishSave().
+class ItemEditor : public QDialog {
+    Q_OBJECT
+public:
+    // The project whose document the editor changes; marked modified when a
+    // change could not be reported by broadcast. May stay null.
+    ProjectDocument* project = nullptr;
+
+    QPushButton* SaveBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+    // The buttons' handlers.
+    void SaveBtn_Action();
+    void CancelBtn_Action();
+
+    // The window's key handler: Ctrl+W closes as Cancel. Returns false for
+    // every key, so no key is marked as handled.
+    bool Event_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+    // The class name used in the alerts ("TPageWin").
+    QString className() const { return m_className; }
+
+protected:
+    // size is the content area of the layout; the menubar sits above it.
+    ItemEditor(QWidget* parent, const QString& className, const QSize& size, int buttonsTop,
+               int saveLeft);
+
+    virtual void save() = 0;
+
+    // Child controls placed at fixed positions in the content area.
+    QLabel* addLabel(const QString& name, const QString& text, const QRect& place);
+    QLineEdit* addField(const QString& name, const QRect& place);
+    QComboBox* addPopup(const QString& name, const QRect& place);
+    QWidget* content() const { return m_content; }
+
+    // "ERROR Accessing XML Database in <class>.<routine>".
+    void reportDatabaseError(const QString& routine) const;
+    // "Error in <class>.<routine>".
+    void reportRoutineError(const QString& routine) const;
+    void showRefusal(const Refusal& refusal) const;
+
+    // Sends the result's broadcast and closes the editor. When nobody heard
+    // the broadcast, or delivering it failed, the project is marked modified
+    // here.
+    void finishSave(const ItemResult& result);
+
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString m_className;
+    QWidget* m_content = nullptr;
+};

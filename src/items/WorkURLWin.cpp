@@ -1,0 +1,113 @@
+#include "items/WorkURLWin.h"
+
+#include "items/ExternalUrl.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <cstring>
+
+WorkURLWin::WorkURLWin(QWidget* parent)
+    : WorkItemEditor(parent, QStringLiteral("WorkURLWin"), QSize(500, 269), 233, 398) {
+    addLabel(QStringLiteral("URLLabel"), QStringLiteral("URL"), {12, 14, 200, 16});
+    URLField = addField(QStringLiteral("URLField"), {12, 34, 450, 22});
+    URLBtn = addPictureButton(QStringLiteral("URLBtn"), QStringLiteral("iconurl"), {466, 34, 22, 22});
+    addLabel(QStringLiteral("TitleLabel"), QStringLiteral("Title"), {12, 68, 230, 16});
+    TitleField = addField(QStringLiteral("TitleField"), {12, 88, 230, 22});
+    addLabel(QStringLiteral("DetailsLabel"), QStringLiteral("Notes"), {254, 68, 234, 16});
+    addDetails({254, 88, 234, 129});
+    addLabel(QStringLiteral("ParentLabel"), QStringLiteral("Category"), {12, 122, 230, 16});
+    ParentPMenu = addPopup(QStringLiteral("ParentPMenu"), {12, 143, 230, 20});
+    addLabel(QStringLiteral("StatusLabel"), QStringLiteral("Priority"), {12, 176, 230, 16});
+    addPriorityPopup({12, 197, 230, 20});
+    ModifyLabel = addLabel(QStringLiteral("ModifyLabel"), QString(), {12, 235, 230, 16});
+    connect(URLBtn, &QToolButton::clicked, this, &WorkURLWin::URLBtn_Action);
+
+    QWidget* order[] = {URLField, TitleField, DetailsField, ParentPMenu, StatusPMenu, SaveBtn,
+                        CancelBtn};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    // Presets; an opener's values replace them.
+    URLField->setText(QStringLiteral("http://"));
+}
+
+void WorkURLWin::Populate(const XmlRef& workshop, const XmlRef& entry) {
+    try {
+        urlnode = entry;
+        if (!entry.isNull() && std::strcmp(entry->name(), "URLItem") == 0) {
+            newurlrec = false;
+            TitleField->setText(attrText(entry.node(), "name"));
+            PopCatMenu(workshop, entry.at(entry->parent()));
+            const WorkshopOps::UrlFields f = WorkshopOps::readUrl(entry.node(), fields());
+            StatusPMenu->setCurrentIndex(f.status);
+            setWindowTitle(QStringLiteral("Edit URL"));
+            showModified(attrText(entry.node(), "date"));
+            URLField->setText(f.url);
+            DetailsField->setPlainText(f.notes);
+        } else {
+            newurlrec = true;
+            PopCatMenu(workshop, workshop);
+        }
+    } catch (const std::exception&) {
+        reportDatabaseError(QStringLiteral("Populate"));
+    }
+}
+
+WorkshopOps::UrlFields WorkURLWin::fields() const {
+    WorkshopOps::UrlFields f;
+    f.url = URLField->text();
+    f.title = TitleField->text();
+    f.notes = DetailsField->toPlainText();
+    f.status = StatusPMenu->currentIndex();
+    return f;
+}
+
+void WorkURLWin::URLBtn_Action() {
+    if (!URLField->text().isEmpty())
+        ExternalUrl::open(URLField->text());
+}
+
+void WorkURLWin::save() {
+    if (newurlrec)
+        AddNewURL();
+    else
+        UpdateURL();
+}
+
+void WorkURLWin::AddNewURL() {
+    const WorkshopOps::UrlFields f = fields();
+    if (const auto refusal = WorkshopOps::checkUrl(f)) {
+        showRefusal(*refusal);
+        return;
+    }
+    ItemResult result;
+    try {
+        result = WorkshopOps::AddNewURL(selectedCategory(), f, QDate::currentDate());
+        urlnode = result.node;
+    } catch (const std::exception&) {
+        reportDatabaseError(QStringLiteral("AddNewURL"));
+        return;
+    }
+    finishSave(result);
+}
+
+void WorkURLWin::UpdateURL() {
+    const WorkshopOps::UrlFields f = fields();
+    if (const auto refusal = WorkshopOps::checkUrl(f)) {
+        showRefusal(*refusal);
+        return;
+    }
+    ItemResult result;
+    try {
+        result = WorkshopOps::UpdateURL(urlnode, selectedCategory(), f, QDate::currentDate());
+    } catch (const std::exception&) {
+        reportDatabaseError(QStringLiteral("UpdateURL"));
+        return;
+    }
+    finishSave(result);
+}

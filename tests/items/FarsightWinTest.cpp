@@ -1,0 +1,191 @@
+#include "items/ExternalUrl.h"
+#include "items/FarsightWin.h"
+#include "items/SearchSites.h"
+#include "items/WorkDocWin.h"
+#include "items/WorkURLWin.h"
+
+#include "ItemsFixture.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+// Captures what would be handed to the system.
+class OpenedUrls {
+public:
+    OpenedUrls() : m_saved(ExternalUrl::opener()) {
+        ExternalUrl::opener() = [this](const QUrl& url) {
+            urls << url.toString(QUrl::FullyEncoded);
+            return true;
+        };
+    }
+    ~OpenedUrls() { ExternalUrl::opener() = m_saved; }
+    QStringList urls;
+
+private:
+    std::function<bool(const QUrl&)> m_saved;
+};
+
+class Farsight : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc = parseProject();
+        FarsightWin::findProjectWindow = [this]() -> std::optional<FarsightWin::Target> {
+            if (!projectOpen)
+                return std::nullopt;
+            return FarsightWin::Target{&projectWindow, select(doc, "//Workshop"), nullptr};
+        };
+    }
+    void TearDown() override {
+        FarsightWin::findProjectWindow = nullptr;
+        QList<QPointer<FarsightWin>> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* search = qobject_cast<FarsightWin*>(w))
+                open << search;
+        for (const QPointer<FarsightWin>& search : open)
+            delete search.data();
+    }
+
+    std::shared_ptr<pugi::xml_document> doc;
+    QWidget projectWindow;
+    bool projectOpen = true;
+    BroadcastRecorder broadcasts;
+};
+
+TEST_F(Farsight, SaveSearchUrlFillsNewLinkEditor) {
+    ScriptedPrompts prompts;
+    FarsightWin* win = FarsightWin::showSearch();
+    EXPECT_EQ(win->windowTitle(), "Internet Search");
+    EXPECT_EQ(win->SitesPMenu->count(), 13);
+    EXPECT_EQ(win->SitesPMenu->currentIndex(), 0);
+    win->SitesPMenu->setCurrentIndex(3);
+    win->SearchField->setText("C++ a&b #tag");
+    const QString query = SearchSites::GetQueryString(3, "C++ a&b #tag");
+    EXPECT_EQ(query, SearchSites::settings().wikipedia +
+                         "/wiki/Special:Search?search=C%2B%2B%20a%26b%20%23tag");
+    prompts.answer([&](QDialog* dialog) {
+        auto* w = qobject_cast<WorkURLWin*>(dialog);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(w->parentWidget(), &projectWindow);
+        EXPECT_EQ(w->windowTitle(), "New URL");
+        EXPECT_TRUE(w->newurlrec);
+        EXPECT_EQ(w->URLField->text(), query);
+        EXPECT_EQ(w->ParentPMenu->currentText(), "Notes");
+        EXPECT_EQ(w->TitleField->text(), "");
+        w->TitleField->setText("Search");
+        w->SaveBtn->click();
+        return w->result();
+    });
+    win->SaveBtn->click();
+    EXPECT_TRUE(prompts.allAnswered());
+    const pugi::xml_node item = select(doc, "//Category[@name='Notes']")->last_child();
+    EXPECT_STREQ(item.name(), "URLItem");
+    EXPECT_EQ(QString::fromUtf8(item.child("Url").attribute("link").value()), query);
+    ASSERT_EQ(broadcasts.messages.size(), 1u);
+    EXPECT_EQ(broadcasts.messages[0].code, 301);
+    // The search window stays open with its site and keywords.
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(win->SitesPMenu->currentIndex(), 3);
+}
+
+TEST_F(Farsight, KeywordCheckAndNoProject) {
+    ScriptedPrompts prompts;
+    OpenedUrls opened;
+    FarsightWin* win = FarsightWin::showSearch();
+    prompts.answer(1).answer(1).answer(1).answer(1);
+    for (const char* text : {"", " "}) {
+        win->SearchField->setText(text);
+        win->SearchBtn->click();
+        win->SaveBtn->click();
+    }
+    ASSERT_EQ(prompts.alerts().size(), 4u);
+    EXPECT_EQ(prompts.alerts()[0].message, "Please enter keyword(s).");
+    EXPECT_EQ(prompts.alerts()[0].explanation, "Type your keywords in the search field.");
+    EXPECT_TRUE(opened.urls.isEmpty());
+
+    // Two spaces pass; with no project window Save does nothing.
+    projectOpen = false;
+    win->SearchField->setText("  ");
+    win->SaveBtn->click();
+    win->SearchBtn->click();
+    EXPECT_EQ(prompts.asked().size(), 4u);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], SearchSites::settings().google + "/search?q=%20%20");
+}
+
+TEST_F(Farsight, SingleWindowAndCtrlWCloses) {
+    FarsightWin* first = FarsightWin::showSearch();
+    EXPECT_EQ(FarsightWin::showSearch(), first);
+    QPointer<FarsightWin> guard(first);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, QStringLiteral("w"));
+    QApplication::sendEvent(first->SearchField, &press);
+    EXPECT_FALSE(first->isVisible());
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    FarsightWin* second = FarsightWin::showSearch();
+    EXPECT_NE(second, nullptr);
+}
+
+TEST(ExternalUrls, OnlyAllowedSchemesOpen) {
+    ScriptedPrompts prompts;
+    OpenedUrls opened;
+    struct Case {
+        const char* text;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"http://example.org/a", true},    {"https://example.org", true},
+        {"ftp://ftp.example.org/f", true}, {"mailto:ann@example.org", true},
+        {"HTTP://EXAMPLE.ORG", true},      {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},    {"www.example.org", false},
+        {"http://", false},                {" ", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExternalUrl::isAllowed(c.text), c.allowed) << c.text;
+    prompts.answer(1);
+    EXPECT_FALSE(ExternalUrl::open("file:///etc/passwd"));
+    EXPECT_TRUE(opened.urls.isEmpty());
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_TRUE(prompts.alerts()[0].message.contains("file:///etc/passwd"));
+    EXPECT_TRUE(ExternalUrl::open("http://example.org/a"));
+    EXPECT_EQ(opened.urls, QStringList{"http://example.org/a"});
+}
+
+TEST(ExternalUrls, MailtoIsEncodedKeepingAt) {
+    EXPECT_EQ(ExternalUrl::mailtoAddress("ann@example.org"), "mailto:ann@example.org");
+    EXPECT_EQ(ExternalUrl::mailtoAddress("a b@x.org?subject=hi&cc=z"),
+              "mailto:a%20b@x.org%3Fsubject%3Dhi%26cc%3Dz");
+}
+
+TEST(ExternalUrls, EditorButtons) {
+    ScriptedPrompts prompts;
+    OpenedUrls opened;
+    WorkDocWin doc;
+    doc.URLBtn->click();
+    doc.EmailBtn->click();
+    EXPECT_TRUE(opened.urls.isEmpty());
+    doc.EmailField->setText("ann smith@example.org");
+    doc.EmailBtn->click();
+    doc.URLField->setText("file:///home");
+    prompts.answer(1).answer(1);
+    doc.URLBtn->click();
+    // The link editor's preset "http://" names no host: refused too.
+    WorkURLWin url;
+    url.URLBtn->click();
+    EXPECT_EQ(opened.urls, QStringList{"mailto:ann%20smith@example.org"});
+    ASSERT_EQ(prompts.alerts().size(), 2u);
+    EXPECT_TRUE(prompts.alerts()[0].message.contains("file:///home"));
+    EXPECT_TRUE(prompts.alerts()[1].message.contains("\"http://\""));
+}
+
+}  // namespace
