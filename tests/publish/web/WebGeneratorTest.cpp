@@ -1,0 +1,300 @@
+#include "core/LKDataCaster.h"
+#include "core/QPGlobals.h"
+#include "publish/common/PublishProject.h"
+#include "publish/web/WebGenerator.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kVersion = QStringLiteral("9.9");
+
+QString fixtureProject() {
+    return testfiles::fixture("publish/webproject/Fixture.qpj");
+}
+
+// Every file below the folder, as sorted relative paths.
+QStringList filesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+class WebGeneratorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QPGlobals::qppubset = 1;
+        QPGlobals::pubomitdot = QPGlobals::pubomitus = QPGlobals::pubomitcvs = 1;
+        QPGlobals::defhfext = ".html";
+        QPGlobals::pubfinsuccess = false;
+        out = tmp.filePath("Help");
+        QDir().mkpath(out);
+    }
+
+    WebPublishJob fixtureJob(const std::function<void(WebOptions&)>& tweak = {}) {
+        project = PublishProject::read(fixtureProject());
+        WebPublishJob job;
+        job.settings = project.settings("WebHelp");
+        job.options = WebOptions::load(job.settings);
+        if (tweak)
+            tweak(job.options);
+        job.helpbook = project.helpbook;
+        job.sourceFolder = project.sourceFolder;
+        job.outputFolder = out;
+        job.version = kVersion;
+        return job;
+    }
+
+    // A job over a table of contents given as XML, with an empty source folder.
+    WebPublishJob tocJob(const char* xml, const std::function<void(WebOptions&)>& tweak = {}) {
+        auto doc = XmlRef::newDocument();
+        EXPECT_TRUE(doc->load_string(xml));
+        WebPublishJob job;
+        job.options = WebOptions::defaults();
+        job.options.logoText = "Help";
+        if (tweak)
+            tweak(job.options);
+        job.helpbook = XmlRef(doc, doc->child("helpbook"));
+        job.sourceFolder = tmp.filePath("Source");
+        QDir().mkpath(job.sourceFolder);
+        job.outputFolder = out;
+        job.version = kVersion;
+        return job;
+    }
+
+    QTemporaryDir tmp;
+    QString out;
+    PublishProject project;
+};
+
+// The generated files of an output: everything but the copied source tree
+// and the shipped images.
+QStringList generatedFiles(const QString& output, const QString& source) {
+    QStringList generated;
+    for (const QString& f : filesBelow(output))
+        if (!f.startsWith("qpimages/") && !QFileInfo::exists(source + "/" + f))
+            generated.append(f);
+    return generated;
+}
+
+// Compares the output with a golden folder: the list of every file
+// (MANIFEST.txt) and each generated file byte for byte. QP_UPDATE_GOLDEN=1
+// rewrites the golden folder instead.
+void expectGolden(const QString& output, const QString& source, const QString& name) {
+    const QString golden = testfiles::fixture("publish/golden/" + name);
+    const QStringList all = filesBelow(output);
+    const QStringList generated = generatedFiles(output, source);
+    if (qEnvironmentVariableIsSet("QP_UPDATE_GOLDEN")) {
+        QDir(golden).removeRecursively();
+        QDir().mkpath(golden);
+        testfiles::write(golden + "/MANIFEST.txt", all.join("\n").toUtf8() + "\n");
+        for (const QString& f : generated)
+            testfiles::write(golden + "/" + f, testfiles::read(output + "/" + f));
+        return;
+    }
+    EXPECT_EQ(QString::fromUtf8(testfiles::read(golden + "/MANIFEST.txt")), all.join("\n") + "\n") << name.toStdString();
+    for (const QString& f : generated)
+        EXPECT_EQ(testfiles::read(output + "/" + f), testfiles::read(golden + "/" + f))
+            << name.toStdString() << ": " << f.toStdString();
+    for (const QString& f : all) {
+        if (!generated.contains(f) && !f.startsWith("qpimages/")) {
+            EXPECT_EQ(testfiles::read(output + "/" + f), testfiles::read(source + "/" + f)) << f.toStdString();
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(WebGeneratorTest, GoldenOutputs) {
+    const std::pair<const char*, std::function<void(WebOptions&)>> variants[] = {
+        {"default", {}},
+        {"notoolbar", [](WebOptions& o) { o.removeToolbar = true; }},
+        {"html32", [](WebOptions& o) { o.htmlFlavour = 1; }},
+        {"utf8", [](WebOptions& o) { o.charSet = 5; }},
+    };
+    for (const auto& [name, tweak] : variants) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        ScriptedPrompts prompts;
+        WebGenerator generator(fixtureJob(tweak));
+        ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished) << name;
+        EXPECT_TRUE(prompts.alerts().empty()) << name;
+        EXPECT_FALSE(generator.failures().any()) << name;
+        expectGolden(out, project.sourceFolder, name);
+    }
+}
+
+TEST_F(WebGeneratorTest, FinishStateOfACompleteRun) {
+    ScriptedPrompts prompts;
+    WebGenerator generator(fixtureJob());
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    EXPECT_TRUE(QPGlobals::pubfinsuccess);
+    EXPECT_EQ(QPGlobals::pubfintext1, "Publication is complete! Your new Web-based Help system is now ready to use.");
+    EXPECT_EQ(QPGlobals::pubfintext2,
+              "See \"Context-Sensitive Help.txt\" (in your help folder) and the Quillpath User Guide for details on "
+              "how to use your new help system.");
+    EXPECT_EQ(QPGlobals::pubfinfolder, out);
+    // The fixture's element is loaded with "Save Current Settings" checked.
+    ASSERT_TRUE(generator.broadcast());
+    EXPECT_EQ(generator.broadcast()->code, LKDataCaster::MsgPublisherSettingsSaved);
+}
+
+TEST_F(WebGeneratorTest, HandWrittenChapterPage) {
+    // Chapters A (holding A1 and A2) and B: the page of A1 is chapter 2's.
+    ScriptedPrompts prompts;
+    WebGenerator generator(tocJob("<helpbook><chapter name=\"A\"><chapter name=\"A1\"/><chapter name=\"A2\"/>"
+                                  "</chapter><chapter name=\"B\"/></helpbook>"));
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    EXPECT_EQ(testfiles::read(out + "/toc2.html"), testfiles::read(testfiles::fixture("publish/hand/toc2.html")));
+    for (const char* f : {"toc.html", "toc1.html", "toc3.html", "toc4.html"})
+        EXPECT_TRUE(QFileInfo::exists(out + "/" + f)) << f;
+    EXPECT_FALSE(QFileInfo::exists(out + "/toc5.html"));
+}
+
+TEST_F(WebGeneratorTest, HandWrittenToolbarAndEmptyContextList) {
+    ScriptedPrompts prompts;
+    WebPublishJob job = tocJob("<helpbook/>");
+    job.options.logoText.clear();
+    WebGenerator toolbar(job);
+    toolbar.SaveNavBar();
+    EXPECT_EQ(testfiles::read(out + "/qptoolbar_i.html"),
+              testfiles::read(testfiles::fixture("publish/hand/qptoolbar_i.html")));
+
+    WebGenerator empty(tocJob("<helpbook/>"));
+    ASSERT_EQ(empty.run(), WebGenerator::Outcome::Finished);
+    EXPECT_EQ(testfiles::read(out + "/Context-Sensitive Help.txt"),
+              testfiles::read(testfiles::fixture("publish/hand/Context-Sensitive Help.txt")));
+    EXPECT_FALSE(QFileInfo::exists(out + "/index.html"));
+}
+
+TEST_F(WebGeneratorTest, RequiredOptionsRefuseBeforeWriting) {
+    const std::pair<const char*, std::function<void(WebOptions&)>> cases[] = {
+        {"Logo image has not yet been defined.", [](WebOptions& o) { o.logoImage = true; o.removeLogo = true; }},
+        {"One or more fields are incomplete.", [](WebOptions& o) { o.logoText.clear(); o.tabIndex.clear(); }},
+        {"One or more fields are incomplete.", [](WebOptions& o) { o.removeToolbar = true; o.tabSearch.clear(); }},
+    };
+    for (const auto& [message, tweak] : cases) {
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        WebGenerator generator(tocJob("<helpbook/>", tweak));
+        EXPECT_EQ(generator.run(), WebGenerator::Outcome::Refused);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, message);
+        EXPECT_TRUE(QDir(out).isEmpty());
+        EXPECT_FALSE(QPGlobals::pubfinsuccess);
+    }
+    ScriptedPrompts prompts;
+    WebGenerator blank(tocJob("<helpbook/>", [](WebOptions& o) { o.tabSearch = " "; }));
+    EXPECT_EQ(blank.run(), WebGenerator::Outcome::Finished);  // one blank is a label
+}
+
+TEST_F(WebGeneratorTest, ABadLinkStopsTheRunWithoutWriting) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    RecordingProgress progress;
+    WebGenerator generator(tocJob("<helpbook><page name=\"Gone\" source=\"gone.html\"/></helpbook>"), progress);
+    EXPECT_EQ(generator.run(), WebGenerator::Outcome::Stopped);
+    EXPECT_TRUE(QDir(out).isEmpty());
+    EXPECT_FALSE(QPGlobals::pubfinsuccess);
+    EXPECT_EQ(progress.label, "");
+    EXPECT_EQ(progress.maximum, 100);
+}
+
+TEST_F(WebGeneratorTest, AFailedStepIsNamedInTheFinishTexts) {
+    WebPublishJob job = tocJob("<helpbook><page name=\"P\" source=\"p.html\"/></helpbook>");
+    testfiles::write(job.sourceFolder + "/p.html", "p");
+    job.componentsFolder = tmp.filePath("NoComponents");
+    ScriptedPrompts prompts;
+    prompts.answer(1).answer(1);
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    ASSERT_EQ(prompts.alerts().size(), 2u);  // images and search form
+    EXPECT_EQ(prompts.alerts()[0].message, "One or more required components could not be found.");
+    EXPECT_TRUE(QPGlobals::pubfinsuccess);
+    EXPECT_FALSE(QPGlobals::pubfintext1.contains("complete!"));
+    EXPECT_TRUE(QPGlobals::pubfintext2.contains("shipped components")) << QPGlobals::pubfintext2.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out + "/index.html"));
+}
+
+TEST_F(WebGeneratorTest, GeneratedPagesNeverReplaceCopiedItems) {
+    WebPublishJob job = tocJob("<helpbook><page name=\"Main\" source=\"a/intro.html\"/>"
+                               "<page name=\"One\" source=\"b/intro.html\"/><page name=\"Two\" source=\"c/Intro.html\"/>"
+                               "<chapter name=\"C\"><page name=\"Three\" source=\"a/intro.html\"/></chapter></helpbook>");
+    for (const char* f : {"a/intro.html", "b/intro.html", "c/Intro.html", "INDEX_intro.html", "TOC1.html"})
+        testfiles::write(job.sourceFolder + "/" + f, QByteArray("source ") + f);
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    EXPECT_EQ(testfiles::read(out + "/INDEX_intro.html"), "source INDEX_intro.html");
+    EXPECT_EQ(testfiles::read(out + "/TOC1.html"), "source TOC1.html");
+    EXPECT_FALSE(QFileInfo::exists(out + "/toc1.html"));
+    const QByteArray csh = testfiles::read(out + "/Context-Sensitive Help.txt");
+    EXPECT_TRUE(csh.endsWith("index.html = Main\nindex_1_intro.html = One\nindex_2_Intro.html = Two\n"
+                             "index_3_intro.html = Three\n"))
+        << csh.toStdString();
+    EXPECT_EQ(generator.failures().failed(), QStringList{"CreateTOC"});
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_TRUE(prompts.alerts()[0].explanation.contains("TOC1.html") ||
+                prompts.alerts()[0].explanation.contains("toc1.html"));
+}
+
+TEST_F(WebGeneratorTest, KeywordIndexOrderAndMerging) {
+    WebPublishJob job = tocJob(
+        "<helpbook><page name=\"P1\" source=\"p1.html\" key=\"apple,Zebra,apple-pie,Apple\"/>"
+        "<page name=\"P2\" source=\"p2.html\" key=\"apple, banana,\"/>"
+        "<page name=\"P3\" source=\"p3.html\" key=\"Überblick\"/></helpbook>");
+    for (const char* f : {"p1.html", "p2.html", "p3.html"})
+        testfiles::write(job.sourceFolder + "/" + f, "x");
+    ScriptedPrompts prompts;
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    const QString page = QString::fromLatin1(testfiles::read(out + "/qpwebdex.html"));
+    QStringList rows;
+    for (const QString& line : page.split('\n'))
+        if (line.startsWith("<tr>"))
+            rows.append(line);
+    const QString a = "<tr><td class=\"tocpage\">&nbsp;<a href=\"%1\" target=\"qpmain\">%2</a>%3</td></tr>";
+    const QStringList expected{
+        // By character code: "&" of the entity, then "<" of an empty keyword.
+        a.arg("p3.html", "&Uuml;berblick", ""),
+        a.arg("p2.html", "", ""),
+        // "apple-pie" sorts before "apple<<QP>>"; "apple" groups all cases.
+        a.arg("p1.html", "apple-pie", ""),
+        a.arg("p1.html", "apple",
+              ", <a href=\"p1.html\" target=\"qpmain\">2</a>, <a href=\"p2.html\" target=\"qpmain\">3</a>"),
+        a.arg("p2.html", "banana", ""),
+        a.arg("p1.html", "Zebra", ""),
+    };
+    EXPECT_EQ(rows.join("\n").toStdString(), expected.join("\n").toStdString());
+}
+
+TEST_F(WebGeneratorTest, ProjectTextIsEscapedEverywhere) {
+    ScriptedPrompts prompts;
+    WebGenerator generator(fixtureJob());
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    const QString title = "Quote \"it\" \\ </script> ##NAVBG##";
+    const QString form = QString::fromLatin1(testfiles::read(out + "/qpsearchform.html"));
+    EXPECT_FALSE(form.contains("</script> ##"));
+    EXPECT_TRUE(form.contains("##NAVBG##"));  // the title's text, not replaced
+    EXPECT_EQ(form.count("</script>"), 2);
+    const QString toc3 = QString::fromLatin1(testfiles::read(out + "/toc3.html"));
+    EXPECT_TRUE(toc3.contains(">Quote &quot;it&quot; \\ &lt;/script&gt; ##NAVBG##</a>") ||
+                toc3.contains(">Quote \"it\" \\ &lt;/script&gt; ##NAVBG##</a>"))
+        << toc3.toStdString();
+    Q_UNUSED(title);
+    const QString csh = QString::fromUtf8(testfiles::read(out + "/Context-Sensitive Help.txt"));
+    EXPECT_TRUE(csh.contains("index_quote.html = Quote \"it\" \\ </script> ##NAVBG##\n"));
+    EXPECT_TRUE(csh.contains("index_1_intro.html = &Uuml;berblick\n"));
+}
