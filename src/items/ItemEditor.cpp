@@ -70,6 +70,11 @@ void ItemEditor::CancelBtn_Action() {
     reject();
 }
 
+void ItemEditor::Event_Open() {
+    MenuBasic().installOn(this);
+    applyPresets();
+}
+
 bool ItemEditor::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (isCloseKey(key, modifiers))
         CancelBtn_Action();

@@ -34,6 +34,11 @@ public:
     // every key, so no key is marked as handled.
     bool Event_KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
+    // The open event, run at the end of construction, before any opener
+    // sets a value: installs the basic menubar again and applies the
+    // editor's presets.
+    void Event_Open();
+
     // The class name used in the alerts ("TPageWin").
     QString className() const { return m_className; }
 
@@ -43,6 +48,8 @@ protected:
                int saveLeft);
 
     virtual void save() = 0;
+    // The editor's presets, applied by Event_Open.
+    virtual void applyPresets() {}
 
     // Child controls placed at fixed positions in the content area.
     QLabel* addLabel(const QString& name, const QString& text, const QRect& place);

@@ -16,6 +16,7 @@ TChapWin::TChapWin(QWidget* parent)
     setTabOrder(TitleField, LocMenu);
     setTabOrder(LocMenu, SaveBtn);
     setTabOrder(SaveBtn, CancelBtn);
+    Event_Open();
 }
 
 void TChapWin::Populate(const XmlRef& root, const XmlRef& entry) {

@@ -39,6 +39,7 @@ TPageWin::TPageWin(QWidget* parent)
     setTabOrder(DescField, LocMenu);
     setTabOrder(LocMenu, SaveBtn);
     setTabOrder(SaveBtn, CancelBtn);
+    Event_Open();
 }
 
 void TPageWin::Populate(const XmlRef& root, const XmlRef& entry) {

@@ -34,6 +34,10 @@ WorkCatWin::WorkCatWin(QWidget* parent)
     IconBtn->setMenu(menu);
     setTabOrder(TitleField, SaveBtn);
     setTabOrder(SaveBtn, CancelBtn);
+    Event_Open();
+}
+
+void WorkCatWin::applyPresets() {
     SetIconBtn(0);
 }
 

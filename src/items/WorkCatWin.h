@@ -32,4 +32,6 @@ public:
 
 protected:
     void save() override;
+    // Icon 0, "New Folder".
+    void applyPresets() override;
 };

@@ -73,6 +73,7 @@ WorkDocWin::WorkDocWin(QWidget* parent)
                         CancelBtn};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    Event_Open();
 }
 
 void WorkDocWin::Populate(const XmlRef& workshop, const XmlRef& entry) {

@@ -34,7 +34,6 @@ XmlRef WorkItemEditor::selectedCategory() const {
 QComboBox* WorkItemEditor::addPriorityPopup(const QRect& place) {
     StatusPMenu = addPopup(QStringLiteral("StatusPMenu"), place);
     StatusPMenu->addItems(WorkshopOps::kPriorities);
-    StatusPMenu->setCurrentIndex(2);
     return StatusPMenu;
 }
 
@@ -61,6 +60,10 @@ QToolButton* WorkItemEditor::addPictureButton(const QString& name, const QString
         button->setIcon(QPGlobals::NamedPicture(picture));
     button->setIconSize(QSize(16, 16));
     return button;
+}
+
+void WorkItemEditor::applyPresets() {
+    StatusPMenu->setCurrentIndex(2);
 }
 
 void WorkItemEditor::showModified(const QString& date) {

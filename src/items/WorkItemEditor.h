@@ -34,4 +34,6 @@ protected:
     QPlainTextEdit* addDetails(const QRect& place);
     QToolButton* addPictureButton(const QString& name, const QString& picture, const QRect& place);
     void showModified(const QString& date);
+    // Priority "Low".
+    void applyPresets() override;
 };

@@ -31,8 +31,11 @@ WorkURLWin::WorkURLWin(QWidget* parent)
                         CancelBtn};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    Event_Open();
+}
 
-    // Presets; an opener's values replace them.
+void WorkURLWin::applyPresets() {
+    WorkItemEditor::applyPresets();
     URLField->setText(QStringLiteral("http://"));
 }
 

@@ -28,4 +28,6 @@ public:
 
 protected:
     void save() override;
+    // Priority "Low", the address "http://".
+    void applyPresets() override;
 };

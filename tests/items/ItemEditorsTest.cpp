@@ -426,6 +426,63 @@ TEST_F(ItemEditors, ChangeWithNoReceiverMarksProjectModified) {
     EXPECT_TRUE(QPGlobals::needtosave);
 }
 
+TEST_F(ItemEditors, ReturnSavesAndEscapeCancels) {
+    ScriptedPrompts prompts;
+    prompts.answer(drive<TChapWin>([&](TChapWin* w) {
+        w->show();  // Return presses only a visible default button
+        w->TitleField->setText("By Return");
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w->TitleField, &press);
+    }));
+    prompts.answer(drive<WorkCatWin>([&](WorkCatWin* w) {
+        w->TitleField->setText("By Escape");
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(w->TitleField, &press);
+    }));
+    EXPECT_EQ(ItemOpeners::TOCTopicChapNew(project, &window, project.qpjxmltoc), QDialog::Accepted);
+    EXPECT_EQ(ItemOpeners::WorkshopCatNew(project, &window), QDialog::Rejected);
+    ASSERT_EQ(broadcasts.messages.size(), 1u);
+    EXPECT_STREQ(project.qpjxmltoc->last_child().attribute("name").value(), "By Return");
+    EXPECT_STRNE(project.qpjxmlworkshop->last_child().attribute("name").value(), "By Escape");
+}
+
+TEST_F(ItemEditors, MenuFillersReportTheirFailures) {
+    ScriptedPrompts prompts;
+    auto stray = parseProject(R"(<QuillpathProject><TOC><helpbook name="H"><chapter name="A"/></helpbook></TOC>)"
+                              R"(<Old><chapter name="Stray"/></Old></QuillpathProject>)");
+    prompts.answer(1).answer(1).answer(1);
+    TPageWin page;
+    page.PopLocMenu(select(stray, "//helpbook"), XmlRef());
+    EXPECT_EQ(page.LocMenu->count(), 3);
+    EXPECT_EQ(page.LocMenu->itemText(2), "");
+    WorkDocWin docWin;
+    docWin.PopCatMenu(XmlRef(), XmlRef());
+    TChapWin chap;
+    chap.PopLocMenu(XmlRef(), XmlRef());
+    ASSERT_EQ(prompts.alerts().size(), 3u);
+    EXPECT_EQ(prompts.alerts()[0].message, "Error in TPageWin.GetChapPath");
+    EXPECT_EQ(prompts.alerts()[1].message, "Error in WorkDocWin.PopCatMenu");
+    EXPECT_EQ(prompts.alerts()[2].message, "Error in TChapWin.PopLocMenu");
+    EXPECT_EQ(prompts.alerts()[2].explanation, kReport + QPGlobals::supportcontact);
+}
+
+TEST_F(ItemEditors, PopulateWithAnotherKindOpensNewMode) {
+    WorkURLWin url;
+    url.Populate(project.qpjxmlworkshop, select(doc, "//DocItem"));
+    EXPECT_TRUE(url.newurlrec);
+    EXPECT_EQ(url.ParentPMenu->currentIndex(), 0);
+    EXPECT_EQ(url.URLField->text(), "http://");
+    TChapWin chap;
+    chap.Populate(project.qpjxmltoc, select(doc, "//page"));
+    EXPECT_TRUE(chap.brandnew);
+    EXPECT_EQ(chap.LocMenu->currentIndex(), 0);
+    EXPECT_TRUE(chap.TitleField->text().isEmpty());
+    WorkCatWin cat;
+    cat.Populate(project.qpjxmlworkshop, select(doc, "//DocItem"));
+    EXPECT_TRUE(cat.newcatrec);
+    EXPECT_TRUE(cat.mainworknode == project.qpjxmlworkshop);
+}
+
 TEST_F(ItemEditors, TocPresetRule) {
     const XmlRef root = project.qpjxmltoc;
     const XmlRef basics = select(doc, "//chapter[@name='Basics']");
