@@ -1,5 +1,6 @@
 #include "items/ItemOpeners.h"
 
+#include "app/MenuGlobals.h"
 #include "core/Prompts.h"
 #include "items/TChapWin.h"
 #include "items/TPageWin.h"
@@ -55,6 +56,12 @@ int TOCTopicPageNew(ProjectDocument& project, QWidget* window, const XmlRef& loc
     return show(editor, project);
 }
 
+int AddTopicPage(ProjectDocument& project, QWidget* window, const XmlRef& location,
+                 const QString& file) {
+    MenuGlobals::closeWindows(QStringLiteral("HTMLDefWin"));
+    return TOCTopicPageNew(project, window, location, file);
+}
+
 int TOCTopicChapNew(ProjectDocument& project, QWidget* window, const XmlRef& location) {
     auto* editor = new TChapWin(window);
     editor->brandnew = true;
@@ -75,6 +82,11 @@ int TOCTopicEdit(ProjectDocument& project, QWidget* window, const XmlRef& entry)
         return show(editor, project);
     }
     return QDialog::Rejected;
+}
+
+int OpenResTOC(ProjectDocument& project, QWidget* window, const XmlRef& entry) {
+    MenuGlobals::closeWindows(QStringLiteral("FRSearchWin"));
+    return TOCTopicEdit(project, window, entry);
 }
 
 int WorkshopDocNew(ProjectDocument& project, QWidget* window, const XmlRef& category) {

@@ -25,11 +25,20 @@ XmlRef workshopPreset(const XmlRef& workshop, const QList<XmlRef>& selectedRows)
 // source path fills the source field.
 int TOCTopicPageNew(ProjectDocument& project, QWidget* window, const XmlRef& location,
                     const QString& file = QString());
+// A source file dropped on the table of contents, or a new page that asks
+// for an entry: closes any open new-page dialog, then opens a new page
+// editor with the file's source path.
+int AddTopicPage(ProjectDocument& project, QWidget* window, const XmlRef& location,
+                 const QString& file);
 // "New Chapter".
 int TOCTopicChapNew(ProjectDocument& project, QWidget* window, const XmlRef& location);
 // "Edit Topic" on a page or chapter element; any other element opens nothing
 // and gives QDialog::Rejected.
 int TOCTopicEdit(ProjectDocument& project, QWidget* window, const XmlRef& entry);
+
+// A page or chapter opened from the project-wide find results: closes the
+// find and replace window first, then as TOCTopicEdit.
+int OpenResTOC(ProjectDocument& project, QWidget* window, const XmlRef& entry);
 
 int WorkshopDocNew(ProjectDocument& project, QWidget* window, const XmlRef& category);
 int WorkshopURLNew(ProjectDocument& project, QWidget* window, const XmlRef& category);

@@ -483,6 +483,20 @@ TEST_F(ItemEditors, PopulateWithAnotherKindOpensNewMode) {
     EXPECT_TRUE(cat.mainworknode == project.qpjxmlworkshop);
 }
 
+TEST_F(ItemEditors, DroppedFileFillsTheSourceField) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(testfiles::write(sourceDir.path() + "/dropped page.htm", "x"));
+    prompts.answer(drive<TPageWin>([&](TPageWin* w) {
+        EXPECT_EQ(w->SourceField->text(), "dropped%20page.htm");
+        EXPECT_TRUE(w->TitleField->text().isEmpty());
+        w->CancelBtn->click();
+    }));
+    EXPECT_EQ(ItemOpeners::AddTopicPage(project, &window, project.qpjxmltoc,
+                                        sourceDir.path() + "/dropped page.htm"),
+              QDialog::Rejected);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
 TEST_F(ItemEditors, TocPresetRule) {
     const XmlRef root = project.qpjxmltoc;
     const XmlRef basics = select(doc, "//chapter[@name='Basics']");
