@@ -1,0 +1,103 @@
+// qp-publish PROJECT FORMAT OUTDIR
+//
+// Publishes a project with its saved settings (or the defaults) into OUTDIR,
+// which is created when missing. A test and benchmark driver: alerts are
+// printed, never shown. Exits 0 only when the run reached its end with no
+// failed step.
+#include "core/Prompts.h"
+#include "core/QPError.h"
+#include "core/QPGlobals.h"
+#include "core/XMLGlobals.h"
+#include "publish/common/OutputLocation.h"
+#include "publish/common/PublishProject.h"
+#include "publish/web/WebGenerator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Answers every question with its first button and prints it.
+class PrintingPrompts : public Prompts {
+public:
+    int alert(const Alert& a) override {
+        std::fprintf(stderr, "qp-publish: %s\n  %s\n", qPrintable(a.message), qPrintable(a.explanation));
+        return 1;
+    }
+    QString openFile(const FileDialog&) override { return {}; }
+    QStringList openFiles(const FileDialog&) override { return {}; }
+    QString saveFile(const FileDialog&) override { return {}; }
+    QString chooseFolder(const FileDialog&) override { return {}; }
+    int runModal(QDialog*) override { return 0; }
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: qp-publish PROJECT FORMAT OUTDIR\n  FORMAT: web\n");
+    return 2;
+}
+
+int publishWeb(const PublishProject& project, const QString& outdir) {
+    WebPublishJob job;
+    job.settings = project.settings("WebHelp");
+    job.options = WebOptions::load(job.settings);
+    job.options.saveSettings = false;  // the project file is never written
+    job.helpbook = project.helpbook;
+    job.sourceFolder = project.sourceFolder;
+    job.outputFolder = outdir;
+    WebGenerator generator(job);
+    switch (generator.run()) {
+    case WebGenerator::Outcome::Refused:
+        std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");
+        return 1;
+    case WebGenerator::Outcome::Stopped:
+        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
+        return 1;
+    case WebGenerator::Outcome::Finished:
+        break;
+    }
+    if (generator.failures().any()) {
+        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(WebGenerator::finishDetail(generator.failures())));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QUILLPATH_RESOURCES"))
+        qputenv("QUILLPATH_RESOURCES", QP_SOURCE_RESOURCES);
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4)
+        return usage();
+    PrintingPrompts prompts;
+    Prompts::install(&prompts);
+    XMLGlobals::SetDefaultPrefs(false);
+
+    const QString format = args[2];
+    const QString outdir = QFileInfo(args[3]).absoluteFilePath();
+    try {
+        const PublishProject project = PublishProject::read(args[1]);
+        if (pathContains(project.sourceFolder, outdir)) {
+            std::fprintf(stderr, "qp-publish: the output folder lies inside the source folder\n");
+            return 1;
+        }
+        if (!QDir().mkpath(outdir)) {
+            std::fprintf(stderr, "qp-publish: cannot create %s\n", qPrintable(outdir));
+            return 1;
+        }
+        if (format == QLatin1String("web"))
+            return publishWeb(project, outdir);
+        std::fprintf(stderr, "qp-publish: the format \"%s\" is not available\n", qPrintable(format));
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qp-publish: %s\n", e.what());
+        return 1;
+    }
+}
