@@ -1,6 +1,11 @@
 #include "ProjectTestSupport.h"
 
+#include "project/DefaultWorkshop.h"
 #include "project/ProjectFile.h"
+#include "project/PublisherDefaults.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 using namespace projecttest;
 
@@ -291,4 +296,80 @@ TEST_F(OpenProjectTest, ProjectWindowThatStaysOpenStopsTheOpenSilently) {
     QPGlobals::OpenQPProject(realisticProject(true));
     EXPECT_FALSE(created);
     EXPECT_TRUE(prompts.alerts().empty());
+}
+
+TEST_F(OpenProjectTest, EachMissingSettingsElementIsRecreatedLast) {
+    const QByteArray text = testfiles::read(testfiles::fixture("project/realistic/Manual.qpj"));
+    for (const PublisherFormatInfo& info : publisherFormats()) {
+        SCOPED_TRACE(info.element);
+        releaseHeadlessProject();
+        const QByteArray open = QByteArray("<") + info.element + ">";
+        const QByteArray close = QByteArray("</") + info.element + ">\n";
+        const int start = text.indexOf(open);
+        const int end = text.indexOf(close, start) + close.size();
+        ASSERT_GT(start, 0);
+        const QString folder = path(QString("pub-") + info.element);
+        ASSERT_TRUE(testfiles::write(folder + "/P.qpj", QByteArray(text).remove(start, end - start)));
+        ASSERT_TRUE(QDir().mkpath(folder + "/Source"));
+
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        QPGlobals::OpenQPProject(folder + "/P.qpj");
+        ProjectDocument* project = headlessProject();
+        ASSERT_TRUE(project);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].explanation,
+                  QString("Quillpath is unable to access the project's %1 settings, so default "
+                          "values will be assigned.")
+                      .arg(info.label));
+        const XmlRef& ref = project->publisherRef(info.format);
+        EXPECT_EQ(ref.name(), info.element);
+        EXPECT_EQ(ref.node(), ref->parent().last_child());
+        EXPECT_EQ(ref->child("HelpInfo").attribute("folder").value(),
+                  std::string(publisherDefault(info.format, "HelpInfo", "folder")));
+        // The others keep the values the file holds.
+        for (const PublisherFormatInfo& other : publisherFormats()) {
+            if (other.format != info.format) {
+                EXPECT_EQ(project->publisherRef(other.format)->child("SetInt").attribute("tocw").value(),
+                          std::string("240"));
+            }
+        }
+        EXPECT_FALSE(QPGlobals::needtosave);
+    }
+}
+
+TEST_F(OpenProjectTest, GeneratedProjectOpensAndItsSourceFolderGivesTheSamePages) {
+    const QString tool = QStringLiteral(QP_SOURCE_DIR "/tests/tools/make-project");
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is needed to run tests/tools/make-project";
+    QProcess make;
+    make.start(python, {tool, path("Big"), "--pages", "600", "--chapters", "4", "--depth", "3",
+                        "--page-bytes", "300", "--name", "Big"});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+
+    ScriptedPrompts prompts;
+    QPGlobals::OpenQPProject(path("Big/Big.qpj"));
+    ProjectDocument* project = headlessProject();
+    ASSERT_TRUE(project);
+    EXPECT_TRUE(prompts.alerts().empty());
+    EXPECT_EQ(project->pjdir, path("Big/Source"));
+    QStringList stored;
+    for (const pugi::xpath_node& page : project->qpjxmltoc->select_nodes(".//page"))
+        stored << QString::fromUtf8(page.node().attribute("source").value());
+    ASSERT_EQ(stored.size(), 600);
+
+    // The same tree, read back from the folder, names the same files.
+    ProjectDocument generated;
+    generated.SetXMLDocProject(newProjectSkeleton());
+    generated.pjdir = project->pjdir;
+    generated.GenerateTSTOC("Default");
+    QStringList walked;
+    for (const pugi::xpath_node& page : generated.qpjxmltoc->select_nodes(".//page"))
+        walked << QString::fromUtf8(page.node().attribute("source").value());
+    stored.sort();
+    walked.sort();
+    EXPECT_EQ(walked, stored);
+    EXPECT_EQ(generated.qpjxmltoc->select_nodes(".//chapter").size(), 12u);
 }
