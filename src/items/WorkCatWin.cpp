@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 #include <cstring>
 
 WorkCatWin::WorkCatWin(QWidget* parent)
@@ -14,13 +13,14 @@ WorkCatWin::WorkCatWin(QWidget* parent)
     addLabel(QStringLiteral("TitleLabel"), QStringLiteral("Category"), {12, 14, 276, 16});
     TitleField = addField(QStringLiteral("TitleField"), {12, 34, 276, 22});
     addLabel(QStringLiteral("IconLabel"), QStringLiteral("Icon"), {12, 68, 276, 16});
-    IconBtn = new QToolButton(content());
+    IconBtn = new QPushButton(content());
     IconBtn->setObjectName(QStringLiteral("IconBtn"));
     IconBtn->setGeometry(12, 88, 276, 22);
     IconBtn->setFocusPolicy(Qt::NoFocus);
-    IconBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    IconBtn->setPopupMode(QToolButton::InstantPopup);
+    IconBtn->setAutoDefault(false);
     IconBtn->setIconSize(QSize(16, 16));
+    // Picture at the left, caption beside it.
+    IconBtn->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 6px; }"));
     QFont font;
     font.setPixelSize(12);
     IconBtn->setFont(font);

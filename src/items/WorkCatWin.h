@@ -3,7 +3,7 @@
 #include "items/ItemEditor.h"
 
 class QLineEdit;
-class QToolButton;
+class QPushButton;
 
 // The workshop category editor: a name and an icon number.
 class WorkCatWin : public ItemEditor {
@@ -17,7 +17,7 @@ public:
     XmlRef mainworknode;
 
     QLineEdit* TitleField = nullptr;
-    QToolButton* IconBtn = nullptr;
+    QPushButton* IconBtn = nullptr;  // its menu offers the icon table
 
     // Edit mode for a Category element; otherwise Save appends a new one to
     // the workshop.
