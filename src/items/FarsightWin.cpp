@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -151,8 +152,10 @@ void FarsightWin::SaveBtn_Action() {
     editor->newurlrec = true;
     editor->URLField->setText(query);
     editor->PopCatMenu(target->workshop, target->workshop);
+    const QPointer<WorkURLWin> guard(editor);
     Prompts::current().runModal(editor);
-    editor->deleteLater();
+    if (guard)
+        guard->deleteLater();
 }
 
 void FarsightWin::CancelBtn_Action() {

@@ -9,6 +9,7 @@
 #include "items/WorkURLWin.h"
 #include "project/ProjectDocument.h"
 
+#include <QPointer>
 #include <cstring>
 
 namespace ItemOpeners {
@@ -21,8 +22,10 @@ bool named(const XmlRef& ref, const char* name) {
 // Shows the editor modally and lets it go once the event loop is back.
 int show(ItemEditor* editor, ProjectDocument& project) {
     editor->project = &project;
+    const QPointer<ItemEditor> guard(editor);
     const int result = Prompts::current().runModal(editor);
-    editor->deleteLater();
+    if (guard)
+        guard->deleteLater();
     return result;
 }
 }  // namespace
