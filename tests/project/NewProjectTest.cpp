@@ -163,3 +163,21 @@ TEST_F(NewProjectTest, SkeletonListsTheNineCategoriesOnePerLine) {
     EXPECT_EQ(lines[16], "</QuillpathProject>");
     EXPECT_EQ(lines[17], "");
 }
+
+TEST_F(NewProjectTest, ItemsThatCannotBeCopiedAreReportedAndTheRunGoesOn) {
+    const QString pages = path("pages");
+    ASSERT_TRUE(testfiles::write(pages + "/a.html", "a"));
+    ASSERT_TRUE(testfiles::write(path("elsewhere/b.html"), "b"));
+    ASSERT_TRUE(QFile::link(path("elsewhere"), pages + "/linked folder"));
+    const QString folder = path("Imported");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    QPGlobals::NewQPProject(folder, "Imported", pages, 0);
+    EXPECT_EQ(headlines(prompts),
+              QStringList{"Some items could not be copied into the new project's Source folder."});
+    EXPECT_TRUE(prompts.alerts()[0].explanation.contains("linked folder"));
+    EXPECT_EQ(testfiles::read(folder + "/Source/a.html"), "a");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Imported.qpj"));
+    EXPECT_EQ(shownTitles, QStringList{"Quillpath Project: Imported"});
+}

@@ -257,3 +257,32 @@ TEST_F(ProjectDocumentTest, NewProjectSavedAndReopenedHasTheSameContent) {
     EXPECT_TRUE(testfiles::read(folder + "/Guide.qpj")
                     .startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuillpathProject>"));
 }
+
+TEST_F(ProjectDocumentTest, OnlyOneRootElementWithCommentsAndWhitespaceAroundIt) {
+    struct Case {
+        QByteArray text;
+        bool parses;
+    };
+    const std::vector<Case> cases = {
+        {"<?xml version=\"1.0\"?>\n<!-- before -->\n<QuillpathProject/>\n<!-- after -->\n", true},
+        {"<?xml version=\"1.0\"?><QuillpathProject/><QuillpathProject/>", false},
+        {"<?xml version=\"1.0\"?>text<QuillpathProject/>", false},
+        {"<?xml version=\"1.0\"?><QuillpathProject/><![CDATA[x]]>", false},
+        {"<?xml version=\"1.0\"?><!-- only a comment -->", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        ProjectDocument project;
+        ScriptedPrompts prompts;
+        if (!c.parses)
+            prompts.answer(1);
+        project.SetXMLDocProject(c.text);
+        EXPECT_EQ(project.qpjxmldoc != nullptr, c.parses);
+        if (c.parses) {
+            EXPECT_EQ(project.serialized(),
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<!-- before -->\n"
+                      "<QuillpathProject/>\n<!-- after -->\n");
+        }
+    }
+}
