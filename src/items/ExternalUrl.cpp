@@ -12,7 +12,7 @@ QString mailtoAddress(const QString& email) {
 
 namespace {
 QUrl allowedUrl(const QString& text) {
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url(text.trimmed(), QUrl::TolerantMode);
     if (!url.isValid())
         return {};
     const QString scheme = url.scheme().toLower();

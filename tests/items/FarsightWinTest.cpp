@@ -149,6 +149,7 @@ TEST(ExternalUrls, OnlyAllowedSchemesOpen) {
         {"HTTP://EXAMPLE.ORG", true},      {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},    {"www.example.org", false},
         {"http://", false},                {" ", false},
+        {"http://example.org/a page", true}, {"mailto:", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExternalUrl::isAllowed(c.text), c.allowed) << c.text;
