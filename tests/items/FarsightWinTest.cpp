@@ -1,3 +1,4 @@
+#include "app/MenuBars.h"
 #include "items/ExternalUrl.h"
 #include "items/FarsightWin.h"
 #include "items/SearchSites.h"
@@ -8,7 +9,9 @@
 #include "support/ScriptedPrompts.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -120,6 +123,22 @@ TEST_F(Farsight, KeywordCheckAndNoProject) {
     EXPECT_EQ(prompts.asked().size(), 4u);
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], SearchSites::settings().google + "/search?q=%20%20");
+}
+
+int searchEntries() {
+    int count = 0;
+    for (QAction* a : MenuBasic().menu("ViewMenu")->actions())
+        count += a->text() == "Internet Search";
+    return count;
+}
+
+TEST_F(Farsight, WindowMenuEntryWhileOpen) {
+    EXPECT_EQ(searchEntries(), 0);
+    FarsightWin* win = FarsightWin::showSearch();
+    FarsightWin::showSearch();
+    EXPECT_EQ(searchEntries(), 1);
+    win->CancelBtn->click();
+    EXPECT_EQ(searchEntries(), 0);
 }
 
 TEST_F(Farsight, SingleWindowAndCtrlWCloses) {
