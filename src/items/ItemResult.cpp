@@ -13,7 +13,7 @@ Refusal routineError(const QString& classDotRoutine) {
             QStringLiteral("Please report this error to ") + QPGlobals::supportcontact};
 }
 
-bool isSameOrInside(pugi::xml_node node, pugi::xml_node other) {
+bool nodeIsOrInside(pugi::xml_node node, pugi::xml_node other) {
     if (!other)
         return false;
     for (pugi::xml_node n = node; n; n = n.parent())
@@ -29,7 +29,7 @@ void checkMove(pugi::xml_node node, pugi::xml_node newParent) {
         throw QPError("The new location is missing.");
     if (node.root() != newParent.root())
         throw QPError("The new location belongs to another document.");
-    if (isSameOrInside(newParent, node))
+    if (nodeIsOrInside(newParent, node))
         throw QPError("An element cannot be moved into itself or into its own contents.");
 }
 

@@ -32,7 +32,7 @@ inline bool isBlankField(const QString& text) {
 }
 
 // True when node is other or lies anywhere inside other's subtree.
-bool isSameOrInside(pugi::xml_node node, pugi::xml_node other);
+bool nodeIsOrInside(pugi::xml_node node, pugi::xml_node other);
 // Throws QPError unless moving node under newParent can succeed: both in one
 // document, newParent an element and not node itself or inside it.
 void checkMove(pugi::xml_node node, pugi::xml_node newParent);
