@@ -1,0 +1,22 @@
+#pragma once
+
+#include "RgbColor.h"
+
+#include <QImage>
+#include <functional>
+
+// Shared helpers of the editor control that the text model draws with.
+namespace EditFieldGlobals {
+
+// Each of red, green and blue lowered by amount, kept at 0 or above.
+RgbColor DarkerColor(RgbColor color, int amount);
+// Each of red, green and blue raised by amount, kept at 255 or below.
+RgbColor LighterColor(RgbColor color, int amount);
+
+// The folded-block trail marker drawn behind a folded line. The editor
+// control installs the provider that makes the picture; until then there is
+// no picture (a null image).
+QImage BlockFoldedTrailImage();
+void setBlockFoldedTrailImageProvider(std::function<QImage()> provider);
+
+}  // namespace EditFieldGlobals

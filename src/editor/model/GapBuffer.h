@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+// Physical character storage of a gap buffer: slots of UTF-16 units.
+class IBufferStorage {
+public:
+    virtual ~IBufferStorage() = default;
+    virtual void setSize(int n) = 0;
+    virtual int Size() const = 0;
+    virtual QString StringValue(int offset, int length) const = 0;
+    virtual void setStringValue(int offset, int length, const QString& text) = 0;
+    // Copies characters from another storage of the same class.
+    virtual void Copy(const IBufferStorage& source, int sourceOffset, int targetOffset,
+                      int length) = 0;
+};
+
+// Storage in one block of memory, one UTF-16 unit a slot.
+class MemoryBlockStorageWide : public IBufferStorage {
+public:
+    explicit MemoryBlockStorageWide(int size);
+    void setSize(int n) override;
+    int Size() const override { return int(Storage.size()); }
+    QString StringValue(int offset, int length) const override;
+    void setStringValue(int offset, int length, const QString& text) override;
+    void Copy(const IBufferStorage& source, int sourceOffset, int targetOffset,
+              int length) override;
+
+    const char16_t* data() const { return Storage.data(); }
+
+private:
+    std::vector<char16_t> Storage;
+};
+
+// The text of one editor document with one gap of free slots at the place
+// of the last edit. Offsets and lengths count UTF-16 units. The buffer
+// stores what it is given; the editor keeps every edit position outside a
+// surrogate pair (isCharBoundary).
+class GapBuffer {
+public:
+    GapBuffer();
+    virtual ~GapBuffer() = default;
+
+    void setText(const QString& text);
+    // The empty text when length <= 0 or the buffer is empty; a bad offset
+    // otherwise throws QPError. A range past the end stops at the end.
+    QString getText(int offset, int length) const;
+    // The character at offset: both units of a surrogate pair that starts
+    // there; the empty text at or past the end. No range check.
+    QString getCharAt(int offset) const;
+    // One UTF-16 unit; 0 outside the text.
+    QChar charAt(int offset) const;
+    bool isCharBoundary(int offset) const;
+
+    void replace(int offset, int length, const QString& text);
+    void insert(int offset, const QString& text) { replace(offset, 0, text); }
+    // False (nothing changes) for an offset outside the text or an empty buffer.
+    bool remove(int offset, int length);
+
+    int Length() const { return buffer->Size() - GapLength(); }
+    int GapLength() const { return gapEnd() - gapStart; }
+    QString Stats() const;
+
+protected:
+    void placeGap(int offset);
+    void ensureBufferSize(int n);
+    void checkBounds(int index) const;
+    std::unique_ptr<IBufferStorage> getBufferStorage(int size) const;
+
+    int gapEnd() const { return mgapEnd; }
+    void setGapEnd(int value);
+
+    std::unique_ptr<IBufferStorage> buffer;
+    int gapStart = 0;
+    double lastOpMicros = 0;
+
+private:
+    int mgapEnd = 0;
+};

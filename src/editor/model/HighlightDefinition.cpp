@@ -1,0 +1,336 @@
+#include "HighlightDefinition.h"
+
+#include "core/QPError.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <sstream>
+
+using namespace HighlightXml;
+
+namespace {
+// Markers and symbol rules see the line with its line end: a "$" matches
+// before a final CR, LF or CR LF.
+const QString kAnyLineEnd = QStringLiteral("(*ANYCRLF)");
+
+// The leading decimal number of a text; 0 when there is none.
+double leadingNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
+}
+}  // namespace
+
+HighlightDefinition::HighlightDefinition() {
+    scanner.setPatternOptions(QRegularExpression::DotMatchesEverythingOption |
+                              QRegularExpression::CaseInsensitiveOption);
+    addContext(HighlightContext::makeWhitespaceContext());
+}
+
+void HighlightDefinition::setCaseSensitive(bool value) {
+    _caseSensitive = value;
+    QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
+    if (!value)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    scanner.setPatternOptions(options);
+}
+
+void HighlightDefinition::fixSubExpressionCount(const QString& expression) {
+    subExpressionCount += HighlightContext::countCaptureGroups(expression);
+}
+
+void HighlightDefinition::fixSymbolCount(const QString& expression) {
+    symbolCount += HighlightContext::countCaptureGroups(expression);
+}
+
+void HighlightDefinition::addContext(HighlightContext::Ptr context) {
+    if (!context)
+        return;
+    subContexts.push_back(context);
+    subExpressionCount += 1;
+    subExpressionIndex.push_back(subExpressionCount);
+    const QString expression = context->contextRegEx();
+    if (!searchPattern.isEmpty())
+        searchPattern += QLatin1Char('|');
+    searchPattern += QLatin1Char('(') + expression + QLatin1Char(')');
+    fixSubExpressionCount(expression);
+    scanner.setPattern(searchPattern);
+}
+
+void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> rule) {
+    if (!rule)
+        return;
+    symbols.push_back(rule);
+    symbolCount += 1;
+    symbolIndex.push_back(symbolCount);
+    if (!symbolPattern.isEmpty())
+        symbolPattern += QLatin1Char('|');
+    symbolPattern += QLatin1Char('(') + rule->EntryRegex() + QLatin1Char(')');
+    fixSymbolCount(rule->EntryRegex());
+    symbolRegex = markerRegex(symbolPattern);
+}
+
+QRegularExpression HighlightDefinition::markerRegex(const QString& pattern) {
+    return QRegularExpression(kAnyLineEnd + pattern);
+}
+
+void HighlightDefinition::addBlockStartMarker(const QString& regex, int indent) {
+    for (auto& entry : blockStartDef) {
+        if (entry.first == regex) {
+            entry.second = indent;
+            return;
+        }
+    }
+    blockStartDef.emplace_back(regex, indent);
+    if (blockStartDef.size() == 1)
+        blockStartRegex = markerRegex(regex);
+}
+
+void HighlightDefinition::addBlockEndMarker(const QString& regex) {
+    if (blockEndDef.contains(regex))
+        return;
+    blockEndDef.append(regex);
+    if (blockEndDef.size() == 1)
+        blockEndRegex = markerRegex(regex);
+}
+
+HighlightContext::Ptr HighlightDefinition::highlight(const QString& text,
+                                                     std::vector<TextSegment>& segments,
+                                                     const HighlightContext::Ptr& previous) const {
+    HighlightContext::Ptr open = previous;
+    HighlightContext::Ptr result;
+    int last = 0;
+    const int length = int(text.size());
+    SearchCursor cursor{0, _caseSensitive};
+    const bool usable = scanner.isValid();
+
+    QRegularExpressionMatch current;
+    if (!open && usable)
+        current = scanner.match(text, 0);
+
+    while (open || current.hasMatch()) {
+        HighlightContext::Ptr context;
+        int start = 0, matchLength = 0;
+        if (!open) {
+            const int i = HighlightContext::matchedAlternative(current, subExpressionIndex);
+            if (i < 0)
+                break;
+            context = subContexts[size_t(i)];
+            start = int(current.capturedStart(0));
+            matchLength = int(current.capturedLength(0));
+            if (matchLength == 0 && !context->isStartEnd()) {
+                // An empty match colours nothing; the search moves on.
+                current = QRegularExpressionMatch();
+                if (start < length)
+                    current = scanner.match(text, start + charLengthAt(text, start));
+                continue;
+            }
+        } else {
+            context = open;
+            open.reset();
+        }
+        if (start > last)
+            segments.emplace_back(last, start - last, TextSegment::Word, _defaultColor, 0, false,
+                                  false, false);
+        cursor.position = start + matchLength;
+        if (context->highlight(text, 0, start, matchLength, cursor, segments))
+            result = context;
+        last = std::max(cursor.position, start);
+        int searchFrom = last;
+        if (matchLength == 0 && searchFrom <= start && start < length)  // always advance
+            searchFrom = start + charLengthAt(text, start);
+        current = QRegularExpressionMatch();
+        if (usable && searchFrom <= length && !(matchLength == 0 && start >= length))
+            current = scanner.match(text, searchFrom);
+    }
+    if (length > last)
+        segments.emplace_back(last, length - last, TextSegment::Word, _defaultColor, 0, false,
+                              false, false);
+    return result;
+}
+
+int HighlightDefinition::isBlockStart(const QString& text) const {
+    if (blockStartDef.empty() || !blockStartRegex.isValid())
+        return 0;
+    return blockStartRegex.match(text).hasMatch() ? blockStartDef.front().second : 0;
+}
+
+bool HighlightDefinition::isBlockEnd(const QString& text) const {
+    if (blockEndDef.isEmpty() || !blockEndRegex.isValid())
+        return false;
+    return blockEndRegex.match(text).hasMatch();
+}
+
+SymbolMap HighlightDefinition::ScanSymbols(const QString& text) const {
+    SymbolMap found;
+    if (symbolPattern.isEmpty() || !symbolRegex.isValid())
+        return found;
+    int from = 0;
+    while (from <= text.size()) {
+        const QRegularExpressionMatch m = symbolRegex.match(text, from);
+        if (!m.hasMatch())
+            break;
+        const int i = HighlightContext::matchedAlternative(m, symbolIndex);
+        if (i < 0)
+            break;
+        const QString name = m.captured(0).trimmed();
+        if (!name.isEmpty()) {
+            for (auto it = found.begin(); it != found.end(); ++it) {
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+                    found.erase(it);
+                    break;
+                }
+            }
+            found.insert(name, DocumentSymbol(name, int(m.capturedStart(0)), symbols[size_t(i)]->Type()));
+        }
+        const int s = int(m.capturedStart(0)), e = int(m.capturedEnd(0));
+        from = e > s ? e : s + charLengthAt(text, s);
+    }
+    return found;
+}
+
+std::vector<HighlightContext::Ptr> HighlightDefinition::Contexts() const {
+    std::vector<HighlightContext::Ptr> list;
+    for (const auto& context : subContexts)
+        if (context->Name().compare(HighlightContext::whitespaceName(), Qt::CaseInsensitive) != 0)
+            list.push_back(context);
+    return list;
+}
+
+QStringList HighlightDefinition::Keywords() const {
+    QStringList list;
+    for (const auto& context : subContexts)
+        context->ListKeywords(list);
+    std::stable_sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return list;
+}
+
+QString HighlightDefinition::bool2YN(bool value) {
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+bool HighlightDefinition::YN2Bool(const QString& value) {
+    return value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+}
+
+void HighlightDefinition::readDocument(const pugi::xml_node& root) {
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (nameIs(child, "name")) {
+            setName(requiredText(child));
+        } else if (nameIs(child, "blockStartMarker")) {
+            const QString regex = requiredText(child);
+            addBlockStartMarker(regex, int(leadingNumber(toQString(child.attribute("indent").value()))));
+        } else if (nameIs(child, "blockEndMarker")) {
+            addBlockEndMarker(requiredText(child));
+        } else if (nameIs(child, "symbols")) {
+            for (pugi::xml_node s = child.first_child(); s; s = s.next_sibling()) {
+                if (s.type() != pugi::node_element)
+                    continue;
+                auto rule = std::make_shared<SymbolsDefinition>();
+                rule->loadFromXmlNode(s);
+                addSymbol(rule);
+            }
+        } else if (nameIs(child, "contexts")) {
+            setDefaultColor(readColor(toQString(child.attribute("defaultColor").value())));
+            setCaseSensitive(YN2Bool(toQString(child.attribute("caseSensitive").value())));
+            for (pugi::xml_node c = child.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element)
+                    continue;
+                auto context = std::make_shared<HighlightContext>(_caseSensitive, true);
+                context->loadFromXmlNode(c);
+                addContext(context);
+            }
+        }
+    }
+}
+
+bool HighlightDefinition::loadFromXml(const QString& xml) {
+    try {
+        pugi::xml_document doc;
+        const QByteArray bytes = xml.toUtf8();
+        const pugi::xml_parse_result parsed = doc.load_buffer(
+            bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_comments,
+            pugi::encoding_utf8);
+        if (!parsed)
+            return false;
+        const pugi::xml_node root = doc.first_child();
+        if (!nameIs(root, "highlightDefinition"))
+            return false;
+        if (leadingNumber(toQString(root.attribute("version").value())) > 1.2)
+            return false;
+        readDocument(root);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool HighlightDefinition::loadFromXmlFile(const QString& path) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    return loadFromXml(QString::fromUtf8(file.readAll()));
+}
+
+QString HighlightDefinition::toXml() const {
+    pugi::xml_document doc;
+    pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+    declaration.append_attribute("encoding").set_value("UTF-8");
+    pugi::xml_node root = doc.append_child("highlightDefinition");
+    root.append_attribute("version").set_value("1.2");
+
+    pugi::xml_node name = root.append_child("name");
+    name.append_child(pugi::node_pcdata).set_value(toUtf8(_name).constData());
+    IndentNode(name, 1, false);
+
+    if (!blockStartDef.empty()) {
+        if (blockEndDef.isEmpty())
+            throw QPError("The syntax definition has a block start marker but no block end marker.");
+        pugi::xml_node start = root.append_child("blockStartMarker");
+        start.append_attribute("indent").set_value(blockStartDef.front().second);
+        start.append_child(pugi::node_pcdata).set_value(toUtf8(blockStartDef.front().first).constData());
+        IndentNode(start, 1, false);
+        pugi::xml_node end = root.append_child("blockEndMarker");
+        end.append_child(pugi::node_pcdata).set_value(toUtf8(blockEndDef.front()).constData());
+        IndentNode(end, 1, false);
+    }
+
+    pugi::xml_node symbolsNode = root.append_child("symbols");
+    for (const auto& rule : symbols)
+        rule->appendToXMLNode(symbolsNode, 2);
+    IndentNode(symbolsNode, 1, true);
+
+    pugi::xml_node contexts = root.append_child("contexts");
+    contexts.append_attribute("defaultColor").set_value(toUtf8(colorText(_defaultColor)).constData());
+    contexts.append_attribute("caseSensitive").set_value(toUtf8(bool2YN(_caseSensitive)).constData());
+    for (const auto& context : subContexts)
+        if (context->Name().compare(HighlightContext::whitespaceName(), Qt::CaseInsensitive) != 0)
+            context->appendToXMLNode(contexts, 2);
+    IndentNode(contexts, 1, true);
+    IndentNode(root, 0, true);
+
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return QString::fromStdString(out.str());
+}
+
+bool HighlightDefinition::saveAsXml(const QString& path) const {
+    if (path.isEmpty())
+        return false;
+    try {
+        const QByteArray bytes = toXml().toUtf8();
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        if (file.write(bytes) != bytes.size())
+            return false;
+        return file.commit();
+    } catch (const std::exception&) {
+        return false;
+    }
+}

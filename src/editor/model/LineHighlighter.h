@@ -1,0 +1,73 @@
+#pragma once
+
+#include "HighlightContext.h"
+#include "HighlighterOwner.h"
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <set>
+
+class GapBuffer;
+class HighlightDefinition;
+class LineManager;
+
+// The indexes of the lines still to be coloured, shared by the editor
+// control (which adds them) and its highlighter (which takes them).
+using ChangedLines = std::set<int>;
+
+// Colours the changed lines of one editor in the background: on the main
+// thread, in short slices driven by a zero-interval timer, so typing stays
+// responsive. Each coloured line is announced at once (kind 1
+// LineHighlighted, 2: the index); the end of a pass is queued (kind 0
+// HighlightingDone). Type and sender of both are the highlighter itself.
+class LineHighlighter : public QObject {
+    Q_OBJECT
+public:
+    enum MessageKind { HighlightingDone = 0, LineHighlighted = 1 };
+
+    // Starts the first pass at once.
+    LineHighlighter(std::weak_ptr<HighlighterOwner> owner,
+                    std::shared_ptr<const HighlightDefinition> definition,
+                    std::shared_ptr<ChangedLines> changedLines, const GapBuffer& buffer,
+                    LineManager& lines, QObject* parent = nullptr);
+    ~LineHighlighter() override;
+
+    // Starts a pass unless one is running.
+    void Run();
+    // Stops a pass wherever it stands; the next Run starts afresh.
+    void Kill();
+    bool isRunning() const { return running; }
+    // Runs the current pass (starting one if none runs) to its end now.
+    void runToEnd();
+
+    // Milliseconds of work per slice before the event loop gets a turn.
+    void setSliceBudget(int milliseconds) { sliceBudget = milliseconds; }
+
+    // The definition coloured with; none means no colouring. Set only
+    // while no pass runs.
+    std::shared_ptr<const HighlightDefinition> definition;
+
+private:
+    enum class Phase { Begin, TakeKey, Carry, Release };
+
+    void slice();
+    void step();
+    void endPass();
+    void sendLineHighlighted(int index);
+    void queueHighlightingDone();
+    HighlightContext::Ptr highlightLine(int index, const HighlightContext::Ptr& start);
+
+    std::weak_ptr<HighlighterOwner> Reference;
+    std::shared_ptr<ChangedLines> changedLines;
+    const GapBuffer& buffer;
+    LineManager& lines;
+    QTimer timer;
+    int sliceBudget = 8;
+    bool running = false;
+    Phase phase = Phase::Begin;
+    bool foldingEnabled = false;
+    int index = 0;
+    HighlightContext::Ptr runningContext;
+    HighlightContext::Ptr oldContext;
+};

@@ -1,0 +1,547 @@
+#include "LineManager.h"
+
+#include "GapBuffer.h"
+#include "MessageCenter.h"
+
+#include <QVariantMap>
+#include <algorithm>
+
+Q_DECLARE_METATYPE(std::shared_ptr<TextLine>)
+
+LineManager::LineManager(const GapBuffer& buffer, int tabWidth) : TextStorage(buffer) {
+    needsLongestRescan = false;
+    lineEnding = QStringLiteral("\r");
+    setTabWidth(tabWidth);
+}
+
+LineManager::~LineManager() {
+    MessageCenter::discardQueued(this);
+}
+
+int LineManager::TextLength() const {
+    return TextStorage.Length();
+}
+
+LineManager::LinePtr LineManager::getLine(int index) const {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return lines[size_t(index)];
+}
+
+LineManager::LinePtr LineManager::getLongestLine() const {
+    return getLine(longestLineIndex);
+}
+
+// --- messages ---------------------------------------------------------------
+
+void LineManager::NotifyLineCountChanged() {
+    if (!MessageCenter::hasReceivers(this))
+        return;
+    Message m(this, this);
+    m.addInfo(1, LineCountChanged);
+    m.addInfo(2, Count());
+    MessageCenter::sendMessage(m);
+}
+
+void LineManager::NotifyLineChanged(int index, const LinePtr& line) {
+    if (!MessageCenter::hasReceivers(this))
+        return;
+    Message m(this, this);
+    m.addInfo(1, LineChanged);
+    m.addInfo(2, index);
+    m.addInfo(3, QVariant::fromValue(line));
+    MessageCenter::sendMessage(m);
+}
+
+void LineManager::NotifyMaxLineLengthChanged(int index) {
+    if (!MessageCenter::hasReceivers(this))
+        return;
+    Message m(this, this);
+    m.addInfo(1, MaxLineLengthChanged);
+    m.addInfo(2, index);
+    MessageCenter::sendMessage(m);
+}
+
+void LineManager::RemoveLineSymbols(int from, int to) {
+    QVariantMap names;
+    for (int i = std::max(from, 0); i <= to && i < Count(); ++i)
+        for (auto it = lines[size_t(i)]->LineSymbols.cbegin(); it != lines[size_t(i)]->LineSymbols.cend(); ++it)
+            names.insert(it.key(), QVariant());
+    if (names.isEmpty())
+        return;
+    if (to - from <= 2) {
+        Message m(this, this);
+        m.addInfo(1, LineSymbolsRemoved);
+        m.addInfo(2, names);
+        MessageCenter::sendMessage(m);
+    } else {
+        auto m = std::make_shared<Message>(this, this);
+        m->addInfo(1, LineSymbolsRemoved);
+        m->addInfo(2, names);
+        MessageCenter::queueMessage(m);
+    }
+}
+
+// --- building ---------------------------------------------------------------
+
+bool LineManager::nextEOL(const QString& text, bool firstSearch) {
+    if (firstSearch)
+        eolScanPosition = 0;
+    const QChar* data = text.constData();
+    const int n = int(text.size());
+    for (int i = eolScanPosition; i < n; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c != u'\n' && c != u'\r')
+            continue;
+        const int len = (c == u'\r' && i + 1 < n && data[i + 1].unicode() == u'\n') ? 2 : 1;
+        EOLSegment.offset = i;
+        EOLSegment.setLength(len);
+        eolScanPosition = i + len;
+        if (len == 2)
+            lineEnding = QStringLiteral("\r\n");
+        else
+            lineEnding = c == u'\r' ? QStringLiteral("\r") : QStringLiteral("\n");
+        return true;
+    }
+    eolScanPosition = n;
+    return false;
+}
+
+void LineManager::noteLongest(int index, const LinePtr& line) {
+    if (line->length() > longestLineLength) {
+        longestLineIndex = index;
+        longestLineLength = line->length();
+        NotifyMaxLineLengthChanged(index);
+    }
+}
+
+int LineManager::createLines(const QString& text, int firstLineIndex, int startOffset) {
+    std::vector<LinePtr> made;
+    int position = 0;
+    bool found = nextEOL(text, true);
+    while (found) {
+        const int end = EOLSegment.EndOffset();
+        made.push_back(std::make_shared<TextLine>(startOffset + position, end - position,
+                                                  EOLSegment.length(), mTabwidth));
+        position = end;
+        found = nextEOL(text, false);
+    }
+    const bool linesFollow = firstLineIndex < Count();
+    const int rest = int(text.size()) - position;
+    LinePtr grown;
+    if (!linesFollow) {
+        made.push_back(std::make_shared<TextLine>(startOffset + position, rest, 0, mTabwidth));
+    } else if (rest > 0) {
+        // Text after the last delimiter belongs to the line that follows.
+        grown = lines[size_t(firstLineIndex)];
+        grown->offset = startOffset + position;
+        grown->setLength(grown->length() + rest);
+    }
+    const int count = int(made.size());
+    if (!linesFollow) {
+        for (const LinePtr& line : made)
+            appendLine(line);
+    } else {
+        lines.insert(lines.begin() + firstLineIndex, made.begin(), made.end());
+        for (int i = 0; i < count; ++i) {
+            NotifyLineChanged(firstLineIndex + i, made[size_t(i)]);
+            noteLongest(firstLineIndex + i, made[size_t(i)]);
+        }
+        if (grown)
+            NotifyLineChanged(firstLineIndex + count, grown);
+    }
+    return count;
+}
+
+void LineManager::appendLine(const LinePtr& line) {
+    lines.push_back(line);
+    NotifyLineChanged(Count() - 1, line);
+    noteLongest(Count() - 1, line);
+}
+
+void LineManager::insertLine(int index, const LinePtr& line) {
+    lines.insert(lines.begin() + index, line);
+    NotifyLineChanged(index, line);
+    noteLongest(index, line);
+}
+
+void LineManager::removeLine(int index) {
+    if (index < 0 || index >= Count())
+        return;
+    RemoveLineSymbols(index, index);
+    lines.erase(lines.begin() + index);
+    if (index == longestLineIndex)
+        needsLongestRescan = true;
+}
+
+void LineManager::RemoveLineSlice(int from, int to) {
+    const int upper = Count() - 1;
+    if (from < 0)
+        from = upper + 1 + from;
+    if (to <= 0)
+        to = upper + 1 + to;
+    from = std::max(from, 0);
+    to = std::min(to, Count());
+    if (from >= to)
+        return;
+    RemoveLineSymbols(from, to - 1);
+    if (longestLineIndex >= from && longestLineIndex <= to)
+        needsLongestRescan = true;
+    lines.erase(lines.begin() + from, lines.begin() + to);
+}
+
+void LineManager::clear() {
+    RemoveLineSymbols(0, Count() - 1);
+    lines.clear();
+    longestLineIndex = -1;
+    longestLineLength = 0;
+    lineEnding = QStringLiteral("\r");
+    currentInvisibleLines = -1;
+}
+
+void LineManager::setText(const QString& text) {
+    clear();
+    createLines(text, 0, 0);
+    NotifyLineCountChanged();
+    NotifyMaxLineLengthChanged(longestLineIndex);
+}
+
+// --- lookup -----------------------------------------------------------------
+
+int LineManager::getLineNumberForOffset(int offset, int extraLength) const {
+    if (offset == 0)
+        return 0;
+    if (offset == TextLength() + extraLength)
+        return lines.empty() ? 0 : Count() - 1;  // the last line has no delimiter
+    return findLineNumberForOffset(offset);
+}
+
+int LineManager::findLineNumberForOffset(int offset) const {
+    if (lines.empty())
+        return -1;
+    int low = 0, high = Count() - 1;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const int start = lines[size_t(middle)]->offset;
+        if (offset < start) {
+            high = middle - 1;
+        } else if (offset == start) {
+            low = middle;
+            break;
+        } else {
+            low = middle + 1;
+        }
+    }
+    if (low < 0)
+        return -1;
+    return offset < lines[size_t(low)]->offset ? low - 1 : low;
+}
+
+int LineManager::getNumberOfAffectedLines(int lineIndex, int offset, int length) const {
+    const LinePtr& line = lines[size_t(lineIndex)];
+    if (length == 0 || line->delimiterLength == 0)
+        return 1;
+    const int end = offset + length;
+    if (end < line->EndOffset())
+        return 1;
+    if (end == line->EndOffset())
+        return 2;
+    // The lines still hold the old division, which the bisection searches.
+    return std::max(findLineNumberForOffset(end), lineIndex) - lineIndex + 1;
+}
+
+void LineManager::fixOffsets(int fromIndex, int startOffset) {
+    if (fromIndex < 0 || fromIndex >= Count())
+        return;
+    lines[size_t(fromIndex)]->offset = startOffset;
+    for (size_t i = size_t(fromIndex) + 1; i < lines.size(); ++i)
+        lines[i]->offset = lines[i - 1]->EndOffset();
+}
+
+// --- editing ----------------------------------------------------------------
+
+void LineManager::replace(int offset, int length, const QString& text) {
+    if (lines.empty()) {
+        setText(TextStorage.getText(0, TextStorage.Length()));
+        return;
+    }
+    int L = offset <= 0 ? 0 : std::clamp(findLineNumberForOffset(offset), 0, Count() - 1);
+    const int oldCount = Count();
+    LinePtr F = lines[size_t(L)];
+    const int oldTextEnd = F->textEnd();
+    const int oldDelimiterLength = F->delimiterLength;
+
+    auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    const int textLength = int(text.size());
+    const int n = length > 0 ? std::min(getNumberOfAffectedLines(L, offset, length), Count() - L) : 1;
+    const bool typing = length == 0 && textLength == 1 && !isBreak(text[0]) && offset <= oldTextEnd;
+    const bool deleting =
+        length == 1 && textLength == 0 &&
+        (offset + 1 <= oldTextEnd || (oldDelimiterLength == 1 && offset == oldTextEnd)) &&
+        !(TextStorage.charAt(offset - 1) == QLatin1Char('\r') &&
+          TextStorage.charAt(offset) == QLatin1Char('\n'));
+
+    // A folded line that is joined or made anew opens its block first, so
+    // no line stays hidden without the fold that hid it.
+    if (n >= 2 || !(typing || deleting)) {
+        for (int i = L; i < L + n; ++i)
+            if (lines[size_t(i)]->folded)
+                toggleLineFolding(i);
+    }
+
+    HighlightContext::Ptr keptContext;
+    if (length > 0) {
+        if (n >= 2 && invisibleLines() >= 1)
+            currentInvisibleLines = -1;
+        const LinePtr& lastTouched = lines[size_t(L + n - 1)];
+        keptContext = lastTouched->Context;
+        if (n >= 2) {
+            F->setLength(lastTouched->EndOffset() - F->offset);
+            F->delimiterLength = lastTouched->delimiterLength;
+            RemoveLineSlice(L + 1, L + n);
+        }
+    }
+
+    if (typing) {
+        // One typed character inside a line's text.
+        RemoveLineSymbols(L, L);
+        F->setLength(F->length() + 1);
+        fixOffsets(L + 1, F->EndOffset());
+        NotifyLineChanged(L, F);
+        noteLongest(L, F);
+    } else if (deleting) {
+        // One deleted character: of the line's text, or its one-character
+        // delimiter (the next line joined it); no CR meets an LF.
+        RemoveLineSymbols(L, L);
+        F->setLength(F->length() - 1);
+        fixOffsets(L + 1, F->EndOffset());
+        NotifyLineChanged(L, F);
+        if (L == longestLineIndex)
+            needsLongestRescan = true;
+    } else {
+        int regionStart = F->offset;
+        int regionLength = F->length() - length + textLength;
+        removeLine(L);
+        // A lone CR at the end of the line before and an LF now first in
+        // this one make one CR LF delimiter.
+        if (L > 0 && regionLength > 0 && lines[size_t(L - 1)]->delimiterLength == 1 &&
+            TextStorage.charAt(regionStart - 1) == QLatin1Char('\r') &&
+            TextStorage.charAt(regionStart) == QLatin1Char('\n')) {
+            --L;
+            regionStart = lines[size_t(L)]->offset;
+            regionLength += lines[size_t(L)]->length();
+            removeLine(L);
+        }
+        const int k = createLines(TextStorage.getText(regionStart, regionLength), L, regionStart);
+        fixOffsets(L + k, k > 0 ? lines[size_t(L + k - 1)]->EndOffset() : regionStart);
+        if (keptContext && L < Count()) {
+            lines[size_t(L)]->Context = keptContext;
+            NotifyLineChanged(L, lines[size_t(L)]);
+        }
+    }
+
+    if (needsLongestRescan)
+        rescanLenghts();
+    if (Count() != oldCount)
+        NotifyLineCountChanged();
+}
+
+void LineManager::rescanLenghts() {
+    longestLineIndex = -1;
+    longestLineLength = -1;
+    for (int i = 0; i < Count(); ++i) {
+        if (lines[size_t(i)]->length() > longestLineLength) {
+            longestLineIndex = i;
+            longestLineLength = lines[size_t(i)]->length();
+        }
+    }
+    needsLongestRescan = false;
+    if (longestLineIndex >= 0)
+        NotifyMaxLineLengthChanged(longestLineIndex);
+}
+
+void LineManager::MarkAllLinesAsChanged() {
+    for (int i = 0; i < Count(); ++i)
+        NotifyLineChanged(i, lines[size_t(i)]);
+}
+
+void LineManager::clearDirtyLines() {
+    for (const LinePtr& line : lines)
+        line->isDirty = false;
+}
+
+void LineManager::setTabWidth(int width) {
+    mTabwidth = width;
+    for (const LinePtr& line : lines)
+        line->setTabWidth(width);
+}
+
+// --- folding ----------------------------------------------------------------
+
+int LineManager::calcInvisibleLines() {
+    neededCache.clear();
+    visibleCache.clear();
+    int hidden = 0;
+    for (const LinePtr& line : lines)
+        if (!line->visible)
+            ++hidden;
+    return hidden;
+}
+
+int LineManager::invisibleLines() {
+    if (currentInvisibleLines < 0)
+        currentInvisibleLines = calcInvisibleLines();
+    return currentInvisibleLines;
+}
+
+int LineManager::nextBlockEndLine(int line, bool fromAnyLine) const {
+    const LinePtr start = getLine(line);
+    if (!start || (!fromAnyLine && !start->isBlockStart))
+        return -1;
+    int depth = 0;
+    const int last = Count() - 1;
+    for (int i = line + 1; i <= last; ++i) {
+        const TextLine& l = *lines[size_t(i)];
+        if (depth == 0 && l.isBlockEnd)
+            return i;
+        if (l.isBlockStart && !l.isBlockEnd)
+            ++depth;
+        else if (l.isBlockEnd && !l.isBlockStart)
+            --depth;
+    }
+    return -1;
+}
+
+int LineManager::previousBlockStartLine(int line, bool fromAnyLine) const {
+    const LinePtr end = getLine(line);
+    if (!end || (!fromAnyLine && !end->isBlockEnd))
+        return -1;
+    int depth = 0;
+    for (int i = line - 1; i >= 0; --i) {
+        const TextLine& l = *lines[size_t(i)];
+        if (depth == 0 && l.isBlockStart)
+            return i;
+        if (l.isBlockEnd && !l.isBlockStart)
+            ++depth;
+        else if (l.isBlockStart && !l.isBlockEnd)
+            --depth;
+    }
+    return -1;
+}
+
+int LineManager::toggleLineFolding(int line) {
+    const LinePtr target = getLine(line);
+    if (!target || (!target->isBlockStart && !target->isBlockEnd))
+        return -1;
+    int S, E;
+    if (target->isBlockStart) {
+        S = line;
+        E = nextBlockEndLine(line, false);
+        if (E < 0) {
+            target->isBlockStart = false;
+            return -1;
+        }
+    } else {
+        E = line;
+        S = previousBlockStartLine(line, false);
+        if (S < 0) {
+            target->isBlockEnd = false;
+            return -1;
+        }
+    }
+    TextLine& start = *lines[size_t(S)];
+    start.folded = !start.folded;
+    std::vector<bool> stack{!start.folded};
+    for (int j = S + 1; j <= E; ++j) {
+        TextLine& l = *lines[size_t(j)];
+        if (start.folded) {
+            l.visible = false;
+            continue;
+        }
+        l.visible = stack.back();
+        if (l.isBlockStart && !l.isBlockEnd)
+            stack.push_back(!l.folded && stack.back());
+        else if (l.isBlockEnd && !l.isBlockStart && stack.size() > 1)
+            stack.pop_back();
+    }
+    currentInvisibleLines = -1;
+    NotifyLineCountChanged();
+    return S;
+}
+
+int LineManager::getNumberOfLinesNeededToView(int row) {
+    if (invisibleLines() == 0)
+        return row;
+    const auto cached = neededCache.constFind(row);
+    if (cached != neededCache.cend())
+        return cached.value();
+    int visibleSeen = 0;
+    for (int i = 0; i < Count(); ++i) {
+        if (lines[size_t(i)]->visible && ++visibleSeen > row) {
+            neededCache.insert(row, i);
+            return i;
+        }
+    }
+    neededCache.insert(row, Count() - 1);
+    return Count() - 1;
+}
+
+int LineManager::getNumberOfVisibleLinesUpToLine(int line) {
+    if (invisibleLines() == 0)
+        return line;
+    const auto cached = visibleCache.constFind(line);
+    if (cached != visibleCache.cend())
+        return cached.value();
+    int hidden = 0;
+    for (int i = 0; i <= line && i < Count(); ++i)
+        if (!lines[size_t(i)]->visible)
+            ++hidden;
+    visibleCache.insert(line, line - hidden);
+    return line - hidden;
+}
+
+void LineManager::unfoldAll() {
+    const int before = Count() - invisibleLines();
+    for (const LinePtr& line : lines) {
+        line->folded = false;
+        line->visible = true;
+    }
+    currentInvisibleLines = -1;
+    if (Count() - invisibleLines() != before)
+        NotifyLineCountChanged();
+}
+
+int LineManager::nextVisibleLine(int line) {
+    if (invisibleLines() == 0)
+        return line;
+    for (int i = std::max(line, 0); i < Count(); ++i)
+        if (lines[size_t(i)]->visible)
+            return i;
+    return previousVisibleLine(line);
+}
+
+int LineManager::previousVisibleLine(int line) {
+    if (invisibleLines() == 0)
+        return line;
+    for (int i = std::min(line, Count() - 1); i >= 0; --i)
+        if (lines[size_t(i)]->visible)
+            return i;
+    return -1;
+}
+
+void LineManager::revealLine(int line) {
+    for (int j = std::min(line, Count() - 1); j >= 0; --j) {
+        if (lines[size_t(j)]->folded)
+            toggleLineFolding(j);
+        if (lines[size_t(j)]->visible)
+            break;
+    }
+}
+
+void LineManager::foldAll() {
+    for (int i = 0; i <= Count() - 1; ++i) {
+        const TextLine& l = *lines[size_t(i)];
+        if (l.isBlockStart && !l.folded)
+            toggleLineFolding(i);
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <map>
+
+// A notice on the message bus: a type (what receivers registered for; in
+// this program the sending object), a sender and info values under integer
+// keys. Key 1 holds the kind, keys 2 and 3 the payload or a reply.
+class Message {
+public:
+    Message(const void* type, const void* sender) : mType(type), messageSender(sender) {}
+
+    void addInfo(int key, const QVariant& value) { info[key] = value; }
+    // An empty value (reads as 0, empty text or false) when none is stored.
+    QVariant Info(int key) const;
+    int InfoCount() const { return int(info.size()); }
+    bool HasKey(int key) const { return info.count(key) != 0; }
+    const void* MessageType() const { return mType; }
+    const void* Sender() const { return messageSender; }
+    QString ToString() const;
+
+private:
+    const void* mType;
+    const void* messageSender;
+    std::map<int, QVariant> info;
+};
+
+// Receives the messages of the types it registered for.
+class MessageReceiver {
+public:
+    virtual ~MessageReceiver() = default;
+    virtual void receiveMessage(Message& m) = 0;
+};

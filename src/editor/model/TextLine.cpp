@@ -1,0 +1,357 @@
+#include "TextLine.h"
+
+#include "EditFieldGlobals.h"
+#include "GapBuffer.h"
+#include "HighlightDefinition.h"
+#include "LineGraphics.h"
+
+#include <cmath>
+
+namespace {
+const QString kPilcrow = QStringLiteral("\u00B6");
+const QString kMiddleDot = QStringLiteral("\u00B7");
+const QString kTabArrow = QStringLiteral("\u279D");
+}  // namespace
+
+TextLine::TextLine(int offset, int length, int delimiterLength, int tabWidth) {
+    visible = true;
+    folded = false;
+    this->offset = offset;
+    setLength(length);
+    this->delimiterLength = delimiterLength;
+    width = 0;
+    setTabWidth(tabWidth);
+}
+
+void TextLine::addWord(int offset, int length, int type, RgbColor color) {
+    if (length != 0)
+        words.emplace_back(offset, length, type, color, 0, false, false, false);
+}
+
+void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
+    words.clear();
+    const QString text = buffer.getText(offset, length());
+    const int n = int(text.size());
+    int p = 0;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        int type, len = 1;
+        if (c == QLatin1Char(' '))
+            type = Space;
+        else if (c == QLatin1Char('\t'))
+            type = Tab;
+        else if (c == QLatin1Char('\n'))
+            type = LineEnd;
+        else if (c == QLatin1Char('\r')) {
+            type = LineEnd;
+            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                len = 2;
+        } else
+            continue;
+        addWord(p, i - p, Word, color);
+        addWord(i, len, type, color);
+        i += len - 1;
+        p = i + 1;
+    }
+    if (p < n)
+        addWord(p, n - p, Word, color);
+}
+
+void TextLine::ensureWords(const GapBuffer& buffer, RgbColor color) {
+    if (words.empty() && length() > 0)
+        ParseLine(buffer, color);
+}
+
+HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
+                                          const GapBuffer& buffer,
+                                          const HighlightContext::Ptr& previousContext,
+                                          RgbColor defaultColor) {
+    words.clear();
+    LineSymbols.clear();
+    highlighted = false;
+    if (length() == 0)
+        return nullptr;
+    if (!definition) {
+        ParseLine(buffer, defaultColor);
+        return nullptr;
+    }
+    const QString t = buffer.getText(offset, length());
+    const int n = int(t.size());
+    Context = definition->highlight(t + QLatin1Char('\r'), words, previousContext);
+    // Take the run made for the appended CR out of the segments; a run that
+    // also covers line text keeps that part.
+    while (!words.empty() && words.back().EndOffset() > n) {
+        TextSegment& last = words.back();
+        if (last.offset >= n)
+            words.pop_back();
+        else
+            last.setLength(n - last.offset);
+    }
+    isBlockStart = definition->isBlockStart(t) != 0;
+    isBlockEnd = definition->isBlockEnd(t);
+    LineSymbols = definition->ScanSymbols(t);
+    highlighted = true;
+    return Context;
+}
+
+void TextLine::setTabWidth(int tabWidth) {
+    TABCHAR = tabWidth > 0 ? QString(tabWidth, QLatin1Char(' ')) : QString();
+    for (TextSegment& s : words)
+        s.width = -1;
+}
+
+QString TextLine::CharToDisplayAt(const GapBuffer& buffer, int index, bool showInvisible) const {
+    const QString c = buffer.getCharAt(offset + index);
+    if (c == QLatin1String("\t"))
+        return TABCHAR;
+    if (c == QLatin1String("\n") || c == QLatin1String("\r"))
+        return showInvisible ? kPilcrow : QString();
+    return c;
+}
+
+QString TextLine::segmentDisplay(const GapBuffer& buffer, const TextSegment& s,
+                                 bool showInvisible) const {
+    switch (s.Type) {
+    case Space:
+        return QStringLiteral(" ");
+    case Tab:
+        return TABCHAR;
+    case LineEnd:
+        return showInvisible ? QStringLiteral(" ") : QString();
+    default:
+        return buffer.getText(offset + s.offset, s.length());
+    }
+}
+
+QString TextLine::TextToDisplay(const GapBuffer& buffer, bool showInvisible, int count) {
+    if (count == 0)
+        return {};
+    if (count < 0)
+        count = length();
+    ensureWords(buffer, 0);
+    if (words.empty())
+        return buffer.getText(offset, count);
+    QString text;
+    for (const TextSegment& s : words) {
+        if (s.Type == Word && count < s.EndOffset())
+            text += buffer.getText(offset + s.offset, count - s.offset);
+        else
+            text += segmentDisplay(buffer, s, showInvisible);
+        if (count <= s.EndOffset())
+            break;
+    }
+    return text;
+}
+
+float TextLine::TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showInvisible, int count) {
+    if (count == 0)
+        return 0;
+    if (count < 0) {
+        count = length();
+        if (TotalWidth() > 0)
+            return float(TotalWidth());
+    }
+    ensureWords(buffer, 0);
+    if (words.empty())
+        return float(g.stringWidth(buffer.getText(offset, length())));
+    float x = 0;
+    for (TextSegment& s : words) {
+        QString text;
+        int n = s.length();
+        if (s.Type == Word && count < s.EndOffset()) {
+            n = count - s.offset;
+            text = buffer.getText(offset + s.offset, n);
+        } else {
+            text = segmentDisplay(buffer, s, showInvisible);
+        }
+        if (s.lastFont != g.textFont() || s.lastSize != g.textSize())
+            s.width = -1;
+        if (s.width < 0 || n < s.length()) {
+            g.setBold(s.bold);
+            g.setItalic(s.italic);
+            g.setUnderline(s.underline);
+            x += float(g.stringWidth(text));
+        } else {
+            x += float(s.width);
+        }
+        s.lastFont = g.textFont();
+        s.lastSize = g.textSize();
+        if (count <= s.EndOffset())
+            break;
+    }
+    return x;
+}
+
+const TextSegment* TextLine::LocalSegmentForXPos(int x) const {
+    float p = 0;
+    for (const TextSegment& s : words) {
+        if (p <= x && x <= p + float(s.width))
+            return &s;
+        p += float(s.width);
+    }
+    return words.empty() ? nullptr : &words.back();
+}
+
+void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>>& selections,
+                                      int lineIndex) const {
+    for (const TextSegment& s : words)
+        if (s.hasBackgroundColor)
+            selections.push_back(std::make_shared<CharSelection>(
+                offset + s.offset, s.length(), lineIndex, lineIndex, s.backgroundColor));
+}
+
+void TextLine::measureSegment(const GapBuffer& buffer, LineGraphics& g, TextSegment& s,
+                              RgbColor textColor, RgbColor markColor, bool showInv,
+                              const QString& text) {
+    g.setForeColor(markColor);
+    if (s.Type == Word)
+        g.setForeColor(highlighted ? s.textColor : textColor);
+    g.setBold(s.bold || bold);
+    g.setUnderline(s.underline || underline);
+    g.setItalic(s.italic || italic);
+    if (s.lastFont != g.textFont() || s.lastSize != g.textSize() || showInvisible != showInv)
+        s.width = -1;
+    if (s.width < 0)
+        s.width = g.stringWidth(text);
+    Q_UNUSED(buffer);
+}
+
+bool TextLine::placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegment& s, double& cx,
+                            double y, RgbColor, RgbColor, bool showInv, bool printing) {
+    if (printing && s.hasBackgroundColor && s.Type != LineEnd) {
+        const RgbColor previous = g.foreColor();
+        g.setForeColor(s.backgroundColor);
+        g.fillRect(int(std::ceil(cx)), int(y - g.textAscent()), int(std::ceil(s.width)),
+                   g.textHeight() + 1);
+        g.setForeColor(previous);
+    }
+    if ((s.Type == Word || showInv) && cx + s.width >= 0 && cx < g.width() && y >= 0 &&
+        y <= g.height() + g.textHeight()) {
+        QString text;
+        switch (s.Type) {
+        case Space:
+            text = kMiddleDot;
+            break;
+        case Tab:
+            text = kTabArrow;
+            break;
+        case LineEnd:
+            text = kPilcrow;
+            break;
+        default:
+            text = buffer.getText(offset + s.offset, s.length());
+        }
+        g.drawString(text, int(cx), int(y));
+    }
+    cx += s.width;
+    width += s.width;
+    s.lastFont = g.textFont();
+    s.lastSize = g.textSize();
+    return true;
+}
+
+namespace {
+QString segmentText(const GapBuffer& buffer, int lineOffset, const TextSegment& s,
+                    const QString& tab, bool showInvisible) {
+    switch (s.Type) {
+    case TextSegment::Space:
+        return QStringLiteral(" ");
+    case TextSegment::Tab:
+        return tab;
+    case TextSegment::LineEnd:
+        return showInvisible ? kPilcrow : QString();
+    default:
+        return buffer.getText(lineOffset + s.offset, s.length());
+    }
+}
+}  // namespace
+
+void TextLine::Paint(const GapBuffer& buffer, LineGraphics& g, double x, double y,
+                     RgbColor textColor, bool showInv, bool drawLeadingWhitespace) {
+    ensureWords(buffer, textColor);
+    width = 0;
+    double cx = x;
+    bool wordCame = false;
+    const RgbColor mark = EditFieldGlobals::DarkerColor(g.highlightColor(), 50);
+    for (TextSegment& s : words) {
+        if (s.Type != Word && !drawLeadingWhitespace && !wordCame)
+            continue;
+        if (s.Type == Word)
+            wordCame = true;
+        const QString text = segmentText(buffer, offset, s, TABCHAR, showInv);
+        measureSegment(buffer, g, s, textColor, mark, showInv, text);
+        placeSegment(buffer, g, s, cx, y, textColor, mark, showInv, false);
+    }
+    if (folded) {
+        const QImage trail = EditFieldGlobals::BlockFoldedTrailImage();
+        if (!trail.isNull())
+            g.drawPicture(trail, int(cx + 3),
+                          int((y - g.textAscent()) + (g.textHeight() - trail.height()) / 2.0 + 1));
+    }
+    showInvisible = showInv;
+}
+
+int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, double y,
+                           int wrapWidth, RgbColor textColor, bool showInv, bool wrap) {
+    const int left = int(x);
+    int rows = 1;
+    ensureWords(buffer, textColor);
+    std::vector<TextSegment> work;
+    work.reserve(words.size());
+    for (const TextSegment& s : words)
+        work.push_back(s.Clone());
+    width = 0;
+    double cx = x;
+    const RgbColor mark = EditFieldGlobals::DarkerColor(g.highlightColor(), 50);
+
+    for (size_t i = 0; i < work.size(); ++i) {
+        TextSegment& s = work[i];
+        QString text = segmentText(buffer, offset, s, TABCHAR, showInv);
+        measureSegment(buffer, g, s, textColor, mark, showInv, text);
+        if (s.width <= 0 || cx + s.width <= left + wrapWidth) {
+            placeSegment(buffer, g, s, cx, y, textColor, mark, showInv, true);
+            continue;
+        }
+        if (s.width <= wrapWidth) {
+            if (!wrap)
+                break;
+            y += g.textHeight();
+            cx = left;
+            ++rows;
+            placeSegment(buffer, g, s, cx, y, textColor, mark, showInv, true);
+            continue;
+        }
+        // Wider than a whole row: cut before the first character that
+        // reaches the wrap width, keeping at least one character a row.
+        int keep = 0;
+        if (s.Type == Word) {
+            const QString full = buffer.getText(offset + s.offset, s.length());
+            int k = 0;
+            while (k < full.size()) {
+                const int next = k + HighlightXml::charLengthAt(full, k);
+                if (g.stringWidth(full.left(next)) >= wrapWidth)
+                    break;
+                k = next;
+            }
+            keep = k > 0 ? k : HighlightXml::charLengthAt(full, 0);
+        }
+        if (keep > 0 && keep < s.length()) {
+            TextSegment tail = s.SplitAtLength(keep);
+            if (wrap)
+                work.insert(work.begin() + long(i) + 1, tail);
+            --i;  // handle the head again
+            continue;
+        }
+        // One character wider than a row: it gets a row of its own.
+        if (cx > left) {
+            if (!wrap)
+                break;
+            y += g.textHeight();
+            cx = left;
+            ++rows;
+        }
+        placeSegment(buffer, g, s, cx, y, textColor, mark, showInv, true);
+    }
+    showInvisible = showInv;
+    return rows;
+}

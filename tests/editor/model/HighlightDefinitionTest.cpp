@@ -1,0 +1,371 @@
+#include "ModelTestSupport.h"
+
+#include "editor/model/HtmlSyntaxDefinition.h"
+
+#include "core/QPError.h"
+#include "core/QPGlobals.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kTag = QStringLiteral("#CC");
+const QString kAtt = QStringLiteral("#FF0000");
+const QString kVal = QStringLiteral("#8000");
+const QString kCmt = QStringLiteral("#808080");
+
+// Colours each line of a document in turn, the way the highlighter does.
+std::vector<QStringList> colourLines(const HighlightDefinition& definition, const QString& text) {
+    Document doc(text);
+    std::vector<QStringList> result;
+    HighlightContext::Ptr context;
+    for (int i = 0; i < doc.lines.Count(); ++i) {
+        const auto line = doc.lines.getLine(i);
+        context = line->Highlight(&definition, doc.buffer, context, 0);
+        result.push_back(describe(line->Words()));
+    }
+    return result;
+}
+
+QString run(int offset, int length, int type, const QString& colour) {
+    return QStringLiteral("%1,%2,%3,%4").arg(offset).arg(length).arg(type).arg(colour);
+}
+
+TEST(HtmlDefinitionTest, LoadsTheProgramsDefinition) {
+    const auto html = htmlDefinition();
+    ASSERT_TRUE(html);
+    EXPECT_EQ(html->Name(), QStringLiteral("HTML"));
+    EXPECT_FALSE(html->CaseSensitive());
+    EXPECT_EQ(html->SubExpressionIndex(), (std::vector<int>{1, 3, 4, 6}));
+    EXPECT_EQ(html->SubExpressionCount(), 7);
+    ASSERT_EQ(html->Contexts().size(), 3u);
+    EXPECT_EQ(html->Contexts()[1]->Name(), QStringLiteral("Tags"));
+    EXPECT_EQ(html->Contexts()[1]->Contexts().size(), 3u);
+    EXPECT_TRUE(html->SupportsCodeBlocks());
+    EXPECT_EQ(html->BlockStartMarkers().front().second, 1);
+}
+
+TEST(HtmlDefinitionTest, ColoursATagWithItsAttribute) {
+    const auto html = htmlDefinition();
+    const auto lines = colourLines(*html, QStringLiteral("<a href=\"x.html\">Home</a>\r\n"));
+    EXPECT_EQ(lines[0], QStringList({run(0, 2, 0, kTag), run(2, 1, 1, "#0"), run(3, 5, 0, kAtt),
+                                     run(8, 8, 0, kVal), run(16, 1, 0, kTag), run(17, 4, 0, "#0"),
+                                     run(21, 4, 0, kTag), run(25, 2, 3, "#0")}));
+    EXPECT_TRUE(lines[1].isEmpty());  // the empty last line
+}
+
+TEST(HtmlDefinitionTest, CarriesACommentOverLines) {
+    const auto html = htmlDefinition();
+    Document doc(QStringLiteral("a <!-- b\nc --> d\ne &amp; f"));
+    ASSERT_EQ(doc.lines.Count(), 3);
+    const auto l0 = doc.lines.getLine(0), l1 = doc.lines.getLine(1), l2 = doc.lines.getLine(2);
+    const auto open = l0->Highlight(html.get(), doc.buffer, nullptr, 0);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->Name(), QStringLiteral("Comment"));
+    EXPECT_EQ(describe(l0->Words()), QStringList({run(0, 1, 0, "#0"), run(1, 1, 1, "#0"), run(2, 4, 0, kCmt),
+                                                  run(6, 1, 1, "#0"), run(7, 1, 0, kCmt), run(8, 1, 3, "#0")}));
+    EXPECT_EQ(l1->Highlight(html.get(), doc.buffer, open, 0), nullptr);
+    EXPECT_EQ(describe(l1->Words()), QStringList({run(0, 1, 0, kCmt), run(1, 1, 1, "#0"), run(2, 3, 0, kCmt),
+                                                  run(5, 1, 1, "#0"), run(6, 1, 0, "#0"), run(7, 1, 3, "#0")}));
+    EXPECT_EQ(l2->Highlight(html.get(), doc.buffer, nullptr, 0), nullptr);
+    EXPECT_EQ(describe(l2->Words()), QStringList({run(0, 1, 0, "#0"), run(1, 1, 1, "#0"), run(2, 5, 0, kTag),
+                                                  run(7, 1, 1, "#0"), run(8, 1, 0, "#0")}));
+    // A line inside the comment that does not close it stays inside.
+    EXPECT_EQ(l2->Highlight(html.get(), doc.buffer, open, 0), open);
+}
+
+TEST(HtmlDefinitionTest, MarksBlocks) {
+    const auto html = htmlDefinition();
+    EXPECT_EQ(html->isBlockStart(QStringLiteral("<table border=\"0\">\r\n")), 1);
+    EXPECT_EQ(html->isBlockStart(QStringLiteral("plain text\n")), 0);
+    EXPECT_TRUE(html->isBlockEnd(QStringLiteral("  </TABLE>\n")));
+    EXPECT_FALSE(html->isBlockEnd(QStringLiteral("<p>text</p>\n")));
+    EXPECT_EQ(html->isBlockStart(QStringLiteral("<!-- #tminclude x.html -->\r\n")), 1);
+}
+
+TEST(HtmlDefinitionTest, NonBmpTextGivesTheSameRunsAsBmpText) {
+    const auto html = htmlDefinition();
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    const auto lines = colourLines(*html, QStringLiteral("<b>") + clef + QStringLiteral("</b> &lt;"));
+    EXPECT_EQ(lines[0], QStringList({run(0, 3, 0, kTag), run(3, 2, 0, "#0"), run(5, 4, 0, kTag),
+                                     run(9, 1, 1, "#0"), run(10, 4, 0, kTag)}));
+}
+
+TEST(HtmlDefinitionTest, InstallsIntoTheSettingsOrWarns) {
+    ScriptedPrompts prompts;
+    QPGlobals::HTMLSyntaxDefinition.reset();
+    EXPECT_TRUE(installHTMLSyntaxDefinition(htmlDefinitionText()));
+    const auto installed = QPGlobals::HTMLSyntaxDefinition;
+    ASSERT_TRUE(installed);
+    prompts.answer(1);
+    EXPECT_FALSE(installHTMLSyntaxDefinition(QStringLiteral("<broken")));
+    EXPECT_EQ(QPGlobals::HTMLSyntaxDefinition, installed);
+    ASSERT_EQ(prompts.asked().size(), 1);
+    EXPECT_EQ(prompts.asked()[0].alert.message, QStringLiteral("HTML Syntax Color Definitions could not be loaded."));
+}
+
+// A definition of two contexts, the first with a group the hand count
+// would miss; the second still gets its own colour.
+struct NumberingCase {
+    const char* firstPattern;
+    const char* line;
+    const char* expected;
+};
+
+class GroupNumberingTest : public ::testing::TestWithParam<NumberingCase> {};
+
+TEST_P(GroupNumberingTest, LaterContextKeepsItsColour) {
+    HighlightDefinition d;
+    auto first = std::make_shared<HighlightContext>(false, true);
+    first->setEntryRegEx(QString::fromUtf8(GetParam().firstPattern));
+    first->setHighlightColor(0x111111);
+    d.addContext(first);
+    auto second = std::make_shared<HighlightContext>(false, true);
+    second->setEntryRegEx(QStringLiteral("(bar)"));
+    second->setHighlightColor(0x222222);
+    d.addContext(second);
+    std::vector<TextSegment> segments;
+    d.highlight(QString::fromUtf8(GetParam().line), segments, nullptr);
+    EXPECT_EQ(describe(segments).join(QLatin1Char(' ')).toStdString(), std::string(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GroupNumberingTest,
+    ::testing::Values(
+        NumberingCase{R"((?<n>foo))", "foo bar", "0,3,0,#111111 3,1,1,#0 4,3,0,#222222"},
+        NumberingCase{R"(\\(foo))", "\\foo bar", "0,4,0,#111111 4,1,1,#0 5,3,0,#222222"},
+        NumberingCase{R"((?:(f)|(g))oo)", "foo bar goo", "0,3,0,#111111 3,1,1,#0 4,3,0,#222222 7,1,1,#0 8,3,0,#111111"},
+        // An expression that can match empty text: the search moves on.
+        NumberingCase{R"((x*))", "axxb bar", "0,1,0,#0 1,2,0,#111111 3,1,0,#0 4,1,1,#0 5,3,0,#0"}));
+
+TEST(HighlightDefinitionTest, NoContextsSplitsWhiteSpaceOnly) {
+    HighlightDefinition d;
+    std::vector<TextSegment> segments;
+    EXPECT_EQ(d.highlight(QStringLiteral("ab\tc d\r"), segments, nullptr), nullptr);
+    EXPECT_EQ(describe(segments), QStringList({"0,2,0,#0", "2,1,2,#0", "3,1,0,#0", "4,1,1,#0", "5,1,0,#0", "6,1,3,#0"}));
+    segments.clear();
+    EXPECT_EQ(d.highlight(QString(), segments, nullptr), nullptr);
+    EXPECT_TRUE(segments.empty());
+}
+
+TEST(HighlightDefinitionTest, EarlierContextWinsAtTheSamePlace) {
+    HighlightDefinition d;
+    auto shortOne = std::make_shared<HighlightContext>(false, true);
+    shortOne->setEntryRegEx(QStringLiteral("ab"));
+    shortOne->setHighlightColor(1);
+    auto longOne = std::make_shared<HighlightContext>(false, true);
+    longOne->setEntryRegEx(QStringLiteral("abcd"));
+    longOne->setHighlightColor(2);
+    d.addContext(shortOne);
+    d.addContext(longOne);
+    std::vector<TextSegment> segments;
+    d.highlight(QStringLiteral("abcd"), segments, nullptr);
+    EXPECT_EQ(describe(segments), QStringList({"0,2,0,#1", "2,2,0,#0"}));
+}
+
+TEST(HighlightDefinitionTest, KeywordsFollowTheLetterCaseRule) {
+    for (const bool sensitive : {false, true}) {
+        const QString xml = QStringLiteral(
+                                "<highlightDefinition><name>t</name><contexts caseSensitive=\"%1\">"
+                                "<highlightContext name=\"k\" highlightColor=\"#FF\"><keywords><string>if</string>"
+                                "</keywords></highlightContext></contexts></highlightDefinition>")
+                                .arg(sensitive ? "yes" : "no");
+        HighlightDefinition d;
+        ASSERT_TRUE(d.loadFromXml(xml));
+        std::vector<TextSegment> segments;
+        d.highlight(QStringLiteral("IF"), segments, nullptr);
+        EXPECT_EQ(describe(segments), QStringList({sensitive ? "0,2,0,#0" : "0,2,0,#FF"}));
+    }
+}
+
+TEST(HighlightDefinitionTest, StartEndSubContextPlacesItsRunsInTheLine) {
+    HighlightDefinition d;
+    auto brackets = std::make_shared<HighlightContext>(false, true);
+    brackets->setEntryRegEx(QStringLiteral("(\\[[^\\]]*\\])"));
+    brackets->setHighlightColor(0x10);
+    auto quoted = std::make_shared<HighlightContext>(false, true);
+    quoted->setStartRegEx(QStringLiteral("'"));
+    quoted->setEndRegEx(QStringLiteral("'"));
+    quoted->setHighlightColor(0x20);
+    brackets->addSubContext(quoted);
+    d.addContext(brackets);
+    std::vector<TextSegment> segments;
+    d.highlight(QStringLiteral("x [a 'b' d] y"), segments, nullptr);
+    EXPECT_EQ(describe(segments),
+              QStringList({"0,1,0,#0", "1,1,1,#0", "2,2,0,#10", "4,1,1,#0", "5,3,0,#20", "8,1,1,#0",
+                           "9,2,0,#10", "11,1,1,#0", "12,1,0,#0"}));
+}
+
+TEST(HighlightDefinitionTest, SymbolsByRuleNameAndPosition) {
+    HighlightDefinition d;
+    auto functions = std::make_shared<SymbolsDefinition>();
+    functions->setType(QStringLiteral("function"));
+    functions->setEntryRegex(QStringLiteral("(?<=function)\\s+\\w+"));
+    auto classes = std::make_shared<SymbolsDefinition>();
+    classes->setType(QStringLiteral("class"));
+    classes->setEntryRegex(QStringLiteral("(?<=class )(\\w+)"));
+    d.addSymbol(functions);
+    d.addSymbol(classes);
+    const SymbolMap found = d.ScanSymbols(QStringLiteral("function  run class Box function run"));
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found.value(QStringLiteral("run")).Offset, 32);  // the later one, from its first space
+    EXPECT_EQ(found.value(QStringLiteral("run")).Type, QStringLiteral("function"));
+    EXPECT_EQ(found.value(QStringLiteral("Box")).Type, QStringLiteral("class"));
+    EXPECT_EQ(found.value(QStringLiteral("Box")).Offset, 20);
+    EXPECT_TRUE(d.ScanSymbols(QStringLiteral("nothing here")).isEmpty());
+    EXPECT_TRUE(HighlightDefinition().ScanSymbols(QStringLiteral("class X")).isEmpty());
+}
+
+TEST(HighlightDefinitionTest, MarkersWithoutDefinitionAndIndentZero) {
+    HighlightDefinition d;
+    EXPECT_EQ(d.isBlockStart(QStringLiteral("{")), 0);
+    EXPECT_FALSE(d.isBlockEnd(QStringLiteral("}")));
+    EXPECT_FALSE(d.SupportsCodeBlocks());
+    d.addBlockStartMarker(QStringLiteral("\\{\\s*$"), 0);
+    EXPECT_FALSE(d.SupportsCodeBlocks());
+    EXPECT_EQ(d.isBlockStart(QStringLiteral("{\r\n")), 0);
+    HighlightDefinition e;
+    e.addBlockStartMarker(QStringLiteral("\\{\\s*$"), 2);
+    EXPECT_EQ(e.isBlockStart(QStringLiteral("x {\r\n")), 2);  // "$" before the line end
+    EXPECT_EQ(e.isBlockStart(QStringLiteral("x { y\r\n")), 0);
+}
+
+// --- the XML format ---------------------------------------------------------
+
+struct ReadCase {
+    const char* xml;
+    bool loads;
+};
+
+class DefinitionReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(DefinitionReadTest, AcceptsOrRefuses) {
+    HighlightDefinition d;
+    EXPECT_EQ(d.loadFromXml(QString::fromUtf8(GetParam().xml)), GetParam().loads) << GetParam().xml;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DefinitionReadTest,
+    ::testing::Values(ReadCase{"<highlightDefinition version=\"1.2\"><name>a</name></highlightDefinition>", true},
+                      ReadCase{"<highlightDefinition version=\"1.1\"><name>a</name></highlightDefinition>", true},
+                      ReadCase{"<highlightDefinition><name>a</name></highlightDefinition>", true},
+                      ReadCase{"<HIGHLIGHTdefinition><name>a</name></HIGHLIGHTdefinition>", true},
+                      ReadCase{"<highlightDefinition version=\"1.21\"/>", false},
+                      ReadCase{"<highlightDefinition version=\"2\"/>", false},
+                      ReadCase{"<!-- c --><highlightDefinition/>", false},
+                      ReadCase{"<other/>", false},
+                      ReadCase{"<highlightDefinition><name/></highlightDefinition>", false},
+                      ReadCase{"<highlightDefinition><contexts><highlightContext><entryRegEx/>"
+                               "</highlightContext></contexts></highlightDefinition>", false},
+                      ReadCase{"<highlightDefinition><contexts><highlightContext><keywords><string/>"
+                               "</keywords></highlightContext></contexts></highlightDefinition>", false},
+                      ReadCase{"<highlightDefinition><name>a</name>", false}));
+
+TEST(DefinitionXmlTest, ReadsAttributesAsThePartsSay) {
+    HighlightDefinition d;
+    ASSERT_TRUE(d.loadFromXml(QStringLiteral(
+        "<highlightDefinition><Symbols><symbol type=\"t\"><entryRegEx>x+</entryRegEx></symbol></Symbols>"
+        "<contexts caseSensitive=\"YES\">"
+        "<highlightContext name=\"a\" highlightColor=\"#FF\" backgroundColor=\"#0\" bold=\"True\" italic=\"yes\">"
+        "<keywords><!-- skip --><word>k1</word><string>k2</string></keywords></highlightContext>"
+        "<highlightContext name=\"FieldWhiteSpace\" highlightColor=\"#1\"><entryRegEx>q</entryRegEx></highlightContext>"
+        "</contexts></highlightDefinition>")));
+    EXPECT_TRUE(d.CaseSensitive());
+    EXPECT_EQ(d.DefaultColor(), 0u);
+    ASSERT_EQ(d.Symbols().size(), 1u);
+    const auto contexts = d.Contexts();
+    ASSERT_EQ(contexts.size(), 1u);  // the context named fieldwhitespace is not listed
+    const auto a = contexts[0];
+    EXPECT_EQ(a->HighlightColor(), 0xFFu);
+    EXPECT_FALSE(a->HasBackgroundColor());
+    EXPECT_TRUE(a->Bold());
+    EXPECT_FALSE(a->Italic());
+    EXPECT_EQ(a->Keywords(), QStringList({"k1", "k2"}));
+    EXPECT_FALSE(d.toXml().contains(QStringLiteral("backgroundColor")));
+    EXPECT_FALSE(d.toXml().contains(QStringLiteral("FieldWhiteSpace")));
+    std::vector<TextSegment> segments;
+    d.highlight(QStringLiteral("q"), segments, nullptr);  // still used for colouring
+    EXPECT_EQ(describe(segments), QStringList({"0,1,0,#1"}));
+
+    HighlightDefinition plain;
+    ASSERT_TRUE(plain.loadFromXml(QStringLiteral(
+        "<highlightDefinition><contexts caseSensitive=\"true\"/></highlightDefinition>")));
+    EXPECT_FALSE(plain.CaseSensitive());
+}
+
+TEST(DefinitionXmlTest, FreshDefinitionIsWrittenLikeThis) {
+    const QString expected = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<highlightDefinition version=\"1.2\">\n\t<name></name>"
+        "\n\t<symbols>\n\t</symbols>\n\t<contexts defaultColor=\"#0\" caseSensitive=\"no\">\n\t</contexts>"
+        "\n</highlightDefinition>");
+    EXPECT_EQ(HighlightDefinition().toXml(), expected);
+}
+
+TEST(DefinitionXmlTest, ContextLayout) {
+    HighlightDefinition d;
+    auto red = std::make_shared<HighlightContext>(false, true);
+    red->setName(QStringLiteral("R"));
+    red->setHighlightColor(0xFF0000);
+    d.addContext(red);
+    EXPECT_TRUE(d.toXml().contains(QStringLiteral(
+        "\n\t\t<highlightContext name=\"R\" highlightColor=\"#FF0000\">\n\t\t</highlightContext>")));
+}
+
+TEST(DefinitionXmlTest, RoundTripKeepsEverything) {
+    const QString source = QStringLiteral(
+        "<highlightDefinition version=\"1.0\"><name>Demo &amp; more</name>"
+        "<blockStartMarker indent=\"2\">\\{\\s*$</blockStartMarker><blockEndMarker>^\\s*\\}</blockEndMarker>"
+        "<symbols><symbol type=\"function\"><entryRegEx>fn \\w+</entryRegEx></symbol></symbols>"
+        "<contexts defaultColor=\"#123456\" caseSensitive=\"yes\">"
+        "<highlightContext name=\"Comment\" highlightColor=\"#808080\" italic=\"true\">"
+        "<startRegEx>/\\*</startRegEx><endRegEx>\\*/</endRegEx></highlightContext>"
+        "<highlightContext name=\"Code\" highlightColor=\"#1\" backgroundColor=\"#FFFF00\" bold=\"true\" underline=\"true\">"
+        "<entryRegEx>(&lt;[^&gt;]*&gt;)</entryRegEx>"
+        "<highlightContext name=\"Words\" highlightColor=\"#2\"><keywords><string>if</string><string>else</string></keywords>"
+        "<regExes><string>\\d+</string></regExes></highlightContext></highlightContext>"
+        "</contexts></highlightDefinition>");
+    HighlightDefinition first;
+    ASSERT_TRUE(first.loadFromXml(source));
+    const QString written = first.toXml();
+    HighlightDefinition second;
+    ASSERT_TRUE(second.loadFromXml(written));
+    EXPECT_EQ(second.toXml(), written);
+    EXPECT_EQ(second.Name(), QStringLiteral("Demo & more"));
+    EXPECT_EQ(second.BlockStartMarkers().front().second, 2);
+    EXPECT_EQ(second.DefaultColor(), 0x123456u);
+    EXPECT_TRUE(second.CaseSensitive());
+    const auto code = second.Contexts()[1];
+    EXPECT_TRUE(code->HasBackgroundColor());
+    EXPECT_TRUE(code->Bold() && code->Underline() && !code->Italic());
+    EXPECT_EQ(code->Contexts()[0]->Keywords(), QStringList({"if", "else"}));
+    EXPECT_EQ(code->Contexts()[0]->RegExes(), QStringList({"\\d+"}));
+    EXPECT_EQ(second.Keywords(), QStringList({"else", "if"}));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo.xml"));
+    ASSERT_TRUE(first.saveAsXml(path));
+    HighlightDefinition third;
+    ASSERT_TRUE(third.loadFromXmlFile(path));
+    EXPECT_EQ(third.toXml(), written);
+    EXPECT_FALSE(third.loadFromXmlFile(dir.filePath(QStringLiteral("missing.xml"))));
+}
+
+TEST(DefinitionXmlTest, StartMarkerWithoutEndMarkerCannotBeWritten) {
+    HighlightDefinition d;
+    d.addBlockStartMarker(QStringLiteral("\\{"), 1);
+    EXPECT_THROW(d.toXml(), QPError);
+    QTemporaryDir dir;
+    EXPECT_FALSE(d.saveAsXml(dir.filePath(QStringLiteral("x.xml"))));
+}
+
+TEST(DefinitionXmlTest, HtmlDefinitionRoundTrips) {
+    const auto html = htmlDefinition();
+    HighlightDefinition again;
+    ASSERT_TRUE(again.loadFromXml(html->toXml()));
+    EXPECT_EQ(again.toXml(), html->toXml());
+    EXPECT_EQ(again.isBlockStart(QStringLiteral("<div>\n")), 1);
+}
+
+}  // namespace

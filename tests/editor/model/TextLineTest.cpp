@@ -1,0 +1,220 @@
+#include "ModelTestSupport.h"
+
+#include "editor/model/EditFieldGlobals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextLineTest, SplitsWordsSpacesTabsAndLineEnd) {
+    Document doc(QStringLiteral("a\tb  c\r\nnext"));
+    const auto line = doc.lines.getLine(0);
+    line->Highlight(nullptr, doc.buffer, nullptr, 0x123);
+    EXPECT_EQ(describe(line->Words()), QStringList({"0,1,0,#123", "1,1,2,#123", "2,1,0,#123", "3,1,1,#123",
+                                                    "4,1,1,#123", "5,1,0,#123", "6,2,3,#123"}));
+    FakeGraphics g;
+    EXPECT_EQ(line->TextWidth(doc.buffer, g, false, -1), 9 * 7);  // a, four spaces, b, two spaces, c
+    EXPECT_EQ(line->TextWidth(doc.buffer, g, true, -1), 10 * 7);
+    EXPECT_FALSE(line->highlighted);
+    EXPECT_EQ(describe(doc.lines.getLine(1)->Words()), QStringList());  // not split yet
+}
+
+TEST(TextLineTest, LeadingSpacesAndLastLines) {
+    Document doc(QStringLiteral("  x\nlast"));
+    auto first = doc.lines.getLine(0);
+    first->ParseLine(doc.buffer, 0);
+    EXPECT_EQ(describe(first->Words()), QStringList({"0,1,1,#0", "1,1,1,#0", "2,1,0,#0", "3,1,3,#0"}));
+    auto last = doc.lines.getLine(1);
+    last->ParseLine(doc.buffer, 0);
+    EXPECT_EQ(describe(last->Words()), QStringList({"0,4,0,#0"}));
+
+    Document empty(QStringLiteral("x\n"));
+    auto emptyLine = empty.lines.getLine(1);
+    const auto html = htmlDefinition();
+    emptyLine->Context = html->Contexts()[0];
+    EXPECT_EQ(emptyLine->Highlight(html.get(), empty.buffer, nullptr, 0), nullptr);
+    EXPECT_TRUE(emptyLine->Words().empty());
+    EXPECT_EQ(emptyLine->Context, html->Contexts()[0]);  // kept
+}
+
+TEST(TextLineTest, HighlightWithoutDefinitionKeepsFlagsAndClearsSymbols) {
+    Document doc(QStringLiteral("abc\n"));
+    auto line = doc.lines.getLine(0);
+    line->isBlockStart = true;
+    line->LineSymbols.insert(QStringLiteral("s"), DocumentSymbol(QStringLiteral("s"), 0, QString()));
+    EXPECT_EQ(line->Highlight(nullptr, doc.buffer, nullptr, 0), nullptr);
+    EXPECT_TRUE(line->isBlockStart);
+    EXPECT_TRUE(line->LineSymbols.isEmpty());
+    EXPECT_FALSE(line->highlighted);
+}
+
+TEST(TextLineTest, DisplayOfSingleCharactersAndTabWidthZero) {
+    Document doc(QStringLiteral("\tx\r\n"), 0);
+    auto line = doc.lines.getLine(0);
+    EXPECT_EQ(line->CharToDisplayAt(doc.buffer, 0, false), QString());
+    EXPECT_EQ(line->CharToDisplayAt(doc.buffer, 1, false), QStringLiteral("x"));
+    for (int i : {2, 3}) {
+        EXPECT_EQ(line->CharToDisplayAt(doc.buffer, i, true), QStringLiteral("\u00B6"));
+        EXPECT_EQ(line->CharToDisplayAt(doc.buffer, i, false), QString());
+    }
+    FakeGraphics g;
+    EXPECT_EQ(line->TextWidth(doc.buffer, g, false, 1), 0);
+}
+
+TEST(TextLineTest, WidthsHitTestsAndPartialMeasures) {
+    Document doc(QStringLiteral("ab cd\n"));
+    auto line = doc.lines.getLine(0);
+    FakeGraphics g;
+    EXPECT_EQ(line->LocalSegmentForXPos(3), nullptr);
+    line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+    EXPECT_EQ(line->TotalWidth(), 35);  // ab, space, cd; the line end is empty
+    EXPECT_EQ(line->LocalSegmentForXPos(14)->offset, 0);  // the border gives the left one
+    EXPECT_EQ(line->LocalSegmentForXPos(15)->offset, 2);
+    EXPECT_EQ(line->LocalSegmentForXPos(500)->Type, TextSegment::LineEnd);
+    const int before = g.measured;
+    EXPECT_EQ(line->TextWidth(doc.buffer, g, false, -1), 35);  // the last drawing's width
+    EXPECT_EQ(line->TextWidth(doc.buffer, g, false, 4), 28);   // "ab c": c measured afresh
+    EXPECT_EQ(g.measured, before + 1);
+    EXPECT_EQ(line->Words()[2].width, 14);  // its stored width untouched
+}
+
+TEST(TextLineTest, PaintsWordsAndMarks) {
+    Document doc(QStringLiteral("\tword x\r\n"));
+    auto line = doc.lines.getLine(0);
+    FakeGraphics g;
+    line->Paint(doc.buffer, g, 10, 20, 0x0000AA, false, true);
+    ASSERT_EQ(g.texts(), QStringList({"word", "x"}));
+    EXPECT_EQ(g.drawn[0].x, 10 + 4 * 7);
+    EXPECT_EQ(g.drawn[0].color, 0x0000AAu);
+
+    FakeGraphics shown;
+    line->Paint(doc.buffer, shown, 10, 20, 0x0000AA, true, true);
+    EXPECT_EQ(shown.texts(), QStringList({"\u279D", "word", "\u00B7", "x", "\u00B6"}));
+    const RgbColor mark = EditFieldGlobals::DarkerColor(0x3366FF, 50);
+    EXPECT_EQ(shown.drawn[0].color, mark);
+    EXPECT_EQ(shown.drawn[2].color, mark);
+    EXPECT_EQ(shown.drawn[4].color, mark);
+    EXPECT_EQ(shown.drawn[1].color, 0x0000AAu);
+    EXPECT_GT(shown.measured, 0);  // switching invisibles on measured again
+}
+
+TEST(TextLineTest, LeadingWhitespaceCanBeLeftOut) {
+    Document doc(QStringLiteral("\t\tend\n   \n"));
+    auto line = doc.lines.getLine(0);
+    FakeGraphics g;
+    line->Paint(doc.buffer, g, 5, 20, 0, true, false);
+    ASSERT_FALSE(g.drawn.empty());
+    EXPECT_EQ(g.drawn[0].text, QStringLiteral("end"));
+    EXPECT_EQ(g.drawn[0].x, 5);
+    EXPECT_EQ(line->TotalWidth(), 3 * 7 + 7);  // the word and the pilcrow
+
+    auto blank = doc.lines.getLine(1);
+    FakeGraphics g2;
+    blank->Paint(doc.buffer, g2, 5, 20, 0, false, false);
+    EXPECT_TRUE(g2.drawn.empty());
+    EXPECT_EQ(blank->TotalWidth(), 0);
+}
+
+TEST(TextLineTest, OutsideTheSurfaceIsMeasuredNotDrawn) {
+    Document doc(QStringLiteral("abc def"));
+    auto line = doc.lines.getLine(0);
+    for (double y : {-1.0, 600.0 + 12 + 1}) {
+        FakeGraphics g;
+        line->Paint(doc.buffer, g, 0, y, 0, false, true);
+        EXPECT_TRUE(g.drawn.empty());
+        EXPECT_EQ(line->TotalWidth(), 49);
+    }
+}
+
+TEST(TextLineTest, FoldedLineDrawsTheTrailBehindItsText) {
+    EditFieldGlobals::setBlockFoldedTrailImageProvider([] { return QImage(9, 9, QImage::Format_ARGB32); });
+    Document doc(QStringLiteral("<div>\n"));
+    auto line = doc.lines.getLine(0);
+    line->folded = true;
+    FakeGraphics g;
+    line->Paint(doc.buffer, g, 0, 20, 0, true, true);
+    ASSERT_EQ(g.pictures.size(), 1u);
+    EXPECT_EQ(g.texts().last(), QStringLiteral("\u00B6"));
+    EXPECT_EQ(g.pictures[0].x, 6 * 7 + 3);
+    EXPECT_EQ(g.pictures[0].y, int((20 - 9) + (12 - 9) / 2.0 + 1));
+    EditFieldGlobals::setBlockFoldedTrailImageProvider(nullptr);
+}
+
+TEST(TextLineTest, BackgroundSegmentsBecomeSelections) {
+    HighlightDefinition d;
+    auto marked = std::make_shared<HighlightContext>(false, true);
+    marked->setEntryRegEx(QStringLiteral("(mark)"));
+    marked->setBackgroundColor(0xFFFF00);
+    d.addContext(marked);
+    Document doc(QStringLiteral("x\nsome mark\n"));
+    auto line = doc.lines.getLine(1);
+    line->Highlight(&d, doc.buffer, nullptr, 0);
+    std::vector<std::shared_ptr<CharSelection>> selections;
+    line->AppendHighlightedWords(selections, 1);
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0]->offset, 2 + 5);
+    EXPECT_EQ(selections[0]->length(), 4);
+    EXPECT_EQ(selections[0]->StartLine, 1);
+    EXPECT_EQ(selections[0]->SelectionColor, 0xFFFF00u);
+    EXPECT_TRUE(selections[0]->LosesFocus);
+
+    FakeGraphics g;
+    EXPECT_EQ(line->PrinterPaint(doc.buffer, g, 0, 20, 500, 0, false, true), 1);
+    ASSERT_EQ(g.filled.size(), 1u);  // the background, one pixel taller than the text
+    EXPECT_EQ(g.filled[0].h, 13);
+    EXPECT_EQ(g.filled[0].x, 35);
+    EXPECT_EQ(g.filled[0].color, 0xFFFF00u);
+}
+
+TEST(TextLineTest, DirtyFromCreationAndOnEveryLengthSet) {
+    TextLine line(0, 3, 0, 4);
+    EXPECT_TRUE(line.isDirty);
+    line.isDirty = false;
+    line.setLength(3);
+    EXPECT_TRUE(line.isDirty);
+}
+
+// --- printing ---------------------------------------------------------------
+
+TEST(PrinterPaintTest, WrapsCutsAndAlwaysEnds) {
+    Document doc(QStringLiteral("aaa bbb ccc\n\n") + QString(30, QLatin1Char('z')) + QStringLiteral("\nx\t\n"));
+    FakeGraphics g;
+    auto first = doc.lines.getLine(0);
+    EXPECT_EQ(first->PrinterPaint(doc.buffer, g, 0, 20, 200, 0, false, true), 1);
+    g.drawn.clear();
+    EXPECT_EQ(first->PrinterPaint(doc.buffer, g, 0, 20, 30, 0, false, true), 3);  // "aaa " per row
+    EXPECT_EQ(g.drawn.back().text, QStringLiteral("ccc"));
+    EXPECT_EQ(g.drawn.back().y, 20 + 2 * 12);
+    g.drawn.clear();
+    EXPECT_EQ(first->PrinterPaint(doc.buffer, g, 0, 20, 30, 0, false, false), 1);
+    EXPECT_EQ(g.texts(), QStringList({"aaa"}));
+
+    auto empty = doc.lines.getLine(1);
+    g.drawn.clear();
+    EXPECT_EQ(empty->PrinterPaint(doc.buffer, g, 0, 20, 30, 0, false, true), 1);
+    EXPECT_TRUE(g.drawn.empty());
+
+    auto longWord = doc.lines.getLine(2);  // 30 characters, 4 fit a row of 30 pixels
+    g.drawn.clear();
+    EXPECT_EQ(longWord->PrinterPaint(doc.buffer, g, 0, 20, 30, 0, false, true), 8);
+    EXPECT_EQ(g.drawn.front().text, QStringLiteral("zzzz"));
+    EXPECT_EQ(longWord->Words().front().width, -1);  // the screen segments are not touched
+
+    // Narrower than one character: one character a row, and printing ends.
+    g.drawn.clear();
+    EXPECT_EQ(longWord->PrinterPaint(doc.buffer, g, 0, 20, 3, 0, false, true), 30);
+    // A tab wider than the row gets a row of its own.
+    auto tab = doc.lines.getLine(3);
+    EXPECT_EQ(tab->PrinterPaint(doc.buffer, g, 0, 20, 10, 0, false, true), 2);
+}
+
+TEST(PrinterPaintTest, NeverSplitsASurrogatePair) {
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    Document doc(clef + clef + clef);
+    FakeGraphics g;
+    g.charWidth = 5;  // a pair measures 10
+    EXPECT_EQ(doc.lines.getLine(0)->PrinterPaint(doc.buffer, g, 0, 20, 12, 0, false, true), 3);
+    EXPECT_EQ(g.texts(), QStringList({clef, clef, clef}));
+}
+
+}  // namespace
