@@ -188,9 +188,6 @@ void MenuBar::updateEnabled() {
     // Menu titles are available whenever their menu may hold an enabled item.
     for (QMenu* m : std::as_const(m_top))
         m->menuAction()->setEnabled(true);
-    for (QMenu* m : std::as_const(m_menus))
-        if (!m_top.contains(m))
-            m->menuAction()->setEnabled(true);
 
     QWidget* front = WindowList::front();
     if (auto* focused = dynamic_cast<MenuTarget*>(QApplication::focusWidget()))

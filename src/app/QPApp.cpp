@@ -11,6 +11,7 @@
 #include "core/SyntaxColoring.h"
 #include "core/SystemHelpers.h"
 #include "core/XMLGlobals.h"
+#include "project/ProjectRoutines.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,8 +38,14 @@ QString desktopFolder() {
 }
 
 void openProjectFile(const QString& path) {
-    QPGlobals::AlertNotice("Opening projects is not available yet.",
-                           "This part of Quillpath comes with a later version. (" + path + ")");
+    QPGlobals::OpenQPProject(path);
+    // Until the project window exists a project opens without a window.
+    if (!ProjectHooks::NewProjectWindow && headlessProject()) {
+        releaseHeadlessProject();
+        QPGlobals::AlertNotice("The project window is not available yet.",
+                               "The project was read and added to the Open Recent list; "
+                               "this version of Quillpath cannot show it yet.");
+    }
 }
 
 bool isRealWindow(QObject* o) {

@@ -1,0 +1,281 @@
+#include "app/MenuBars.h"
+#include "app/MenuGlobals.h"
+#include "app/QPApp.h"
+#include "app/SingleInstance.h"
+#include "app/WindowList.h"
+#include "core/CoreHooks.h"
+#include "core/QPError.h"
+#include "core/QPGlobals.h"
+#include "core/XMLGlobals.h"
+#include "StandInWindows.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QStringList kFourFiles = {"Quillpath Preferences.xml", "Recent List.xml",
+                                "Editors List.xml", "Viewers List.xml"};
+
+QString configFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Quillpath";
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+class QPAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Shipped folders as the build places them.
+        ASSERT_TRUE(m_resources.isValid());
+        for (const char* f : {"Code Plugins/Page", "Page Templates", "pictures"})
+            QDir().mkpath(m_resources.path() + "/" + f);
+        CoreHooks::ResourcesFolder = [this] { return m_resources.path(); };
+        QDir(configFolder()).removeRecursively();
+        QDir().mkpath(configFolder());  // not a first run
+        QPGlobals::ResetAll();
+    }
+    void TearDown() override {
+        CoreHooks::ResourcesFolder = nullptr;
+        QPApp::CreateViewerEngine = nullptr;
+        QPApp::SetViewerGeometry = nullptr;
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isWindow() && !qobject_cast<QMenu*>(w) && w->objectName() != "QuillpathStartWindow")
+                windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
+        ReleaseMenuBars();
+    }
+    QTemporaryDir m_resources;
+};
+
+}  // namespace
+
+TEST_F(QPAppTest, StartupInEmptyHomeWritesTheFourFilesAndShowsTheStartWindow) {
+    ScriptedPrompts prompts;
+    QPApp app;
+    int geometryCalls = 0;
+    QPApp::SetViewerGeometry = [&](int w, int h, int top, int left) {
+        ++geometryCalls;
+        EXPECT_EQ(QList<int>({w, h, top, left}), QList<int>({700, 400, 80, 50}));
+    };
+    app.Event_Open();
+    EXPECT_TRUE(app.AppInitialized);
+    for (const QString& f : kFourFiles)
+        EXPECT_TRUE(QFile::exists(configFolder() + "/" + f)) << f.toStdString();
+    EXPECT_TRUE(prompts.asked().empty());
+    EXPECT_EQ(geometryCalls, 1);
+    EXPECT_FALSE(QPGlobals::mostrecentdir.isEmpty());
+    EXPECT_EQ(QPGlobals::userpubdir, QPGlobals::mostrecentdir);
+    ASSERT_NE(app.plainWindow(), nullptr);
+    EXPECT_TRUE(app.plainWindow()->isVisible());
+    EXPECT_EQ(app.plainWindow()->windowTitle(), "Quillpath");
+    EXPECT_EQ(MenuBar::installedOn(app.plainWindow()), &MenuBasic());
+
+    // A second open event does not start again.
+    QPApp::SetViewerGeometry = nullptr;
+    app.Event_Open();
+    EXPECT_EQ(geometryCalls, 1);
+}
+
+TEST_F(QPAppTest, FailedStartupWarnsKeepsMenusAndRunsAgainAtNextOpen) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    QPApp app;
+    QPApp::CreateViewerEngine = [] { throw QPError("engine broke"); };
+    app.Event_Open();
+    EXPECT_FALSE(app.AppInitialized);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "Quillpath Preferences could not be opened or saved.");
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "Please report this error to " + QPGlobals::supportcontact +
+                  ". StartupApp Error: engine broke");
+    ASSERT_NE(app.plainWindow(), nullptr);
+    EXPECT_TRUE(app.plainWindow()->isVisible());
+    // The menus work: the application enables its items.
+    MenuBasic().updateEnabled();
+    EXPECT_TRUE(MenuBasic().item("FileOpenProj")->isEnabled());
+    EXPECT_TRUE(MenuBasic().item("FileQuit")->isEnabled());
+
+    QPApp::CreateViewerEngine = nullptr;
+    app.Event_Open();
+    EXPECT_TRUE(app.AppInitialized);
+}
+
+TEST_F(QPAppTest, ApplicationEnablesItsFourManualItems) {
+    QPApp app;
+    MenuBar& bar = MenuBasic();
+    bar.setAppEnabler(nullptr);
+    bar.updateEnabled();
+    for (const char* n : {"FileNewProj", "FileOpenProj", "FileRecent", "FileImport"})
+        EXPECT_FALSE(bar.item(n)->isEnabled()) << n;
+    bar.setAppEnabler([&app](MenuBar& b) { app.Event_EnableMenuItems(b); });
+    bar.updateEnabled();
+    for (const char* n : {"FileNewProj", "FileOpenProj", "FileRecent", "FileImport", "AboutItem",
+                          "UpdatesItem", "PlugsItem", "TechItem", "BugItem", "EditPrefs", "FileQuit"})
+        EXPECT_TRUE(bar.item(n)->isEnabled()) << n;
+    EXPECT_EQ(FileImport(), bar.item("FileImport"));
+    EXPECT_EQ(EditCopy(), bar.item("EditCopy"));
+}
+
+TEST_F(QPAppTest, QuitStopsWhenTheProjectWindowStaysOpen) {
+    ScriptedPrompts prompts;
+    QPApp app;
+    app.Event_Open();
+    const QString prefs = configFolder() + "/Quillpath Preferences.xml";
+    ASSERT_TRUE(QFile::remove(prefs));
+
+    auto* project = new ProjectWin;
+    project->mayClose = [] {
+        return QPGlobals::AlertChoice("Do you want to save the changes made to the current open project?",
+                                      "If you don't save before closing, your changes will be lost.",
+                                      QPGlobals::StyleSave) != 2;
+    };
+    project->show();
+    prompts.answer(2);  // Cancel
+    app.Quit();
+    EXPECT_FALSE(app.quitting());
+    EXPECT_TRUE(project->isVisible());
+    EXPECT_FALSE(QFile::exists(prefs));
+    EXPECT_EQ(project->closeRequests, 1);
+
+    prompts.answer(3);  // Don't Save
+    QPGlobals::winwidth = 777;
+    app.Quit();
+    EXPECT_TRUE(app.quitting());
+    EXPECT_FALSE(project->isVisible());
+    EXPECT_TRUE(QFile::exists(prefs));
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+TEST_F(QPAppTest, QuitWithNoProjectWritesOnlyThePreferences) {
+    ScriptedPrompts prompts;
+    QPApp app;
+    app.Event_Open();
+    const QString prefs = configFolder() + "/Quillpath Preferences.xml";
+    QFile::remove(prefs);
+    EXPECT_TRUE(app.Event_Close());
+    EXPECT_TRUE(QFile::exists(prefs));
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(QPAppTest, ClosingTheLastWindowQuitsOnlyWhenTheUserDidIt) {
+    ScriptedPrompts prompts;
+    QPApp app;
+    app.Event_Open();
+    QMainWindow* start = app.plainWindow();
+    ASSERT_NE(start, nullptr);
+
+    // The program closing its own last window shows the start window again.
+    start->close();
+    settle();
+    EXPECT_TRUE(start->isVisible());
+    EXPECT_FALSE(app.quitting());
+
+    // The user closing it quits (and writes the preferences).
+    const QString prefs = configFolder() + "/Quillpath Preferences.xml";
+    QFile::remove(prefs);
+    QPApp::markUserClose(start);
+    start->close();
+    settle();
+    EXPECT_TRUE(app.quitting());
+    EXPECT_TRUE(QFile::exists(prefs));
+}
+
+TEST_F(QPAppTest, OpenProjectClosesTheStartWindowAndShowsItAgainWhenNothingOpened) {
+    ScriptedPrompts prompts;
+    QPApp app;
+    app.Event_Open();
+    const QString project = QDir::homePath() + "/p.qpj";
+    QFile f(project);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    prompts.answer(project);
+    prompts.answer(1);  // whatever the opening routine reports
+    std::vector<QString> opened;
+    auto previous = MenuGlobals::OpenProject;
+    MenuGlobals::OpenProject = [&](const QString& p) {
+        opened.push_back(p);
+        EXPECT_FALSE(app.plainWindow()->isVisible());
+    };
+    MenuBasic().item("FileOpenProj")->setEnabled(true);
+    MenuBasic().dispatch("FileOpenProj");
+    settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], project);
+    EXPECT_EQ(QPGlobals::mostrecentdir, QDir::homePath());
+    // Nothing opened a window: the start window is back.
+    EXPECT_TRUE(app.plainWindow()->isVisible());
+    ASSERT_FALSE(prompts.asked().empty());
+    EXPECT_EQ(prompts.asked()[0].dialog.title, "Open Project");
+    EXPECT_TRUE(prompts.asked()[0].dialog.filter.contains("*.qpj"));
+    MenuGlobals::OpenProject = previous;
+}
+
+TEST_F(QPAppTest, OpenCancelledChangesNothing) {
+    ScriptedPrompts prompts;
+    QPApp app;
+    app.Event_Open();
+    const QString before = QPGlobals::mostrecentdir;
+    prompts.answer(QString());
+    MenuGlobals::MShowOpenProj();
+    settle();
+    EXPECT_EQ(QPGlobals::mostrecentdir, before);
+    EXPECT_TRUE(app.plainWindow()->isVisible());
+}
+
+TEST_F(QPAppTest, SecondLaunchHandsItsArgumentsToTheFirst) {
+    const QString name = "quillpath-test-" + QString::number(QCoreApplication::applicationPid());
+    SingleInstance first(name);
+    QStringList received;
+    ASSERT_TRUE(first.listen([&](const QStringList& args) { received = args; }));
+
+    std::atomic<bool> done = false;
+    std::atomic<bool> handed = false;
+    std::thread second([&] {
+        SingleInstance client(name);
+        handed = client.handOver({"/projects/Manual.qpj"}, 5000);
+        done = true;
+    });
+    for (int i = 0; i < 500 && !done; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    second.join();
+    settle();
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(received, QStringList({"/projects/Manual.qpj"}));
+
+    // Nobody listening: the launch keeps running itself.
+    SingleInstance nobody(name + "-none");
+    EXPECT_FALSE(nobody.handOver({"x.qpj"}, 200));
+}
+
+TEST_F(QPAppTest, ArgumentsOpenOnlyProjectFiles) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    QPApp app;
+    // One open-document event, for the project file only; the opening
+    // routine reports the missing file itself.
+    app.handleArguments({"-style", "notes.txt", QDir::homePath() + "/missing/A.qpj"});
+    EXPECT_TRUE(app.AppInitialized);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_TRUE(prompts.allAnswered());
+}

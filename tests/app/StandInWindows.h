@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <functional>
+#include <QStringList>
+
+// Stand-ins for window classes that later parts build, with the operations
+// the shell calls on them by name.
+class CodeWin : public QMainWindow {
+    Q_OBJECT
+public:
+    QStringList calls;
+    Q_INVOKABLE void LoadPlugin(const QString& name, const QString& category) {
+        calls << name + "/" + category;
+    }
+    Q_INVOKABLE void PreviewActions(const QString& name) { calls << "preview " + name; }
+};
+
+// A project window that asks before closing.
+class ProjectWin : public QMainWindow {
+    Q_OBJECT
+public:
+    std::function<bool()> mayClose = [] { return true; };
+    int closeRequests = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++closeRequests;
+        if (mayClose())
+            event->accept();
+        else
+            event->ignore();
+    }
+};
