@@ -30,8 +30,15 @@ void FramesetNames::take(const QString& name) {
 
 QString FramesetNames::takeFree(const QString& cleaned) {
     QString name = QStringLiteral("index_") + cleaned;
-    for (int k = 1; isTaken(name); ++k)
-        name = QStringLiteral("index_%1_").arg(k) + cleaned;
+    if (isTaken(name)) {
+        // Numbers below the remembered one are all taken: names are only added.
+        int& k = m_nextNumber[cleaned.toCaseFolded()];
+        if (k < 1)
+            k = 1;
+        while (isTaken(name = QStringLiteral("index_%1_").arg(k) + cleaned))
+            ++k;
+        ++k;
+    }
     take(name);
     return name;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -25,4 +26,5 @@ public:
 
 private:
     QSet<QString> m_taken;  // folded to lower case
+    QHash<QString, int> m_nextNumber;  // per folded cleaned name: the first number to probe
 };

@@ -11,6 +11,7 @@
 #include "core/SystemHelpers.h"
 #include "core/TextEncoding.h"
 #include "publish/common/LinkCheck.h"
+#include "publish/common/PublishCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -272,11 +273,9 @@ void WebGenerator::CopyStaticItems() {
             m_progress.setValue(++i);
             if (omitted(item.fileName()))
                 continue;
-            try {
-                QPGlobals::CopyPubFileFolder(item.filePath(), m_job.outputFolder);
-            } catch (const CopyError& e) {
-                problems.append(e.report().message());
-            }
+            const CopyReport report = copyForPublish(item.filePath(), m_job.outputFolder);
+            if (!report.ok())
+                problems.append(report.message());
         }
 
         const QString images = componentsFolder() + QStringLiteral("/qpimages");
@@ -284,19 +283,15 @@ void WebGenerator::CopyStaticItems() {
             componentsMissing();
             m_componentsReported = true;
         } else {
-            try {
-                QPGlobals::CopyPubFileFolder(images, m_job.outputFolder);
-            } catch (const CopyError& e) {
-                problems.append(e.report().message());
-            }
+            const CopyReport report = copyForPublish(images, m_job.outputFolder);
+            if (!report.ok())
+                problems.append(report.message());
         }
 
         if (o.logoImage && !o.logoFile.isEmpty() && QFileInfo(o.logoFile).isFile()) {
-            try {
-                QPGlobals::CopyPubFileFolder(o.logoFile, m_job.outputFolder);
-            } catch (const CopyError& e) {
-                problems.append(e.report().message());
-            }
+            const CopyReport report = copyForPublish(o.logoFile, m_job.outputFolder);
+            if (!report.ok())
+                problems.append(report.message());
         }
     } catch (const std::exception& e) {
         problems.append(QString::fromUtf8(e.what()));

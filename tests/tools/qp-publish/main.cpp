@@ -13,6 +13,7 @@
 #include "publish/web/WebGenerator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
@@ -34,6 +35,26 @@ public:
     int runModal(QDialog*) override { return 0; }
 };
 
+// With QP_PUBLISH_TIMES set: each step's label with the time it started.
+class TimedProgress : public ProgressSink {
+public:
+    TimedProgress() { m_clock.start(); }
+    void setLabel(const QString& text) override {
+        if (!text.isEmpty() && text != m_last)
+            std::fprintf(stderr, "%6lld ms  %s\n", static_cast<long long>(m_clock.elapsed()), qPrintable(text));
+        m_last = text;
+    }
+    void setMaximum(int) override {}
+    void setValue(int) override {}
+    ~TimedProgress() override {
+        std::fprintf(stderr, "%6lld ms  end\n", static_cast<long long>(m_clock.elapsed()));
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QString m_last;
+};
+
 int usage() {
     std::fprintf(stderr, "usage: qp-publish PROJECT FORMAT OUTDIR\n  FORMAT: web\n");
     return 2;
@@ -47,7 +68,9 @@ int publishWeb(const PublishProject& project, const QString& outdir) {
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
     job.outputFolder = outdir;
-    WebGenerator generator(job);
+    TimedProgress timed;
+    WebGenerator generator(job, qEnvironmentVariableIsSet("QP_PUBLISH_TIMES") ? static_cast<ProgressSink&>(timed)
+                                                                              : ProgressSink::none());
     switch (generator.run()) {
     case WebGenerator::Outcome::Refused:
         std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Publishes a generated project of 5,000 pages (50 top-level chapters of 10
+# sub-chapters of 10 pages) as Web-based help and compares the time with
+# `cp -r` of the same source folder, measured in the same run.
+# Prints "publish: N ms, R.Rx" (R: publish time / copy time; goal: at most 2.0).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build-bench"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQP_TESTS=ON > /dev/null
+cmake --build "$build" -j "${JOBS:-3}" --target qp-publish > /dev/null
+driver="$build/tests/tools/qp-publish"
+
+work=$(mktemp -d /tmp/qp-bench-web-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+project="$work/project"
+mkdir -p "$project/Source"
+
+python3 - "$project" <<'PY'
+import os, sys
+project = sys.argv[1]
+source = os.path.join(project, "Source")
+toc = []
+for c in range(1, 51):
+    toc.append('<chapter name="Chapter %d">' % c)
+    for s in range(1, 11):
+        toc.append('<chapter name="Section %d.%d">' % (c, s))
+        folder = os.path.join(source, "c%02d" % c, "s%02d" % s)
+        os.makedirs(folder)
+        for p in range(1, 11):
+            name = "page%02d.html" % p
+            with open(os.path.join(folder, name), "w") as f:
+                f.write("<html><head><title>Page %d.%d.%d</title></head><body>\n" % (c, s, p))
+                f.write("<h1>Page %d.%d.%d</h1>\n" % (c, s, p))
+                f.write("<p>%s</p>\n" % ("Lorem ipsum dolor sit amet. " * 20))
+                f.write("</body></html>\n")
+            toc.append('<page name="Page %d.%d.%d" source="c%02d/s%02d/%s" key="topic %d, section %d.%d, page%02d" desc="Page %d of section %d.%d"/>'
+                       % (c, s, p, c, s, name, c, c, s, p, p, c, s))
+        toc.append('</chapter>')
+    toc.append('</chapter>')
+with open(os.path.join(project, "Bench.qpj"), "w") as f:
+    f.write('<?xml version="1.0" encoding="UTF-8"?>\n<QuillpathProject>\n<Source>Nil</Source>\n<TOC>\n<helpbook name="Bench">\n')
+    f.write("\n".join(toc))
+    f.write('\n</helpbook>\n</TOC>\n<Workshop/>\n<Publishers>\n<WebHelp>\n'
+            '<HelpInfo title="Bench" folder="Help"/>\n<FontSize reg="11" sm="Bench Help" f1="#000000" f2="18" f3="0"/>\n'
+            '</WebHelp>\n</Publishers>\n</QuillpathProject>\n')
+PY
+
+ms() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+sync
+# Warm the page cache, then take the best of three of each.
+cp -r "$project/Source" "$work/warm"
+best_copy=; best_pub=
+for i in 1 2 3; do
+  rm -rf "$work/copy" "$work/out"
+  t=$(date +%s%N); cp -r "$project/Source" "$work/copy"; c=$(ms "$t")
+  t=$(date +%s%N); "$driver" "$project/Bench.qpj" web "$work/out" 2> "$work/err.txt" || { cat "$work/err.txt" >&2; exit 1; }; p=$(ms "$t")
+  [ -z "$best_copy" ] || [ "$c" -lt "$best_copy" ] && best_copy=$c
+  [ -z "$best_pub" ] || [ "$p" -lt "$best_pub" ] && best_pub=$p
+done
+[ "$best_copy" -gt 0 ] || best_copy=1
+pages=$(ls "$work/out" | grep -c '^index_' || true)
+echo "copy: $best_copy ms; framesets written: $pages"
+awk -v p="$best_pub" -v c="$best_copy" 'BEGIN { printf "publish: %d ms, %.1fx\n", p, p / c }'
