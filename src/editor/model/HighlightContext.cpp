@@ -54,12 +54,6 @@ int charLengthAt(QStringView text, int pos) {
 using namespace HighlightXml;
 
 namespace {
-QRegularExpression::PatternOptions scanOptions(bool caseSensitive) {
-    QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
-    if (!caseSensitive)
-        options |= QRegularExpression::CaseInsensitiveOption;
-    return options;
-}
 
 // Counts groups by hand: every "(" not escaped, not in a class and not
 // followed by "?". Used only for a pattern the engine cannot compile.
@@ -113,7 +107,6 @@ HighlightContext::Ptr HighlightContext::makeWhitespaceContext() {
 
 HighlightContext::HighlightContext(bool caseSensitive, bool withWhitespaceContext)
     : caseSensitive(caseSensitive) {
-    scanner.setPatternOptions(scanOptions(caseSensitive));
     if (withWhitespaceContext)
         addSubContext(makeWhitespaceContext());
 }
@@ -142,7 +135,7 @@ void HighlightContext::addSubContext(Ptr context) {
         searchPattern += QLatin1Char('|');
     searchPattern += QLatin1Char('(') + expression + QLatin1Char(')');
     fixSubExpressionCount(expression);
-    scanner.setPattern(searchPattern);
+    scanner = LineRegex(searchPattern, caseSensitive, true);
 }
 
 void HighlightContext::addKeyword(const QString& keyword) {
@@ -182,7 +175,7 @@ QString HighlightContext::subContextRegEx() {
 }
 
 int HighlightContext::countCaptureGroups(const QString& pattern) {
-    const QRegularExpression re(pattern);
+    const LineRegex re(pattern, true, true);
     return re.isValid() ? re.captureCount() : countGroupsByHand(pattern);
 }
 
@@ -190,18 +183,17 @@ void HighlightContext::fixSubExpressionCount(const QString& expression) {
     subExpressionCount += countCaptureGroups(expression);
 }
 
-int HighlightContext::matchedAlternative(const QRegularExpressionMatch& match,
-                                         const std::vector<int>& groupIndex) {
+int HighlightContext::matchedAlternative(const LineRegex& regex, const std::vector<int>& groupIndex) {
     for (size_t i = 0; i < groupIndex.size(); ++i)
-        if (match.capturedStart(groupIndex[i]) >= 0)
+        if (regex.groupStart(groupIndex[i]) >= 0)
             return int(i);
     return -1;
 }
 
-const QRegularExpression& HighlightContext::endRegex(bool cs) const {
+const LineRegex& HighlightContext::endRegex(bool cs) const {
     const int k = cs ? 1 : 0;
     if (!endCompiled[k]) {
-        endRegexes[k] = QRegularExpression(_endRegex, scanOptions(cs));
+        endRegexes[k] = LineRegex(_endRegex, cs, true);
         endCompiled[k] = true;
     }
     return endRegexes[k];
@@ -218,12 +210,9 @@ bool HighlightContext::highlight(QStringView text, int base, int matchStart, int
     int stretchEnd = matchStart + matchLength;
 
     if (isStartEnd()) {
-        const QRegularExpression& end = endRegex(caller.caseSensitive);
-        QRegularExpressionMatch m;
-        if (end.isValid())
-            m = end.match(text, matchStart + matchLength);
-        if (m.hasMatch()) {
-            stretchEnd = int(m.capturedEnd(0));
+        const LineRegex& end = endRegex(caller.caseSensitive);
+        if (end.match(text, matchStart + matchLength)) {
+            stretchEnd = end.matchEnd();
         } else {
             stretchEnd = int(text.size());
             result = true;
@@ -239,14 +228,13 @@ bool HighlightContext::highlight(QStringView text, int base, int matchStart, int
         int p = 0;
         int searchFrom = 0;
         while (searchFrom <= S.size()) {
-            const QRegularExpressionMatch m = scanner.match(S, searchFrom);
-            if (!m.hasMatch())
+            if (!scanner.match(S, searchFrom))
                 break;
-            const int i = matchedAlternative(m, subExpressionIndex);
+            const int i = matchedAlternative(scanner, subExpressionIndex);
             if (i < 0)
                 break;
-            const int s = int(m.capturedStart(0));
-            const int e = int(m.capturedEnd(0));
+            const int s = scanner.matchStart();
+            const int e = scanner.matchEnd();
             if (e == s && !subContexts[size_t(i)]->isStartEnd()) {
                 // An empty match colours nothing; the search moves on.
                 searchFrom = s + charLengthAt(S, s);

@@ -3,7 +3,8 @@
 #include "RgbColor.h"
 #include "TextSegment.h"
 
-#include <QRegularExpression>
+#include "LineRegex.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -89,8 +90,7 @@ public:
     static int countCaptureGroups(const QString& pattern);
     // The first wrapping group (of groupIndex) that took part in the match,
     // as an index into groupIndex; -1 when none did.
-    static int matchedAlternative(const QRegularExpressionMatch& match,
-                                  const std::vector<int>& groupIndex);
+    static int matchedAlternative(const LineRegex& regex, const std::vector<int>& groupIndex);
 
     int SubExpressionCount() const { return subExpressionCount; }
     const QString& SearchPattern() const { return searchPattern; }
@@ -101,7 +101,7 @@ private:
     void fixSubExpressionCount(const QString& expression);
     static void IndentNode(pugi::xml_node node, int depth, bool closing);
     void appendRun(std::vector<TextSegment>& segments, int offset, int length) const;
-    const QRegularExpression& endRegex(bool caseSensitive) const;
+    const LineRegex& endRegex(bool caseSensitive) const;
 
     RgbColor _color = 0;
     QString _name;
@@ -112,7 +112,7 @@ private:
     QStringList regexes;
     QString _entryRegEx;
     bool caseSensitive;
-    QRegularExpression scanner;
+    LineRegex scanner;
     QString _subContextRegEx;
     QString _contextRegEx;
     int subExpressionCount = 0;
@@ -123,7 +123,7 @@ private:
     bool mItalic = false;
     bool mUnderline = false;
     bool mHasbackgroundcolor = false;
-    mutable QRegularExpression endRegexes[2];  // case-insensitive, case-sensitive
+    mutable LineRegex endRegexes[2];  // case-insensitive, case-sensitive
     mutable bool endCompiled[2] = {false, false};
 };
 

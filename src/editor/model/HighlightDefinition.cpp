@@ -3,6 +3,7 @@
 #include "core/QPError.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <sstream>
@@ -23,17 +24,12 @@ double leadingNumber(const QString& text) {
 }  // namespace
 
 HighlightDefinition::HighlightDefinition() {
-    scanner.setPatternOptions(QRegularExpression::DotMatchesEverythingOption |
-                              QRegularExpression::CaseInsensitiveOption);
     addContext(HighlightContext::makeWhitespaceContext());
 }
 
 void HighlightDefinition::setCaseSensitive(bool value) {
     _caseSensitive = value;
-    QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
-    if (!value)
-        options |= QRegularExpression::CaseInsensitiveOption;
-    scanner.setPatternOptions(options);
+    scanner = LineRegex(searchPattern, _caseSensitive, true);
 }
 
 void HighlightDefinition::fixSubExpressionCount(const QString& expression) {
@@ -55,7 +51,7 @@ void HighlightDefinition::addContext(HighlightContext::Ptr context) {
         searchPattern += QLatin1Char('|');
     searchPattern += QLatin1Char('(') + expression + QLatin1Char(')');
     fixSubExpressionCount(expression);
-    scanner.setPattern(searchPattern);
+    scanner = LineRegex(searchPattern, _caseSensitive, true);
 }
 
 void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> rule) {
@@ -71,8 +67,8 @@ void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> rule) {
     symbolRegex = markerRegex(symbolPattern);
 }
 
-QRegularExpression HighlightDefinition::markerRegex(const QString& pattern) {
-    return QRegularExpression(kAnyLineEnd + pattern);
+LineRegex HighlightDefinition::markerRegex(const QString& pattern) {
+    return LineRegex(kAnyLineEnd + pattern, true, false);
 }
 
 void HighlightDefinition::addBlockStartMarker(const QString& regex, int indent) {
@@ -105,25 +101,20 @@ HighlightContext::Ptr HighlightDefinition::highlight(const QString& text,
     SearchCursor cursor{0, _caseSensitive};
     const bool usable = scanner.isValid();
 
-    QRegularExpressionMatch current;
-    if (!open && usable)
-        current = scanner.match(text, 0);
-
-    while (open || current.hasMatch()) {
+    bool found = !open && usable && scanner.match(text, 0);
+    while (open || found) {
         HighlightContext::Ptr context;
         int start = 0, matchLength = 0;
         if (!open) {
-            const int i = HighlightContext::matchedAlternative(current, subExpressionIndex);
+            const int i = HighlightContext::matchedAlternative(scanner, subExpressionIndex);
             if (i < 0)
                 break;
             context = subContexts[size_t(i)];
-            start = int(current.capturedStart(0));
-            matchLength = int(current.capturedLength(0));
+            start = scanner.matchStart();
+            matchLength = scanner.matchEnd() - start;
             if (matchLength == 0 && !context->isStartEnd()) {
                 // An empty match colours nothing; the search moves on.
-                current = QRegularExpressionMatch();
-                if (start < length)
-                    current = scanner.match(text, start + charLengthAt(text, start));
+                found = start < length && scanner.match(text, start + charLengthAt(text, start));
                 continue;
             }
         } else {
@@ -140,9 +131,8 @@ HighlightContext::Ptr HighlightDefinition::highlight(const QString& text,
         int searchFrom = last;
         if (matchLength == 0 && searchFrom <= start && start < length)  // always advance
             searchFrom = start + charLengthAt(text, start);
-        current = QRegularExpressionMatch();
-        if (usable && searchFrom <= length && !(matchLength == 0 && start >= length))
-            current = scanner.match(text, searchFrom);
+        found = usable && searchFrom <= length && !(matchLength == 0 && start >= length) &&
+                scanner.match(text, searchFrom);
     }
     if (length > last)
         segments.emplace_back(last, length - last, TextSegment::Word, _defaultColor, 0, false,
@@ -153,13 +143,13 @@ HighlightContext::Ptr HighlightDefinition::highlight(const QString& text,
 int HighlightDefinition::isBlockStart(const QString& text) const {
     if (blockStartDef.empty() || !blockStartRegex.isValid())
         return 0;
-    return blockStartRegex.match(text).hasMatch() ? blockStartDef.front().second : 0;
+    return blockStartRegex.match(text, 0) ? blockStartDef.front().second : 0;
 }
 
 bool HighlightDefinition::isBlockEnd(const QString& text) const {
     if (blockEndDef.isEmpty() || !blockEndRegex.isValid())
         return false;
-    return blockEndRegex.match(text).hasMatch();
+    return blockEndRegex.match(text, 0);
 }
 
 SymbolMap HighlightDefinition::ScanSymbols(const QString& text) const {
@@ -168,13 +158,13 @@ SymbolMap HighlightDefinition::ScanSymbols(const QString& text) const {
         return found;
     int from = 0;
     while (from <= text.size()) {
-        const QRegularExpressionMatch m = symbolRegex.match(text, from);
-        if (!m.hasMatch())
+        if (!symbolRegex.match(text, from))
             break;
-        const int i = HighlightContext::matchedAlternative(m, symbolIndex);
+        const int i = HighlightContext::matchedAlternative(symbolRegex, symbolIndex);
         if (i < 0)
             break;
-        const QString name = m.captured(0).trimmed();
+        const int s = symbolRegex.matchStart(), e = symbolRegex.matchEnd();
+        const QString name = text.mid(s, e - s).trimmed();
         if (!name.isEmpty()) {
             for (auto it = found.begin(); it != found.end(); ++it) {
                 if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
@@ -182,9 +172,8 @@ SymbolMap HighlightDefinition::ScanSymbols(const QString& text) const {
                     break;
                 }
             }
-            found.insert(name, DocumentSymbol(name, int(m.capturedStart(0)), symbols[size_t(i)]->Type()));
+            found.insert(name, DocumentSymbol(name, s, symbols[size_t(i)]->Type()));
         }
-        const int s = int(m.capturedStart(0)), e = int(m.capturedEnd(0));
         from = e > s ? e : s + charLengthAt(text, s);
     }
     return found;

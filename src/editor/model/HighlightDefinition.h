@@ -4,7 +4,6 @@
 #include "HighlightContext.h"
 #include "SymbolsDefinition.h"
 
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -70,12 +69,12 @@ private:
     static bool YN2Bool(const QString& value);
     void fixSubExpressionCount(const QString& expression);
     void fixSymbolCount(const QString& expression);
-    static QRegularExpression markerRegex(const QString& pattern);
+    static LineRegex markerRegex(const QString& pattern);
     void readDocument(const pugi::xml_node& root);
 
     QString _name;
     std::vector<HighlightContext::Ptr> subContexts;
-    QRegularExpression scanner;
+    LineRegex scanner;
     RgbColor _defaultColor = 0;
     bool _caseSensitive = false;
     int subExpressionCount = 0;
@@ -87,7 +86,7 @@ private:
     int symbolCount = 0;
     std::vector<int> symbolIndex;
     QString symbolPattern;
-    QRegularExpression blockStartRegex;
-    QRegularExpression blockEndRegex;
-    QRegularExpression symbolRegex;
+    LineRegex blockStartRegex;
+    LineRegex blockEndRegex;
+    LineRegex symbolRegex;
 };

@@ -74,6 +74,8 @@ void LineHighlighter::endPass() {
 }
 
 void LineHighlighter::sendLineHighlighted(int lineIndex) {
+    if (!MessageCenter::hasReceivers(this))
+        return;
     Message m(this, this);
     m.addInfo(1, LineHighlighted);
     m.addInfo(2, lineIndex);

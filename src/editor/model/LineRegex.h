@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <memory>
+
+struct pcre2_real_code_16;
+
+// A compiled regular expression (Perl-compatible, over UTF-16) for the
+// colouring loops, which search short lines very many times: it keeps its
+// compiled and JIT-compiled code and its match buffer between searches.
+// Positions are UTF-16 offsets. Text that is not valid UTF-16 is searched
+// safely (invalid units never match). Used on one thread at a time.
+class LineRegex {
+public:
+    LineRegex() = default;
+    LineRegex(const QString& pattern, bool caseSensitive, bool dotMatchesEverything);
+
+    bool isValid() const { return compiled != nullptr; }
+    const QString& pattern() const { return mPattern; }
+    int captureCount() const { return mCaptureCount; }
+
+    // Searches text from start. On a match the groups' positions stay
+    // readable through groupStart/groupEnd until the next search.
+    bool match(QStringView text, qsizetype start) const;
+    // -1 for a group that took no part in the match.
+    int groupStart(int group) const;
+    int groupEnd(int group) const;
+    int matchStart() const { return groupStart(0); }
+    int matchEnd() const { return groupEnd(0); }
+
+private:
+    struct Compiled;
+    std::shared_ptr<Compiled> compiled;
+    QString mPattern;
+    int mCaptureCount = 0;
+};
