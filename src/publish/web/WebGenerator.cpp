@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <future>
 
 namespace {
 
@@ -187,11 +188,37 @@ QString WebGenerator::outPath(const QString& name) const {
     return m_job.outputFolder + QLatin1Char('/') + name;
 }
 
-void WebGenerator::writePage(const QString& name, const QString& text, const QString& charset) {
-    if (m_job.outputFolder.isEmpty() || !QFileInfo(m_job.outputFolder).isDir())
+void WebGenerator::writePage(const QString& name, const QString& text, const QString& charset,
+                             const QString& deferredStep) {
+    if (m_job.outputFolder.isEmpty())
         throw QPError(QStringLiteral("The output folder does not exist."));
-    QPGlobals::WriteCharSetTextFile(outPath(name), charset, text);
+    const QString path = outPath(name);
+    CharSetText encoded = QPGlobals::CharSetTextEncoding(charset, text);
+    if (!encoded.ok)
+        throw QPError(encoded.error + QStringLiteral(" File: ") + path);
     m_names.take(name);
+    if (!deferredStep.isEmpty()) {
+        m_writer.write(path, std::move(encoded.bytes), deferredStep);
+        return;
+    }
+    const QString error = OutputWriter::writeFile(path, encoded.bytes);
+    if (!error.isEmpty())
+        throw QPError(QStringLiteral("The file ") + path + QStringLiteral(" could not be written: ") + error);
+}
+
+void WebGenerator::reportWrites() {
+    QStringList steps;
+    QHash<QString, QStringList> files;
+    for (const OutputWriter::Failure& f : m_writer.wait()) {
+        if (!steps.contains(f.step))
+            steps.append(f.step);
+        files[f.step].append(f.path + ": " + f.error);
+    }
+    for (const QString& step : steps) {
+        QStringList list = files[step];
+        list.sort();
+        m_failures.report(step, QStringLiteral("These files could not be written:\n") + list.join(NL));
+    }
 }
 
 void WebGenerator::claimFixedName(const QString& name) {
@@ -268,15 +295,31 @@ void WebGenerator::CopyStaticItems() {
             throw QPError(QStringLiteral("The source folder could not be found."));
         m_progress.setValue(0);
         m_progress.setMaximum(int(items.size()));
-        int i = 0;
-        for (const QFileInfo& item : items) {
-            m_progress.setValue(++i);
-            if (omitted(item.fileName()))
+        // The top-level items are copied side by side; each fills its own
+        // part of the output folder.
+        std::vector<CopyReport> reports(size_t(items.size()));
+        std::vector<std::promise<void>> done(size_t(items.size()));
+        std::vector<std::future<void>> finished;
+        finished.reserve(done.size());
+        for (auto& d : done)
+            finished.push_back(d.get_future());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (omitted(items[i].fileName())) {
+                done[size_t(i)].set_value();
                 continue;
-            const CopyReport report = copyForPublish(item.filePath(), m_job.outputFolder);
-            if (!report.ok())
-                problems.append(report.message());
+            }
+            m_writer.run([this, &items, &reports, &done, i] {
+                reports[size_t(i)] = copyForPublish(items[i].filePath(), m_job.outputFolder);
+                done[size_t(i)].set_value();
+            });
         }
+        for (size_t i = 0; i < finished.size(); ++i) {
+            finished[i].wait();
+            m_progress.setValue(int(i) + 1);
+            if (!reports[i].ok())
+                problems.append(reports[i].message());
+        }
+        m_writer.wait();
 
         const QString images = componentsFolder() + QStringLiteral("/qpimages");
         if (!QFileInfo(images).isDir()) {
@@ -521,61 +564,68 @@ void WebGenerator::MakeTOCFiles() {
     } catch (const std::exception& e) {
         m_failures.report(QStringLiteral("MakeTOCFiles"), QString::fromUtf8(e.what()));
     }
+    reportWrites();
+}
+
+void WebGenerator::buildTocHead() {
+    const bool css = o.htmlFlavour != 1;
+    const QString font = htmlAttr(o.tocFontText());
+    const QString size = o.tocFontSizeText();
+    QString& page = m_tocHead;
+    page += kDoctype + NL;
+    page += QStringLiteral("<html><head><title>Table of Contents</title>") + NL;
+    page += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + htmlAttr(o.charSetText()) + "\">" + NL;
+    page += "<meta name=\"generator\" content=\"Quillpath " + htmlAttr(m_version) + "\">" + NL;
+    if (o.htmlFlavour == 0) {
+        page += QStringLiteral("<style type=\"text/css\">") + NL;
+        page += ".toccat { font-family: " + font + "; font-size: " + size +
+                "px; font-weight: bold; line-height: normal; font-style: normal; }" + NL;
+        page += ".tocpage { font-family: " + font + "; font-size: " + size +
+                "px; font-weight: normal; line-height: normal; font-style: normal; }" + NL;
+        page += ".toctitle { font-family: " + font + "; font-size: " + o.logoTextSizeText() +
+                "px; color: " + o.headtitlecolor + "; font-weight: bold; line-height: normal; font-style: normal; }" +
+                NL;
+        page += "A:link { color: " + o.toctextcolor + "; text-decoration: none; }" + NL;
+        page += "A:visited { color: " + o.toctextcolor + "; text-decoration: none; }" + NL;
+        page += "A:active { color: " + o.toctextcolor + "; text-decoration: none; }" + NL;
+        page += "A:hover { color: " + o.toclinkcolor + "; text-decoration: underline; }" + NL;
+        page += QStringLiteral("</style>") + NL;
+    }
+    page += QStringLiteral("</head>") + NL;
+    const QString tc = o.toctextcolor;
+    page += "<body bgcolor=\"" + o.tocbgcolor + "\" text=\"" + tc + "\" link=\"" + tc + "\" vlink=\"" + tc +
+            "\" alink=\"" + tc + "\" leftmargin=\"10\" topmargin=\"10\" marginwidth=\"10\" marginheight=\"10\">" + NL;
+
+    if (!o.removeLogo && o.removeToolbar) {
+        const QString table = QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"2\">");
+        if (!o.logoImage) {
+            const QString text = htmlName(o.logoText);
+            page += table + NL;
+            if (!css) {
+                page += "<tr><td><font face=\"" + font + "\" size=\"4\" color=\"" + o.headtitlecolor + "\"><b>" +
+                        text + "</b></font></td></tr>" + NL;
+                page += QStringLiteral("<tr><td><font size=\"2\">&nbsp;</font></td></tr></table>") + NL;
+            } else {
+                page += "<tr><td class=\"toctitle\">" + text + "</td></tr>" + NL;
+                page += QStringLiteral("<tr><td class=\"tocpage\">&nbsp;</td></tr></table>") + NL;
+            }
+        } else if (!o.logoFile.isEmpty() && QFileInfo(o.logoFile).isFile()) {
+            page += table + NL;
+            page += "<tr><td><a href=\"" + href("toc" + m_ext) + "\" target=\"qptoc\"><img src=\"" +
+                    href(QFileInfo(o.logoFile).fileName()) + "\" alt=\"" + htmlAttr(o.helpTitle) + "\" width=\"" +
+                    QString::number(o.logoWidth) + "\" height=\"" + QString::number(o.logoHeight) +
+                    "\" border=\"0\"></a></td></tr></table>" + NL;
+        }
+    }
+
 }
 
 void WebGenerator::CreateTOC(pugi::xml_node openChapter, int number) {
     try {
         const QString file = (number == 0 ? QStringLiteral("toc") : "toc" + QString::number(number)) + m_ext;
-        const bool css = o.htmlFlavour != 1;
-        const QString font = htmlAttr(o.tocFontText());
-        const QString size = o.tocFontSizeText();
-        QString page;
-        page += kDoctype + NL;
-        page += QStringLiteral("<html><head><title>Table of Contents</title>") + NL;
-        page += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + htmlAttr(o.charSetText()) + "\">" + NL;
-        page += "<meta name=\"generator\" content=\"Quillpath " + htmlAttr(m_version) + "\">" + NL;
-        if (o.htmlFlavour == 0) {
-            page += QStringLiteral("<style type=\"text/css\">") + NL;
-            page += ".toccat { font-family: " + font + "; font-size: " + size +
-                    "px; font-weight: bold; line-height: normal; font-style: normal; }" + NL;
-            page += ".tocpage { font-family: " + font + "; font-size: " + size +
-                    "px; font-weight: normal; line-height: normal; font-style: normal; }" + NL;
-            page += ".toctitle { font-family: " + font + "; font-size: " + o.logoTextSizeText() +
-                    "px; color: " + o.headtitlecolor + "; font-weight: bold; line-height: normal; font-style: normal; }" +
-                    NL;
-            page += "A:link { color: " + o.toctextcolor + "; text-decoration: none; }" + NL;
-            page += "A:visited { color: " + o.toctextcolor + "; text-decoration: none; }" + NL;
-            page += "A:active { color: " + o.toctextcolor + "; text-decoration: none; }" + NL;
-            page += "A:hover { color: " + o.toclinkcolor + "; text-decoration: underline; }" + NL;
-            page += QStringLiteral("</style>") + NL;
-        }
-        page += QStringLiteral("</head>") + NL;
-        const QString tc = o.toctextcolor;
-        page += "<body bgcolor=\"" + o.tocbgcolor + "\" text=\"" + tc + "\" link=\"" + tc + "\" vlink=\"" + tc +
-                "\" alink=\"" + tc + "\" leftmargin=\"10\" topmargin=\"10\" marginwidth=\"10\" marginheight=\"10\">" + NL;
-
-        if (!o.removeLogo && o.removeToolbar) {
-            const QString table = QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"2\">");
-            if (!o.logoImage) {
-                const QString text = htmlName(o.logoText);
-                page += table + NL;
-                if (!css) {
-                    page += "<tr><td><font face=\"" + font + "\" size=\"4\" color=\"" + o.headtitlecolor + "\"><b>" +
-                            text + "</b></font></td></tr>" + NL;
-                    page += QStringLiteral("<tr><td><font size=\"2\">&nbsp;</font></td></tr></table>") + NL;
-                } else {
-                    page += "<tr><td class=\"toctitle\">" + text + "</td></tr>" + NL;
-                    page += QStringLiteral("<tr><td class=\"tocpage\">&nbsp;</td></tr></table>") + NL;
-                }
-            } else if (!o.logoFile.isEmpty() && QFileInfo(o.logoFile).isFile()) {
-                page += table + NL;
-                page += "<tr><td><a href=\"" + href("toc" + m_ext) + "\" target=\"qptoc\"><img src=\"" +
-                        href(QFileInfo(o.logoFile).fileName()) + "\" alt=\"" + htmlAttr(o.helpTitle) + "\" width=\"" +
-                        QString::number(o.logoWidth) + "\" height=\"" + QString::number(o.logoHeight) +
-                        "\" border=\"0\"></a></td></tr></table>" + NL;
-            }
-        }
-
+        if (m_tocHead.isEmpty())
+            buildTocHead();
+        QString page = m_tocHead;
         const pugi::xml_node root = m_chapters.root();
         const pugi::xml_node main = m_chapters.mainPage();
         for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
@@ -588,12 +638,18 @@ void WebGenerator::CreateTOC(pugi::xml_node openChapter, int number) {
                     page += chapterRow(true, 0, GetChapOpenIcon(), title, 20, -1);
                     page += CreateTOCSub(child, openChapter, number, 20, 0);
                 } else {
-                    page += chapterRow(false, n, GetChapIcon(), title, 20, -1);
+                    QString& row = m_topRows[child.internal_object()];
+                    if (row.isEmpty())
+                        row = chapterRow(false, n, GetChapIcon(), title, 20, -1);
+                    page += row;
                 }
             } else if (std::strcmp(child.name(), "page") == 0) {
                 const QString name = attrOf(child, "name");
                 const QString source = attrOf(child, "source");
-                page += pageRow(source, htmlName(name), 20, -1);
+                QString& row = m_topRows[child.internal_object()];
+                if (row.isEmpty())
+                    row = pageRow(source, htmlName(name), 20, -1);
+                page += row;
                 if (number == 0)
                     CreateFrameset(0, child == main, name, source);
             }
@@ -601,7 +657,7 @@ void WebGenerator::CreateTOC(pugi::xml_node openChapter, int number) {
         page += QStringLiteral("</body></html>");
         // Checked last, so the page's framesets are written all the same.
         claimFixedName(file);
-        writePage(file, page, o.charSetText());
+        writePage(file, page, o.charSetText(), QStringLiteral("CreateTOC"));
     } catch (const std::exception& e) {
         m_failures.report(QStringLiteral("CreateTOC"), QString::fromUtf8(e.what()));
     }
@@ -677,7 +733,7 @@ void WebGenerator::CreateFrameset(int chapterNumber, bool main, const QString& n
         page += QStringLiteral("<noframes><body bgcolor=\"#FFFFFF\" text=\"#666666\">") + NL;
         page += kNoFrames + NL;
         page += QStringLiteral("</body></noframes></frameset></html>");
-        writePage(file, page, o.charSetText());
+        writePage(file, page, o.charSetText(), QStringLiteral("CreateFrameset"));
     } catch (const std::exception& e) {
         m_failures.report(QStringLiteral("CreateFrameset"), QString::fromUtf8(e.what()));
     }

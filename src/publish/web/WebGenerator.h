@@ -3,11 +3,13 @@
 #include "core/XmlRef.h"
 #include "publish/common/ChapterNumbers.h"
 #include "publish/common/FramesetNames.h"
+#include "publish/common/OutputWriter.h"
 #include "publish/common/ProgressSink.h"
 #include "publish/common/PublisherSettings.h"
 #include "publish/common/StepFailures.h"
 #include "publish/web/WebOptions.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -83,14 +85,18 @@ public:
 
 private:
     QString outPath(const QString& name) const;
-    // Writes a generated page in the chosen character set.
-    void writePage(const QString& name, const QString& text, const QString& charset);
+    // Writes a generated page in the chosen character set. A page given a
+    // step is written by the worker threads; its failure is reported when
+    // the step waits for them (reportWrites).
+    void writePage(const QString& name, const QString& text, const QString& charset,
+                   const QString& deferredStep = QString());
+    void reportWrites();
     // A generated page with a fixed name: refused when a copied item has it.
     void claimFixedName(const QString& name);
     QString componentsFolder() const;
     void componentsMissing();
 
-    QString headLines(const QString& title) const;
+    void buildTocHead();
     QString chapterRow(bool open, int linkNumber, const QString& icon, const QString& title, int cellWidth,
                        int indentWidth) const;
     QString pageRow(const QString& source, const QString& title, int cellWidth, int indentWidth) const;
@@ -105,5 +111,9 @@ private:
     ChapterNumbers m_chapters;
     FramesetNames m_names;
     bool m_namesSeeded = false;
+    OutputWriter m_writer;
+    // Parts that are the same on every table-of-contents page.
+    QString m_tocHead;
+    QHash<const void*, QString> m_topRows;
     bool m_componentsReported = false;
 };

@@ -1,0 +1,68 @@
+#include "publish/common/OutputWriter.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+OutputWriter::OutputWriter() {
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+}
+
+OutputWriter::~OutputWriter() {
+    m_pool.waitForDone();
+}
+
+QString OutputWriter::writeFile(const QString& path, const QByteArray& bytes) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ELOOP) {
+        // A link of that name: replace the link itself.
+        if (unlink(name.constData()) == 0)
+            fd = open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    }
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            close(fd);
+            return QString::fromLocal8Bit(std::strerror(error));
+        }
+        data += n;
+        left -= n;
+    }
+    if (close(fd) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+}
+
+void OutputWriter::write(const QString& path, QByteArray bytes, const QString& step) {
+    m_pool.start([this, path, bytes = std::move(bytes), step] {
+        const QString error = writeFile(path, bytes);
+        if (!error.isEmpty()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_failures.push_back({step, path, error});
+        }
+    });
+}
+
+void OutputWriter::run(std::function<void()> task) {
+    m_pool.start(std::move(task));
+}
+
+std::vector<OutputWriter::Failure> OutputWriter::wait() {
+    m_pool.waitForDone();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<Failure> failures;
+    failures.swap(m_failures);
+    return failures;
+}
