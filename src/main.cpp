@@ -4,10 +4,42 @@
 #include "app/MenuBars.h"
 #include "app/QPApp.h"
 #include "app/SingleInstance.h"
+#include "app/WindowList.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QPainter>
 #include <QTimer>
 #include <unistd.h>
+
+namespace {
+
+void grabFrontWindow(const QString& file) {
+    QWidget* front = WindowList::front();
+    if (!front)
+        return;
+    QImage shot = front->grab().toImage();
+    const QString menuName = qEnvironmentVariable("QUILLPATH_GRAB_MENU");
+    MenuBar* bar = MenuBar::installedOn(front);
+    if (QMenu* menu = bar && !menuName.isEmpty() ? bar->menu(menuName) : nullptr) {
+        bar->updateEnabled();
+        menu->popup(front->mapToGlobal(QPoint(0, 24)));
+        QCoreApplication::processEvents();
+        const QImage popup = menu->grab().toImage();
+        QImage both(std::max(shot.width(), popup.width() + 10), shot.height() + popup.height() + 10,
+                    QImage::Format_ARGB32);
+        both.fill(Qt::darkGray);
+        QPainter p(&both);
+        p.drawImage(0, 0, shot);
+        p.drawImage(10, shot.height() + 10, popup);
+        p.end();
+        shot = both;
+        menu->hide();
+    }
+    shot.save(file);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Chromium refuses to start sandboxed as root.
@@ -39,6 +71,11 @@ int main(int argc, char** argv) {
             if (!arguments.isEmpty())
                 qpapp.handleArguments(arguments);
         });
+        // Debug aid: QUILLPATH_GRAB=file.png saves a picture of the front
+        // window (and of the menu named by QUILLPATH_GRAB_MENU) after start.
+        const QString grabFile = qEnvironmentVariable("QUILLPATH_GRAB");
+        if (!grabFile.isEmpty())
+            QTimer::singleShot(1500, &qpapp, [grabFile] { grabFrontWindow(grabFile); });
         result = app.exec();
     }
     ReleaseMenuBars();

@@ -19,6 +19,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStandardPaths>
@@ -221,11 +223,25 @@ void QPApp::ensureStartWindow() {
         auto* central = new QWidget(w);
         auto* layout = new QVBoxLayout(central);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* header = new QLabel(central);
+        layout->setSpacing(0);
+        // The header picture on a strip of its own colours, as wide as the window.
+        auto* strip = new QFrame(central);
+        strip->setObjectName("headerStrip");
+        strip->setStyleSheet(
+            "#headerStrip { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+            "stop:0 #F4F8FC, stop:1 #C9D8EA); border-bottom: 1px solid #7D8B9B; }");
+        auto* stripLayout = new QHBoxLayout(strip);
+        stripLayout->setContentsMargins(0, 0, 0, 0);
+        auto* header = new QLabel(strip);
         header->setPixmap(Pictures::pixmap("quillpathheader"));
-        header->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        layout->addWidget(header);
-        layout->addStretch(1);
+        stripLayout->addWidget(header);
+        stripLayout->addStretch(1);
+        layout->addWidget(strip);
+        auto* hint = new QLabel(
+            "Choose File > New Project or File > Open Project to begin.", central);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setStyleSheet("color: #5A6878;");
+        layout->addWidget(hint, 1);
         w->setCentralWidget(central);
         w->resize(620, 450);
         MenuBasic().installOn(w);
