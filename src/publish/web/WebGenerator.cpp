@@ -214,6 +214,7 @@ void WebGenerator::reportWrites() {
             steps.append(f.step);
         files[f.step].append(f.path + ": " + f.error);
     }
+    steps.sort();  // the workers finish in no set order
     for (const QString& step : steps) {
         QStringList list = files[step];
         list.sort();

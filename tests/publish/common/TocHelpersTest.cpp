@@ -151,3 +151,29 @@ TEST(StepFailures, ReportsNameTheClassAndStep) {
     EXPECT_EQ(prompts.alerts()[0].explanation,
               "Please report this PubWebWin.SaveIndex error to " + QPGlobals::supportcontact);
 }
+
+TEST(LinkCheck, LinksAndEmptySourcesGetTheFullCheck) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("Source");
+    testfiles::write(source + "/inside/page.html", "in");
+    testfiles::write(dir.filePath("outside/secret.html"), "out");
+    QFile::link(dir.filePath("outside"), source + "/escape");
+    QFile::link(source + "/inside", source + "/alias");
+    const std::pair<const char*, bool> cases[] = {
+        {"alias/page.html", true},      // a link that stays inside the folder
+        {"escape/secret.html", false},  // a link that leads out of it
+        {"", false},
+        {"inside/../inside/page.html", false},
+        {"inside//page.html", false},
+    };
+    for (const auto& [src, valid] : cases) {
+        const std::string xml = std::string("<helpbook><page name=\"P\" source=\"") + src + "\"/></helpbook>";
+        auto doc = load(xml.c_str());
+        ScriptedPrompts prompts;
+        if (!valid)
+            prompts.answer(1);
+        StepFailures failures("PubWebWin");
+        EXPECT_EQ(AreTOCLinksValid(doc->child("helpbook"), source, ProgressSink::none(), failures), valid) << src;
+        EXPECT_EQ(prompts.alerts().size(), valid ? 0u : 1u) << src;
+    }
+}

@@ -298,3 +298,20 @@ TEST_F(WebGeneratorTest, ProjectTextIsEscapedEverywhere) {
     EXPECT_TRUE(csh.contains("index_quote.html = Quote \"it\" \\ </script> ##NAVBG##\n"));
     EXPECT_TRUE(csh.contains("index_1_intro.html = &Uuml;berblick\n"));
 }
+
+TEST_F(WebGeneratorTest, FailedWritesAreReportedOncePerStep) {
+    WebPublishJob job = tocJob("<helpbook><page name=\"P\" source=\"p.html\"/><chapter name=\"C\">"
+                               "<page name=\"Q\" source=\"q.html\"/></chapter></helpbook>");
+    job.outputFolder = tmp.filePath("missing/Help");
+    ScriptedPrompts prompts;
+    prompts.answer(1).answer(1);
+    WebGenerator generator(job);
+    generator.MakeTOCFiles();
+    EXPECT_EQ(generator.failures().failed(), (QStringList{"CreateFrameset", "CreateTOC"}));
+    ASSERT_EQ(prompts.alerts().size(), 2u);
+    EXPECT_TRUE(prompts.alerts()[0].explanation.contains("index.html"));
+    EXPECT_TRUE(prompts.alerts()[0].explanation.contains("index_q.html"));
+    EXPECT_TRUE(prompts.alerts()[1].explanation.contains("toc1.html"));
+    // The list still names every frameset, as the run settled its name.
+    EXPECT_EQ(generator.cslinks, "index.html = P\nindex_q.html = Q\n");
+}
