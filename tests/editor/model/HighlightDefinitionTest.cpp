@@ -1,10 +1,10 @@
 #include "ModelTestSupport.h"
 
-#include "editor/model/HtmlSyntaxDefinition.h"
+#include "editor/model/SyntaxDefinitionLoader.h"
 
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
-#include "support/ScriptedPrompts.h"
+#include "core/SyntaxColoring.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -93,17 +93,22 @@ TEST(HtmlDefinitionTest, NonBmpTextGivesTheSameRunsAsBmpText) {
                                      run(9, 1, 1, "#0"), run(10, 4, 0, kTag)}));
 }
 
-TEST(HtmlDefinitionTest, InstallsIntoTheSettingsOrWarns) {
-    ScriptedPrompts prompts;
+TEST(HtmlDefinitionTest, StartUpBuildsTheDefinitionThroughTheModel) {
+    // Connected when the application object was made.
+    ASSERT_TRUE(QPGlobals::LoadHighlightDefinition);
     QPGlobals::HTMLSyntaxDefinition.reset();
-    EXPECT_TRUE(installHTMLSyntaxDefinition(htmlDefinitionText()));
+    QPGlobals::ckeyblue = 204;
+    QPGlobals::ccmtred = QPGlobals::ccmtgreen = QPGlobals::ccmtblue = 0x80;
+    QPGlobals::InitializeSyntaxColoring();
     const auto installed = QPGlobals::HTMLSyntaxDefinition;
     ASSERT_TRUE(installed);
-    prompts.answer(1);
-    EXPECT_FALSE(installHTMLSyntaxDefinition(QStringLiteral("<broken")));
-    EXPECT_EQ(QPGlobals::HTMLSyntaxDefinition, installed);
-    ASSERT_EQ(prompts.asked().size(), 1);
-    EXPECT_EQ(prompts.asked()[0].alert.message, QStringLiteral("HTML Syntax Color Definitions could not be loaded."));
+    EXPECT_EQ(installed->Name(), QStringLiteral("HTML"));
+    EXPECT_EQ(installed->Contexts().size(), 3u);
+    EXPECT_EQ(installed->Contexts()[0]->HighlightColor(), 0x808080u);
+    EXPECT_EQ(installed->Contexts()[1]->HighlightColor(), 0x0000CCu);
+    EXPECT_EQ(installed->isBlockStart(QStringLiteral("<ul>\n")), 1);
+    EXPECT_EQ(loadSyntaxDefinition(QStringLiteral("<broken")), nullptr);
+    EXPECT_EQ(loadSyntaxDefinition(QStringLiteral("<highlightDefinition version=\"1.3\"/>")), nullptr);
 }
 
 // A definition of two contexts, the first with a group the hand count
