@@ -85,7 +85,9 @@ OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request) 
         return noLocation(false);
     }
 
-    const QString target = c + QLatin1Char('/') + name;
+    const QString suffix = request.volume ? QStringLiteral(".vv") : QString();
+    const QString targetName = name + suffix;
+    const QString target = c + QLatin1Char('/') + targetName;
 
     // 4.-6. A clash with an existing item.
     if (exists(target)) {
@@ -104,12 +106,18 @@ OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request) 
 
         const int answer = QPGlobals::AlertChoice(
             QStringLiteral("That filename is already taken by a file in that location."),
-            QStringLiteral("Press CANCEL to choose a different name for your help folder, or press RENAME "
-                           "or OVERWRITE to rename or delete the older conflicting folder so that you may "
-                           "publish your new help folder with the submitted name."),
+            request.volume
+                ? QStringLiteral("Press CANCEL to choose a different name for your Virtual Volume, or press RENAME "
+                                 "or OVERWRITE to rename or delete the older conflicting file so that you may "
+                                 "publish your new Virtual Volume with the submitted name.")
+                : QStringLiteral("Press CANCEL to choose a different name for your help folder, or press RENAME "
+                                 "or OVERWRITE to rename or delete the older conflicting folder so that you may "
+                                 "publish your new help folder with the submitted name."),
             7);
         if (answer == 1) {
-            const QString stamped = c + QLatin1Char('/') + name + QPGlobals::GetTimeStamp();
+            const QString stamp = QPGlobals::GetTimeStamp();
+            const QString stamped = c + QLatin1Char('/') +
+                                    (request.stampBeforeName ? stamp + targetName : targetName + stamp);
             if (!exists(stamped) && QFile::rename(target, stamped)) {
                 // The Trash lives in the data folder, which may not exist yet.
                 QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
@@ -117,10 +125,10 @@ OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request) 
             }  // a failed move leaves the stamped item; not reported
         } else if (answer == 3) {
             int n = 0;
-            QString candidate = name;
+            QString candidate = targetName;
             while (exists(c + QLatin1Char('/') + candidate)) {
                 ++n;
-                candidate = name + QLatin1Char(' ') + QString::number(n);
+                candidate = name + QLatin1Char(' ') + QString::number(n) + suffix;
             }
             QFile::rename(target, c + QLatin1Char('/') + candidate);
         } else {
@@ -136,10 +144,8 @@ OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request) 
         }
     }
 
-    // 7. Creation.
-    QDir().mkdir(target);
-    const QFileInfo created(target);
-    if (!created.isDir() || created.isSymLink()) {
+    // 7. Creation (a volume is written by the run itself).
+    if (!request.volume && (!QDir().mkdir(target) || !QFileInfo(target).isDir())) {
         QPGlobals::AlertWarning(QStringLiteral("Your help folder could not be created."),
                                 QString::fromLatin1(kWritable));
         return noLocation(true);
@@ -151,7 +157,7 @@ OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request) 
     r.outcome = OutputLocationResult::Outcome::Chosen;
     r.folder = target;
     const QString parentName = QFileInfo(c).fileName();
-    r.label = parentName.isEmpty() ? QStringLiteral(".../") + name
-                                   : QStringLiteral(".../") + parentName + QLatin1Char('/') + name;
+    r.label = parentName.isEmpty() ? QStringLiteral(".../") + targetName
+                                   : QStringLiteral(".../") + parentName + QLatin1Char('/') + targetName;
     return r;
 }

@@ -10,6 +10,12 @@ struct OutputLocationRequest {
     QString name;           // the help folder name as typed
     QString sourceFolder;   // the project's source folder
     QString projectFile;    // the project file
+    // Tessera's single-file volume: the target is the name + ".vv", numbered
+    // candidates are "name n.vv", and a free target is not created.
+    bool volume = false;
+    // Tessera: "Overwrite" renames the old item to the time stamp followed by
+    // its name (the stamp's leading blank first), not the other way round.
+    bool stampBeforeName = false;
 };
 
 struct OutputLocationResult {
@@ -19,7 +25,7 @@ struct OutputLocationResult {
         Chosen,      // the help folder was created
     };
     Outcome outcome = Outcome::Unchanged;
-    QString folder;          // Chosen: the new output folder
+    QString folder;          // Chosen: the new output folder (the volume's path)
     QString label;           // Chosen: ".../" + parent's name + "/" + name
     bool clearName = false;  // the name field is to be emptied and focused
 };

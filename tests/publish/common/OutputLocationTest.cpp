@@ -197,3 +197,33 @@ TEST(PathContains, AnyDepthButNotSiblingsWithACommonPrefix) {
     QFile::link(r + "/a/b", r + "/link");
     EXPECT_TRUE(pathContains(r + "/a", r + "/link/c"));
 }
+
+TEST_F(OutputLocationTest, AVolumeIsNamedButNotCreated) {
+    testfiles::write(publish + "/Help.vv", "old volume");
+    testfiles::write(publish + "/Help 1.vv", "older");
+    ScriptedPrompts prompts;
+    prompts.answer(publish).answer(3);
+    OutputLocationRequest request{"Help", source, projectFile};
+    request.volume = true;
+    const OutputLocationResult r = chooseOutputLocation(request);
+    EXPECT_EQ(r.outcome, Outcome::Chosen);
+    EXPECT_EQ(r.folder, publish + "/Help.vv");
+    EXPECT_EQ(r.label, ".../Publish/Help.vv");
+    EXPECT_FALSE(QFileInfo::exists(publish + "/Help.vv"));
+    EXPECT_EQ(testfiles::read(publish + "/Help 2.vv"), "old volume");
+    EXPECT_TRUE(prompts.alerts()[0].explanation.contains("Virtual Volume"));
+}
+
+TEST_F(OutputLocationTest, OverwriteCanPutTheStampFirst) {
+    QDir(publish).mkdir("Help");
+    QDir().mkpath(QDir::homePath() + "/.local/share");
+    ScriptedPrompts prompts;
+    prompts.answer(publish).answer(1);
+    OutputLocationRequest request{"Help", source, projectFile};
+    request.stampBeforeName = true;
+    EXPECT_EQ(chooseOutputLocation(request).outcome, Outcome::Chosen);
+    const QStringList trashed = QDir(QDir::homePath() + "/.local/share/Trash/files").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(trashed.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^ \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\dHelp$").match(trashed[0]).hasMatch())
+        << trashed[0].toStdString();
+}
