@@ -5,7 +5,9 @@
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
 #include "app/WindowList.h"
+#include "core/AppVersion.h"
 #include "core/CoreHooks.h"
+#include "core/FolderListing.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/SyntaxColoring.h"
@@ -120,6 +122,15 @@ QPApp::~QPApp() {
         delete m_plain.data();
     theApp = nullptr;
 }
+
+QString QPApp::resourcesFolder() {
+    return CoreHooks::ResourcesFolder ? CoreHooks::ResourcesFolder() : ::resourcesFolder();
+}
+int QPApp::MajorVersion() { return AppVersion::MajorVersion; }
+int QPApp::MinorVersion() { return AppVersion::MinorVersion; }
+int QPApp::BugVersion() { return AppVersion::BugVersion; }
+int QPApp::StageCode() { return AppVersion::StageCode; }
+int QPApp::NonReleaseVersion() { return AppVersion::NonReleaseVersion; }
 
 void QPApp::registerMenuHandlers() {
     MenuBar::registerAppHandler("AboutItem", [this] { _AboutItem_Action(); });

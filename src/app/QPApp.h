@@ -43,6 +43,14 @@ public:
     bool _FileImport_Action();
     bool _BugItem_Action();
 
+    // The application's shipped resources folder and version numbers.
+    static QString resourcesFolder();
+    static int MajorVersion();
+    static int MinorVersion();
+    static int BugVersion();
+    static int StageCode();
+    static int NonReleaseVersion();
+
     // The once-per-run start-up. Reports its own failure.
     void StartupApp();
 

@@ -38,7 +38,7 @@ QString SingleInstance::defaultServerName() {
            QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
 }
 
-bool SingleInstance::handOver(const QStringList& arguments, int timeoutMs) {
+bool SingleInstance::handOver(const QStringList& arguments, int timeoutMs, int answerTimeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(timeoutMs))
@@ -51,7 +51,7 @@ bool SingleInstance::handOver(const QStringList& arguments, int timeoutMs) {
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     // The running program answers with one byte once it has the arguments.
-    if (!socket.waitForReadyRead(timeoutMs))
+    if (!socket.waitForReadyRead(answerTimeoutMs))
         return false;
     return socket.read(1) == "1";
 }
@@ -60,8 +60,15 @@ bool SingleInstance::listen(std::function<void(const QStringList&)> receiver) {
     m_receiver = std::move(receiver);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A live program keeps its name: Qt would otherwise replace its socket.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(m_name);
+        if (probe.waitForConnected(500))
+            return false;
+    }
     if (!m_server->listen(m_name)) {
-        // A name left behind by a program that crashed: nobody answers on it.
+        // A name left behind by a program that crashed.
         QLocalServer::removeServer(m_name);
         if (!m_server->listen(m_name))
             return false;

@@ -20,7 +20,9 @@ public:
     static QString defaultServerName();
 
     // Sends the arguments to a running program. True when one took them.
-    bool handOver(const QStringList& arguments, int timeoutMs = 2000);
+    // A program that accepts the connection is given answerTimeoutMs to
+    // answer (it may be busy with a long operation).
+    bool handOver(const QStringList& arguments, int timeoutMs = 2000, int answerTimeoutMs = 10000);
 
     // Starts listening; each hand-over calls the receiver with the
     // arguments. False when the name could not be taken.

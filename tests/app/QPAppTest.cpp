@@ -263,6 +263,10 @@ TEST_F(QPAppTest, SecondLaunchHandsItsArgumentsToTheFirst) {
     EXPECT_TRUE(handed);
     EXPECT_EQ(received, QStringList({"/projects/Manual.qpj"}));
 
+    // A second server under the same name does not take it from the first.
+    SingleInstance intruder(name);
+    EXPECT_FALSE(intruder.listen([](const QStringList&) {}));
+
     // Nobody listening: the launch keeps running itself.
     SingleInstance nobody(name + "-none");
     EXPECT_FALSE(nobody.handOver({"x.qpj"}, 200));
