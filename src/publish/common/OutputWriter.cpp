@@ -47,7 +47,12 @@ QString OutputWriter::writeFile(const QString& path, const QByteArray& bytes) {
 
 void OutputWriter::write(const QString& path, QByteArray bytes, const QString& step) {
     m_pool.start([this, path, bytes = std::move(bytes), step] {
-        const QString error = writeFile(path, bytes);
+        QString error;
+        try {
+            error = writeFile(path, bytes);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
         if (!error.isEmpty()) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_failures.push_back({step, path, error});

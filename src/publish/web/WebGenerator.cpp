@@ -310,7 +310,11 @@ void WebGenerator::CopyStaticItems() {
                 continue;
             }
             m_writer.run([this, &items, &reports, &done, i] {
-                reports[size_t(i)] = copyForPublish(items[i].filePath(), m_job.outputFolder);
+                try {
+                    reports[size_t(i)] = copyForPublish(items[i].filePath(), m_job.outputFolder);
+                } catch (const std::exception& e) {
+                    reports[size_t(i)].issues.push_back({items[i].filePath(), QString::fromUtf8(e.what())});
+                }
                 done[size_t(i)].set_value();
             });
         }
