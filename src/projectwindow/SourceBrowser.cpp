@@ -1,0 +1,167 @@
+#include "projectwindow/SourceBrowser.h"
+
+#include "core/FolderListing.h"
+#include "core/QPGlobals.h"
+#include "core/SystemHelpers.h"
+#include "projectwindow/TocList.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+namespace {
+constexpr int kRefRole = Qt::UserRole + 1;
+constexpr int kKindRole = Qt::UserRole + 2;
+constexpr int kBuiltRole = Qt::UserRole + 3;
+}  // namespace
+
+SourceBrowser::SourceBrowser(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("ListFiles"));
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(true);
+    connect(this, &QTreeWidget::itemExpanded, this, &SourceBrowser::onExpanded);
+    connect(this, &QTreeWidget::itemCollapsed, this, &SourceBrowser::onCollapsed);
+}
+
+QString SourceBrowser::itemRef(const QTreeWidgetItem* row) {
+    return row ? row->data(0, kRefRole).toString() : QString();
+}
+
+QString SourceBrowser::itemKind(const QTreeWidgetItem* row) {
+    return row ? row->data(0, kKindRole).toString() : QString();
+}
+
+QString SourceBrowser::DetectFormat(const QString& path) {
+    const QFileInfo info(path);
+    const QString ext = info.suffix().toLower();
+    static const QStringList images = {"gif", "jpg", "jpeg", "png"};
+    static const QStringList audio = {"mp3", "mp2", "aif", "aiff", "aifc", "wav", "wave",
+                                      "mid", "midi", "m4a"};
+    static const QStringList video = {"mov", "qt", "avi", "swf", "flv", "mpg", "mpeg",
+                                      "mp4", "m4v"};
+    if (info.isFile()) {
+        if (images.contains(ext)) return QStringLiteral("image");
+        if (audio.contains(ext)) return QStringLiteral("audio");
+        if (video.contains(ext)) return QStringLiteral("video");
+    }
+    if (info.isDir())
+        return QStringLiteral("folder");
+    return QStringLiteral("none");
+}
+
+QTreeWidgetItem* SourceBrowser::makeRow(const QString& path) {
+    auto* row = new QTreeWidgetItem;
+    const QFileInfo info(path);
+    row->setText(0, info.fileName());
+    row->setIcon(0, QPGlobals::GetListIconPicture(path));
+    row->setData(0, kRefRole, info.absoluteFilePath());
+    const QString kind = DetectFormat(path);
+    row->setData(0, kKindRole, kind);
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (kind == QLatin1String("none"))
+        flags |= Qt::ItemIsDragEnabled;
+    row->setFlags(flags);
+    if (kind == QLatin1String("folder"))
+        row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return row;
+}
+
+QList<QTreeWidgetItem*> SourceBrowser::listFolder(const QString& folder) const {
+    QList<QTreeWidgetItem*> rows;
+    for (const QFileInfo& item : listFolderSorted(folder))
+        if (!item.fileName().startsWith(QLatin1Char('.')))
+            rows << makeRow(item.filePath());
+    return rows;
+}
+
+void SourceBrowser::Populate() {
+    clear();
+    setColumnCount(1);
+    if (pjdir.isEmpty() || !QFileInfo(pjdir).isDir()) {
+        if (!pjdir.isEmpty())
+            QPGlobals::AlertWarning(
+                QStringLiteral("An error occurred when listing the contents of this directory or "
+                               "volume."),
+                pjdir);
+        return;
+    }
+    addTopLevelItems(listFolder(pjdir));
+}
+
+void SourceBrowser::onExpanded(QTreeWidgetItem* row) {
+    if (m_building || row->data(0, kBuiltRole).toBool())
+        return;
+    row->setData(0, kBuiltRole, true);
+    row->addChildren(listFolder(itemRef(row)));
+}
+
+void SourceBrowser::onCollapsed(QTreeWidgetItem* row) {
+    if (m_building)
+        return;
+    row->setData(0, kBuiltRole, false);
+    qDeleteAll(row->takeChildren());
+}
+
+void SourceBrowser::refreshRow(QTreeWidgetItem* row) {
+    if (!row || !row->isExpanded())
+        return;
+    row->setExpanded(false);
+    row->setExpanded(true);
+}
+
+QTreeWidgetItem* SourceBrowser::selectedRow() const {
+    const QList<QTreeWidgetItem*> rows = selectedItems();
+    return rows.size() == 1 ? rows.first() : nullptr;
+}
+
+QList<QTreeWidgetItem*> SourceBrowser::allRows() const {
+    QList<QTreeWidgetItem*> out;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* row) {
+        out << row;
+        for (int i = 0; i < row->childCount(); ++i)
+            walk(row->child(i));
+    };
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        walk(topLevelItem(i));
+    return out;
+}
+
+QStringList SourceBrowser::mimeTypes() const {
+    return {TocList::kSourceRefMime};
+}
+
+QMimeData* SourceBrowser::mimeData(const QList<QTreeWidgetItem*>& items) const {
+    if (items.size() != 1 || itemKind(items.first()) != QLatin1String("none"))
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(TocList::kSourceRefMime, itemRef(items.first()).toUtf8());
+    return data;
+}
+
+void SourceBrowser::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Backspace && selectedRow() && deleteKey) {
+        deleteKey();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void SourceBrowser::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        if (QTreeWidgetItem* row = itemAt(event->position().toPoint()))
+            setCurrentItem(row);
+        if (contextClick)
+            contextClick(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}

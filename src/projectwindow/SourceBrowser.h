@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QTreeWidget>
+#include <functional>
+
+// The source-file list: the visible items of the source folder `pjdir` as a
+// tree, a folder's rows listed from disk when it is expanded. Each row keeps
+// the item's reference (its absolute path) and its kind: "folder", "image",
+// "audio", "video" or "none".
+class SourceBrowser : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit SourceBrowser(QWidget* parent = nullptr);
+
+    QString pjdir;
+
+    static QString itemRef(const QTreeWidgetItem* row);
+    static QString itemKind(const QTreeWidgetItem* row);
+    // The kind of a file or folder, by its name's extension for media.
+    static QString DetectFormat(const QString& path);
+    // A row for an item (expandable for a folder).
+    static QTreeWidgetItem* makeRow(const QString& path);
+
+    // Lists `pjdir` anew; reports a folder that cannot be listed.
+    void Populate();
+    QTreeWidgetItem* selectedRow() const;
+    QList<QTreeWidgetItem*> allRows() const;
+    void refreshRow(QTreeWidgetItem* row);
+
+    std::function<void()> deleteKey;
+    std::function<void(QPoint globalPos)> contextClick;
+
+protected:
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+    QStringList mimeTypes() const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void onExpanded(QTreeWidgetItem* row);
+    void onCollapsed(QTreeWidgetItem* row);
+    QList<QTreeWidgetItem*> listFolder(const QString& folder) const;
+    bool m_building = false;
+};

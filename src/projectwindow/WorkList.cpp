@@ -1,0 +1,165 @@
+#include "projectwindow/WorkList.h"
+
+#include "app/Pictures.h"
+#include "core/QPError.h"
+#include "core/SystemHelpers.h"
+#include "items/ItemResult.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <cstring>
+#include <exception>
+
+namespace {
+constexpr int kElementRole = Qt::UserRole + 1;
+constexpr int kPriorityRole = Qt::UserRole + 2;
+constexpr int kBuiltRole = Qt::UserRole + 3;
+
+bool named(pugi::xml_node node, const char* name) {
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+}  // namespace
+
+WorkList::WorkList(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("ListTasks"));
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(true);
+    connect(this, &QTreeWidget::itemExpanded, this, &WorkList::onExpanded);
+    connect(this, &QTreeWidget::itemCollapsed, this, &WorkList::onCollapsed);
+}
+
+XmlRef WorkList::element(const QTreeWidgetItem* row) {
+    return row ? row->data(0, kElementRole).value<XmlRef>() : XmlRef();
+}
+
+QString WorkList::priorityText(const QTreeWidgetItem* row) {
+    return row ? row->data(0, kPriorityRole).toString() : QString();
+}
+
+QString WorkList::priorityOf(const QString& status) {
+    switch (leadingNumber(status)) {
+    case 0: return QStringLiteral("High");
+    case 1: return QStringLiteral("Medium");
+    default: return QStringLiteral("Low");
+    }
+}
+
+QTreeWidgetItem* WorkList::makeCategoryRow(const XmlRef& category) {
+    auto* row = new QTreeWidgetItem;
+    row->setText(0, category.attr("name"));
+    row->setIcon(0, Pictures::icon(QPGlobals::GetIconName(leadingNumber(category.attr("icon")))));
+    row->setData(0, kElementRole, QVariant::fromValue(category));
+    row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return row;
+}
+
+void WorkList::populate(const XmlRef& workshop) {
+    clear();
+    if (workshop.isNull())
+        throw QPError("No workshop is bound.");
+    QList<QTreeWidgetItem*> rows;
+    for (pugi::xml_node child : workshop->children())
+        if (named(child, "Category"))
+            rows << makeCategoryRow(workshop.at(child));
+    addTopLevelItems(rows);
+}
+
+void WorkList::appendCategory(const XmlRef& category) {
+    addTopLevelItem(makeCategoryRow(category));
+}
+
+void WorkList::expandRow(QTreeWidgetItem* row) {
+    if (!row)
+        return;
+    if (row->isExpanded())
+        onExpanded(row);
+    else
+        row->setExpanded(true);
+}
+
+void WorkList::collapseRow(QTreeWidgetItem* row) {
+    if (row && row->isExpanded())
+        row->setExpanded(false);
+}
+
+void WorkList::refreshRow(QTreeWidgetItem* row) {
+    if (!row || !row->isExpanded())
+        return;
+    collapseRow(row);
+    expandRow(row);
+}
+
+void WorkList::onExpanded(QTreeWidgetItem* row) {
+    if (m_building || row->data(0, kBuiltRole).toBool())
+        return;
+    row->setData(0, kBuiltRole, true);
+    try {
+        const XmlRef category = element(row);
+        if (category.isNull())
+            throw QPError("The category row has no element.");
+        QList<QTreeWidgetItem*> rows;
+        for (pugi::xml_node child : category->children()) {
+            const bool doc = named(child, "DocItem");
+            if (!doc && !named(child, "URLItem"))
+                continue;
+            const QString priority =
+                priorityOf(QString::fromUtf8(child.attribute("status").value()));
+            static const char* docPics[] = {"docred", "docgold", "docwhite"};
+            static const char* urlPics[] = {"urlred", "urlgold", "urlwhite"};
+            const int level = priority == QLatin1String("High") ? 0
+                              : priority == QLatin1String("Medium") ? 1 : 2;
+            auto* item = new QTreeWidgetItem;
+            item->setText(0, QString::fromUtf8(child.attribute("name").value()));
+            item->setIcon(0, Pictures::icon(QString::fromLatin1(doc ? docPics[level] : urlPics[level])));
+            item->setData(0, kPriorityRole, priority);
+            item->setData(0, kElementRole, QVariant::fromValue(category.at(child)));
+            rows << item;
+        }
+        row->addChildren(rows);
+        if (!row->isExpanded()) {
+            m_building = true;
+            row->setExpanded(true);
+            m_building = false;
+        }
+    } catch (const std::exception& e) {
+        if (expandFailed)
+            expandFailed(QString::fromUtf8(e.what()));
+    }
+}
+
+void WorkList::onCollapsed(QTreeWidgetItem* row) {
+    if (m_building)
+        return;
+    row->setData(0, kBuiltRole, false);
+    qDeleteAll(row->takeChildren());
+}
+
+QTreeWidgetItem* WorkList::selectedRow() const {
+    const QList<QTreeWidgetItem*> rows = selectedItems();
+    return rows.size() == 1 ? rows.first() : nullptr;
+}
+
+void WorkList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Backspace && selectedRow() && deleteKey) {
+        deleteKey();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void WorkList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        if (QTreeWidgetItem* row = itemAt(event->position().toPoint()))
+            setCurrentItem(row);
+        if (contextClick)
+            contextClick(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}

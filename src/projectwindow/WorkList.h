@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/XmlRef.h"
+
+#include <QTreeWidget>
+#include <functional>
+
+// The workshop list: a category as a folder row whose item rows are built
+// when it is expanded, each row keeping its element and, on item rows, the
+// priority text.
+class WorkList : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit WorkList(QWidget* parent = nullptr);
+
+    static XmlRef element(const QTreeWidgetItem* row);
+    static QString priorityText(const QTreeWidgetItem* row);
+    // A folder row for a `Category` element.
+    static QTreeWidgetItem* makeCategoryRow(const XmlRef& category);
+    // "High" (0), "Medium" (1) or "Low" for a `status` text.
+    static QString priorityOf(const QString& status);
+
+    // Empties the list and adds one row per `Category` of the workshop.
+    void populate(const XmlRef& workshop);
+    void expandRow(QTreeWidgetItem* row);
+    void collapseRow(QTreeWidgetItem* row);
+    void refreshRow(QTreeWidgetItem* row);
+    void appendCategory(const XmlRef& category);
+
+    QTreeWidgetItem* selectedRow() const;
+
+    std::function<void()> deleteKey;
+    std::function<void(const QString& error)> expandFailed;
+    std::function<void(QPoint globalPos)> contextClick;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void onExpanded(QTreeWidgetItem* row);
+    void onCollapsed(QTreeWidgetItem* row);
+    bool m_building = false;
+};

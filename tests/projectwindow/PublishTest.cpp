@@ -1,0 +1,156 @@
+#include "ProjectWinFixture.h"
+
+#include "projectwindow/FinishedWin.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace pwtest;
+
+namespace {
+
+// A stand-in publisher window: the test's modal script plays the run.
+QDialog* makePublisher(const PublishInputs& inputs, QList<PublishInputs>* seen) {
+    *seen << inputs;
+    auto* dialog = new QDialog(inputs.parent);
+    dialog->setWindowTitle(QStringLiteral("Publisher"));
+    return dialog;
+}
+
+void completeRun(const QString& text1, const QString& text2, const QString& folder) {
+    QPGlobals::pubfintext1 = text1;
+    QPGlobals::pubfintext2 = text2;
+    QPGlobals::pubfinfolder = folder;
+    QPGlobals::pubfinsuccess = true;
+}
+
+}  // namespace
+
+struct RunCase {
+    const char* label;
+    bool completes;  // the run sets the finish flag
+    const char* text1;
+};
+
+class PublishRunTest : public ProjectWinTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(PublishRunTest, TheFinishedDialogFollowsOnlyACompletedRun) {
+    const RunCase c = GetParam();
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QList<PublishInputs> seen;
+    ProjectWinHooks::ModalPublishers.insert(
+        "Web-based Help", [&](const PublishInputs& in) { return makePublisher(in, &seen); });
+    // An earlier run's texts are still in the finish state.
+    completeRun("Old run", "Old text", path("old"));
+    win->ListTOC->expandRow(tocRow("Getting Started"));
+
+    prompts.answer([&](QDialog*) {
+        if (c.completes)
+            completeRun(QString::fromUtf8(c.text1), "See the help folder.", win->pjdir());
+        return int(c.completes ? QDialog::Accepted : QDialog::Rejected);
+    });
+    QString title, text, button;
+    QStringList opened;
+    FinishedWin::OpenLocal = [&](const QString& p) { opened << p; };
+    if (c.completes)
+        prompts.answer([&](QDialog* dialog) {
+            auto* finished = qobject_cast<FinishedWin*>(dialog);
+            EXPECT_NE(finished, nullptr);
+            title = finished->FinTitle->text();
+            text = finished->FinText->text();
+            button = finished->ShowBtn->text();
+            finished->ShowBtn->click();
+            return finished->result();
+        });
+    EXPECT_TRUE(win->menuAction("FilePubWeb"));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].settings.name(), "WebHelp");
+    EXPECT_EQ(seen[0].toc, win->qpjxmltoc());
+    EXPECT_EQ(seen[0].sourceFolder, win->pjdir());
+    EXPECT_EQ(seen[0].settings.document(), win->doc.qpjxmldoc);
+    // The document was parsed again and the lists filled anew.
+    EXPECT_EQ(win->ListTOC->allRows().size(), 4);
+    EXPECT_EQ(prompts.asked().size(), c.completes ? 2u : 1u);
+    EXPECT_TRUE(prompts.allAnswered());
+    if (c.completes) {
+        EXPECT_EQ(title, QString::fromUtf8(c.text1));
+        EXPECT_EQ(text, "See the help folder.");
+        EXPECT_EQ(button, "Locate Your Published Help Files");
+        EXPECT_EQ(opened, QStringList({win->pjdir()}));
+    }
+    FinishedWin::OpenLocal = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PublishRunTest,
+    ::testing::Values(
+        RunCase{"Completed", true,
+                "Publication is complete! Your new Web-based Help system is now ready to use."},
+        RunCase{"CompletedWithFailedSteps", true,
+                "One or more help files could not be published."},
+        RunCase{"Cancelled", false, ""}, RunCase{"StoppedAtTheLinkCheck", false, ""}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ProjectWinTest, ReservedNamesStopTheWebFormatsButNotTesseraOrPdf) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(testfiles::write(win->pjdir() + "/index.html", "x"));
+    int created = 0;
+    for (const char* kind : {"Web-based Help", "Apple Help", "Microsoft HTML Help", "Tessera 4"})
+        ProjectWinHooks::ModalPublishers.insert(kind, [&](const PublishInputs& in) {
+            ++created;
+            return new QDialog(in.parent);
+        });
+    QWidget* pdf = nullptr;
+    ProjectWinHooks::PdfPublisher = [&](const PublishInputs& in) {
+        EXPECT_EQ(in.projectName, "Manual");
+        EXPECT_EQ(in.settings.name(), "PDF");
+        pdf = new QWidget;
+        pdf->setAttribute(Qt::WA_DeleteOnClose);
+        return pdf;
+    };
+    prompts.answer(1).answer(1).answer(1);
+    win->PublishActions("Web-based Help");
+    win->PublishActions("Apple Help");
+    win->PublishActions("Microsoft HTML Help");
+    EXPECT_EQ(created, 0);
+    const QStringList h = headlines(prompts);
+    ASSERT_EQ(h.size(), 3);
+    for (const QString& headline : h)
+        EXPECT_EQ(headline, "One or more source filenames conflict with reserved filenames of "
+                            "Quillpath components.");
+    EXPECT_TRUE(prompts.alerts()[2].explanation.contains(QStringLiteral("\"qpproject\"")));
+
+    prompts.answer(int(QDialog::Rejected));
+    win->PublishActions("Tessera 4");
+    EXPECT_EQ(created, 1);
+    win->PublishActions("PDF");
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_TRUE(pdf->isVisible());
+    delete pdf;
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+TEST(FinishedWinTest, ClosesWithoutOpeningAMissingFolderAndLeavesTheWindowMenu) {
+    ScriptedPrompts prompts;
+    QStringList opened;
+    FinishedWin::OpenLocal = [&](const QString& p) { opened << p; };
+    auto* dialog = new FinishedWin;
+    dialog->finfolder = QStringLiteral("/nonexistent/quillpath/output");
+    QStringList entries;
+    for (QAction* a : MenuGlobals::entries(MenuProj().menu("ViewMenuP")))
+        entries << a->text();
+    EXPECT_TRUE(entries.contains("Finished"));
+    EXPECT_EQ(dialog->size(), QSize(480, 160));
+    dialog->show();
+    dialog->ShowBtn->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(opened.isEmpty());
+    entries.clear();
+    for (QAction* a : MenuGlobals::entries(MenuProj().menu("ViewMenuP")))
+        entries << a->text();
+    EXPECT_FALSE(entries.contains("Finished"));
+    delete dialog;
+    FinishedWin::OpenLocal = nullptr;
+}
