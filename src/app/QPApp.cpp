@@ -343,6 +343,10 @@ bool QPApp::eventFilter(QObject* watched, QEvent* event) {
         const bool byUser = event->spontaneous() || w->property(kUserClose).toBool();
         w->setProperty(kUserClose, QVariant());
         QTimer::singleShot(0, this, [this, byUser] { afterWindowClosed(byUser); });
+    } else if (event->type() == QEvent::Hide && isRealWindow(watched)) {
+        // A dialog that ends (or a window the program hides) may leave no
+        // window behind: the start window then shows again.
+        QTimer::singleShot(0, this, [this] { afterWindowClosed(false); });
     } else if (event->type() == QEvent::WindowActivate && isRealWindow(watched)) {
         QTimer::singleShot(0, this, [] { MenuGlobals::RefreshMenus(); });
     }

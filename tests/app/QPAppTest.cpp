@@ -283,3 +283,15 @@ TEST_F(QPAppTest, ArgumentsOpenOnlyProjectFiles) {
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_TRUE(prompts.allAnswered());
 }
+
+TEST_F(QPAppTest, ACommandThatClosesTheStartWindowAndOpensNothingShowsItAgain) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);  // the "not available yet" notice of the import window
+    QPApp app;
+    app.Event_Open();
+    ASSERT_TRUE(app.plainWindow()->isVisible());
+    MenuGlobals::MShowImportSet();  // called directly, as the welcome window's button does
+    settle();
+    EXPECT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_TRUE(app.plainWindow()->isVisible());
+}
