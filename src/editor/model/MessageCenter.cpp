@@ -1,6 +1,8 @@
 #include "MessageCenter.h"
 
 #include <QTimer>
+#include <QtGlobal>
+#include <exception>
 #include <algorithm>
 #include <deque>
 #include <vector>
@@ -29,7 +31,17 @@ public:
     MessageQueue() {
         timer.setInterval(50);
         timer.setSingleShot(false);
-        QObject::connect(&timer, &QTimer::timeout, [this] { Action(); });
+        // No exception may leave the timer's handler into the event loop:
+        // a receiver that fails loses only that message.
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            try {
+                Action();
+            } catch (const std::exception& e) {
+                qWarning("A queued editor message failed: %s", e.what());
+            } catch (...) {
+                qWarning("A queued editor message failed.");
+            }
+        });
     }
 
     void addMessage(std::shared_ptr<Message> m) {

@@ -127,3 +127,31 @@ TEST(MessageCenterQueueTest, DiscardQueuedDropsOneTypeOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+int typeC;
+
+TEST(MessageCenterQueueTest, FailingReceiverDoesNotStopTheQueue) {
+    CallbackReceiver r;
+    QList<int> got;
+    r.onMessage = [&](Message& m) {
+        got << m.Info(2).toInt();
+        if (m.Info(2).toInt() == 1)
+            throw std::runtime_error("receiver failed");
+    };
+    MessageCenter::registerForMessage(&r, &typeC);
+    for (int i = 1; i <= 2; ++i) {
+        auto m = std::make_shared<Message>(&typeC, &typeC);
+        m->addInfo(2, i);
+        MessageCenter::queueMessage(m);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (got.size() < 2 && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(got, QList<int>({1, 2}));
+    MessageCenter::unregisterReceiver(&r);
+}
+
+}  // namespace
