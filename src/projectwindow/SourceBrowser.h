@@ -27,6 +27,7 @@ public:
     QTreeWidgetItem* selectedRow() const;
     QList<QTreeWidgetItem*> allRows() const;
     void refreshRow(QTreeWidgetItem* row);
+    void expandRow(QTreeWidgetItem* row) { if (row) row->setExpanded(true); }
 
     std::function<void()> deleteKey;
     std::function<void(QPoint globalPos)> contextClick;

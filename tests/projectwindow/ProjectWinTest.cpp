@@ -267,3 +267,18 @@ TEST_F(ProjectWinTest, CommandsOfLaterPartsSayTheyAreNotAvailableYet) {
     win->SourceActions("Edit Topic");
     EXPECT_EQ(prompts.alerts().size(), 3u);
 }
+
+TEST_F(ProjectWinTest, TheWindowDrawsItsListsAndToolbar) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    win->ListTOC->expandRow(tocRow("Getting Started"));
+    win->ListTasks->expandRow(topRow(win->ListTasks, "Notes"));
+    win->ListFiles->expandRow(topRow(win->ListFiles, "Getting Started"));
+    win->ListTOC_CellClick(tocRow("Welcome"), 0, false, QPoint());
+    const QImage image = win->grab().toImage();
+    EXPECT_EQ(image.size(), win->size() * image.devicePixelRatio());
+    // Set QP_SCREENSHOT to a file name to look at the window.
+    const QString shot = qEnvironmentVariable("QP_SCREENSHOT");
+    if (!shot.isEmpty())
+        image.save(shot);
+}
