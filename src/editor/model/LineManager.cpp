@@ -6,8 +6,6 @@
 #include <QVariantMap>
 #include <algorithm>
 
-Q_DECLARE_METATYPE(std::shared_ptr<TextLine>)
-
 LineManager::LineManager(const GapBuffer& buffer, int tabWidth) : TextStorage(buffer) {
     needsLongestRescan = false;
     lineEnding = QStringLiteral("\r");

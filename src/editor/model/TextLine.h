@@ -6,6 +6,7 @@
 #include "TextSegment.h"
 
 #include <QImage>
+#include <QMetaType>
 #include <memory>
 #include <vector>
 
@@ -83,3 +84,6 @@ private:
     bool showInvisible = false;
     QString TABCHAR;
 };
+
+// Messages of the line index carry the live line.
+Q_DECLARE_METATYPE(std::shared_ptr<TextLine>)

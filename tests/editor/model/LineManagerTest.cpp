@@ -305,3 +305,28 @@ TEST(LineFoldingTest, EditAtTheEndOfAFoldedLineOpensIt) {
 }
 
 }  // namespace
+
+namespace {
+
+class LineCatcher : public MessageReceiver {
+public:
+    void receiveMessage(Message& m) override {
+        if (m.Info(1).toInt() == LineManager::LineChanged)
+            caught.push_back(m.Info(3).value<std::shared_ptr<TextLine>>());
+    }
+    std::vector<std::shared_ptr<TextLine>> caught;
+};
+
+TEST(LineManagerTest, LineChangedCarriesTheLiveLine) {
+    GapBuffer buffer;
+    LineManager lines(buffer, 4);
+    LineCatcher catcher;
+    MessageCenter::registerForMessage(&catcher, &lines);
+    buffer.setText(QStringLiteral("a\nb"));
+    lines.setText(QStringLiteral("a\nb"));
+    MessageCenter::unregisterReceiver(&catcher);
+    ASSERT_EQ(catcher.caught.size(), 2u);
+    EXPECT_EQ(catcher.caught[1], lines.getLine(1));
+}
+
+}  // namespace
