@@ -46,9 +46,7 @@ public:
     }
     void setMaximum(int) override {}
     void setValue(int) override {}
-    ~TimedProgress() override {
-        std::fprintf(stderr, "%6lld ms  end\n", static_cast<long long>(m_clock.elapsed()));
-    }
+    void finish() { std::fprintf(stderr, "%6lld ms  end\n", static_cast<long long>(m_clock.elapsed())); }
 
 private:
     QElapsedTimer m_clock;
@@ -69,9 +67,12 @@ int publishWeb(const PublishProject& project, const QString& outdir) {
     job.sourceFolder = project.sourceFolder;
     job.outputFolder = outdir;
     TimedProgress timed;
-    WebGenerator generator(job, qEnvironmentVariableIsSet("QP_PUBLISH_TIMES") ? static_cast<ProgressSink&>(timed)
-                                                                              : ProgressSink::none());
-    switch (generator.run()) {
+    const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
+    WebGenerator generator(job, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
+    const WebGenerator::Outcome outcome = generator.run();
+    if (times)
+        timed.finish();
+    switch (outcome) {
     case WebGenerator::Outcome::Refused:
         std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");
         return 1;
