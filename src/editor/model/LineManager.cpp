@@ -282,9 +282,12 @@ void LineManager::replace(int offset, int length, const QString& text) {
     // A folded line that is joined or made anew opens its block first, so
     // no line stays hidden without the fold that hid it.
     if (n >= 2 || !(typing || deleting)) {
-        for (int i = L; i < L + n; ++i)
-            if (lines[size_t(i)]->folded)
+        for (int i = L; i < L + n; ++i) {
+            if (lines[size_t(i)]->folded) {
+                lines[size_t(i)]->isBlockStart = true;
                 toggleLineFolding(i);
+            }
+        }
     }
 
     HighlightContext::Ptr keptContext;

@@ -304,6 +304,15 @@ TEST(LineFoldingTest, EditAtTheEndOfAFoldedLineOpensIt) {
     EXPECT_EQ(f.visible(), QStringLiteral("vvvvv"));
 }
 
+TEST(LineFoldingTest, JoiningAFoldedLineOpensItsBlock) {
+    Folding f(6, {2}, {4});
+    f.lines.toggleLineFolding(2);
+    EXPECT_EQ(f.lines.invisibleLines(), 2);
+    f.remove(2, 3);  // "1\n2" goes: lines 1 and 2 become one
+    EXPECT_EQ(f.lines.invisibleLines(), 0);
+    EXPECT_EQ(f.visible(), QStringLiteral("vvvvv"));
+}
+
 }  // namespace
 
 namespace {
