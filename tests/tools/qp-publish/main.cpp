@@ -105,6 +105,10 @@ int main(int argc, char** argv) {
     XMLGlobals::SetDefaultPrefs(false);
 
     const QString format = args[2];
+    if (format != QLatin1String("web")) {
+        std::fprintf(stderr, "qp-publish: the format \"%s\" is not available\n", qPrintable(format));
+        return 2;
+    }
     const QString outdir = QFileInfo(args[3]).absoluteFilePath();
     try {
         const PublishProject project = PublishProject::read(args[1]);
@@ -116,10 +120,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qp-publish: cannot create %s\n", qPrintable(outdir));
             return 1;
         }
-        if (format == QLatin1String("web"))
-            return publishWeb(project, outdir);
-        std::fprintf(stderr, "qp-publish: the format \"%s\" is not available\n", qPrintable(format));
-        return 2;
+        return publishWeb(project, outdir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qp-publish: %s\n", e.what());
         return 1;
