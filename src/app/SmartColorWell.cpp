@@ -150,7 +150,7 @@ QImage SmartColorWell::render() const {
     QImage image(std::max(W, 1), std::max(H, 1), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    const bool pressed = mouseDownAndWithin;
+    const bool pressed = mouseDownAndWithin || m_pressedForPicker;
     const double d = pressed ? 0.44 : 0.0;
 
     const double bands[] = {0.87, 0.90, 0.93, 0.96, 1.00};
@@ -248,9 +248,11 @@ void SmartColorWell::mouseReleaseEvent(QMouseEvent* event) {
     const bool pickNow = !draggedColorBox && withinControl(x, y);
     if (pickNow) {
         // Drawn pressed while the picker is open, normal after it.
-        repaint();
         mouseDownAndWithin = false;
+        m_pressedForPicker = true;
         pickColor();
+        m_pressedForPicker = false;
+        draw();
     } else {
         mouseDownAndWithin = false;
     }
@@ -260,6 +262,7 @@ void SmartColorWell::mouseReleaseEvent(QMouseEvent* event) {
 void SmartColorWell::pickColor() {
     QColorDialog dialog(ColorSelected, this);
     dialog.setWindowTitle(PickerPromptText);
+    pickerLook = render();
     const bool confirmed = Prompts::current().runModal(&dialog) == QDialog::Accepted;
     if (confirmed) {
         const QColor chosen = dialog.selectedColor().isValid() ? dialog.selectedColor()

@@ -44,6 +44,8 @@ public:
     // The well's image at its size in the current state.
     QImage render() const;
     bool pressedLook() const { return mouseDownAndWithin; }
+    // The image shown while the picker was last open (tests).
+    QImage pickerLook;
 
     // Starts a colour drag (text, outline in window coordinates). Replaceable
     // so tests need no drag and drop session.
@@ -80,4 +82,5 @@ protected:
 
 private:
     bool m_opened = false;
+    bool m_pressedForPicker = false;
 };

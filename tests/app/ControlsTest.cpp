@@ -271,6 +271,8 @@ TEST(ColorWell, ClickOpensThePicker) {
     mouse(&well, QEvent::MouseButtonRelease, {30, 10});
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(hex(well.getColor()), "#0A141E");
+    // Pressed (darker) while the picker was open, normal after.
+    EXPECT_LT(qGray(well.pickerLook.pixel(1, 1)), qGray(well.render().pixel(1, 1)));
     mouse(&well, QEvent::MouseButtonPress, {30, 10});
     mouse(&well, QEvent::MouseButtonRelease, {30, 10});
     EXPECT_EQ(changes.count(), 1);  // cancelled
