@@ -167,7 +167,7 @@ def doc_white():
     return c
 
 
-def button(main, dark, light, glyph):
+def button(main, dark, light, glyph, details=()):
     c = canvas(19, 19)
     rect(c, 1, 0, 17, 18, dark)
     rect(c, 0, 1, 18, 17, dark)
@@ -179,6 +179,8 @@ def button(main, dark, light, glyph):
             c[y][x] = colour
     for x, y in glyph:
         c[y][x] = WHITE
+    for x, y, colour in details:
+        c[y][x] = colour
     return c
 
 
@@ -207,6 +209,7 @@ def house():
 
 
 def printer():
+    """A printer: white paper in and out, a white body with a dark slot."""
     points = []
     for y in range(3, 7):                   # paper in
         for x in range(6, 13):
@@ -220,6 +223,15 @@ def printer():
     return points
 
 
+def printer_details(dark):
+    """Dark pixels drawn over the printer: the slot, a light and text lines."""
+    details = [(x, 10, dark) for x in range(5, 14)]
+    details.append((14, 8, dark))
+    details += [(x, 13, dark) for x in range(7, 12)]
+    details += [(x, 4, dark) for x in range(7, 12)]
+    return details
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for name in ("blue", "green", "orange", "purple", "red"):
@@ -230,7 +242,8 @@ def main():
     glyphs = {"back": arrow(True), "next": arrow(False), "home": house(), "print": printer()}
     for word in ("gray", "blue", "gold", "green", "purple", "red"):
         for name, glyph in glyphs.items():
-            write_gif(os.path.join(OUT, "nav%s%s.gif" % (name, word)), button(*COLOURS[word], glyph))
+            details = printer_details(COLOURS[word][1]) if name == "print" else ()
+            write_gif(os.path.join(OUT, "nav%s%s.gif" % (name, word)), button(*COLOURS[word], glyph, details))
     return 0
 
 
