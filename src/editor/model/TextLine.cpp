@@ -200,9 +200,8 @@ void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>
                 offset + s.offset, s.length(), lineIndex, lineIndex, s.backgroundColor));
 }
 
-void TextLine::measureSegment(const GapBuffer& buffer, LineGraphics& g, TextSegment& s,
-                              RgbColor textColor, RgbColor markColor, bool showInv,
-                              const QString& text) {
+void TextLine::measureSegment(LineGraphics& g, TextSegment& s, RgbColor textColor,
+                              RgbColor markColor, bool showInv, const QString& text) {
     g.setForeColor(markColor);
     if (s.Type == Word)
         g.setForeColor(highlighted ? s.textColor : textColor);
@@ -213,11 +212,10 @@ void TextLine::measureSegment(const GapBuffer& buffer, LineGraphics& g, TextSegm
         s.width = -1;
     if (s.width < 0)
         s.width = g.stringWidth(text);
-    Q_UNUSED(buffer);
 }
 
-bool TextLine::placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegment& s, double& cx,
-                            double y, RgbColor, RgbColor, bool showInv, bool printing) {
+void TextLine::placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegment& s, double& cx,
+                            double y, bool showInv, bool printing) {
     if (printing && s.hasBackgroundColor && s.Type != LineEnd) {
         const RgbColor previous = g.foreColor();
         g.setForeColor(s.backgroundColor);
@@ -247,7 +245,6 @@ bool TextLine::placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegmen
     width += s.width;
     s.lastFont = g.textFont();
     s.lastSize = g.textSize();
-    return true;
 }
 
 namespace {
@@ -279,8 +276,8 @@ void TextLine::Paint(const GapBuffer& buffer, LineGraphics& g, double x, double 
         if (s.Type == Word)
             wordCame = true;
         const QString text = segmentText(buffer, offset, s, TABCHAR, showInv);
-        measureSegment(buffer, g, s, textColor, mark, showInv, text);
-        placeSegment(buffer, g, s, cx, y, textColor, mark, showInv, false);
+        measureSegment(g, s, textColor, mark, showInv, text);
+        placeSegment(buffer, g, s, cx, y, showInv, false);
     }
     if (folded) {
         const QImage trail = EditFieldGlobals::BlockFoldedTrailImage();
@@ -307,9 +304,9 @@ int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, d
     for (size_t i = 0; i < work.size(); ++i) {
         TextSegment& s = work[i];
         QString text = segmentText(buffer, offset, s, TABCHAR, showInv);
-        measureSegment(buffer, g, s, textColor, mark, showInv, text);
+        measureSegment(g, s, textColor, mark, showInv, text);
         if (s.width <= 0 || cx + s.width <= left + wrapWidth) {
-            placeSegment(buffer, g, s, cx, y, textColor, mark, showInv, true);
+            placeSegment(buffer, g, s, cx, y, showInv, true);
             continue;
         }
         if (s.width <= wrapWidth) {
@@ -318,7 +315,7 @@ int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, d
             y += g.textHeight();
             cx = left;
             ++rows;
-            placeSegment(buffer, g, s, cx, y, textColor, mark, showInv, true);
+            placeSegment(buffer, g, s, cx, y, showInv, true);
             continue;
         }
         // Wider than a whole row: cut before the first character that
@@ -350,7 +347,7 @@ int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, d
             cx = left;
             ++rows;
         }
-        placeSegment(buffer, g, s, cx, y, textColor, mark, showInv, true);
+        placeSegment(buffer, g, s, cx, y, showInv, true);
     }
     showInvisible = showInv;
     return rows;

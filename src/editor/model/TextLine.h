@@ -73,12 +73,13 @@ private:
     QString segmentDisplay(const GapBuffer& buffer, const TextSegment& s, bool showInvisible) const;
     void addWord(int offset, int length, int type, RgbColor color);
     void ensureWords(const GapBuffer& buffer, RgbColor color);
-    bool placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegment& s, double& cx,
-                      double y, RgbColor textColor, RgbColor markColor, bool showInvisible,
-                      bool printing);
-    void measureSegment(const GapBuffer& buffer, LineGraphics& g, TextSegment& s,
-                        RgbColor textColor, RgbColor markColor, bool showInvisible,
-                        const QString& text);
+    // Sets the surface's colour and style for the segment and measures it
+    // when its stored width no longer holds.
+    void measureSegment(LineGraphics& g, TextSegment& s, RgbColor textColor, RgbColor markColor,
+                        bool showInvisible, const QString& text);
+    // Draws the segment at cx when it shows on the surface, and moves on.
+    void placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegment& s, double& cx,
+                      double y, bool showInvisible, bool printing);
 
     std::vector<TextSegment> words;
     bool showInvisible = false;
