@@ -315,3 +315,47 @@ TEST_F(WebGeneratorTest, FailedWritesAreReportedOncePerStep) {
     // The list still names every frameset, as the run settled its name.
     EXPECT_EQ(generator.cslinks, "index.html = P\nindex_q.html = Q\n");
 }
+
+TEST_F(WebGeneratorTest, IconsByColourAndRemoved) {
+    const std::tuple<int, const char*, const char*> colours[] = {
+        {0, "blue", "gray"}, {1, "green", "blue"}, {2, "orange", "gold"}, {3, "purple", "green"},
+        {4, "red", "purple"}, {7, "blue", "gray"}, {-1, "blue", "gray"},
+    };
+    for (const auto& [index, book, nav] : colours) {
+        WebPublishJob job = tocJob("<helpbook/>");
+        job.options.tocIcon = index;
+        job.options.headButtons = index == 4 ? 5 : index;
+        WebGenerator g(job);
+        EXPECT_TRUE(g.GetChapIcon().contains(QString("qpimages/book%1.gif").arg(book))) << index;
+        EXPECT_TRUE(g.GetChapOpenIcon().contains(QString("qpimages/book%1open.gif").arg(book))) << index;
+        EXPECT_EQ(g.GetNavIcon(), index == 4 ? "red" : nav) << index;
+    }
+    WebPublishJob job = tocJob("<helpbook/>");
+    job.options.removeIcons = true;
+    WebGenerator g(job);
+    EXPECT_EQ(g.GetChapIcon(), "");
+    EXPECT_EQ(g.GetChapOpenIcon(), "");
+    EXPECT_EQ(g.GetPageIcon(), "");
+}
+
+TEST_F(WebGeneratorTest, AlternateMainNameWithoutToolbar) {
+    WebPublishJob job = tocJob("<helpbook><page name=\"Start\" source=\"start.htm\"/></helpbook>", [](WebOptions& o) {
+        o.altMainName = true;
+        o.removeToolbar = true;
+        o.tocWidth = " ";
+        o.helpTitle = "Caf\u00e9 <Help>";
+    });
+    testfiles::write(job.sourceFolder + "/start.htm", "s");
+    ScriptedPrompts prompts;
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    EXPECT_FALSE(QFileInfo::exists(out + "/index.html"));
+    const QString page = QString::fromLatin1(testfiles::read(out + "/indexhelp.html"));
+    EXPECT_TRUE(page.contains("<title>Caf&eacute; &lt;Help&gt;</title>")) << page.toStdString();
+    EXPECT_TRUE(page.contains("<frameset cols=\"220,*\""));
+    EXPECT_FALSE(page.contains("qptoolbar"));
+    EXPECT_EQ(page.count("</frameset>"), 1);
+    for (const char* f : {"qptoolbar_c.html", "qpwebdex.html", "qpsearch.html", "qpsearchform.html", "qpblank.html"})
+        EXPECT_FALSE(QFileInfo::exists(out + "/" + f)) << f;
+    EXPECT_TRUE(testfiles::read(out + "/Context-Sensitive Help.txt").endsWith("\nindexhelp.html = Start\n"));
+}
