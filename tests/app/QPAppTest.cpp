@@ -25,6 +25,10 @@
 #include <atomic>
 #include <thread>
 
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString& text,
+                                               bool autorep, ushort count);
+
 namespace {
 
 const QStringList kFourFiles = {"Quillpath Preferences.xml", "Recent List.xml",
@@ -294,4 +298,20 @@ TEST_F(QPAppTest, ACommandThatClosesTheStartWindowAndOpensNothingShowsItAgain) {
     settle();
     EXPECT_EQ(prompts.alerts().size(), 1u);
     EXPECT_TRUE(app.plainWindow()->isVisible());
+}
+
+TEST_F(QPAppTest, CtrlNWorksInTheStartWindowWithoutOpeningAMenu) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);  // the new-project window is not there yet: its notice
+    QPApp app;
+    app.Event_Open();
+    QMainWindow* start = app.plainWindow();
+    QApplication::setActiveWindow(start);
+    settle();
+    ASSERT_EQ(WindowList::front(), start);
+    EXPECT_TRUE(MenuBasic().item("FileNewProj")->isEnabled());
+    qt_sendShortcutOverrideEvent(start, 0, Qt::Key_N, Qt::ControlModifier, QString(), false, 1);
+    settle();
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "Creating a new project is not available yet.");
 }
