@@ -1,5 +1,7 @@
 #include "ProjectWinFixture.h"
 
+#include <QLineEdit>
+
 using namespace pwtest;
 
 namespace {
@@ -207,5 +209,31 @@ TEST_F(ProjectWinTest, ASourceFileAddedIsListedAtTheEndOrInItsExpandedFolder) {
     EXPECT_EQ(topTexts(win->ListFiles).last(), "zz new.html");
     EXPECT_EQ(childTexts(started).first(), "a new.html");
     EXPECT_EQ(topRow(win->ListFiles, "images")->childCount(), 0);
+    EXPECT_FALSE(QPGlobals::needtosave);
+}
+
+TEST_F(ProjectWinTest, ANewPageThatAsksForAnEntryOpensThePageEditorAndTheCodeWindowRequestOpensIt) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    const QString file = win->pjdir() + "/fresh page.html";
+    ASSERT_TRUE(testfiles::write(file, "<html></html>"));
+    QString sourceField;
+    prompts.answer([&](QDialog* dialog) {
+        if (auto* field = dialog->findChild<QLineEdit*>("SourceField"))
+            sourceField = field->text();
+        return int(QDialog::Rejected);
+    });
+    LKDataCaster::Send(LKDataCaster::MsgSourceFileAdded, {file, 1});
+    EXPECT_EQ(topTexts(win->ListFiles).last(), "fresh page.html");
+    EXPECT_EQ(sourceField, "fresh%20page.html");
+    EXPECT_FALSE(QPGlobals::needtosave);
+
+    QStringList code;
+    ProjectWinHooks::OpenCodeWindow = [&](const QString& f, const XmlRef&, const QString&) {
+        code << f;
+    };
+    LKDataCaster::Send(LKDataCaster::MsgOpenInCodeEditor, {file});
+    LKDataCaster::Send(LKDataCaster::MsgOpenInCodeEditor, {path("gone.html")});
+    EXPECT_EQ(code, QStringList({file}));
     EXPECT_FALSE(QPGlobals::needtosave);
 }

@@ -1,5 +1,9 @@
 #include "ProjectWinFixture.h"
 
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 using namespace pwtest;
 
 // Drag cases: the dragged row, the parent row (empty: the top level), the
@@ -119,4 +123,37 @@ TEST_F(ProjectWinTest, ADroppedSourceFileOpensTheNewPageEditorAtTheSelectedChapt
     prompts.answer(1);
     win->ListTOC_DropObject(QStringLiteral("not a reference"));
     EXPECT_EQ(headlines(prompts), QStringList({"The dragged file could not be accessed."}));
+}
+
+TEST_F(ProjectWinTest, TheListTakesOnlyTheProgramsOwnSourceFileDrops) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QStringList dropped;
+    win->ListTOC->dropObject = [&](const QString& ref) { dropped << ref; };
+    auto drop = [&](QMimeData* data) {
+        QDragEnterEvent enter(QPoint(20, 10), Qt::CopyAction | Qt::MoveAction, data,
+                              Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(win->ListTOC->viewport(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(QPointF(20, 10), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(win->ListTOC->viewport(), &event);
+        return event.isAccepted();
+    };
+    QMimeData fromFinder;
+    fromFinder.setUrls({QUrl::fromLocalFile(win->pjdir() + "/style.css")});
+    fromFinder.setText(win->pjdir() + "/style.css");
+    EXPECT_FALSE(drop(&fromFinder));
+    QMimeData fromList;
+    fromList.setData(TocList::kSourceRefMime, (win->pjdir() + "/style.css").toUtf8());
+    EXPECT_TRUE(drop(&fromList));
+    EXPECT_EQ(dropped, QStringList({win->pjdir() + "/style.css"}));
+    EXPECT_EQ(entryNames(helpbook()).size(), 4);
+
+    // The source-file list puts that data on a text file's row only.
+    QTreeWidgetItem* css = topRow(win->ListFiles, "style.css");
+    QTreeWidgetItem* images = topRow(win->ListFiles, "images");
+    EXPECT_TRUE(css->flags() & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(images->flags() & Qt::ItemIsDragEnabled);
 }
