@@ -1,0 +1,594 @@
+#include "publish/web/PubWebWin.h"
+
+#include "app/FileTypes.h"
+#include "app/SmartColorWell.h"
+#include "core/LKDataCaster.h"
+#include "core/Prompts.h"
+#include "core/QPGlobals.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Publish: Web-based Help");
+const QString kInfo = QStringLiteral(
+    "Our cross-platform help system for web browsers. The code generated is 100% pure client-side JavaScript, CSS, "
+    "and HTML, providing an ideal browser-based help solution for web sites, complete with TOC, alphabetical "
+    "keyword index, and JavaScript-powered search engine.");
+const QString kAltMainTip = QStringLiteral(
+    "If your web site already has an index.html file in the same directory where you want to place your help "
+    "files, you can choose indexhelp.html as the alternative main page filename of your help system.");
+
+int indexIn(const QComboBox* box, int index) {
+    return index >= 0 && index < box->count() ? index : 0;
+}
+
+}  // namespace
+
+// --- Preview shapes ------------------------------------------------------------------
+
+PreviewShapeWidget::PreviewShapeWidget(const PreviewShape& look, QWidget* parent) : QWidget(parent), m_look(look) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PreviewShapeWidget::setLook(const PreviewShape& look) {
+    m_look = look;
+    setVisible(look.visible);
+    update();
+}
+
+void PreviewShapeWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int w = width(), h = height();
+    if (m_look.kind == PreviewShape::Kind::Oval) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_look.borderTopLeft, 1));
+        p.setBrush(m_look.fill);
+        p.drawEllipse(QRectF(0.5, 0.5, w - 1, h - 1));
+        return;
+    }
+    p.fillRect(rect(), m_look.fill);
+    p.setPen(m_look.borderTopLeft);
+    p.drawLine(0, 0, w - 1, 0);
+    p.drawLine(0, 0, 0, h - 1);
+    p.setPen(m_look.borderBottomRight);
+    p.drawLine(0, h - 1, w - 1, h - 1);
+    p.drawLine(w - 1, 0, w - 1, h - 1);
+}
+
+// --- Building --------------------------------------------------------------------------
+
+PubWebWin::PubWebWin(QWidget* parent)
+    : PublisherWindow(parent, QStringLiteral("PubWebWin"), kTitle, QSize(790, 477)) {
+    buildHeader(QStringLiteral("Web-based Help"), kInfo, {12, 38, 580, 46});
+    buildLogoGroup();
+    buildHeadGroup();
+    buildTOCGroup();
+    buildRightColumn();
+    buildBottom(425);
+    buildPreview();
+    AltMainCheck = addCheck(content(), QStringLiteral("AltMainCheck"), QStringLiteral("Use Alt. Main Filename"),
+                            {12, 393, 196, 20});
+    AltMainCheck->setToolTip(kAltMainTip);
+    connectHandlers();
+    TabLangPresets_Open();
+    applyLayout(webLayoutBuilt());
+    Event_Open();
+    searchnum = 0;
+    searchdata.clear();
+}
+
+PubWebWin::~PubWebWin() = default;
+
+SmartColorWell* PubWebWin::addWell(QWidget* in, const QString& name, const QRect& place) {
+    auto* well = new SmartColorWell(in);
+    well->setObjectName(name);
+    well->Margin = 0;
+    well->AlsoDimColor = false;
+    well->EnableColorDrag = false;
+    well->setGeometry(QRect(place.topLeft() - in->mapTo(content(), QPoint(0, 0)), place.size()));
+    return well;
+}
+
+void PubWebWin::buildLogoGroup() {
+    LogoGroup = addGroup(QStringLiteral("LogoGroup"), QStringLiteral("Logo Options"), {12, 87, 196, 238});
+    QWidget* g = LogoGroup;
+    LogoTextRadio = addRadio(g, QStringLiteral("LogoTextRadio"), QStringLiteral("Text Title"), {24, 113, 164, 18});
+    LogoTextRadio->setChecked(true);
+    LogoTextField = addField(g, QStringLiteral("LogoTextField"), {24, 134, 164, 20});
+    LTextColorLabel = addLabel(g, QStringLiteral("LTextColorLabel"), QStringLiteral("Text Color"), {24, 163, 76, 16});
+    LTextColorWell = addWell(g, QStringLiteral("LTextColorWell"), {24, 181, 76, 20});
+    LTextSizeLabel = addLabel(g, QStringLiteral("LTextSizeLabel"), QStringLiteral("Font Size"), {112, 163, 76, 16});
+    LTextSizeMenu = addPopup(g, QStringLiteral("LTextSizeMenu"), WebOptions::logoTextSizeMenu(), {112, 181, 76, 20});
+    LogoImgRadio =
+        addRadio(g, QStringLiteral("LogoImgRadio"), QStringLiteral("Image (W=400, H=30)"), {24, 211, 176, 18});
+    LogoImgBtn = addButton(g, QStringLiteral("LogoImgBtn"), QStringLiteral("Select"), {24, 232, 76, 20});
+    LogoImgBtn->setEnabled(false);
+    LogoImgFName = addLabel(g, QStringLiteral("LogoImgFName"), QString(), {106, 232, 94, 20}, 9);
+    LogoImgFName->setEnabled(false);
+    LogoMarginLabel =
+        addLabel(g, QStringLiteral("LogoMarginLabel"), QStringLiteral("Logo Margin"), {24, 263, 84, 16});
+    LogoMarginMenu = addPopup(g, QStringLiteral("LogoMarginMenu"), WebOptions::logoMarginMenu(), {24, 281, 76, 20});
+    RmvLogoCheck = addCheck(g, QStringLiteral("RmvLogoCheck"), QString(), {112, 283, 20, 16});
+    RmvLogoLabel = addLabel(g, QStringLiteral("RmvLogoLabel"), QStringLiteral("Remove\nLogo"), {134, 276, 66, 32});
+    RmvHeadBtnsCheck = addCheck(content(), QStringLiteral("RmvHeadBtnsCheck"),
+                                QStringLiteral("Remove Toolbar Buttons"), {12, 337, 196, 20});
+    RmvHeadCheck =
+        addCheck(content(), QStringLiteral("RmvHeadCheck"), QStringLiteral("Remove Toolbar"), {12, 365, 196, 20});
+}
+
+void PubWebWin::buildHeadGroup() {
+    HeadGroup = addGroup(QStringLiteral("HeadGroup"), QStringLiteral("Toolbar Frame"), {220, 87, 372, 132});
+    QWidget* g = HeadGroup;
+    HeadColorLabel = addLabel(g, QStringLiteral("HeadColorLabel"), QStringLiteral("BGColor"), {236, 113, 76, 16});
+    HeadColorWell = addWell(g, QStringLiteral("HeadColorWell"), {236, 131, 76, 20});
+    HeadTabLabel = addLabel(g, QStringLiteral("HeadTabLabel"), QStringLiteral("Tab Color"), {324, 113, 76, 16});
+    HeadTabWell = addWell(g, QStringLiteral("HeadTabWell"), {324, 131, 76, 20});
+    HeadBtnLabel = addLabel(g, QStringLiteral("HeadBtnLabel"), QStringLiteral("Buttons"), {412, 113, 76, 16});
+    HeadBtnMenu = addPopup(g, QStringLiteral("HeadBtnMenu"), WebOptions::headButtonMenu(), {412, 131, 76, 20});
+    TabLangLabel = addLabel(g, QStringLiteral("TabLangLabel"),
+                            QStringLiteral("Localize Tabs (Contents, Index, Search)"), {236, 163, 340, 16});
+    TabLangPresets = addButton(g, QStringLiteral("TabLangPresets"), QStringLiteral("Presets"), {236, 181, 76, 20});
+    TabLangPresetsMenu = new QMenu(TabLangPresets);
+    TabLangPresetsMenu->setObjectName(QStringLiteral("TabLangPresetsMenu"));
+    TabLangPresets->setMenu(TabLangPresetsMenu);
+    TabLangCField = addField(g, QStringLiteral("TabLangCField"), {324, 181, 76, 20});
+    TabLangIField = addField(g, QStringLiteral("TabLangIField"), {412, 181, 76, 20});
+    TabLangSField = addField(g, QStringLiteral("TabLangSField"), {500, 181, 76, 20});
+    HeadHeightField = addField(g, QStringLiteral("HeadHeightField"), {500, 131, 76, 20});
+    HeadHeightLabel = addLabel(g, QStringLiteral("HeadHeightLabel"), QStringLiteral("Height"), {500, 113, 76, 16});
+}
+
+void PubWebWin::buildTOCGroup() {
+    TOCGroup = addGroup(QStringLiteral("TOCGroup"), QStringLiteral("TOC Frame"), {220, 231, 372, 182});
+    QWidget* g = TOCGroup;
+    TOCColorLabel = addLabel(g, QStringLiteral("TOCColorLabel"), QStringLiteral("BGColor"), {236, 257, 76, 16});
+    TOCColorWell = addWell(g, QStringLiteral("TOCColorWell"), {236, 275, 76, 20});
+    TOCTextLabel = addLabel(g, QStringLiteral("TOCTextLabel"), QStringLiteral("Text Color"), {324, 257, 76, 16});
+    TOCTextWell = addWell(g, QStringLiteral("TOCTextWell"), {324, 275, 76, 20});
+    TOCLinkLabel = addLabel(g, QStringLiteral("TOCLinkLabel"), QStringLiteral("Link Color"), {412, 257, 76, 16});
+    TOCLinkWell = addWell(g, QStringLiteral("TOCLinkWell"), {412, 275, 76, 20});
+    TOCWidthField = addField(g, QStringLiteral("TOCWidthField"), {500, 275, 76, 20});
+    TOCWidthLabel = addLabel(g, QStringLiteral("TOCWidthLabel"), QStringLiteral("Width"), {500, 257, 76, 16});
+    TOCFSizeLabel = addLabel(g, QStringLiteral("TOCFSizeLabel"), QStringLiteral("Font Size"), {236, 305, 76, 16});
+    TOCFSizeMenu = addPopup(g, QStringLiteral("TOCFSizeMenu"), WebOptions::tocFontSizeMenu(), {236, 323, 76, 20});
+    TOCFontLabel = addLabel(g, QStringLiteral("TOCFontLabel"), QStringLiteral("Font Face"), {324, 305, 252, 16});
+    TOCFontMenu = addPopup(g, QStringLiteral("TOCFontMenu"), WebOptions::tocFontMenu(), {324, 323, 252, 20});
+    TOCIconLabel =
+        addLabel(g, QStringLiteral("TOCIconLabel"), QStringLiteral("Chapter Icon Color"), {236, 353, 164, 16});
+    TOCIconMenu = addPopup(g, QStringLiteral("TOCIconMenu"), WebOptions::tocIconMenu(), {236, 371, 164, 20});
+    TOCIconCheck = addCheck(g, QStringLiteral("TOCIconCheck"), QStringLiteral("Remove Icons"), {412, 371, 164, 20});
+}
+
+void PubWebWin::buildRightColumn() {
+    QWidget* c = content();
+    HTMLLabel = addLabel(c, QStringLiteral("HTMLLabel"), QStringLiteral("TOC Compatibility"), {604, 174, 174, 16});
+    HTMLMenu = addPopup(c, QStringLiteral("HTMLMenu"), WebOptions::htmlMenu(), {604, 192, 174, 20});
+    CharSetLabel = addLabel(c, QStringLiteral("CharSetLabel"), QStringLiteral("TOC Char Set"), {604, 224, 174, 16});
+    CharSetBox = addPopup(c, QStringLiteral("CharSetBox"), WebOptions::charSetMenu(), {604, 242, 174, 20});
+    HelpTitleLabel =
+        addLabel(c, QStringLiteral("HelpTitleLabel"), QStringLiteral("Help Window Title"), {604, 274, 174, 16});
+    HelpTitleField = addField(c, QStringLiteral("HelpTitleField"), {604, 292, 174, 20});
+    HelpNameLabel =
+        addLabel(c, QStringLiteral("HelpNameLabel"), QStringLiteral("Help Folder Name"), {604, 324, 174, 16});
+    HelpNameField = addField(c, QStringLiteral("HelpNameField"), {604, 342, 174, 20});
+    buildLocation({604, 376, 174, 20}, {604, 401, 174, 16});
+}
+
+void PubWebWin::buildPreview() {
+    const WebLayoutState built = webLayoutBuilt();
+    for (const QString& name : built.order) {
+        const PreviewShape& look = built.shape(name);
+        QWidget* parent = look.parent.isEmpty() ? content() : m_shapes.value(look.parent);
+        const QRect place(look.place.topLeft() - parent->mapTo(content(), QPoint(0, 0)), look.place.size());
+        QWidget* w = nullptr;
+        if (look.kind == PreviewShape::Kind::Label) {
+            auto* label = new QLabel(look.text, parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(look.align | Qt::AlignVCenter);
+            label->setAttribute(Qt::WA_Hover);
+            w = label;
+        } else {
+            w = new PreviewShapeWidget(look, parent);
+        }
+        w->setObjectName(name);
+        w->setGeometry(place);
+        m_shapes.insert(name, w);
+    }
+    m_shapes.value(QStringLiteral("ChapIDLabel"))->installEventFilter(this);
+    m_shapes.value(QStringLiteral("PageIDLabel"))->installEventFilter(this);
+}
+
+void PubWebWin::connectHandlers() {
+    connect(LogoTextRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            LogoTextRadio_Action();
+    });
+    connect(LogoImgRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            LogoImgRadio_Action();
+    });
+    connect(LTextColorWell, &SmartColorWell::ColorChange, this, &PubWebWin::LTextColorWell_ColorChange);
+    connect(LogoImgBtn, &QPushButton::clicked, this, &PubWebWin::LogoImgBtn_Action);
+    connect(RmvLogoCheck, &QCheckBox::toggled, this, &PubWebWin::RmvLogoCheck_Action);
+    connect(RmvHeadBtnsCheck, &QCheckBox::toggled, this, &PubWebWin::RmvHeadBtnsCheck_Action);
+    connect(RmvHeadCheck, &QCheckBox::toggled, this, &PubWebWin::RmvHeadCheck_Action);
+    connect(HeadColorWell, &SmartColorWell::ColorChange, this, &PubWebWin::HeadColorWell_ColorChange);
+    connect(HeadTabWell, &SmartColorWell::ColorChange, this, &PubWebWin::HeadTabWell_ColorChange);
+    connect(HeadBtnMenu, &QComboBox::currentIndexChanged, this, &PubWebWin::HeadBtnMenu_Change);
+    connect(TabLangPresetsMenu, &QMenu::triggered, this,
+            [this](QAction* action) { TabLangPresets_Action(action->text()); });
+    connect(TOCColorWell, &SmartColorWell::ColorChange, this, &PubWebWin::TOCColorWell_ColorChange);
+    connect(TOCTextWell, &SmartColorWell::ColorChange, this, &PubWebWin::TOCTextWell_ColorChange);
+    connect(TOCLinkWell, &SmartColorWell::ColorChange, this, &PubWebWin::TOCLinkWell_ColorChange);
+    connect(TOCIconMenu, &QComboBox::currentIndexChanged, this, &PubWebWin::TOCIconMenu_Change);
+    connect(TOCIconCheck, &QCheckBox::toggled, this, &PubWebWin::TOCIconCheck_Action);
+    connect(HTMLMenu, &QComboBox::currentIndexChanged, this, &PubWebWin::HTMLMenu_Change);
+}
+
+// --- Entry points ----------------------------------------------------------------------
+
+PubWebWin* PubWebWin::create(QWidget* parent, const XmlRef& settings, const QString& sourceFolder,
+                             const XmlRef& helpbook, const QString& projectFile) {
+    auto* window = new PubWebWin(parent);
+    window->projectFile = projectFile;
+    window->Populate(settings, sourceFolder, helpbook);
+    return window;
+}
+
+int PubWebWin::run(QWidget* parent, const XmlRef& settings, const QString& sourceFolder, const XmlRef& helpbook,
+                   const QString& projectFile) {
+    return runAndDelete(create(parent, settings, sourceFolder, helpbook, projectFile));
+}
+
+// --- Options ---------------------------------------------------------------------------
+
+WebOptions PubWebWin::options() const {
+    WebOptions o;
+    o.helpTitle = HelpTitleField->text();
+    o.helpFolderName = HelpNameField->text();
+    o.tocWidth = TOCWidthField->text();
+    o.headHeight = HeadHeightField->text();
+    o.logoText = LogoTextField->text();
+    o.tabContents = TabLangCField->text();
+    o.tabIndex = TabLangIField->text();
+    o.tabSearch = TabLangSField->text();
+    o.tocbgcolor = tocbgcolor;
+    o.toctextcolor = toctextcolor;
+    o.toclinkcolor = toclinkcolor;
+    o.headbgcolor = headbgcolor;
+    o.headtabcolor = headtabcolor;
+    o.headtitlecolor = headtitlecolor;
+    o.tocIcon = TOCIconMenu->currentIndex();
+    o.headButtons = HeadBtnMenu->currentIndex();
+    o.tocFont = TOCFontMenu->currentIndex();
+    o.tocFontSize = TOCFSizeMenu->currentIndex();
+    o.logoTextSize = LTextSizeMenu->currentIndex();
+    o.logoMargin = LogoMarginMenu->currentIndex();
+    o.charSet = CharSetBox->currentIndex();
+    o.htmlFlavour = HTMLMenu->currentIndex();
+    o.removeIcons = TOCIconCheck->isChecked();
+    o.logoImage = LogoImgRadio->isChecked();
+    o.removeToolbar = RmvHeadCheck->isChecked();
+    o.removeToolbarButtons = RmvHeadBtnsCheck->isChecked();
+    o.removeLogo = RmvLogoCheck->isChecked();
+    o.altMainName = AltMainCheck->isChecked();
+    o.saveSettings = SaveSetCheck->isChecked();
+    o.saveOffered = SaveSetCheck->isEnabled();
+    o.logoFile = logofile;
+    o.logoWidth = logowidth;
+    o.logoHeight = logoheight;
+    return o;
+}
+
+void PubWebWin::setOptions(const WebOptions& o) {
+    {
+        // Set everything first, then bring the preview in line once.
+        std::vector<std::unique_ptr<QSignalBlocker>> blockers;
+        for (QObject* control : findChildren<QWidget*>())
+            blockers.push_back(std::make_unique<QSignalBlocker>(control));
+
+        HelpTitleField->setText(o.helpTitle);
+        HelpNameField->setText(o.helpFolderName);
+        TOCWidthField->setText(o.tocWidth);
+        HeadHeightField->setText(o.headHeight);
+        LogoTextField->setText(o.logoText);
+        TabLangCField->setText(o.tabContents);
+        TabLangIField->setText(o.tabIndex);
+        TabLangSField->setText(o.tabSearch);
+
+        const std::pair<SmartColorWell*, std::pair<const QString*, QString*>> wells[] = {
+            {TOCColorWell, {&o.tocbgcolor, &tocbgcolor}},      {TOCTextWell, {&o.toctextcolor, &toctextcolor}},
+            {TOCLinkWell, {&o.toclinkcolor, &toclinkcolor}},   {HeadColorWell, {&o.headbgcolor, &headbgcolor}},
+            {HeadTabWell, {&o.headtabcolor, &headtabcolor}},   {LTextColorWell, {&o.headtitlecolor, &headtitlecolor}},
+        };
+        for (const auto& [well, texts] : wells) {
+            if (texts.first->isEmpty()) {
+                texts.second->clear();
+                continue;
+            }
+            well->setColorFromHTMLString(*texts.first);
+            *texts.second = well->getColorAsHTMLString();
+        }
+
+        TOCIconMenu->setCurrentIndex(indexIn(TOCIconMenu, o.tocIcon));
+        HeadBtnMenu->setCurrentIndex(indexIn(HeadBtnMenu, o.headButtons));
+        TOCFontMenu->setCurrentIndex(indexIn(TOCFontMenu, o.tocFont));
+        TOCFSizeMenu->setCurrentIndex(indexIn(TOCFSizeMenu, o.tocFontSize));
+        LTextSizeMenu->setCurrentIndex(indexIn(LTextSizeMenu, o.logoTextSize));
+        LogoMarginMenu->setCurrentIndex(indexIn(LogoMarginMenu, o.logoMargin));
+        CharSetBox->setCurrentIndex(indexIn(CharSetBox, o.charSet));
+        HTMLMenu->setCurrentIndex(indexIn(HTMLMenu, o.htmlFlavour));
+
+        TOCIconCheck->setChecked(o.removeIcons);
+        if (o.logoImage != LogoImgRadio->isChecked())
+            m_logoKindChosen = true;
+        (o.logoImage ? LogoImgRadio : LogoTextRadio)->setChecked(true);
+        RmvHeadCheck->setChecked(o.removeToolbar);
+        RmvHeadBtnsCheck->setChecked(o.removeToolbarButtons);
+        RmvLogoCheck->setChecked(o.removeLogo);
+        AltMainCheck->setChecked(o.altMainName);
+        SaveSetCheck->setEnabled(o.saveOffered);
+        SaveSetCheck->setChecked(o.saveOffered && o.saveSettings);
+
+        logofile = o.logoFile;
+        logowidth = o.logoWidth;
+        logoheight = o.logoHeight;
+    }
+    refreshLayout();
+}
+
+WebLayoutState PubWebWin::layoutState() const {
+    WebLayoutInputs in;
+    in.options = options();
+    in.logoKindChosen = m_logoKindChosen;
+    in.hoverChapter = m_hoverChapter;
+    in.hoverPage = m_hoverPage;
+    return webLayoutState(in);
+}
+
+void PubWebWin::refreshLayout() {
+    if (m_applying)
+        return;
+    applyLayout(layoutState());
+}
+
+void PubWebWin::applyLayout(const WebLayoutState& state) {
+    m_applying = true;
+    for (const QString& name : state.order) {
+        const PreviewShape& look = state.shape(name);
+        QWidget* w = m_shapes.value(name);
+        if (auto* shape = qobject_cast<PreviewShapeWidget*>(w)) {
+            shape->setLook(look);
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            QFont font;
+            font.setPixelSize(look.pixelSize);
+            font.setUnderline(look.underline);
+            label->setFont(font);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, look.textColor);
+            label->setPalette(palette);
+            label->setText(look.text);
+            label->setVisible(look.visible);
+        }
+    }
+    for (auto it = state.enabled.constBegin(); it != state.enabled.constEnd(); ++it)
+        if (QWidget* w = findChild<QWidget*>(it.key()))
+            w->setEnabled(it.value());
+    LogoImgRadio->setText(state.captions.value(QStringLiteral("LogoImgRadio")));
+    LogoMarginLabel->setText(state.captions.value(QStringLiteral("LogoMarginLabel")));
+    LogoImgFName->setText(state.captions.value(QStringLiteral("LogoImgFName")));
+    m_applying = false;
+}
+
+// --- Settings ----------------------------------------------------------------------------
+
+void PubWebWin::Populate(const XmlRef& settings, const QString& sourceFolder, const XmlRef& helpbook) {
+    mainpubnode = settings;
+    prjsource = sourceFolder;
+    maintocnode = helpbook;
+    // The loader reports its own errors and keeps what it set before one.
+    setOptions(WebOptions::load(settings));
+}
+
+void PubWebWin::UseDefaults() {
+    WebOptions d = WebOptions::defaults();
+    d.saveOffered = SaveSetCheck->isEnabled();
+    d.saveSettings = SaveSetCheck->isChecked();
+    setOptions(d);
+}
+
+void PubWebWin::SaveSettings() {
+    if (const std::optional<SettingsBroadcast> broadcast = options().save(mainpubnode))
+        sendSettingsBroadcast(*broadcast);
+}
+
+void PubWebWin::sendSettingsBroadcast(const SettingsBroadcast& broadcast) {
+    try {
+        LKDataCaster::Send(broadcast.code, broadcast.values);
+    } catch (const std::exception&) {
+        QPGlobals::AlertWarning(QStringLiteral("Your Publisher Settings could not be saved."),
+                                QStringLiteral("Please report this PubWebWin.SaveSettings error to ") +
+                                    QPGlobals::supportcontact);
+    }
+}
+
+// --- Publish -----------------------------------------------------------------------------
+
+void PubWebWin::SaveBtn_Action() {
+    WebPublishJob job = jobTemplate;
+    job.options = options();
+    job.helpbook = maintocnode;
+    job.sourceFolder = prjsource;
+    job.outputFolder = pubfolder;
+    job.settings = mainpubnode;
+    WebGenerator generator(std::move(job), progress());
+    const WebGenerator::Outcome outcome = generator.run();
+    if (outcome == WebGenerator::Outcome::Refused)
+        return;
+    cslinks = generator.cslinks;
+    searchdata = generator.searchdata;
+    searchnum = generator.searchnum;
+    indexarray = generator.indexarray;
+    if (generator.broadcast())
+        sendSettingsBroadcast(*generator.broadcast());
+    done(outcome == WebGenerator::Outcome::Finished ? QDialog::Accepted : QDialog::Rejected);
+}
+
+// --- Option handlers ---------------------------------------------------------------------
+
+void PubWebWin::LogoTextRadio_Action() {
+    m_logoKindChosen = true;
+    refreshLayout();
+}
+
+void PubWebWin::LogoImgRadio_Action() {
+    m_logoKindChosen = true;
+    refreshLayout();
+}
+
+void PubWebWin::LTextColorWell_ColorChange(const QColor&) {
+    headtitlecolor = LTextColorWell->getColorAsHTMLString();
+    refreshLayout();
+}
+
+void PubWebWin::LogoImgBtn_Action() {
+    FileTypes::Declare();
+    Prompts::FileDialog dialog;
+    dialog.parent = this;
+    dialog.title = QStringLiteral("Select Logo Image");
+    dialog.directory = QPGlobals::mostrecentdir;
+    dialog.filter = FileTypes::Filter(QStringLiteral("image/jpeg;image/gif"));
+    const QString file = Prompts::current().openFile(dialog);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    const QFileInfo info(file);
+    QPGlobals::mostrecentdir = info.absolutePath();
+    int width = 0, height = 0;
+    if (!WebOptions::readLogoSize(info.absoluteFilePath(), width, height)) {
+        // Not a picture the output can show: the previous logo stays.
+        QPGlobals::AlertWarning(QStringLiteral("The selected file could not be modified."),
+                                QStringLiteral("The file is either missing, invalid or corrupt. Check to make sure "
+                                               "the file is a valid file type and has not been moved or deleted."));
+        return;
+    }
+    logofile = info.absoluteFilePath();
+    logowidth = width;
+    logoheight = height;
+    refreshLayout();
+}
+
+void PubWebWin::RmvLogoCheck_Action() { refreshLayout(); }
+void PubWebWin::RmvHeadBtnsCheck_Action() { refreshLayout(); }
+void PubWebWin::RmvHeadCheck_Action() { refreshLayout(); }
+
+void PubWebWin::HeadColorWell_ColorChange(const QColor&) {
+    headbgcolor = HeadColorWell->getColorAsHTMLString();
+    refreshLayout();
+}
+
+void PubWebWin::HeadTabWell_ColorChange(const QColor&) {
+    headtabcolor = HeadTabWell->getColorAsHTMLString();
+    refreshLayout();
+}
+
+void PubWebWin::HeadBtnMenu_Change() { refreshLayout(); }
+
+const QList<PubWebWin::TabPreset>& PubWebWin::tabPresets() {
+    static const QList<TabPreset> presets{
+        {"English", "Contents", "Index", "Search"},
+        {"Spanish", "Contenido", QString::fromUtf8("Índice"), QString::fromUtf8("Búsqueda")},
+        {"French", "Contenu", "Index", "Recherche"},
+        {"German", "Inhalt", "Index", "Suchen"},
+        {"Italian", "Sommario", "Indice", "Ricerca"},
+        {"Portuguese", QString::fromUtf8("Conteúdos"), QString::fromUtf8("Índice"), "Procura"},
+        {"Dutch", "Inhoud", "Index", "Zoeken"},
+        {"Japanese", QString::fromUtf8("コンテンツ"), QString::fromUtf8("索引 "), QString::fromUtf8("サーチ")},
+        {"Swedish", QString::fromUtf8("Innehåll"), "Index", QString::fromUtf8("Sök")},
+    };
+    return presets;
+}
+
+void PubWebWin::TabLangPresets_Open() {
+    TabLangPresetsMenu->clear();
+    for (const TabPreset& preset : tabPresets())
+        TabLangPresetsMenu->addAction(preset.language);
+}
+
+void PubWebWin::TabLangPresets_Action(const QString& row) {
+    for (const TabPreset& preset : tabPresets()) {
+        if (preset.language == row) {
+            TabLangCField->setText(preset.contents);
+            TabLangIField->setText(preset.index);
+            TabLangSField->setText(preset.search);
+            return;
+        }
+    }
+}
+
+void PubWebWin::TOCColorWell_ColorChange(const QColor&) {
+    tocbgcolor = TOCColorWell->getColorAsHTMLString();
+    refreshLayout();
+}
+
+void PubWebWin::TOCTextWell_ColorChange(const QColor&) {
+    toctextcolor = TOCTextWell->getColorAsHTMLString();
+    refreshLayout();
+}
+
+void PubWebWin::TOCLinkWell_ColorChange(const QColor&) {
+    toclinkcolor = TOCLinkWell->getColorAsHTMLString();
+    refreshLayout();
+}
+
+void PubWebWin::TOCIconMenu_Change() { refreshLayout(); }
+void PubWebWin::TOCIconCheck_Action() { refreshLayout(); }
+void PubWebWin::HTMLMenu_Change() { refreshLayout(); }
+
+// --- Link hover in the preview --------------------------------------------------------------
+
+void PubWebWin::ChapIDLabel_MouseEnter() {
+    m_hoverChapter = true;
+    refreshLayout();
+}
+
+void PubWebWin::ChapIDLabel_MouseExit() {
+    m_hoverChapter = false;
+    refreshLayout();
+}
+
+void PubWebWin::PageIDLabel_MouseEnter() {
+    m_hoverPage = true;
+    refreshLayout();
+}
+
+void PubWebWin::PageIDLabel_MouseExit() {
+    m_hoverPage = false;
+    refreshLayout();
+}
+
+bool PubWebWin::eventFilter(QObject* watched, QEvent* event) {
+    const bool enter = event->type() == QEvent::Enter;
+    const bool leave = event->type() == QEvent::Leave;
+    if (enter || leave) {
+        if (watched == m_shapes.value(QStringLiteral("ChapIDLabel")))
+            enter ? ChapIDLabel_MouseEnter() : ChapIDLabel_MouseExit();
+        else if (watched == m_shapes.value(QStringLiteral("PageIDLabel")))
+            enter ? PageIDLabel_MouseEnter() : PageIDLabel_MouseExit();
+    }
+    return PublisherWindow::eventFilter(watched, event);
+}
