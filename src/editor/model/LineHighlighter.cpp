@@ -154,7 +154,10 @@ void LineHighlighter::step() {
             phase = Phase::TakeKey;
             return;
         }
-        if (line->Context != runningContext) {
+        // A line passes over only when it was coloured from this context
+        // and ends in it: then nothing of it changes.
+        if (line->Context != runningContext || line->startContext != runningContext ||
+            !line->highlighted) {
             runningContext = highlightLine(index, runningContext);
             sendLineHighlighted(index);
             changedLines->erase(index);

@@ -290,12 +290,13 @@ void LineManager::replace(int offset, int length, const QString& text) {
         }
     }
 
-    HighlightContext::Ptr keptContext;
+    // The context open at the end of the touched lines: it goes to the last
+    // line made anew, so the highlighter sees when the end changes.
+    const HighlightContext::Ptr keptContext = lines[size_t(L + n - 1)]->Context;
     if (length > 0) {
         if (n >= 2 && invisibleLines() >= 1)
             currentInvisibleLines = -1;
         const LinePtr& lastTouched = lines[size_t(L + n - 1)];
-        keptContext = lastTouched->Context;
         if (n >= 2) {
             F->setLength(lastTouched->EndOffset() - F->offset);
             F->delimiterLength = lastTouched->delimiterLength;
@@ -335,9 +336,9 @@ void LineManager::replace(int offset, int length, const QString& text) {
         }
         const int k = createLines(TextStorage.getText(regionStart, regionLength), L, regionStart);
         fixOffsets(L + k, k > 0 ? lines[size_t(L + k - 1)]->EndOffset() : regionStart);
-        if (keptContext && L < Count()) {
-            lines[size_t(L)]->Context = keptContext;
-            NotifyLineChanged(L, lines[size_t(L)]);
+        if (keptContext && k > 0) {
+            lines[size_t(L + k - 1)]->Context = keptContext;
+            NotifyLineChanged(L + k - 1, lines[size_t(L + k - 1)]);
         }
     }
 

@@ -77,6 +77,7 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
     }
     const QString t = buffer.getText(offset, length());
     const int n = int(t.size());
+    startContext = previousContext;
     Context = definition->highlight(t + QLatin1Char('\r'), words, previousContext);
     // Take the run made for the appended CR out of the segments; a run that
     // also covers line text keeps that part.

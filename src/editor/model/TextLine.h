@@ -56,6 +56,9 @@ public:
 
     int delimiterLength = 0;
     HighlightContext::Ptr Context;
+    // The context the line was last coloured from (the one open at the end
+    // of the line above then).
+    HighlightContext::Ptr startContext;
     QImage icon;
     bool isBlockStart = false;
     bool isBlockEnd = false;

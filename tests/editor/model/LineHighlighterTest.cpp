@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,6 +180,80 @@ TEST(LineHighlighterTest, RunsInSlicesOnTheEventLoop) {
     EXPECT_FALSE(e.highlighter.isRunning());
     EXPECT_GT(turns, 1);
     EXPECT_EQ(e.log.log.size(), 3000);
+    while (MessageCenter::queuedCount() > 0)
+        MessageCenter::deliverQueuedTick();
+}
+
+}  // namespace
+
+namespace {
+
+// Marks changed lines the way the editor control does.
+class ChangedLineMarker : public MessageReceiver {
+public:
+    ChangedLineMarker(LineManager& lines, std::shared_ptr<ChangedLines> changed)
+        : lines(lines), changed(std::move(changed)) {
+        MessageCenter::registerForMessage(this, &lines);
+    }
+    ~ChangedLineMarker() override { MessageCenter::unregisterReceiver(this); }
+    void receiveMessage(Message& m) override {
+        if (m.Info(1).toInt() == LineManager::LineChanged)
+            changed->insert(m.Info(2).toInt());
+    }
+    LineManager& lines;
+    std::shared_ptr<ChangedLines> changed;
+};
+
+QStringList colouredFresh(const HighlightDefinition& definition, const QString& text) {
+    Document doc(text);
+    QStringList result;
+    HighlightContext::Ptr context;
+    for (int i = 0; i < doc.lines.Count(); ++i) {
+        const auto line = doc.lines.getLine(i);
+        context = line->Highlight(&definition, doc.buffer, context, 0);
+        result << describe(line->Words()).join(QLatin1Char(' ')) + QStringLiteral(" | ") +
+                      (line->length() && line->Context ? line->Context->Name() : QString());
+    }
+    return result;
+}
+
+QStringList colouredLive(const Document& doc) {
+    QStringList result;
+    for (int i = 0; i < doc.lines.Count(); ++i) {
+        const auto line = doc.lines.getLine(i);
+        result << describe(line->Words()).join(QLatin1Char(' ')) + QStringLiteral(" | ") +
+                      (line->length() && line->Context ? line->Context->Name() : QString());
+    }
+    return result;
+}
+
+// After any edit, a pass of the highlighter leaves every line coloured as
+// colouring the whole text afresh does.
+TEST(LineHighlighterRandomTest, IncrementalColouringMatchesAFreshColouring) {
+    const QStringList pieces = {QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("<b>"),
+                                QStringLiteral("x"), QStringLiteral(" "), QStringLiteral("\n"),
+                                QStringLiteral("\r\n"), QStringLiteral("</b>"), QStringLiteral("&amp;"),
+                                QStringLiteral("<a href=\"u\">")};
+    const auto html = htmlDefinition();
+    Editor e(QStringLiteral("<p>one</p>\n<!-- two\nthree -->\nfour\n"));
+    ChangedLineMarker marker(e.doc.lines, e.changed);
+    e.markAll();
+    e.pass();
+    QRandomGenerator random(1216);
+    for (int round = 0; round < 1500; ++round) {
+        const int length = e.doc.buffer.Length();
+        const int offset = int(random.bounded(length + 1));
+        const int removed = random.bounded(3) == 0 ? std::min(length - offset, int(random.bounded(8))) : 0;
+        const QString inserted = random.bounded(4) == 0 ? QString() : pieces[int(random.bounded(pieces.size()))];
+        if (removed <= 0 && inserted.isEmpty())
+            continue;
+        e.doc.replace(offset, removed, inserted);
+        e.highlighter.runToEnd();
+        const QString text = e.doc.buffer.getText(0, e.doc.buffer.Length());
+        ASSERT_EQ(colouredLive(e.doc).join(QLatin1Char('\n')).toStdString(),
+                  colouredFresh(*html, text).join(QLatin1Char('\n')).toStdString())
+            << "round " << round << " text " << text.toStdString();
+    }
     while (MessageCenter::queuedCount() > 0)
         MessageCenter::deliverQueuedTick();
 }
