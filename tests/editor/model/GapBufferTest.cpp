@@ -63,6 +63,20 @@ TEST(GapBufferTest, GapSizesAfterGrowthAndShrink) {
     EXPECT_EQ(b.Length(), 40);
 }
 
+TEST(GapBufferTest, GrowsByWhatTheWriteLacks) {
+    Probe b;
+    b.setText(QStringLiteral("0123456789"));
+    b.insert(5, QString(216, QLatin1Char('a')));  // grows to a gap of 256, leaves 40
+    ASSERT_EQ(b.GapLength(), 40);
+    const int before = b.physical();
+    b.insert(221, QString(300, QLatin1Char('b')));
+    EXPECT_EQ(b.physical(), before + 260);
+    EXPECT_EQ(b.GapLength(), 0);
+    EXPECT_EQ(b.getText(0, b.Length()),
+              QStringLiteral("01234") + QString(216, QLatin1Char('a')) + QString(300, QLatin1Char('b')) +
+                  QStringLiteral("56789"));
+}
+
 TEST(GapBufferTest, ExactlyTwoHundredFiftySixIsKept) {
     Probe b;
     b.insert(0, QStringLiteral("a"));      // gap 255
