@@ -29,6 +29,7 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <functional>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +41,12 @@ QStringList windowMenuEntries() {
     for (QAction* a : MenuBasic().menu("ViewMenu")->actions())
         entries.append(a->text());
     return entries;
+}
+
+QString elementText(const XmlRef& element) {
+    std::ostringstream out;
+    element.node().print(out);
+    return QString::fromStdString(out.str());
 }
 
 QStringList filesBelow(const QString& folder) {
@@ -320,7 +327,7 @@ TEST_F(PubWebWinTest, EveryClosePathRemovesTheWindowMenuEntry) {
         {"close box", [](PubWebWin& w) { w.close(); }},
     };
     for (const auto& [name, how] : paths) {
-        const QByteArray before = QByteArray(project.settings("WebHelp").node().attribute("x").value());
+        const QString before = elementText(project.settings("WebHelp"));
         ScriptedPrompts prompts;
         bool listedWhileOpen = false;
         bool closed = false;
@@ -344,7 +351,34 @@ TEST_F(PubWebWinTest, EveryClosePathRemovesTheWindowMenuEntry) {
         EXPECT_FALSE(windowMenuEntries().contains(kTitle)) << name;
         EXPECT_FALSE(QPGlobals::pubfinsuccess) << name;
         EXPECT_TRUE(prompts.alerts().empty()) << name;
+        EXPECT_EQ(elementText(project.settings("WebHelp")), before) << name;
     }
+}
+
+// With "Use Default Settings" the element is not read, and a run neither
+// saves into it nor reports a save.
+TEST_F(PubWebWinTest, DefaultSettingsRunLeavesTheElementAlone) {
+    QPGlobals::qppubset = 0;
+    const QString before = elementText(project.settings("WebHelp"));
+    Receiver receiver;
+    ScriptedPrompts prompts;
+    prompts.answer([&](QDialog* d) {
+        auto* w = static_cast<PubWebWin*>(d);
+        EXPECT_EQ(w->cslinks, "");
+        w->LogoTextField->setText("Title");
+        w->HelpTitleField->setText("Changed");
+        prompts.answer(tmp.path());
+        w->LocBtn->click();
+        w->SaveBtn->click();
+        return w->result();
+    });
+    EXPECT_EQ(PubWebWin::run(nullptr, project.settings("WebHelp"), project.sourceFolder, project.helpbook,
+                             project.projectFile),
+              QDialog::Accepted);
+    EXPECT_TRUE(QPGlobals::pubfinsuccess);
+    EXPECT_TRUE(receiver.codes.isEmpty());
+    EXPECT_EQ(elementText(project.settings("WebHelp")), before);
+    EXPECT_TRUE(QFileInfo::exists(tmp.filePath("Help/index.html")));
 }
 
 TEST_F(PubWebWinTest, LocationEnablesPublish) {
