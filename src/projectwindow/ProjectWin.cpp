@@ -250,9 +250,10 @@ void ProjectWin::buildLayout() {
             ListTOC_CellAction(row);
     });
     connect(ListTOC->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
-        if (m_renaming)
-            m_renaming->setFlags(m_renaming->flags() & ~Qt::ItemIsEditable);
+        QTreeWidgetItem* row = m_renaming;
         m_renaming = nullptr;
+        if (row)
+            row->setFlags(row->flags() & ~Qt::ItemIsEditable);
     });
 
     // Workshop.
