@@ -282,3 +282,29 @@ TEST_F(ProjectWinTest, TheWindowDrawsItsListsAndToolbar) {
     if (!shot.isEmpty())
         image.save(shot);
 }
+
+TEST_F(ProjectWinTest, TheMenubarsCommandItemsAreBoundAndTheArrowsFollowTheSplitter) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    int bound = 0;
+    for (QAction* item : MenuProj().fixedItems())
+        if (win->hasMenuHandler(MenuBar::itemName(item)))
+            ++bound;
+    EXPECT_EQ(bound, 43);
+    EXPECT_FALSE(win->hasMenuHandler("FilePrintP"));
+    EXPECT_FALSE(win->hasMenuHandler("SourceEdit"));
+    EXPECT_FALSE(win->hasMenuHandler("FileQuit"));
+
+    win->setVertSplitterPosition(260);
+    QCoreApplication::processEvents();
+    const QWidget* central = win->centralWidget();
+    EXPECT_EQ(win->vertSplitterPosition(), 260);
+    EXPECT_EQ(win->TitleFiles->arrow()->mapTo(central, QPoint(0, 0)).x(), 240);
+    EXPECT_EQ(win->TitleTasks->arrow()->mapTo(central, QPoint(0, 0)).x(), 240);
+    // The left column never gets narrower than 100 pixels, the table of
+    // contents never narrower than 250.
+    win->setVertSplitterPosition(20);
+    EXPECT_EQ(win->vertSplitterPosition(), 100);
+    win->setVertSplitterPosition(600);
+    EXPECT_EQ(win->width() - win->vertSplitterPosition() - win->VertSplitter1->handleWidth(), 250);
+}
