@@ -8,14 +8,17 @@
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
 #include "project/ProjectDocument.h"
+#include "projectwindow/ProjectWinHooks.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -151,6 +154,22 @@ QString SourceFileOps::statusLine(const QString& shownName, const QString& item)
     return QStringLiteral("Selected Source \"") + shownName + QStringLiteral("\" = Size: ") +
            sizeText(info.size()) + QStringLiteral(", Created: ") + dateText(info.birthTime()) +
            QStringLiteral(", Modified: ") + dateText(info.lastModified());
+}
+
+bool SourceFileOps::openMediaFile(const QString& file, const QString& kind) {
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        warn(kCannotOpen, kMissingDetail);
+        return false;
+    }
+    if (ProjectWinHooks::OpenMediaWindow) {
+        ProjectWinHooks::OpenMediaWindow(file, kind);
+        return true;
+    }
+    if (ProjectWinHooks::OpenWithSystem) {
+        ProjectWinHooks::OpenWithSystem(file);
+        return true;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
 }
 
 // --- Checks ------------------------------------------------------------------------

@@ -46,6 +46,11 @@ public:
     // Size text of a byte count of any size ("... Bytes", "... KB", "... MB").
     static QString sizeText(qint64 bytes);
 
+    // Opens a picture, audio or video file in the media window when one is
+    // connected, else with the system's default application. False when
+    // the file is missing (reported) or nothing could open it.
+    static bool openMediaFile(const QString& file, const QString& kind);
+
     // --- Rename (started by "Rename Item", ended in the list's cell) -----
 
     // The checks before in-place editing starts: the item exists and no code

@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 #include "core/QPGlobals.h"
 #include "project/ProjectDocument.h"
+#include "projectwindow/ProjectWinHooks.h"
 #include "projectwindow/SourceFileOps.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -493,6 +494,24 @@ TEST_F(SourceFileOpsTest, ChangeSourceFolder) {
     EXPECT_EQ(QPGlobals::mostrecentdir, other);
     EXPECT_EQ(listed, 1);
     EXPECT_TRUE(QPGlobals::needtosave);
+}
+
+TEST_F(SourceFileOpsTest, MediaOpensInTheMediaWindowElseWithTheSystem) {
+    file("pic.gif");
+    QStringList calls;
+    ProjectWinHooks::OpenWithSystem = [&](const QString& f) { calls << "system " + f; };
+    EXPECT_TRUE(SourceFileOps::openMediaFile(at("pic.gif"), "image"));
+    ProjectWinHooks::OpenMediaWindow = [&](const QString& f, const QString& k) {
+        calls << "media " + k + " " + f;
+    };
+    EXPECT_TRUE(SourceFileOps::openMediaFile(at("pic.gif"), "image"));
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    EXPECT_FALSE(SourceFileOps::openMediaFile(at("gone.gif"), "image"));
+    EXPECT_EQ(calls, (QStringList{"system " + at("pic.gif"), "media image " + at("pic.gif")}));
+    EXPECT_EQ(headlines(prompts), QStringList{"The selected file cannot be opened."});
+    ProjectWinHooks::OpenWithSystem = nullptr;
+    ProjectWinHooks::OpenMediaWindow = nullptr;
 }
 
 }  // namespace
