@@ -3,6 +3,7 @@
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "publish/web/PubWebWin.h"
 
 #include <QApplication>
 
@@ -37,6 +38,11 @@ void registerProjectWindow() {
         if (ProjectWin* window = ProjectWin::owning(&project))
             window->showProject(title);
     };
+    ProjectWinHooks::ModalPublishers.insert(
+        QStringLiteral("Web-based Help"), [](const PublishInputs& in) -> QDialog* {
+            return PubWebWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
+                                     in.project ? in.project->qpjfile : QString());
+        });
     FarsightWin::findProjectWindow = []() -> std::optional<FarsightWin::Target> {
         ProjectWin* found = nullptr;
         for (QWidget* w : WindowList::frontToBack())

@@ -110,6 +110,7 @@ protected:
         XMLGlobals::prefsqpdir = path("prefs");
         QDir().mkpath(XMLGlobals::prefsqpdir);
         registerProjectWindow();
+        ProjectWinHooks::ModalPublishers.clear();
         ProjectWinHooks::PopupMenu = [this](QMenu* menu, const QPoint&) {
             popups << (menu ? menu->objectName() : QString());
             popupMenus << menu;

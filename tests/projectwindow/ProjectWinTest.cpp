@@ -258,7 +258,7 @@ TEST_F(ProjectWinTest, CommandsOfLaterPartsSayTheyAreNotAvailableYet) {
     prompts.answer(1).answer(1).answer(1);
     win->ToolsActions("Find and Replace");
     win->ToolsActions("Page Templates");
-    win->PublishActions("Web-based Help");
+    win->PublishActions("Apple Help");
     EXPECT_EQ(headlines(prompts),
               QStringList({"This command is not available yet.", "This command is not available yet.",
                            "This command is not available yet."}));

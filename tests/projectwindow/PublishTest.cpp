@@ -154,3 +154,18 @@ TEST(FinishedWinTest, ClosesWithoutOpeningAMissingFolderAndLeavesTheWindowMenu) 
     delete dialog;
     FinishedWin::OpenLocal = nullptr;
 }
+
+TEST_F(ProjectWinTest, WebBasedHelpOpensTheWebPublisherWindow) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    registerProjectWindow();
+    ASSERT_TRUE(ProjectWinHooks::ModalPublishers.contains("Web-based Help"));
+    QString title;
+    prompts.answer([&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    win->PublishActions("Web-based Help");
+    EXPECT_EQ(title, "Publish: Web-based Help");
+    EXPECT_TRUE(prompts.allAnswered());
+}
