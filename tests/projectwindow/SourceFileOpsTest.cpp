@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +32,22 @@ QStringList headlines(const ScriptedPrompts& prompts) {
     for (const Prompts::Alert& alert : prompts.alerts())
         out << alert.message;
     return out;
+}
+
+// Sets or clears the immutable flag, which even root cannot unlink or
+// rename through; false where the file system has no such flag.
+bool setImmutable(const QString& path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 // A project whose source folder is a temporary "Source" folder; the
@@ -156,6 +175,44 @@ TEST_F(SourceFileOpsTest, RenameRefusesASecondHardLinkAndAMissingItem) {
     EXPECT_EQ(headlines(prompts),
               (QStringList{kTaken, "The selected file could not be modified."}));
     EXPECT_EQ(entries(), (QStringList{"A.htm", "a.htm"}));
+}
+
+TEST_F(SourceFileOpsTest, RefusedRenameIsReportedAndChangesNothing) {
+    file("a.htm");
+    ScriptedPrompts prompts;
+    prompts.answer(1).answer(1);
+    const QString tooLong(300, QLatin1Char('n'));
+    const auto result = ops.finishRename(at("a.htm"), "a.htm", tooLong);
+    EXPECT_EQ(result.outcome, SourceFileOps::RenameResult::Refused);
+    EXPECT_TRUE(result.restoreOldName());
+    EXPECT_EQ(headlines(prompts).last(), "The selected file could not be modified.");
+    EXPECT_EQ(entries(), QStringList{"a.htm"});
+    EXPECT_TRUE(links.empty());
+}
+
+TEST_F(SourceFileOpsTest, RefusedMoveAndDeleteAreReportedAndChangeNothing) {
+    file("page.htm");
+    file("hidden/.a");
+    file("hidden/.b");
+    QDir().mkpath(at("sub"));
+    if (!setImmutable(at("page.htm"), true) || !setImmutable(at("hidden/.b"), true))
+        GTEST_SKIP() << "no immutable flag here";
+    ScriptedPrompts prompts;
+    prompts.answer(1).answer(1);  // move: Yes, then the failure
+    EXPECT_FALSE(ops.DragToFolder(at("page.htm"), at("sub")).moved);
+    prompts.answer(1).answer(1);  // delete: Yes, then the failure
+    EXPECT_FALSE(ops.SourceFileDelete(at("page.htm")));
+    prompts.answer(1);  // the folder of hidden files: the failure only
+    EXPECT_FALSE(ops.SourceFileDelete(at("hidden")));
+    setImmutable(at("page.htm"), false);
+    setImmutable(at("hidden/.b"), false);
+    const QStringList shown = headlines(prompts);
+    EXPECT_EQ(shown.count("The selected file could not be modified."), 3);
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_TRUE(QFileInfo::exists(at("page.htm")));
+    EXPECT_TRUE(QFileInfo::exists(at("hidden/.b")));
+    EXPECT_TRUE(entries("sub").isEmpty());
+    EXPECT_TRUE(links.empty());  // no link check for a change that did not happen
 }
 
 TEST_F(SourceFileOpsTest, NonReplacingRenameKeepsTheOtherFile) {
