@@ -109,6 +109,11 @@ QString holderOrDesktop(const QString& item) {
     return holder.isEmpty() || !QFileInfo(holder).isDir() ? desktopFolder() : holder;
 }
 
+// A dialog's answer as a clean absolute path; empty stays empty.
+QString chosen(const QString& path) {
+    return path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 bool sameFolder(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath();
     const QString cb = QFileInfo(b).canonicalFilePath();
@@ -361,7 +366,7 @@ SourceFileOps::MoveResult SourceFileOps::SourceFileMove(const QString& item) {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Select New Location");
     dialog.directory = sourceFolder();
-    const QString destination = Prompts::current().chooseFolder(dialog);
+    const QString destination = chosen(Prompts::current().chooseFolder(dialog));
     if (destination.isEmpty())
         return {};
     if (!QFileInfo(destination).isDir()) {
@@ -457,7 +462,7 @@ QString SourceFileOps::askNewPageLocation() {
     dialog.directory = sourceFolder();
     dialog.suggestedName = QStringLiteral("untitled") + QPGlobals::defhfext;
     dialog.filter = FileTypes::TextHtml().dialogFilter();
-    return Prompts::current().saveFile(dialog);
+    return chosen(Prompts::current().saveFile(dialog));
 }
 
 QString SourceFileOps::CreateCSSFile() {
@@ -466,7 +471,7 @@ QString SourceFileOps::CreateCSSFile() {
     dialog.directory = sourceFolder();
     dialog.suggestedName = QStringLiteral("untitled.css");
     dialog.filter = FileTypes::TextCss().dialogFilter();
-    const QString file = Prompts::current().saveFile(dialog);
+    const QString file = chosen(Prompts::current().saveFile(dialog));
     if (file.isEmpty())
         return {};
     QSaveFile out(file);
@@ -490,7 +495,7 @@ QString SourceFileOps::CreateSubFolder() {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Select Folder Location");
     dialog.directory = sourceFolder();
-    const QString folder = Prompts::current().chooseFolder(dialog);
+    const QString folder = chosen(Prompts::current().chooseFolder(dialog));
     if (folder.isEmpty())
         return {};
     const QString created = QDir(folder).absoluteFilePath(freeFolderName(folder));
@@ -510,7 +515,7 @@ QString importDestination(const QString& item, const QString& sourceFolder) {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Select Destination Folder");
     dialog.directory = sourceFolder;
-    const QString destination = Prompts::current().chooseFolder(dialog);
+    const QString destination = chosen(Prompts::current().chooseFolder(dialog));
     if (destination.isEmpty())
         return {};
     if (!QFileInfo(destination).isDir()) {
@@ -546,7 +551,7 @@ QString SourceFileOps::ImportFileItem() {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Import File");
     dialog.directory = QPGlobals::mostrecentdir;
-    const QString file = Prompts::current().openFile(dialog);
+    const QString file = chosen(Prompts::current().openFile(dialog));
     if (file.isEmpty() || !QFileInfo::exists(file))
         return {};
     QPGlobals::mostrecentdir = holderOrDesktop(file);
@@ -560,7 +565,7 @@ QString SourceFileOps::ImportSubFolder() {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Import Folder");
     dialog.directory = QPGlobals::mostrecentdir;
-    const QString folder = Prompts::current().chooseFolder(dialog);
+    const QString folder = chosen(Prompts::current().chooseFolder(dialog));
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return {};
     QPGlobals::mostrecentdir = holderOrDesktop(folder);
@@ -595,7 +600,7 @@ bool SourceFileOps::SourceLocChange() {
         Prompts::FileDialog dialog;
         dialog.title = QStringLiteral("Select Location of Source Files");
         dialog.directory = QPGlobals::mostrecentdir;
-        const QString folder = Prompts::current().chooseFolder(dialog);
+        const QString folder = chosen(Prompts::current().chooseFolder(dialog));
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             return false;
         QPGlobals::mostrecentdir = folder;

@@ -495,8 +495,9 @@ TEST_F(SourceFileOpsTest, ImportFolderCopiesHiddenEntriesAndSubFoldersButNoFolde
     ASSERT_TRUE(testfiles::write(from + "/css/a.css", "c"));
     ASSERT_TRUE(QFile::link(tmp.path(), from + "/up"));  // a link to a folder
     ScriptedPrompts prompts;
-    prompts.answer(from).answer(src).answer(1);
+    prompts.answer(from + "/").answer(src + "/").answer(1);  // as some dialogs answer
     EXPECT_EQ(ops.ImportSubFolder(), at("Site"));
+    EXPECT_EQ(QPGlobals::mostrecentdir, tmp.path());
     EXPECT_EQ(entries("Site"), (QStringList{".hidden", "css", "index.htm"}));
     EXPECT_EQ(testfiles::read(at("Site/css/a.css")), "c");
     // The skipped link is reported.
