@@ -147,18 +147,23 @@ QString SourceFileOps::sizeText(qint64 bytes) {
         .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
 }
 
-QString SourceFileOps::statusLine(const QString& shownName, const QString& item) {
-    const QFileInfo info(item);
-    if (item.isEmpty() || !info.exists())
-        return QStringLiteral("The selected file could not be found.");
+QString SourceFileOps::statusText(const QString& shownName, qint64 bytes,
+                                  const QDateTime& created, const QDateTime& modified) {
     const QLocale locale = QLocale::system();
     const auto dateText = [&](const QDateTime& when) {
         return when.isValid() ? locale.toString(when.date(), QLocale::ShortFormat)
                               : QStringLiteral("unknown");
     };
     return QStringLiteral("Selected Source \"") + shownName + QStringLiteral("\" = Size: ") +
-           sizeText(info.size()) + QStringLiteral(", Created: ") + dateText(info.birthTime()) +
-           QStringLiteral(", Modified: ") + dateText(info.lastModified());
+           sizeText(bytes) + QStringLiteral(", Created: ") + dateText(created) +
+           QStringLiteral(", Modified: ") + dateText(modified);
+}
+
+QString SourceFileOps::statusLine(const QString& shownName, const QString& item) {
+    const QFileInfo info(item);
+    if (item.isEmpty() || !info.exists())
+        return QStringLiteral("The selected file could not be found.");
+    return statusText(shownName, info.size(), info.birthTime(), info.lastModified());
 }
 
 bool SourceFileOps::openMediaFile(const QString& file, const QString& kind) {

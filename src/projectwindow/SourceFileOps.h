@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -43,6 +44,9 @@ public:
     // item is gone. A creation date the file system does not keep shows as
     // "unknown".
     static QString statusLine(const QString& shownName, const QString& item);
+    // The same from its parts; an invalid date shows as "unknown".
+    static QString statusText(const QString& shownName, qint64 bytes, const QDateTime& created,
+                              const QDateTime& modified);
     // Size text of a byte count of any size ("... Bytes", "... KB", "... MB").
     static QString sizeText(qint64 bytes);
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -528,6 +529,10 @@ TEST_F(SourceFileOpsTest, StatusLine) {
         << line.toStdString();
     EXPECT_EQ(SourceFileOps::statusLine("gone", at("gone")),
               "The selected file could not be found.");
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6));
+    const QString date = QLocale::system().toString(when.date(), QLocale::ShortFormat);
+    EXPECT_EQ(SourceFileOps::statusText("a b", 2'500'000, QDateTime(), when),
+              "Selected Source \"a b\" = Size: 2.5 MB, Created: unknown, Modified: " + date);
     EXPECT_EQ(SourceFileOps::sizeText(999), "999 Bytes");
     EXPECT_EQ(SourceFileOps::sizeText(5'678'901'234LL), "5678.90 MB");
 }
