@@ -241,6 +241,15 @@ bool SourceFileOps::renameNoReplace(const QString& from, const QString& to, QStr
                           a.st_ino == b.st_ino;
     int rc;
     if (sameFile) {
+        const QFileInfo f(from), t(to);
+        if (f.absolutePath() == t.absolutePath() && f.fileName() != t.fileName() &&
+            listsExactName(t.absolutePath(), t.fileName()) &&
+            listsExactName(f.absolutePath(), f.fileName())) {
+            // Two hard links of one file: rename() would do nothing.
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(EEXIST));
+            return false;
+        }
         // A new spelling of the same entry (a case-insensitive file system).
         rc = ::rename(src.constData(), dst.constData());
     } else {

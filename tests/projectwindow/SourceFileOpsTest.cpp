@@ -175,6 +175,8 @@ TEST_F(SourceFileOpsTest, RenameRefusesASecondHardLinkAndAMissingItem) {
               SourceFileOps::RenameResult::Refused);
     EXPECT_EQ(headlines(prompts),
               (QStringList{kTaken, "The selected file could not be modified."}));
+    QString error;
+    EXPECT_FALSE(SourceFileOps::renameNoReplace(at("a.htm"), at("A.htm"), &error));
     EXPECT_EQ(entries(), (QStringList{"A.htm", "a.htm"}));
 }
 
