@@ -165,8 +165,9 @@ QWidget* PublisherWindow::addGroup(const QString& name, const QString& caption, 
 void PublisherWindow::buildHeader(const QString& caption, const QString& info, const QRect& infoPlace,
                                   const QRect& savePlace) {
     PubTitleIcon = addLabel(m_content, QStringLiteral("PubTitleIcon"), QString(), {12, 10, 24, 24});
-    PubTitleIcon->setPixmap(Pictures::pixmap(QStringLiteral("defaultbookicon"))
-                                .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QPixmap icon = Pictures::pixmap(QStringLiteral("defaultbookicon"));
+    if (!icon.isNull())
+        PubTitleIcon->setPixmap(icon.scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     PubTitleLabel = addLabel(m_content, QStringLiteral("PubTitleLabel"), caption, {44, 12, 340, 24}, 16, true);
     PubInfoLabel = addLabel(m_content, QStringLiteral("PubInfoLabel"), info, infoPlace, 11);
     PubInfoLabel->setWordWrap(true);

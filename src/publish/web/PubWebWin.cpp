@@ -6,7 +6,6 @@
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
