@@ -5,6 +5,7 @@
 #include "app/QPApp.h"
 #include "app/SingleInstance.h"
 #include "app/WindowList.h"
+#include "projectwindow/ProjectWinHooks.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QPApp qpapp;
+        registerProjectWindow();
         MenuBasic();
         instance.listen([&qpapp](const QStringList& args) { qpapp.handleArguments(args); });
         installQuitSignals([&qpapp] { qpapp.Quit(); });
