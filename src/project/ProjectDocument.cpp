@@ -259,6 +259,8 @@ void ProjectDocument::SetXMLOpenTOC() {
     guarded("SetXMLOpenTOC", "TOC XML data could not be loaded.", [&] {
         const auto& document = requireDocument();
         const pugi::xml_node toc = firstMatch(*document, "QuillpathProject/TOC/helpbook");
+        // Never left pointing into a replaced document.
+        qpjxmltoc = XmlRef();
         if (!toc) {
             QPGlobals::AlertWarning(
                 QString::fromLatin1(kNotAccessible),
@@ -276,6 +278,7 @@ void ProjectDocument::SetXMLOpenWorkshop() {
     guarded("SetXMLOpenWorkshop", "Workshop XML data could not be loaded.", [&] {
         const auto& document = requireDocument();
         const pugi::xml_node workshop = firstMatch(*document, "QuillpathProject/Workshop");
+        qpjxmlworkshop = XmlRef();
         if (!workshop) {
             QPGlobals::AlertWarning(
                 QString::fromLatin1(kNotAccessible),

@@ -1,6 +1,7 @@
 #include "ProjectTestSupport.h"
 
 #include "project/ProjectFile.h"
+#include <sstream>
 
 using namespace projecttest;
 
@@ -285,4 +286,28 @@ TEST_F(ProjectDocumentTest, OnlyOneRootElementWithCommentsAndWhitespaceAroundIt)
                       "<QuillpathProject/>\n<!-- after -->\n");
         }
     }
+}
+
+TEST_F(ProjectDocumentTest, ResetWithoutContentsOrWorkshopDropsTheOldReferences) {
+    const QString file = realisticProject(true);
+    ScriptedPrompts prompts;
+    QPGlobals::OpenQPProject(file);
+    ProjectDocument* project = headlessProject();
+    ASSERT_TRUE(project);
+    ASSERT_FALSE(project->qpjxmltoc.isNull());
+
+    pugi::xml_document copy;
+    ASSERT_TRUE(copy.load_string(project->serialized().constData()));
+    pugi::xml_node root = copy.child("QuillpathProject");
+    root.child("TOC").remove_child("helpbook");
+    root.remove_child("Workshop");
+    std::ostringstream out;
+    copy.save(out);
+
+    prompts.answer(1).answer(1);
+    project->ResetXMLProjectAll(QByteArray::fromStdString(out.str()));
+    EXPECT_EQ(prompts.alerts().size(), 2u);
+    // An edit through a stale reference would be lost on the next save.
+    EXPECT_TRUE(project->qpjxmltoc.isNull());
+    EXPECT_TRUE(project->qpjxmlworkshop.isNull());
 }
