@@ -1,27 +1,82 @@
 #include "core/CopyTree.h"
 
 #include "core/FolderListing.h"
+#include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
+
+QString errnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// One read and a full write of what was read: the bytes read, 0 at the end,
+// -1 with errno set.
+ssize_t readWrite(int in, int out, std::vector<char>& buffer) {
+    buffer.resize(size_t(1) << 17);
+    ssize_t got;
+    do {
+        got = read(in, buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
+    for (ssize_t done = 0; got > 0 && done < got;) {
+        const ssize_t put = write(out, buffer.data() + done, size_t(got - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = EIO;
+            return -1;
+        }
+        done += put;
+    }
+    return got;
+}
+
+// Copies the rest of `in` to `out` through the file offsets: copy_file_range,
+// else sendfile, else read/write. A call that fails hands over to the next
+// (the offsets stay where the last one left them), so a file system that
+// supports no kernel copy still gets its copy; 0, or the errno of the
+// failure of read/write.
+int copyContent(int in, int out) {
+    constexpr size_t chunk = size_t(1) << 30;
+    enum Method { Range, Send, Plain } method = Range;
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t n;
+        if (method == Range)
+            n = copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+        else if (method == Send)
+            n = sendfile(out, in, nullptr, chunk);
+        else
+            n = readWrite(in, out, buffer);
+        if (n == 0)
+            return 0;
+        if (n > 0 || errno == EINTR)
+            continue;
+        if (method != Plain) {
+            method = Method(method + 1);
+            continue;
+        }
+        return errno;
+    }
+}
 
 class TreeCopier {
 public:
     TreeCopier(const CopyOptions& options, CopyReport& report)
         : m_options(options), m_report(report) {}
-
-    bool omitted(const QString& name) const {
-        if (m_options.omitDot && name.startsWith(QLatin1Char('.')))
-            return true;
-        if (m_options.omitUnderscore && name.startsWith(QLatin1Char('_')))
-            return true;
-        return m_options.omitCVS &&
-               name.left(3).compare(QLatin1String("CVS"), Qt::CaseInsensitive) == 0;
-    }
 
     void issue(const QString& path, const QString& reason) {
         m_report.issues.push_back({path, reason});
@@ -73,40 +128,62 @@ public:
         }
         const QFileInfoList entries = listFolderSorted(source);
         for (const QFileInfo& entry : entries) {
-            if (omitted(entry.fileName()))
+            if (m_options.omits(entry.fileName()))
                 continue;
             copyEntry(entry, target + QLatin1Char('/') + entry.fileName());
         }
     }
 
     void copyFile(const QString& source, const QString& target) {
-        const QFileInfo there(target);
-        if (there.isSymLink()) {
-            // Replace the link itself; never write through it.
-            if (!QFile::remove(target)) {
-                issue(source, QStringLiteral("could not replace the link ") + target);
+        const QByteArray to = QFile::encodeName(target);
+        struct stat there {};
+        if (lstat(to.constData(), &there) == 0) {
+            if (S_ISLNK(there.st_mode)) {
+                // Replace the link itself; never write through it.
+                if (unlink(to.constData()) != 0) {
+                    issue(source, QStringLiteral("could not replace the link ") + target);
+                    return;
+                }
+            } else if (S_ISDIR(there.st_mode)) {
+                issue(source, QStringLiteral("could not be copied: a folder of that name is in the "
+                                             "way at ") + target);
                 return;
-            }
-        } else if (there.isDir()) {
-            issue(source, QStringLiteral("could not be copied: a folder of that name is in the "
-                                         "way at ") + target);
-            return;
-        } else if (there.exists()) {
-            if (there.canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
-                issue(source, QStringLiteral("cannot be copied onto itself."));
-                return;
-            }
-            QFile old(target);
-            if (!old.remove()) {
-                issue(source, QStringLiteral("could not replace ") + target + QStringLiteral(": ") +
-                                  old.errorString());
-                return;
+            } else {
+                if (QFileInfo(target).canonicalFilePath() ==
+                    QFileInfo(source).canonicalFilePath()) {
+                    issue(source, QStringLiteral("cannot be copied onto itself."));
+                    return;
+                }
+                // A new file, so that a hard link there is not written through.
+                if (unlink(to.constData()) != 0) {
+                    issue(source, QStringLiteral("could not replace ") + target +
+                                      QStringLiteral(": ") + errnoText(errno));
+                    return;
+                }
             }
         }
-        QFile file(source);
-        if (!file.copy(target)) {
-            issue(source, QStringLiteral("could not be copied to ") + target + QStringLiteral(": ") +
-                              file.errorString());
+        const int in = open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) {
+            issue(source, QStringLiteral("could not be read: ") + errnoText(errno));
+            return;
+        }
+        struct stat info {};
+        if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+            close(in);
+            issue(source, QStringLiteral("is not a file and was not copied."));
+            return;
+        }
+        const int out = open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             (info.st_mode & 0777) | S_IRUSR | S_IWUSR);
+        int error = out < 0 ? errno : copyContent(in, out);
+        if (out >= 0 && close(out) != 0 && error == 0)
+            error = errno;
+        close(in);
+        if (error != 0) {
+            if (out >= 0)
+                unlink(to.constData());  // no half-written file left behind
+            issue(source, QStringLiteral("could not be copied to ") + target +
+                              QStringLiteral(": ") + errnoText(error));
             return;
         }
         ++m_report.copiedFiles;
@@ -118,6 +195,22 @@ private:
 };
 
 }  // namespace
+
+bool CopyOptions::omits(const QString& name) const {
+    if (omitDot && name.startsWith(QLatin1Char('.')))
+        return true;
+    if (omitUnderscore && name.startsWith(QLatin1Char('_')))
+        return true;
+    return omitCVS && name.startsWith(QLatin1String("CVS"), Qt::CaseInsensitive);
+}
+
+CopyOptions publishOmissions() {
+    CopyOptions options;
+    options.omitDot = QPGlobals::pubomitdot == 0;
+    options.omitUnderscore = QPGlobals::pubomitus == 0;
+    options.omitCVS = QPGlobals::pubomitcvs == 0;
+    return options;
+}
 
 QString CopyReport::message() const {
     QStringList lines;
@@ -142,7 +235,7 @@ CopyReport copyTree(const QString& item, const QString& destFolder, const CopyOp
     const QString target = QDir::cleanPath(QFileInfo(destFolder).absoluteFilePath()) +
                            QLatin1Char('/') + source.fileName();
     const bool isFolder = source.isDir() && !source.isSymLink();
-    if (!isFolder && copier.omitted(source.fileName()))
+    if (!isFolder && options.omits(source.fileName()))
         return report;
     if (isFolder && isSameOrInside(target, source.absoluteFilePath())) {
         copier.issue(source.absoluteFilePath(),

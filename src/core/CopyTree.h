@@ -15,7 +15,11 @@
 //   name; a link to a folder is skipped and reported;
 // - a copy into the item itself (or onto itself) is refused;
 // - every item that could not be copied is reported, and the walk goes on.
-// Folders are walked with listFolderSorted.
+// Folders are walked with listFolderSorted. File contents are copied by the
+// kernel (copy_file_range, else sendfile, else checked read/write) with no
+// per-file fsync, so a tree of thousands of pages copies in about the time
+// `cp -r` takes; a new file gets the source's permission bits (plus owner
+// read/write) under the umask.
 
 struct CopyOptions {
     // Leave out entries (at every depth, files and folders alike) whose name
@@ -24,7 +28,14 @@ struct CopyOptions {
     bool omitDot = false;
     bool omitUnderscore = false;
     bool omitCVS = false;
+
+    bool omits(const QString& name) const;
 };
+
+// The publishing omissions of the settings: names beginning with ".", "_" or
+// "CVS" are left out while QPGlobals::pubomitdot, pubomitus, pubomitcvs
+// (respectively) is 0.
+CopyOptions publishOmissions();
 
 struct CopyIssue {
     QString path;    // the item that was not copied
@@ -36,10 +47,11 @@ struct CopyReport {
     int copiedFiles = 0;
 
     bool ok() const { return issues.empty(); }
-    // One line per issue: "path: reason".
+    // One line per issue: "path reason".
     QString message() const;
 };
 
+// Safe to call from several threads at once for different destinations.
 CopyReport copyTree(const QString& item, const QString& destFolder,
                     const CopyOptions& options = {});
 

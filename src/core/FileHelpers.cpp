@@ -144,11 +144,7 @@ void CopyFileFolder(const QString& item, const QString& destFolder) {
 }
 
 void CopyPubFileFolder(const QString& item, const QString& destFolder) {
-    CopyOptions options;
-    options.omitDot = pubomitdot == 0;
-    options.omitUnderscore = pubomitus == 0;
-    options.omitCVS = pubomitcvs == 0;
-    CopyReport report = copyTree(item, destFolder, options);
+    CopyReport report = copyTree(item, destFolder, publishOmissions());
     if (!report.ok())
         throw CopyError(std::move(report));
 }

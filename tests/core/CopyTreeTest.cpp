@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -211,4 +212,24 @@ TEST_F(CopyTree, FailuresAreReportedAndTheWalkGoesOn) {
     EXPECT_EQ(missing.issues.size(), 1u);
     const CopyReport noDest = copyTree(src, root.filePath("nowhere"));
     EXPECT_EQ(noDest.issues.size(), 1u);
+}
+
+TEST_F(CopyTree, CopiesContentExactlyAndNeverThroughAHardLink) {
+    QByteArray big(3 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) % 251);
+    ASSERT_TRUE(testfiles::write(src + "/big.bin", big));
+    ASSERT_TRUE(testfiles::write(src + "/empty.txt", ""));
+    ASSERT_TRUE(testfiles::write(root.filePath("victim.txt"), "untouched"));
+    ASSERT_TRUE(QDir().mkpath(dest + "/site"));
+    ASSERT_EQ(::link(QFile::encodeName(root.filePath("victim.txt")).constData(),
+                     QFile::encodeName(dest + "/site/index.html").constData()),
+              0);
+    const CopyReport report = copyTree(src, dest);
+    EXPECT_TRUE(report.ok()) << report.message().toStdString();
+    EXPECT_EQ(testfiles::read(dest + "/site/big.bin"), big);
+    EXPECT_TRUE(QFileInfo(dest + "/site/empty.txt").isFile());
+    EXPECT_EQ(testfiles::read(dest + "/site/empty.txt"), "");
+    EXPECT_EQ(testfiles::read(dest + "/site/index.html"), "content of index.html");
+    EXPECT_EQ(testfiles::read(root.filePath("victim.txt")), "untouched");
 }

@@ -11,7 +11,6 @@
 #include "core/SystemHelpers.h"
 #include "core/TextEncoding.h"
 #include "publish/common/LinkCheck.h"
-#include "publish/common/PublishCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,16 +51,6 @@ QString sizeOr(const QString& text, const char* fallback) {
     if (text.isEmpty() || text == QLatin1String(" "))
         return QString::fromLatin1(fallback);
     return text;
-}
-
-bool omitted(const QString& name) {
-    if (QPGlobals::pubomitdot == 0 && name.startsWith(QLatin1Char('.')))
-        return true;
-    if (QPGlobals::pubomitus == 0 && name.startsWith(QLatin1Char('_')))
-        return true;
-    if (QPGlobals::pubomitcvs == 0 && name.startsWith(QLatin1String("CVS"), Qt::CaseInsensitive))
-        return true;
-    return false;
 }
 
 QString stepWords(const QString& step) {
@@ -290,6 +279,7 @@ void WebGenerator::CopyStaticItems() {
     if (!o.removeToolbar)
         SaveNavBar();
     QStringList problems;
+    const CopyOptions omissions = publishOmissions();
     try {
         const QFileInfoList items = listFolderSorted(m_job.sourceFolder);
         if (!QFileInfo(m_job.sourceFolder).isDir())
@@ -305,13 +295,13 @@ void WebGenerator::CopyStaticItems() {
         for (auto& d : done)
             finished.push_back(d.get_future());
         for (qsizetype i = 0; i < items.size(); ++i) {
-            if (omitted(items[i].fileName())) {
+            if (omissions.omits(items[i].fileName())) {
                 done[size_t(i)].set_value();
                 continue;
             }
-            m_writer.run([this, &items, &reports, &done, i] {
+            m_writer.run([this, &items, &reports, &done, &omissions, i] {
                 try {
-                    reports[size_t(i)] = copyForPublish(items[i].filePath(), m_job.outputFolder);
+                    reports[size_t(i)] = copyTree(items[i].filePath(), m_job.outputFolder, omissions);
                 } catch (const std::exception& e) {
                     reports[size_t(i)].issues.push_back({items[i].filePath(), QString::fromUtf8(e.what())});
                 }
@@ -331,13 +321,13 @@ void WebGenerator::CopyStaticItems() {
             componentsMissing();
             m_componentsReported = true;
         } else {
-            const CopyReport report = copyForPublish(images, m_job.outputFolder);
+            const CopyReport report = copyTree(images, m_job.outputFolder, omissions);
             if (!report.ok())
                 problems.append(report.message());
         }
 
         if (o.logoImage && !o.logoFile.isEmpty() && QFileInfo(o.logoFile).isFile()) {
-            const CopyReport report = copyForPublish(o.logoFile, m_job.outputFolder);
+            const CopyReport report = copyTree(o.logoFile, m_job.outputFolder, omissions);
             if (!report.ok())
                 problems.append(report.message());
         }

@@ -1,5 +1,5 @@
+#include "core/CopyTree.h"
 #include "core/QPGlobals.h"
-#include "publish/common/PublishCopy.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -40,7 +40,7 @@ TEST(PublishCopy, CopiesByTheTreeRules) {
     testfiles::write(out + "/src/a.html", "old a");
     testfiles::write(out + "/src/sub/keep.html", "kept");
 
-    const CopyReport report = copyForPublish(src, out);
+    const CopyReport report = copyTree(src, out, publishOmissions());
     EXPECT_EQ(testfiles::read(out + "/src/a.html"), "new a");       // a file replaces a file
     EXPECT_EQ(testfiles::read(out + "/src/sub/keep.html"), "kept");  // a folder merges
     EXPECT_EQ(testfiles::read(out + "/src/sub/b.html"), "b");
@@ -62,18 +62,18 @@ TEST(PublishCopy, NeverWritesThroughALinkOrIntoItself) {
     testfiles::write(tmp.filePath("victim.html"), "victim");
     QDir().mkpath(out + "/src");
     QFile::link(tmp.filePath("victim.html"), out + "/src/page.html");
-    EXPECT_TRUE(copyForPublish(src, out).ok());
+    EXPECT_TRUE(copyTree(src, out, publishOmissions()).ok());
     EXPECT_EQ(testfiles::read(tmp.filePath("victim.html")), "victim");
     EXPECT_EQ(testfiles::read(out + "/src/page.html"), "page");
 
-    const CopyReport into = copyForPublish(tmp.path(), out);
+    const CopyReport into = copyTree(tmp.path(), out, publishOmissions());
     ASSERT_EQ(into.issues.size(), 1u);
     EXPECT_TRUE(into.issues[0].reason.contains("into itself"));
 
-    const CopyReport onto = copyForPublish(src + "/page.html", src);
+    const CopyReport onto = copyTree(src + "/page.html", src, publishOmissions());
     ASSERT_EQ(onto.issues.size(), 1u);
     EXPECT_EQ(testfiles::read(src + "/page.html"), "page");
 
-    const CopyReport missing = copyForPublish(tmp.filePath("nothing"), out);
+    const CopyReport missing = copyTree(tmp.filePath("nothing"), out, publishOmissions());
     EXPECT_FALSE(missing.ok());
 }
