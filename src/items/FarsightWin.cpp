@@ -2,6 +2,7 @@
 
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
+#include "core/CloseKey.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "items/ExternalUrl.h"
@@ -22,11 +23,6 @@
 
 namespace {
 const QString kTitle = QStringLiteral("Internet Search");
-
-bool isCloseKey(int key, Qt::KeyboardModifiers modifiers) {
-    return key == Qt::Key_W && (modifiers & Qt::ControlModifier) &&
-           !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
-}
 }  // namespace
 
 FarsightWin::FarsightWin(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -169,13 +165,8 @@ bool FarsightWin::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool FarsightWin::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (isCloseKey(key->key(), key->modifiers())) {
-            event->accept();
-            return true;
-        }
-    }
+    if (claimCloseKey(event))
+        return true;
     return QWidget::event(event);
 }
 

@@ -1,6 +1,7 @@
 #include "items/ItemEditor.h"
 
 #include "app/MenuBars.h"
+#include "core/CloseKey.h"
 #include "core/LKDataCaster.h"
 #include "core/QPGlobals.h"
 #include "project/ProjectDocument.h"
@@ -17,11 +18,6 @@ QFont controlFont() {
     QFont font;
     font.setPixelSize(12);
     return font;
-}
-
-bool isCloseKey(int key, Qt::KeyboardModifiers modifiers) {
-    return key == Qt::Key_W && (modifiers & Qt::ControlModifier) &&
-           !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
 }
 }  // namespace
 
@@ -135,13 +131,8 @@ void ItemEditor::finishSave(const ItemResult& result) {
 
 bool ItemEditor::event(QEvent* event) {
     // Ctrl+W belongs to the editor even when a menubar item claims it.
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (isCloseKey(key->key(), key->modifiers())) {
-            event->accept();
-            return true;
-        }
-    }
+    if (claimCloseKey(event))
+        return true;
     return QDialog::event(event);
 }
 

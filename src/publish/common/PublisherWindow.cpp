@@ -3,6 +3,7 @@
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
+#include "core/CloseKey.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "publish/common/OutputLocation.h"
@@ -27,10 +28,6 @@
 #include <exception>
 
 namespace {
-
-bool isCloseKey(int key, Qt::KeyboardModifiers modifiers) {
-    return key == Qt::Key_W && (modifiers & Qt::ControlModifier) && !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
-}
 
 QFont pixelFont(int pixelSize, bool bold = false) {
     QFont font;
@@ -291,13 +288,8 @@ void PublisherWindow::done(int result) {
 
 bool PublisherWindow::event(QEvent* event) {
     // Ctrl+W belongs to the window even when a menubar item claims it.
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (isCloseKey(key->key(), key->modifiers())) {
-            event->accept();
-            return true;
-        }
-    }
+    if (claimCloseKey(event))
+        return true;
     return QDialog::event(event);
 }
 
