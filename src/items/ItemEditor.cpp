@@ -113,6 +113,22 @@ void ItemEditor::showRefusal(const Refusal& refusal) const {
     QPGlobals::AlertWarning(refusal.headline, refusal.detail);
 }
 
+void ItemEditor::saveChecked(const std::optional<Refusal>& refusal, const QString& routine,
+                             const std::function<ItemResult()>& write) {
+    if (refusal) {
+        showRefusal(*refusal);
+        return;
+    }
+    ItemResult result;
+    try {
+        result = write();
+    } catch (const std::exception&) {
+        reportDatabaseError(routine);
+        return;
+    }
+    finishSave(result);
+}
+
 void ItemEditor::finishSave(const ItemResult& result) {
     bool heard = !LKDataCaster::Listeners().isEmpty();
     try {

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
+#include <optional>
 
 class ProjectDocument;
 class QComboBox;
@@ -62,6 +64,12 @@ protected:
     // "Error in <class>.<routine>".
     void reportRoutineError(const QString& routine) const;
     void showRefusal(const Refusal& refusal) const;
+
+    // The shape of every add and update: shows the check's refusal, if any;
+    // else runs the write, reports its failure as a database error in
+    // <class>.<routine>, or finishes the save with its result.
+    void saveChecked(const std::optional<Refusal>& refusal, const QString& routine,
+                     const std::function<ItemResult()>& write);
 
     // Sends the result's broadcast and closes the editor. When nobody heard
     // the broadcast, or delivering it failed, the project is marked modified

@@ -44,33 +44,16 @@ void TChapWin::save() {
 
 void TChapWin::AddNewChap() {
     const QString title = TitleField->text();
-    if (const auto refusal = TocEntryOps::checkChapter(title)) {
-        showRefusal(*refusal);
-        return;
-    }
-    ItemResult result;
-    try {
-        result = TocEntryOps::AddNewChap(maintocnode, selectedLocation(), title);
+    saveChecked(TocEntryOps::checkChapter(title), QStringLiteral("AddNewChap"), [&] {
+        ItemResult result = TocEntryOps::AddNewChap(maintocnode, selectedLocation(), title);
         chapnode = result.node;
-    } catch (const std::exception&) {
-        reportDatabaseError(QStringLiteral("AddNewChap"));
-        return;
-    }
-    finishSave(result);
+        return result;
+    });
 }
 
 void TChapWin::UpdateChap() {
     const QString title = TitleField->text();
-    if (const auto refusal = TocEntryOps::checkChapter(title)) {
-        showRefusal(*refusal);
-        return;
-    }
-    ItemResult result;
-    try {
-        result = TocEntryOps::UpdateChap(chapnode, selectedLocation(), title);
-    } catch (const std::exception&) {
-        reportDatabaseError(QStringLiteral("UpdateChap"));
-        return;
-    }
-    finishSave(result);
+    saveChecked(TocEntryOps::checkChapter(title), QStringLiteral("UpdateChap"), [&] {
+        return TocEntryOps::UpdateChap(chapnode, selectedLocation(), title);
+    });
 }

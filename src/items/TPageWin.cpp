@@ -94,33 +94,16 @@ void TPageWin::save() {
 
 void TPageWin::AddNewPage() {
     const TocEntryOps::PageFields f = fields();
-    if (const auto refusal = TocEntryOps::checkPage(f)) {
-        showRefusal(*refusal);
-        return;
-    }
-    ItemResult result;
-    try {
-        result = TocEntryOps::AddNewPage(maintocnode, selectedLocation(), f);
+    saveChecked(TocEntryOps::checkPage(f), QStringLiteral("AddNewPage"), [&] {
+        ItemResult result = TocEntryOps::AddNewPage(maintocnode, selectedLocation(), f);
         pagenode = result.node;
-    } catch (const std::exception&) {
-        reportDatabaseError(QStringLiteral("AddNewPage"));
-        return;
-    }
-    finishSave(result);
+        return result;
+    });
 }
 
 void TPageWin::UpdatePage() {
     const TocEntryOps::PageFields f = fields();
-    if (const auto refusal = TocEntryOps::checkPage(f)) {
-        showRefusal(*refusal);
-        return;
-    }
-    ItemResult result;
-    try {
-        result = TocEntryOps::UpdatePage(pagenode, selectedLocation(), f);
-    } catch (const std::exception&) {
-        reportDatabaseError(QStringLiteral("UpdatePage"));
-        return;
-    }
-    finishSave(result);
+    saveChecked(TocEntryOps::checkPage(f), QStringLiteral("UpdatePage"), [&] {
+        return TocEntryOps::UpdatePage(pagenode, selectedLocation(), f);
+    });
 }

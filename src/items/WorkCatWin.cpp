@@ -78,33 +78,16 @@ void WorkCatWin::save() {
 
 void WorkCatWin::AddNewCat() {
     const QString name = TitleField->text();
-    if (const auto refusal = WorkshopOps::checkCategory(name)) {
-        showRefusal(*refusal);
-        return;
-    }
-    ItemResult result;
-    try {
-        result = WorkshopOps::AddNewCat(mainworknode, name, currenticon);
+    saveChecked(WorkshopOps::checkCategory(name), QStringLiteral("AddNewCat"), [&] {
+        ItemResult result = WorkshopOps::AddNewCat(mainworknode, name, currenticon);
         catnode = result.node;
-    } catch (const std::exception&) {
-        reportDatabaseError(QStringLiteral("AddNewCat"));
-        return;
-    }
-    finishSave(result);
+        return result;
+    });
 }
 
 void WorkCatWin::UpdateCat() {
     const QString name = TitleField->text();
-    if (const auto refusal = WorkshopOps::checkCategory(name)) {
-        showRefusal(*refusal);
-        return;
-    }
-    ItemResult result;
-    try {
-        result = WorkshopOps::UpdateCat(catnode, name, currenticon);
-    } catch (const std::exception&) {
-        reportDatabaseError(QStringLiteral("UpdateCat"));
-        return;
-    }
-    finishSave(result);
+    saveChecked(WorkshopOps::checkCategory(name), QStringLiteral("UpdateCat"), [&] {
+        return WorkshopOps::UpdateCat(catnode, name, currenticon);
+    });
 }

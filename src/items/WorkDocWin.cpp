@@ -134,33 +134,16 @@ void WorkDocWin::save() {
 
 void WorkDocWin::AddNewDoc() {
     const WorkshopOps::DocFields f = fields();
-    if (const auto refusal = WorkshopOps::checkDoc(f)) {
-        showRefusal(*refusal);
-        return;
-    }
-    ItemResult result;
-    try {
-        result = WorkshopOps::AddNewDoc(selectedCategory(), f, QDate::currentDate());
+    saveChecked(WorkshopOps::checkDoc(f), QStringLiteral("AddNewDoc"), [&] {
+        ItemResult result = WorkshopOps::AddNewDoc(selectedCategory(), f, QDate::currentDate());
         docnode = result.node;
-    } catch (const std::exception&) {
-        reportDatabaseError(QStringLiteral("AddNewDoc"));
-        return;
-    }
-    finishSave(result);
+        return result;
+    });
 }
 
 void WorkDocWin::UpdateDoc() {
     const WorkshopOps::DocFields f = fields();
-    if (const auto refusal = WorkshopOps::checkDoc(f)) {
-        showRefusal(*refusal);
-        return;
-    }
-    ItemResult result;
-    try {
-        result = WorkshopOps::UpdateDoc(docnode, selectedCategory(), f, QDate::currentDate());
-    } catch (const std::exception&) {
-        reportDatabaseError(QStringLiteral("UpdateDoc"));
-        return;
-    }
-    finishSave(result);
+    saveChecked(WorkshopOps::checkDoc(f), QStringLiteral("UpdateDoc"), [&] {
+        return WorkshopOps::UpdateDoc(docnode, selectedCategory(), f, QDate::currentDate());
+    });
 }

@@ -84,33 +84,16 @@ void WorkURLWin::save() {
 
 void WorkURLWin::AddNewURL() {
     const WorkshopOps::UrlFields f = fields();
-    if (const auto refusal = WorkshopOps::checkUrl(f)) {
-        showRefusal(*refusal);
-        return;
-    }
-    ItemResult result;
-    try {
-        result = WorkshopOps::AddNewURL(selectedCategory(), f, QDate::currentDate());
+    saveChecked(WorkshopOps::checkUrl(f), QStringLiteral("AddNewURL"), [&] {
+        ItemResult result = WorkshopOps::AddNewURL(selectedCategory(), f, QDate::currentDate());
         urlnode = result.node;
-    } catch (const std::exception&) {
-        reportDatabaseError(QStringLiteral("AddNewURL"));
-        return;
-    }
-    finishSave(result);
+        return result;
+    });
 }
 
 void WorkURLWin::UpdateURL() {
     const WorkshopOps::UrlFields f = fields();
-    if (const auto refusal = WorkshopOps::checkUrl(f)) {
-        showRefusal(*refusal);
-        return;
-    }
-    ItemResult result;
-    try {
-        result = WorkshopOps::UpdateURL(urlnode, selectedCategory(), f, QDate::currentDate());
-    } catch (const std::exception&) {
-        reportDatabaseError(QStringLiteral("UpdateURL"));
-        return;
-    }
-    finishSave(result);
+    saveChecked(WorkshopOps::checkUrl(f), QStringLiteral("UpdateURL"), [&] {
+        return WorkshopOps::UpdateURL(urlnode, selectedCategory(), f, QDate::currentDate());
+    });
 }
