@@ -485,49 +485,38 @@ void WebGenerator::SaveNavBar() {
 
 QString WebGenerator::chapterRow(bool open, int linkNumber, const QString& icon, const QString& title,
                                  int cellWidth, int indentWidth) const {
-    const QString target = href((linkNumber == 0 ? QStringLiteral("toc") : "toc" + QString::number(linkNumber)) + m_ext);
-    const QString font = htmlAttr(o.tocFontText());
-    const QString indent =
-        indentWidth < 0 ? QString()
-                        : QStringLiteral("<img src=\"qpimages/indent.gif\" width=\"%1\" height=\"1\" border=\"0\">")
-                              .arg(indentWidth);
-    const QString width = QString::number(cellWidth);
     Q_UNUSED(open);
-    QString row = kTableRow + NL;
-    if (o.htmlFlavour == 1) {
-        row += "<td align=\"right\" valign=\"top\" width=\"" + width + "\"><font face=\"" + font + "\" size=\"2\">" +
-               indent + "<a href=\"" + target + "\" target=\"qptoc\">" + icon + "</a></font></td>" + NL;
-        row += "<td align=\"left\"><font face=\"" + font + "\" size=\"2\"><b><a href=\"" + target +
-               "\" target=\"qptoc\">" + title + "</a></b></font></td></tr></table>" + NL;
-    } else {
-        row += "<td align=\"right\" valign=\"top\" width=\"" + width + "\" class=\"toccat\">" + indent + "<a href=\"" +
-               target + "\" target=\"qptoc\">" + icon + "</a></td>" + NL;
-        row += "<td align=\"left\" class=\"toccat\"><a href=\"" + target + "\" target=\"qptoc\">" + title +
-               "</a></td></tr></table>" + NL;
-    }
-    return row;
+    const QString target = href((linkNumber == 0 ? QStringLiteral("toc") : "toc" + QString::number(linkNumber)) + m_ext);
+    return tocRow(true, target, icon, title, cellWidth, indentWidth);
 }
 
 QString WebGenerator::pageRow(const QString& source, const QString& title, int cellWidth, int indentWidth) const {
-    const QString target = href(source);
+    return tocRow(false, href(source), GetPageIcon(), title, cellWidth, indentWidth);
+}
+
+// A chapter row opens its contents page in the contents frame and shows the
+// title in bold (HTML 3); a page row opens the page in the main frame.
+QString WebGenerator::tocRow(bool chapter, const QString& target, const QString& icon, const QString& title,
+                             int cellWidth, int indentWidth) const {
     const QString font = htmlAttr(o.tocFontText());
-    const QString icon = GetPageIcon();
     const QString indent =
         indentWidth < 0 ? QString()
                         : QStringLiteral("<img src=\"qpimages/indent.gif\" width=\"%1\" height=\"1\" border=\"0\">")
                               .arg(indentWidth);
     const QString width = QString::number(cellWidth);
+    const QString link = "<a href=\"" + target + (chapter ? "\" target=\"qptoc\">" : "\" target=\"qpmain\">");
+    const QString cssClass = chapter ? QStringLiteral("toccat") : QStringLiteral("tocpage");
     QString row = kTableRow + NL;
     if (o.htmlFlavour == 1) {
+        const QString name = link + title + "</a>";
         row += "<td align=\"right\" valign=\"top\" width=\"" + width + "\"><font face=\"" + font + "\" size=\"2\">" +
-               indent + "<a href=\"" + target + "\" target=\"qpmain\">" + icon + "</a></font></td>" + NL;
-        row += "<td align=\"left\"><font face=\"" + font + "\" size=\"2\"><a href=\"" + target +
-               "\" target=\"qpmain\">" + title + "</a></font></td></tr></table>" + NL;
+               indent + link + icon + "</a></font></td>" + NL;
+        row += "<td align=\"left\"><font face=\"" + font + "\" size=\"2\">" + (chapter ? "<b>" + name + "</b>" : name) +
+               "</font></td></tr></table>" + NL;
     } else {
-        row += "<td align=\"right\" valign=\"top\" width=\"" + width + "\" class=\"tocpage\">" + indent + "<a href=\"" +
-               target + "\" target=\"qpmain\">" + icon + "</a></td>" + NL;
-        row += "<td align=\"left\" class=\"tocpage\"><a href=\"" + target + "\" target=\"qpmain\">" + title +
-               "</a></td></tr></table>" + NL;
+        row += "<td align=\"right\" valign=\"top\" width=\"" + width + "\" class=\"" + cssClass + "\">" + indent + link +
+               icon + "</a></td>" + NL;
+        row += "<td align=\"left\" class=\"" + cssClass + "\">" + link + title + "</a></td></tr></table>" + NL;
     }
     return row;
 }

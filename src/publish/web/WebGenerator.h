@@ -100,6 +100,8 @@ private:
     QString chapterRow(bool open, int linkNumber, const QString& icon, const QString& title, int cellWidth,
                        int indentWidth) const;
     QString pageRow(const QString& source, const QString& title, int cellWidth, int indentWidth) const;
+    QString tocRow(bool chapter, const QString& target, const QString& icon, const QString& title, int cellWidth,
+                   int indentWidth) const;
 
     WebPublishJob m_job;
     WebOptions& o;
