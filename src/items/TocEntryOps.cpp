@@ -4,6 +4,7 @@
 #include "core/QPError.h"
 #include "project/XmlChecked.h"
 
+#include <functional>
 
 namespace TocEntryOps {
 
@@ -35,6 +36,51 @@ void writePage(pugi::xml_node page, const PageFields& fields) {
     xmlchecked::setAttribute(page, "desc", fields.description);
 }
 
+using WriteEntry = std::function<void(pugi::xml_node)>;
+
+// Appends a new element at the location and writes it; a failed write takes
+// the element out again.
+ItemResult addEntry(const XmlRef& root, const XmlRef& location, const char* element,
+                    const WriteEntry& write) {
+    pugi::xml_node parent = locationElement(root, location);
+    pugi::xml_node entry = xmlchecked::appendElement(parent, element);
+    try {
+        write(entry);
+    } catch (...) {
+        parent.remove_child(entry);
+        throw;
+    }
+    ItemResult result;
+    result.node = location.at(entry);
+    result.code = LKDataCaster::MsgTocEntryAdded;
+    result.values = {QVariant::fromValue(result.node), QVariant::fromValue(location)};
+    return result;
+}
+
+// Rewrites an entry; when the target is another element, the entry moves to
+// its end (checked before anything is written).
+ItemResult updateEntry(const XmlRef& entry, const XmlRef& target, const char* noEntry,
+                       const WriteEntry& write) {
+    if (entry.isNull())
+        throw QPError(noEntry);
+    const pugi::xml_node to = locationElement(entry, target);
+    const bool moves = entry.node().parent() != to;
+    if (moves)
+        checkMove(entry.node(), to);
+    write(entry.node());
+    ItemResult result;
+    result.node = entry;
+    if (!moves) {
+        result.code = LKDataCaster::MsgTocEntryUpdated;
+        result.values = {QVariant::fromValue(entry)};
+        return result;
+    }
+    moveToEnd(entry.node(), to);
+    result.code = LKDataCaster::MsgTocEntryMoved;
+    result.values = {QVariant::fromValue(entry), QVariant::fromValue(target)};
+    return result;
+}
+
 }  // namespace
 
 std::optional<Refusal> checkPage(const PageFields& f) {
@@ -58,77 +104,22 @@ std::optional<Refusal> checkChapter(const QString& title) {
 }
 
 ItemResult AddNewPage(const XmlRef& root, const XmlRef& location, const PageFields& fields) {
-    pugi::xml_node parent = locationElement(root, location);
-    pugi::xml_node page = xmlchecked::appendElement(parent, "page");
-    try {
-        writePage(page, fields);
-    } catch (...) {
-        parent.remove_child(page);
-        throw;
-    }
-    ItemResult result;
-    result.node = location.at(page);
-    result.code = LKDataCaster::MsgTocEntryAdded;
-    result.values = {QVariant::fromValue(result.node), QVariant::fromValue(location)};
-    return result;
+    return addEntry(root, location, "page", [&](pugi::xml_node page) { writePage(page, fields); });
 }
 
 ItemResult UpdatePage(const XmlRef& page, const XmlRef& target, const PageFields& fields) {
-    if (page.isNull())
-        throw QPError("No page is being edited.");
-    const pugi::xml_node to = locationElement(page, target);
-    const bool moves = page.node().parent() != to;
-    if (moves)
-        checkMove(page.node(), to);
-    writePage(page.node(), fields);
-    ItemResult result;
-    result.node = page;
-    if (!moves) {
-        result.code = LKDataCaster::MsgTocEntryUpdated;
-        result.values = {QVariant::fromValue(page)};
-        return result;
-    }
-    moveToEnd(page.node(), to);
-    result.code = LKDataCaster::MsgTocEntryMoved;
-    result.values = {QVariant::fromValue(page), QVariant::fromValue(target)};
-    return result;
+    return updateEntry(page, target, "No page is being edited.",
+                       [&](pugi::xml_node node) { writePage(node, fields); });
 }
 
 ItemResult AddNewChap(const XmlRef& root, const XmlRef& location, const QString& title) {
-    pugi::xml_node parent = locationElement(root, location);
-    pugi::xml_node chapter = xmlchecked::appendElement(parent, "chapter");
-    try {
-        xmlchecked::setAttribute(chapter, "name", title);
-    } catch (...) {
-        parent.remove_child(chapter);
-        throw;
-    }
-    ItemResult result;
-    result.node = location.at(chapter);
-    result.code = LKDataCaster::MsgTocEntryAdded;
-    result.values = {QVariant::fromValue(result.node), QVariant::fromValue(location)};
-    return result;
+    return addEntry(root, location, "chapter",
+                    [&](pugi::xml_node chapter) { xmlchecked::setAttribute(chapter, "name", title); });
 }
 
 ItemResult UpdateChap(const XmlRef& chapter, const XmlRef& target, const QString& title) {
-    if (chapter.isNull())
-        throw QPError("No chapter is being edited.");
-    const pugi::xml_node to = locationElement(chapter, target);
-    const bool moves = chapter.node().parent() != to;
-    if (moves)
-        checkMove(chapter.node(), to);
-    xmlchecked::setAttribute(chapter.node(), "name", title);
-    ItemResult result;
-    result.node = chapter;
-    if (!moves) {
-        result.code = LKDataCaster::MsgTocEntryUpdated;
-        result.values = {QVariant::fromValue(chapter)};
-        return result;
-    }
-    moveToEnd(chapter.node(), to);
-    result.code = LKDataCaster::MsgTocEntryMoved;
-    result.values = {QVariant::fromValue(chapter), QVariant::fromValue(target)};
-    return result;
+    return updateEntry(chapter, target, "No chapter is being edited.",
+                       [&](pugi::xml_node node) { xmlchecked::setAttribute(node, "name", title); });
 }
 
 PageFields readPage(pugi::xml_node page) {
