@@ -19,10 +19,12 @@
 #include "projectwindow/ListTitleBar.h"
 #include "projectwindow/ProjectWinHooks.h"
 #include "projectwindow/SourceBrowser.h"
+#include "projectwindow/SourceFileOps.h"
 #include "projectwindow/TocBackup.h"
 #include "projectwindow/TocList.h"
 #include "projectwindow/TocMove.h"
 #include "projectwindow/WorkList.h"
+#include "projectwindow/WorkshopListOps.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,6 +43,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -51,6 +54,11 @@ const QString kCannotOpen = QStringLiteral("The selected file cannot be opened."
 const QString kCannotOpenDetail = QStringLiteral(
     "The file is either missing, invalid or corrupt. Check to make sure the file is a valid file "
     "type and has not been moved or deleted.");
+
+// A file, folder or row that a source-file command needs is not there.
+struct MissingItem : QPError {
+    using QPError::QPError;
+};
 
 QString supportLine() {
     return QStringLiteral("Please report this error to ") + QPGlobals::supportcontact + ".";
@@ -223,7 +231,23 @@ void ProjectWin::buildLayout() {
 
     // Source-file list.
     connect(ListFiles, &QTreeWidget::itemDoubleClicked, this, [this] { ListFiles_DoubleClick(); });
-    connect(ListFiles, &QTreeWidget::itemSelectionChanged, this, [] { MenuGlobals::RefreshMenus(); });
+    connect(ListFiles, &QTreeWidget::itemSelectionChanged, this, [this] { ListFiles_Change(); });
+    connect(ListFiles, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
+        if (row == m_renamingSource && column == 0)
+            ListFiles_CellAction(row);
+    });
+    connect(ListFiles->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        QTreeWidgetItem* row = m_renamingSource;
+        m_renamingSource = nullptr;
+        if (row)
+            row->setFlags(row->flags() & ~Qt::ItemIsEditable);
+    });
+    ListFiles->reorderRows = [this](QTreeWidgetItem* dragged, int newPosition) {
+        ListFiles_DragReorderRows(dragged, newPosition);
+    };
+    ListFiles->dropOnFolder = [this](QTreeWidgetItem* dragged, QTreeWidgetItem* folderRow) {
+        ListFiles_DropOnFolder(dragged, folderRow);
+    };
     ListFiles->deleteKey = [this] { SourceActions(QStringLiteral("Delete Item")); };
     ListFiles->contextClick = [this](QPoint at) { popup(ConMenuSource, at); };
 
@@ -267,6 +291,9 @@ void ProjectWin::buildLayout() {
     };
     connect(ListTasks, &QTreeWidget::itemSelectionChanged, this, [this] { ListTasks_Change(); });
     connect(ListTasks, &QTreeWidget::itemDoubleClicked, this, [this] { ListTasks_DoubleClick(); });
+    ListTasks->reorderRows = [this](int newPosition, int parentRow) {
+        ListTasks_DragReorderRows(newPosition, parentRow);
+    };
 
     TitleFiles->arrowPressed = [this] {
         popup(ConMenuSource, TitleFiles->arrow()->mapToGlobal(QPoint(0, 14)));
@@ -477,10 +504,11 @@ void ProjectWin::AddMenuHandlers() {
     bind("FilePSetupP", [] { MenuGlobals::MShowPSetup(); });
     bind("EditFind", [this] { ToolsActions(QStringLiteral("Find and Replace")); });
     bind("EditPrefsP", [] { MenuGlobals::MShowPrefs(); });
-    // Creating and importing source files come with a later version.
-    for (const char* name : {"SourceAddHTML", "SourceAddCSS", "SourceAddDir", "SourceImport",
-                             "SourceImpDir"})
-        bind(name, [this] { notAvailable(); });
+    bind("SourceAddHTML", [this] { CreateHTMLPage(); });
+    bind("SourceAddCSS", [this] { CreateCSSFile(); });
+    bind("SourceAddDir", [this] { CreateSubFolder(); });
+    bind("SourceImport", [this] { ImportFileItem(); });
+    bind("SourceImpDir", [this] { ImportSubFolder(); });
     bind("SourceRename", [this] { SourceActions(QStringLiteral("Rename Item")); });
     bind("SourceMove", [this] { SourceActions(QStringLiteral("Move Item")); });
     bind("SourceDelete", [this] { SourceActions(QStringLiteral("Delete Item")); });
@@ -607,12 +635,14 @@ void ProjectWin::TOCActions(const QString& command) {
 
 void ProjectWin::SourceActions(const QString& command) {
     try {
-        if (command == QLatin1String("Rename Item") || command == QLatin1String("Move Item") ||
-            command == QLatin1String("Delete Item") ||
-            command == QLatin1String("Change Source Folder"))
-            notAvailable();
-        else if (command == QLatin1String("Refresh List"))
-            ListFiles->Populate();
+        if (command == QLatin1String("Edit Item")) SourceFileEdit();
+        else if (command == QLatin1String("Rename Item")) SourceFileRename();
+        else if (command == QLatin1String("Move Item")) SourceFileMove();
+        else if (command == QLatin1String("Delete Item")) SourceFileDelete();
+        else if (command == QLatin1String("Change Source Folder")) SourceLocChange();
+        else if (command == QLatin1String("Refresh List")) ListFiles->Populate();
+    } catch (const MissingItem&) {
+        warn(kCannotOpen, kCannotOpenDetail);
     } catch (const std::exception&) {
         warn(QStringLiteral("The Quillpath project file could not be opened."),
              QStringLiteral("Make sure the file you are trying to open is a valid Quillpath "
@@ -1406,18 +1436,14 @@ void ProjectWin::ListTasks_Change() {
             return;
         }
         const XmlRef element = WorkList::element(row);
-        if (named(element, "Category")) {
-            setStatus(QStringLiteral(" "));
-        } else if (named(element, "DocItem")) {
-            setStatus(QStringLiteral("Selected Item \"") + row->text(0) +
-                      QStringLiteral("\" = Priority: ") + WorkList::priorityText(row) +
-                      QStringLiteral(", Modified: ") + element.attr("date"));
-        } else if (named(element, "URLItem")) {
-            const pugi::xml_node url = element->child("Url");
-            setStatus(url ? QStringLiteral("Selected URL = ") +
-                                QString::fromUtf8(url.attribute("link").value())
-                          : QStringLiteral(" "));
-        }
+        if (element.isNull())
+            throw QPError("The row has no element.");
+        if (const std::optional<QString> line =
+                WorkshopListOps::statusLine(*element, row->text(0), WorkList::priorityText(row)))
+            setStatus(*line);
+    } catch (const XmlError& e) {
+        warn(QStringLiteral("XML Exception Error in ListTasks.Change event. Error: ") + errorText(e),
+             supportLine());
     } catch (const std::exception& e) {
         warn(QStringLiteral("Error in ListTasks.Change event. Error: ") + errorText(e),
              supportLine());
@@ -1428,15 +1454,70 @@ void ProjectWin::ListTasks_DoubleClick() {
     QTreeWidgetItem* row = ListTasks->selectedRow();
     if (!row)
         return;
-    const XmlRef element = WorkList::element(row);
-    if (named(element, "Category")) {
-        WorkshopCatEdit(element);
-    } else if (named(element, "DocItem")) {
-        WorkshopDocEdit(element);
-    } else if (named(element, "URLItem")) {
-        const pugi::xml_node url = element->child("Url");
-        if (url)
-            ExternalUrl::open(QString::fromUtf8(url.attribute("link").value()));
+    try {
+        const XmlRef element = WorkList::element(row);
+        if (element.isNull())
+            throw QPError("The row has no element.");
+        switch (WorkshopListOps::doubleClickAction(*element)) {
+        case WorkshopListOps::Open::CategoryEditor:
+            WorkshopCatEdit(element);
+            break;
+        case WorkshopListOps::Open::DocumentEditor:
+            WorkshopDocEdit(element);
+            break;
+        case WorkshopListOps::Open::Link:
+            // Only an allowed scheme opens; any other is refused with a message.
+            WorkshopListOps::openLink(*element);
+            break;
+        case WorkshopListOps::Open::Nothing:
+            break;
+        }
+    } catch (const XmlError& e) {
+        warn(QStringLiteral("XML Exception Error in ListTasks.DoubleClick event. Error: ") +
+                 errorText(e),
+             supportLine());
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("Error in ListTasks.DoubleClick event. Error: ") + errorText(e),
+             supportLine());
+    }
+}
+
+void ProjectWin::ListTasks_DragReorderRows(int newPosition, int parentRow) {
+    QTreeWidgetItem* dragged = ListTasks->selectedRow();
+    QList<XmlRef> rows;
+    for (QTreeWidgetItem* row : ListTasks->rowsWithout(dragged))
+        rows << WorkList::element(row);
+    const XmlRef element = WorkList::element(dragged);
+    // The document changes first; the rows follow what it did.
+    const WorkshopListOps::ReorderResult result = WorkshopListOps::DragReorderRows(
+        doc, doc.qpjxmlworkshop, rows, element, newPosition, parentRow);
+    switch (result.kind) {
+    case WorkshopListOps::ReorderResult::CategoryMoved: {
+        delete dragged;
+        QTreeWidgetItem* row = WorkList::makeCategoryRow(element);
+        int at = -1;
+        for (int i = 0; !result.anchor.isNull() && i < ListTasks->topLevelItemCount(); ++i)
+            if (WorkList::element(ListTasks->topLevelItem(i)) == result.anchor) {
+                at = i;
+                break;
+            }
+        if (at >= 0)
+            ListTasks->insertTopLevelItem(at, row);
+        else
+            ListTasks->addTopLevelItem(row);
+        break;
+    }
+    case WorkshopListOps::ReorderResult::ItemMoved:
+        delete dragged;
+        for (int i = 0; i < ListTasks->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = ListTasks->topLevelItem(i);
+            if (WorkList::element(row) == result.category)
+                ListTasks->refreshRow(row);
+        }
+        break;
+    case WorkshopListOps::ReorderResult::Nothing:
+    case WorkshopListOps::ReorderResult::Failed:
+        break;
     }
 }
 
@@ -1451,6 +1532,173 @@ void ProjectWin::ListFiles_DoubleClick() {
         EditPageActions(QPGlobals::defcedit);
     else
         ViewProjectFile(SourceBrowser::itemRef(row), kind);
+}
+
+void ProjectWin::ListFiles_Change() {
+    MenuGlobals::RefreshMenus();
+    QTreeWidgetItem* row = ListFiles->selectedRow();
+    if (!row) {
+        setStatus(QStringLiteral(" "));
+        return;
+    }
+    setStatus(SourceFileOps::statusLine(row->text(0), SourceBrowser::itemRef(row)));
+}
+
+void ProjectWin::ListFiles_CellAction(QTreeWidgetItem* row) {
+    // Data written below raises the change event again: the edit ends here.
+    m_renamingSource = nullptr;
+    if (!row)
+        return;
+    row->setFlags(row->flags() & ~Qt::ItemIsEditable);
+    const SourceFileOps::RenameResult result =
+        sourceOps().finishRename(SourceBrowser::itemRef(row), QPGlobals::origsrctext, row->text(0));
+    if (result.restoreOldName()) {
+        row->setText(0, QPGlobals::origsrctext);
+    } else if (result.outcome == SourceFileOps::RenameResult::Renamed) {
+        SourceBrowser::setItemRef(row, result.newPath);
+        // The rows under a renamed folder hold the old paths: list them anew.
+        ListFiles->refreshRow(row);
+    }
+    ListFiles_Change();
+}
+
+void ProjectWin::ListFiles_DragReorderRows(QTreeWidgetItem* dragged, int newPosition) {
+    const QString detail = supportLine();
+    try {
+        if (!dragged)
+            throw MissingItem("No dragged row.");
+        // The target is counted with the dragged row still in the list.
+        const QList<QTreeWidgetItem*> rows = ListFiles->allRows();
+        if (newPosition < 0 || newPosition >= rows.size()) {
+            warn(QStringLiteral("Bounds Error with Source Files Drag Reorder"), detail);
+            return;
+        }
+        const SourceFileOps::MoveResult result = sourceOps().DragReorder(
+            SourceBrowser::itemRef(dragged), SourceBrowser::itemRef(rows.at(newPosition)));
+        if (result.moved)
+            sourceRowMoved(dragged, result.newPath);
+    } catch (const MissingItem&) {
+        warn(QStringLiteral("Nil Error with Source Files Drag Reorder"), detail);
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("Please report this ListFiles.DragReorderRows error to ") +
+                 QPGlobals::supportcontact,
+             QStringLiteral("ERROR: ") + errorText(e));
+    }
+}
+
+void ProjectWin::ListFiles_DropOnFolder(QTreeWidgetItem* dragged, QTreeWidgetItem* folderRow) {
+    try {
+        if (!dragged)
+            throw MissingItem("No dragged row.");
+        const QString destination = folderRow ? SourceBrowser::itemRef(folderRow) : doc.pjdir;
+        const SourceFileOps::MoveResult result =
+            sourceOps().DragToFolder(SourceBrowser::itemRef(dragged), destination);
+        if (result.moved)
+            sourceRowMoved(dragged, result.newPath);
+    } catch (const MissingItem&) {
+        warn(QStringLiteral("Nil Error with Source Files Drag Reorder"), supportLine());
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("Please report this ListFiles.DragReorderRows error to ") +
+                 QPGlobals::supportcontact,
+             QStringLiteral("ERROR: ") + errorText(e));
+    }
+}
+
+// --- Source-file commands -----------------------------------------------------
+
+SourceFileOps ProjectWin::sourceOps() {
+    SourceFileOps ops(doc);
+    if (ProjectWinHooks::LinkManager)
+        ops.LinkManager = [this](const LinkChange& change) { LinkManager(change); };
+    return ops;
+}
+
+void ProjectWin::LinkManager(const LinkChange& change) {
+    if (ProjectWinHooks::LinkManager)
+        ProjectWinHooks::LinkManager(this, change, doc.qpjxmltoc);
+}
+
+QTreeWidgetItem* ProjectWin::selectedSourceRow() {
+    if (!SourceFileOps::requireOne(static_cast<int>(ListFiles->selectedItems().size())))
+        return nullptr;
+    QTreeWidgetItem* row = ListFiles->selectedRow();
+    if (!row)
+        throw MissingItem("No selected row.");
+    return row;
+}
+
+void ProjectWin::sourceRowMoved(QTreeWidgetItem* row, const QString& newPath) {
+    ListFiles->clearSelection();
+    delete row;
+    AddToSourceList(newPath);
+}
+
+void ProjectWin::SourceFileEdit() {
+    if (QTreeWidgetItem* row = selectedSourceRow())
+        ViewProjectFile(SourceBrowser::itemRef(row), SourceBrowser::itemKind(row));
+}
+
+void ProjectWin::SourceFileRename() {
+    QTreeWidgetItem* row = selectedSourceRow();
+    if (!row || !sourceOps().canStartRename(SourceBrowser::itemRef(row)))
+        return;
+    QPGlobals::origsrctext = row->text(0);
+    row->setFlags(row->flags() | Qt::ItemIsEditable);
+    m_renamingSource = row;
+    ListFiles->editItem(row, 0);
+}
+
+void ProjectWin::SourceFileMove() {
+    QTreeWidgetItem* row = selectedSourceRow();
+    if (!row)
+        return;
+    const SourceFileOps::MoveResult result = sourceOps().SourceFileMove(SourceBrowser::itemRef(row));
+    if (result.moved)
+        sourceRowMoved(row, result.newPath);
+}
+
+void ProjectWin::SourceFileDelete() {
+    QTreeWidgetItem* row = selectedSourceRow();
+    if (!row || !sourceOps().SourceFileDelete(SourceBrowser::itemRef(row)))
+        return;
+    row->setExpanded(false);
+    ListFiles->clearSelection();
+    delete row;
+}
+
+void ProjectWin::SourceLocChange() {
+    // Stores the folder, lists it (through the document's hook) and marks
+    // the project modified.
+    sourceOps().SourceLocChange();
+}
+
+void ProjectWin::CreateHTMLPage() {
+    // The new-page dialog writes the page; it comes with a later version.
+    notAvailable();
+}
+
+void ProjectWin::CreateCSSFile() {
+    const QString file = sourceOps().CreateCSSFile();
+    if (!file.isEmpty())
+        AddToSourceList(file);
+}
+
+void ProjectWin::CreateSubFolder() {
+    const QString folder = sourceOps().CreateSubFolder();
+    if (!folder.isEmpty())
+        AddToSourceList(folder);
+}
+
+void ProjectWin::ImportFileItem() {
+    const QString file = sourceOps().ImportFileItem();
+    if (!file.isEmpty())
+        AddToSourceList(file);
+}
+
+void ProjectWin::ImportSubFolder() {
+    const QString folder = sourceOps().ImportSubFolder();
+    if (!folder.isEmpty())
+        AddToSourceList(folder);
 }
 
 // --- Publishing ---------------------------------------------------------------

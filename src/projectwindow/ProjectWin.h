@@ -9,6 +9,8 @@
 #include <QPointer>
 
 class ListTitleBar;
+class SourceFileOps;
+struct LinkChange;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -118,6 +120,22 @@ public:
     void TOCExport();
     void TOCReplace();
 
+    // Source-file commands on the selected row of ListFiles.
+    void SourceFileEdit();
+    void SourceFileRename();
+    void SourceFileMove();
+    void SourceFileDelete();
+    void SourceLocChange();
+    // Creating and importing; the new item gets its row.
+    void CreateHTMLPage();
+    void CreateCSSFile();
+    void CreateSubFolder();
+    void ImportFileItem();
+    void ImportSubFolder();
+    // The link updater after a rename, move or deletion (returns when it
+    // has closed).
+    void LinkManager(const LinkChange& change);
+
     void WorkshopCatEdit(const XmlRef& element);
     void WorkshopDocEdit(const XmlRef& element);
     void WorkshopURLEdit(const XmlRef& element);
@@ -134,8 +152,19 @@ public:
     void ListTOC_DragReorderRows(QTreeWidgetItem* dragged, QTreeWidgetItem* parentRow, int index);
     void ListTOC_DropObject(const QString& ref);
     void ListTasks_Change();
+    // newPosition and parentRow count in the workshop's shown rows without
+    // the selected (dragged) row and the rows under it.
+    void ListTasks_DragReorderRows(int newPosition, int parentRow);
     void ListTasks_DoubleClick();
     void ListFiles_DoubleClick();
+    void ListFiles_Change();
+    void ListFiles_CellAction(QTreeWidgetItem* row);
+    // The dragged row goes into the folder of the row now numbered
+    // newPosition (counted with the dragged row still in the list).
+    void ListFiles_DragReorderRows(QTreeWidgetItem* dragged, int newPosition);
+    // The dragged row dropped onto a row: into folderRow's folder, or the
+    // source folder for nullptr.
+    void ListFiles_DropOnFolder(QTreeWidgetItem* dragged, QTreeWidgetItem* folderRow);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -157,8 +186,14 @@ private:
     void pageSelectedLine(const XmlRef& page);
     void notAvailable();
     void openWithListedApp(const QString& name, bool editor, const Target& target);
+    // The source-file operations on this project, their link check going
+    // to LinkManager.
+    SourceFileOps sourceOps();
+    QTreeWidgetItem* selectedSourceRow();
+    void sourceRowMoved(QTreeWidgetItem* row, const QString& newPath);
 
     bool m_closed = false;
     bool m_splittersPlaced = false;
     QTreeWidgetItem* m_renaming = nullptr;
+    QTreeWidgetItem* m_renamingSource = nullptr;
 };

@@ -9,6 +9,7 @@
 
 class ProjectDocument;
 class QDialog;
+struct LinkChange;
 class QMenu;
 class QWidget;
 
@@ -51,6 +52,12 @@ inline std::function<void(QWidget* window, int dictkind)> EditAppList;
 inline std::function<void(QWidget* window, ProjectDocument& project)> FindAndReplace;
 // The page-templates manager, shown modally within the window.
 inline std::function<void(QWidget* window)> PageTemplates;
+
+// The link updater, shown modally within the window, offered after a
+// source file was renamed, moved or deleted; returns when it has closed.
+// Empty: no link check is made.
+inline std::function<void(QWidget* window, const LinkChange& change, const XmlRef& toc)>
+    LinkManager;
 
 // Opens a page with the system's default handler (the system help viewer
 // of the original platform). Empty: QDesktopServices.

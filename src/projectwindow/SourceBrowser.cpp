@@ -5,6 +5,8 @@
 #include "core/SystemHelpers.h"
 #include "projectwindow/TocList.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -22,7 +24,10 @@ SourceBrowser::SourceBrowser(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);
@@ -37,6 +42,11 @@ QString SourceBrowser::itemRef(const QTreeWidgetItem* row) {
 
 QString SourceBrowser::itemKind(const QTreeWidgetItem* row) {
     return row ? row->data(0, kKindRole).toString() : QString();
+}
+
+void SourceBrowser::setItemRef(QTreeWidgetItem* row, const QString& path) {
+    if (row)
+        row->setData(0, kRefRole, QFileInfo(path).absoluteFilePath());
 }
 
 QString SourceBrowser::DetectFormat(const QString& path) {
@@ -144,6 +154,53 @@ QMimeData* SourceBrowser::mimeData(const QList<QTreeWidgetItem*>& items) const {
     auto* data = new QMimeData;
     data->setData(TocList::kSourceRefMime, itemRef(items.first()).toUtf8());
     return data;
+}
+
+void SourceBrowser::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() == this)
+        QTreeWidget::dragEnterEvent(event);
+    else
+        event->ignore();
+}
+
+void SourceBrowser::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() == this)
+        QTreeWidget::dragMoveEvent(event);
+    else
+        event->ignore();
+}
+
+void SourceBrowser::dropEvent(QDropEvent* event) {
+    // The handler moves the file and the rows; the list moves none itself.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    QTreeWidgetItem* dragged = selectedRow();
+    if (event->source() != this || !dragged)
+        return;
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    if (target == dragged)
+        return;
+    const DropIndicatorPosition where = target ? dropIndicatorPosition() : OnViewport;
+    if (where == OnViewport) {
+        // Below every row: to the top level.
+        if (dropOnFolder)
+            dropOnFolder(dragged, nullptr);
+        return;
+    }
+    if (where == OnItem) {
+        // Onto a folder: into it; onto a file: into that file's folder.
+        if (dropOnFolder)
+            dropOnFolder(dragged, itemKind(target) == QLatin1String("folder") ? target
+                                                                                : target->parent());
+        return;
+    }
+    // The shown rows without the dragged one.
+    QList<QTreeWidgetItem*> rows = allRows();
+    rows.removeAll(dragged);
+    const int at = static_cast<int>(rows.indexOf(target));
+    const int position = where == AboveItem ? at : at + 1;
+    if (reorderRows)
+        reorderRows(dragged, position);
 }
 
 void SourceBrowser::keyPressEvent(QKeyEvent* event) {

@@ -17,6 +17,8 @@ public:
 
     static QString itemRef(const QTreeWidgetItem* row);
     static QString itemKind(const QTreeWidgetItem* row);
+    // A renamed item's new reference; the row keeps its kind and picture.
+    static void setItemRef(QTreeWidgetItem* row, const QString& path);
     // The kind of a file or folder, by its name's extension for media.
     static QString DetectFormat(const QString& path);
     // A row for an item (expandable for a folder).
@@ -29,6 +31,12 @@ public:
     void refreshRow(QTreeWidgetItem* row);
     void expandRow(QTreeWidgetItem* row) { if (row) row->setExpanded(true); }
 
+    // A row dropped inside the list: at `newPosition`, the number the row
+    // is to have among the shown rows without it; or onto a row, into the
+    // folder of folderRow (nullptr: the source folder).
+    std::function<void(QTreeWidgetItem* dragged, int newPosition)> reorderRows;
+    std::function<void(QTreeWidgetItem* dragged, QTreeWidgetItem* folderRow)> dropOnFolder;
+
     std::function<void()> deleteKey;
     std::function<void(QPoint globalPos)> contextClick;
 
@@ -36,6 +44,9 @@ protected:
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
     QStringList mimeTypes() const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

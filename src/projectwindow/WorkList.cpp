@@ -5,6 +5,8 @@
 #include "core/SystemHelpers.h"
 #include "items/ItemResult.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <cstring>
@@ -29,6 +31,10 @@ WorkList::WorkList(QWidget* parent) : QTreeWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);
     setUniformRowHeights(true);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
     connect(this, &QTreeWidget::itemExpanded, this, &WorkList::onExpanded);
     connect(this, &QTreeWidget::itemCollapsed, this, &WorkList::onCollapsed);
 }
@@ -142,6 +148,82 @@ void WorkList::onCollapsed(QTreeWidgetItem* row) {
 QTreeWidgetItem* WorkList::selectedRow() const {
     const QList<QTreeWidgetItem*> rows = selectedItems();
     return rows.size() == 1 ? rows.first() : nullptr;
+}
+
+QList<QTreeWidgetItem*> WorkList::rowsWithout(const QTreeWidgetItem* dragged) const {
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* category = topLevelItem(i);
+        if (category == dragged)
+            continue;
+        rows << category;
+        for (int j = 0; j < category->childCount(); ++j)
+            if (category->child(j) != dragged)
+                rows << category->child(j);
+    }
+    return rows;
+}
+
+void WorkList::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() == this)
+        QTreeWidget::dragEnterEvent(event);
+    else
+        event->ignore();
+}
+
+void WorkList::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() == this)
+        QTreeWidget::dragMoveEvent(event);
+    else
+        event->ignore();
+}
+
+void WorkList::dropEvent(QDropEvent* event) {
+    // The handler moves the element and builds the rows; the list moves none.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    QTreeWidgetItem* dragged = selectedRow();
+    if (event->source() != this || !dragged)
+        return;
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    if (target == dragged || (target && target->parent() == dragged))
+        return;
+    const QList<QTreeWidgetItem*> rows = rowsWithout(dragged);
+    const bool draggedCategory = dragged->parent() == nullptr;
+    const DropIndicatorPosition where = target ? dropIndicatorPosition() : OnViewport;
+    int position = static_cast<int>(rows.size());
+    int parentRow = -1;
+    if (target && where != OnViewport) {
+        const int at = static_cast<int>(rows.indexOf(target));
+        const bool category = target->parent() == nullptr;
+        const int holder = category ? -1 : static_cast<int>(rows.indexOf(target->parent()));
+        int shownItems = 0;
+        for (int j = 0; category && j < target->childCount(); ++j)
+            shownItems += target->child(j) != dragged ? 1 : 0;
+        switch (where) {
+        case AboveItem:
+            position = at;
+            parentRow = holder;
+            break;
+        case BelowItem:
+            position = at + 1;
+            parentRow = category ? (target->isExpanded() && shownItems > 0 ? at : -1) : holder;
+            break;
+        default:  // onto the row
+            if (category && draggedCategory) {
+                position = at;
+            } else if (category) {
+                position = at + 1 + shownItems;
+                parentRow = at;
+            } else {
+                position = at + 1;
+                parentRow = holder;
+            }
+            break;
+        }
+    }
+    if (reorderRows)
+        reorderRows(position, parentRow);
 }
 
 void WorkList::keyPressEvent(QKeyEvent* event) {

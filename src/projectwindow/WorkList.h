@@ -28,6 +28,12 @@ public:
     void appendCategory(const XmlRef& category);
 
     QTreeWidgetItem* selectedRow() const;
+    // The shown rows in order without `dragged` and the rows under it.
+    QList<QTreeWidgetItem*> rowsWithout(const QTreeWidgetItem* dragged) const;
+
+    // The selected row dropped in the list: newPosition and parentRow count
+    // in rowsWithout(selected row); parentRow -1 is the top level.
+    std::function<void(int newPosition, int parentRow)> reorderRows;
 
     std::function<void()> deleteKey;
     std::function<void(const QString& error)> expandFailed;
@@ -36,6 +42,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void onExpanded(QTreeWidgetItem* row);
