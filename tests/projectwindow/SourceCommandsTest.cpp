@@ -1,0 +1,363 @@
+#include "ProjectWinFixture.h"
+
+#include "projectwindow/SourceFileOps.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+using namespace pwtest;
+
+// The source-file list's commands and events through the project window:
+// the menus, the keys and the list's own events reach the file operations,
+// and the rows follow what each operation did.
+namespace {
+
+struct Offered {
+    int kind = -1;
+    QString oldPath, newPath, file;
+};
+
+class SourceCommandsTest : public ProjectWinTest {
+protected:
+    void TearDown() override {
+        ProjectWinHooks::LinkManager = nullptr;
+        ProjectWinTest::TearDown();
+    }
+
+    void command(const char* name) {
+        QAction* item = MenuProj().item(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        win->Event_EnableMenuItems();
+        ASSERT_TRUE(item->isEnabled()) << name;
+        item->trigger();
+    }
+
+    QTreeWidgetItem* select(const QString& text, QTreeWidgetItem* folder = nullptr) {
+        win->ListFiles->clearSelection();
+        QTreeWidgetItem* row = folder ? childRow(folder, text) : topRow(win->ListFiles, text);
+        EXPECT_NE(row, nullptr) << text.toStdString();
+        if (row)
+            row->setSelected(true);
+        return row;
+    }
+
+    // Types the name into the cell editor that "Rename Item" opened and
+    // ends the edit with Return.
+    void typeName(const QString& name) {
+        auto* editor = win->ListFiles->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(name);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &press);
+        // The delegate commits and closes the editor from the event loop.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString src(const QString& relative) const { return win->pjdir() + "/" + relative; }
+};
+
+}  // namespace
+
+// "Yes" renames the file, the row keeps its place with the new reference,
+// and the link updater gets the change; what it changes reaches the table
+// of contents through its broadcast and marks the project modified.
+TEST_F(SourceCommandsTest, RenameInPlaceWithTheLinkCheck) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    Offered offered;
+    ProjectWinHooks::LinkManager = [&](QWidget* window, const LinkChange& change, const XmlRef& toc) {
+        EXPECT_EQ(window, win);
+        offered = {change.kind, change.oldPath, change.newPath, change.file};
+        // What the link updater does with a page's source.
+        pugi::xml_node page = toc->find_child_by_attribute("page", "name", "Welcome");
+        page.attribute("source").set_value("Welcome.html");
+        LKDataCaster::Send(LKDataCaster::MsgLinksUpdated,
+                           {QStringLiteral("01.%20Welcome.html"), QStringLiteral("Welcome.html")});
+    };
+    QTreeWidgetItem* row = select("01. Welcome.html");
+    const int place = win->ListFiles->indexOfTopLevelItem(row);
+    command("SourceRename");
+    EXPECT_EQ(QPGlobals::origsrctext, "01. Welcome.html");
+    prompts.answer(1);
+    typeName("Welcome.html");
+
+    EXPECT_TRUE(QFileInfo::exists(src("Welcome.html")));
+    EXPECT_FALSE(QFileInfo::exists(src("01. Welcome.html")));
+    EXPECT_EQ(win->ListFiles->topLevelItem(place), row);
+    EXPECT_EQ(row->text(0), "Welcome.html");
+    EXPECT_EQ(SourceBrowser::itemRef(row), src("Welcome.html"));
+    EXPECT_FALSE(row->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(offered.kind, LinkChange::LinkChangeRename);
+    EXPECT_EQ(offered.oldPath, src("01. Welcome.html"));
+    EXPECT_EQ(offered.newPath, src("Welcome.html"));
+    EXPECT_EQ(TocList::hiddenText(tocRow("Welcome")), "Welcome.html");
+    EXPECT_TRUE(QPGlobals::needtosave);
+    EXPECT_TRUE(win->isWindowModified());
+    EXPECT_EQ(headlines(prompts), QStringList({"Renaming this file may affect your link references."}));
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// "No" renames without the link check and without marking the project;
+// refused names and "Don't Rename" give the cell its old name back.
+TEST_F(SourceCommandsTest, RenameAnswersAndRefusedNames) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    int offers = 0;
+    ProjectWinHooks::LinkManager = [&](QWidget*, const LinkChange&, const XmlRef&) { ++offers; };
+    struct Case {
+        const char* typed;
+        int answer;  // 0: no question
+        const char* headline;
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"a:b.css", 0, "That filename is invalid or contains illegal characters.", false},
+        {"images", 0, "That filename is already taken by a file in that location.", false},
+        {"other.css", 3, "Renaming this file may affect your link references.", false},
+        {"STYLE.css", 2, "Renaming this file may affect your link references.", true},
+    };
+    QString current = "style.css";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTreeWidgetItem* row = select(current);
+        ASSERT_NE(row, nullptr);
+        win->SourceActions("Rename Item");
+        prompts.answer(c.answer ? c.answer : 1);
+        const size_t before = prompts.alerts().size();
+        typeName(c.typed);
+        ASSERT_EQ(prompts.alerts().size(), before + 1);
+        EXPECT_EQ(prompts.alerts().back().message, c.headline);
+        if (c.renamed)
+            current = c.typed;
+        EXPECT_EQ(row->text(0), current);
+        EXPECT_EQ(SourceBrowser::itemRef(row), src(current));
+        EXPECT_TRUE(QFileInfo(src(current)).isFile());
+    }
+    EXPECT_EQ(offers, 0);
+    EXPECT_FALSE(QPGlobals::needtosave);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// The Delete key and the menu item run the delete command; the row goes
+// only when the file went.
+TEST_F(SourceCommandsTest, DeleteByKeyAndMenu) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    Offered offered;
+    ProjectWinHooks::LinkManager = [&](QWidget*, const LinkChange& change, const XmlRef&) {
+        offered = {change.kind, change.oldPath, change.newPath, change.file};
+    };
+    select("style.css");
+    prompts.answer(3);  // Don't Delete
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(win->ListFiles, &backspace);
+    EXPECT_TRUE(QFileInfo::exists(src("style.css")));
+    EXPECT_NE(topRow(win->ListFiles, "style.css"), nullptr);
+
+    prompts.answer(1);
+    QApplication::sendEvent(win->ListFiles, &backspace);
+    EXPECT_FALSE(QFileInfo::exists(src("style.css")));
+    EXPECT_EQ(topRow(win->ListFiles, "style.css"), nullptr);
+    EXPECT_EQ(offered.kind, LinkChange::LinkChangeDelete);
+    EXPECT_EQ(offered.oldPath, src("style.css"));
+    EXPECT_EQ(offered.newPath, "#");
+    EXPECT_EQ(offered.file, win->pjdir());
+    EXPECT_EQ(win->status(), " ");
+
+    // A populated folder is refused and keeps its row.
+    select("images");
+    prompts.answer(1);
+    command("SourceDelete");
+    EXPECT_EQ(headlines(prompts).last(),
+              "Moving or deleting populated folders is not yet supported by Devi Zavaruv.");
+    EXPECT_NE(topRow(win->ListFiles, "images"), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(src("images/logo.png")));
+    // The table of contents keeps its page: only the link updater changes it.
+    EXPECT_EQ(TocList::hiddenText(tocRow("Styles")), "style.css");
+    EXPECT_FALSE(QPGlobals::needtosave);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+TEST_F(SourceCommandsTest, CreateAndImportAddTheirRows) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QTreeWidgetItem* images = topRow(win->ListFiles, "images");
+    win->ListFiles->expandRow(images);
+    const int topCount = win->ListFiles->topLevelItemCount();
+
+    prompts.answer(src("new.css"));
+    command("SourceAddCSS");
+    EXPECT_EQ(testfiles::read(src("new.css")), QByteArray(" "));
+    EXPECT_EQ(win->ListFiles->topLevelItem(topCount)->text(0), "new.css");
+
+    prompts.answer(win->pjdir());
+    command("SourceAddDir");
+    EXPECT_TRUE(QFileInfo(src("untitled folder")).isDir());
+    EXPECT_EQ(win->ListFiles->topLevelItem(topCount + 1)->text(0), "untitled folder");
+    EXPECT_EQ(SourceBrowser::itemKind(win->ListFiles->topLevelItem(topCount + 1)), "folder");
+
+    // A file from outside into the expanded images folder: its rows are
+    // listed anew.
+    const QString outside = path("outside/photo.png");
+    testfiles::write(outside, "png");
+    prompts.answer(outside).answer(src("images"));
+    command("SourceImport");
+    images = topRow(win->ListFiles, "images");
+    EXPECT_EQ(childTexts(images), QStringList({"logo.png", "photo.png"}));
+    EXPECT_EQ(SourceBrowser::itemKind(childRow(images, "photo.png")), "image");
+
+    // A folder; the same one again is refused by its taken name.
+    testfiles::write(path("outside/kit/a.txt"), "a");
+    prompts.answer(path("outside/kit")).answer(win->pjdir());
+    command("SourceImpDir");
+    EXPECT_TRUE(QFileInfo(src("kit/a.txt")).isFile());
+    EXPECT_EQ(win->ListFiles->topLevelItem(topCount + 2)->text(0), "kit");
+    prompts.answer(path("outside/kit")).answer(win->pjdir()).answer(1);
+    command("SourceImpDir");
+    EXPECT_EQ(headlines(prompts), QStringList({"That filename is already taken by a file in that location."}));
+    EXPECT_EQ(win->ListFiles->topLevelItemCount(), topCount + 3);
+
+    // None of them changes the project.
+    EXPECT_FALSE(QPGlobals::needtosave);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+TEST_F(SourceCommandsTest, NewHtmlPageWaitsForTheNewPageDialog) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    prompts.answer(1);
+    command("SourceAddHTML");
+    EXPECT_EQ(headlines(prompts), QStringList({"This command is not available yet."}));
+}
+
+// The examples of the reorder event: the file goes into the folder of the
+// row now at the new position (counted with the dragged row in the list).
+TEST_F(SourceCommandsTest, DragReorderMovesIntoTheTargetRowsFolder) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    int offers = 0;
+    ProjectWinHooks::LinkManager = [&](QWidget*, const LinkChange& change, const XmlRef&) {
+        ++offers;
+        EXPECT_EQ(change.kind, LinkChange::LinkChangeMove);
+    };
+    // Rows: 01. Welcome.html, Getting Started, Advanced, Install & Setup.html,
+    // Next.html, images, style.css.
+    QTreeWidgetItem* started = topRow(win->ListFiles, "Getting Started");
+    win->ListFiles->expandRow(started);
+    ASSERT_EQ(texts(win->ListFiles->allRows()),
+              QStringList({"01. Welcome.html", "Getting Started", "Advanced", "Install & Setup.html",
+                           "Next.html", "images", "style.css"}));
+
+    // style.css to just before Next.html: position 4, whose row is Next.html.
+    QTreeWidgetItem* css = select("style.css");
+    prompts.answer(2);
+    win->ListFiles_DragReorderRows(css, 4);
+    EXPECT_TRUE(QFileInfo::exists(src("Getting Started/style.css")));
+    EXPECT_EQ(topRow(win->ListFiles, "style.css"), nullptr);
+    started = topRow(win->ListFiles, "Getting Started");
+    EXPECT_EQ(childTexts(started), QStringList({"Advanced", "Install & Setup.html", "Next.html", "style.css"}));
+
+    // Next.html to just before style.css: position 4 counted without it,
+    // whose row is Next.html itself: nothing happens, nothing is asked.
+    QTreeWidgetItem* next = select("Next.html", started);
+    win->ListFiles_DragReorderRows(next, 4);
+    EXPECT_TRUE(QFileInfo::exists(src("Getting Started/Next.html")));
+    EXPECT_EQ(prompts.asked().size(), 1u);
+
+    // Dropped below every row: to the top level, listed last, with "Yes".
+    prompts.answer(1);
+    win->ListFiles_DropOnFolder(next, nullptr);
+    EXPECT_TRUE(QFileInfo::exists(src("Next.html")));
+    const int count = win->ListFiles->topLevelItemCount();
+    EXPECT_EQ(win->ListFiles->topLevelItem(count - 1)->text(0), "Next.html");
+    EXPECT_EQ(offers, 1);
+
+    // A row number outside the list.
+    select("Next.html");
+    prompts.answer(1);
+    win->ListFiles_DragReorderRows(topRow(win->ListFiles, "Next.html"), 99);
+    EXPECT_EQ(headlines(prompts).last(), "Bounds Error with Source Files Drag Reorder");
+    EXPECT_FALSE(QPGlobals::needtosave);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// "Move Item" asks first, then for the folder; a folder outside the source
+// folder is refused and nothing changes.
+TEST_F(SourceCommandsTest, MoveItemIntoAFolderAndOutsideRefused) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QDir().mkpath(path("elsewhere"));
+    select("style.css");
+    prompts.answer(2).answer(path("elsewhere")).answer(1);
+    command("SourceMove");
+    EXPECT_TRUE(QFileInfo::exists(src("style.css")));
+    EXPECT_NE(topRow(win->ListFiles, "style.css"), nullptr);
+    EXPECT_EQ(prompts.alerts().size(), 2u);
+
+    select("style.css");
+    prompts.answer(2).answer(src("images"));
+    command("SourceMove");
+    EXPECT_TRUE(QFileInfo::exists(src("images/style.css")));
+    EXPECT_EQ(topRow(win->ListFiles, "style.css"), nullptr);
+    QTreeWidgetItem* images = topRow(win->ListFiles, "images");
+    win->ListFiles->expandRow(images);
+    EXPECT_EQ(childTexts(images), QStringList({"logo.png", "style.css"}));
+    EXPECT_FALSE(QPGlobals::needtosave);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+TEST_F(SourceCommandsTest, ChangeSourceFolderListsTheNewFolderAndMarksTheProject) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    const QString other = path("Other Source");
+    testfiles::write(other + "/one.html", "1");
+    testfiles::write(other + "/two.css", "2");
+    prompts.answer(2);
+    command("SourceChange");
+    EXPECT_FALSE(QPGlobals::needtosave);
+    EXPECT_NE(topRow(win->ListFiles, "style.css"), nullptr);
+
+    prompts.answer(1).answer(other);
+    command("SourceChange");
+    EXPECT_EQ(win->pjdir(), other);
+    EXPECT_EQ(win->ListFiles->pjdir, other);
+    EXPECT_EQ(topTexts(win->ListFiles), QStringList({"one.html", "two.css"}));
+    EXPECT_EQ(QPGlobals::LoadFileRef(QString::fromUtf8(win->doc.qpjxmlsource->text().get())), other);
+    EXPECT_TRUE(QPGlobals::needtosave);
+    EXPECT_TRUE(win->isWindowModified());
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// The status line, the "Edit Item" action and the double-click.
+TEST_F(SourceCommandsTest, StatusLineEditItemAndDoubleClick) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QStringList media, code;
+    ProjectWinHooks::OpenMediaWindow = [&](const QString& f, const QString& kind) {
+        media << kind + ":" + QFileInfo(f).fileName();
+    };
+    ProjectWinHooks::OpenCodeWindow = [&](const QString& f, const XmlRef&, const QString&) {
+        code << QFileInfo(f).fileName();
+    };
+    select("style.css");
+    EXPECT_TRUE(win->status().startsWith("Selected Source \"style.css\" = Size: "))
+        << win->status().toStdString();
+    EXPECT_TRUE(win->status().contains(", Modified: "));
+    win->SourceActions("Edit Item");
+    win->ListFiles_DoubleClick();
+    QTreeWidgetItem* images = topRow(win->ListFiles, "images");
+    win->ListFiles->expandRow(images);
+    select("logo.png", images);
+    win->SourceActions("Edit Item");
+    select("images");
+    win->ListFiles_DoubleClick();  // a folder opens nothing
+    win->ListFiles->clearSelection();
+    EXPECT_EQ(win->status(), " ");
+    prompts.answer(1);
+    win->SourceActions("Edit Item");
+    EXPECT_EQ(code, QStringList({"style.css", "style.css"}));
+    EXPECT_EQ(media, QStringList({"image:logo.png"}));
+    EXPECT_EQ(headlines(prompts), QStringList({"Please select an item."}));
+    ProjectWinHooks::OpenMediaWindow = nullptr;
+}
