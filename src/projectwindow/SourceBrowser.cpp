@@ -180,27 +180,37 @@ void SourceBrowser::dropEvent(QDropEvent* event) {
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
     if (target == dragged)
         return;
-    const DropIndicatorPosition where = target ? dropIndicatorPosition() : OnViewport;
-    if (where == OnViewport) {
+    const DropIndicatorPosition indicator = target ? dropIndicatorPosition() : OnViewport;
+    const DropAt where = indicator == AboveItem   ? DropAt::Above
+                         : indicator == BelowItem ? DropAt::Below
+                         : indicator == OnItem    ? DropAt::Onto
+                                                  : DropAt::End;
+    if (where == DropAt::End) {
         // Below every row: to the top level.
         if (dropOnFolder)
             dropOnFolder(dragged, nullptr);
         return;
     }
-    if (where == OnItem) {
+    if (where == DropAt::Onto) {
         // Onto a folder: into it; onto a file: into that file's folder.
         if (dropOnFolder)
             dropOnFolder(dragged, itemKind(target) == QLatin1String("folder") ? target
                                                                                 : target->parent());
         return;
     }
+    if (reorderRows)
+        reorderRows(dragged, dropPosition(dragged, target, where));
+}
+
+int SourceBrowser::dropPosition(const QTreeWidgetItem* dragged, const QTreeWidgetItem* target,
+                                DropAt where) const {
     // The shown rows without the dragged one.
     QList<QTreeWidgetItem*> rows = allRows();
-    rows.removeAll(dragged);
-    const int at = static_cast<int>(rows.indexOf(target));
-    const int position = where == AboveItem ? at : at + 1;
-    if (reorderRows)
-        reorderRows(dragged, position);
+    rows.removeAll(const_cast<QTreeWidgetItem*>(dragged));
+    const int at = static_cast<int>(rows.indexOf(const_cast<QTreeWidgetItem*>(target)));
+    if (at < 0)
+        return static_cast<int>(rows.size());
+    return where == DropAt::Above ? at : at + 1;
 }
 
 void SourceBrowser::keyPressEvent(QKeyEvent* event) {

@@ -11,6 +11,9 @@
 class SourceBrowser : public QTreeWidget {
     Q_OBJECT
 public:
+    // Where a row is dropped: above, below or onto a row, or below every row.
+    enum class DropAt { Above, Below, Onto, End };
+
     explicit SourceBrowser(QWidget* parent = nullptr);
 
     QString pjdir;
@@ -36,6 +39,11 @@ public:
     // folder of folderRow (nullptr: the source folder).
     std::function<void(QTreeWidgetItem* dragged, int newPosition)> reorderRows;
     std::function<void(QTreeWidgetItem* dragged, QTreeWidgetItem* folderRow)> dropOnFolder;
+
+    // The new position of the dragged row dropped above or below `target`:
+    // the number it is to have among the shown rows without it.
+    int dropPosition(const QTreeWidgetItem* dragged, const QTreeWidgetItem* target,
+                     DropAt where) const;
 
     std::function<void()> deleteKey;
     std::function<void(QPoint globalPos)> contextClick;

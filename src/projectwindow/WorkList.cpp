@@ -188,42 +188,45 @@ void WorkList::dropEvent(QDropEvent* event) {
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
     if (target == dragged || (target && target->parent() == dragged))
         return;
-    const QList<QTreeWidgetItem*> rows = rowsWithout(dragged);
-    const bool draggedCategory = dragged->parent() == nullptr;
-    const DropIndicatorPosition where = target ? dropIndicatorPosition() : OnViewport;
-    int position = static_cast<int>(rows.size());
-    int parentRow = -1;
-    if (target && where != OnViewport) {
-        const int at = static_cast<int>(rows.indexOf(target));
-        const bool category = target->parent() == nullptr;
-        const int holder = category ? -1 : static_cast<int>(rows.indexOf(target->parent()));
-        int shownItems = 0;
-        for (int j = 0; category && j < target->childCount(); ++j)
-            shownItems += target->child(j) != dragged ? 1 : 0;
-        switch (where) {
-        case AboveItem:
-            position = at;
-            parentRow = holder;
-            break;
-        case BelowItem:
-            position = at + 1;
-            parentRow = category ? (target->isExpanded() && shownItems > 0 ? at : -1) : holder;
-            break;
-        default:  // onto the row
-            if (category && draggedCategory) {
-                position = at;
-            } else if (category) {
-                position = at + 1 + shownItems;
-                parentRow = at;
-            } else {
-                position = at + 1;
-                parentRow = holder;
-            }
-            break;
-        }
-    }
+    const DropIndicatorPosition indicator = target ? dropIndicatorPosition() : OnViewport;
+    const DropAt where = indicator == AboveItem   ? DropAt::Above
+                         : indicator == BelowItem ? DropAt::Below
+                         : indicator == OnItem    ? DropAt::Onto
+                                                  : DropAt::End;
+    const QPair<int, int> place = dropPlace(dragged, target, where);
     if (reorderRows)
-        reorderRows(position, parentRow);
+        reorderRows(place.first, place.second);
+}
+
+QPair<int, int> WorkList::dropPlace(const QTreeWidgetItem* dragged, const QTreeWidgetItem* target,
+                                    DropAt where) const {
+    const QList<QTreeWidgetItem*> rows = rowsWithout(dragged);
+    const bool draggedCategory = dragged && dragged->parent() == nullptr;
+    const int at = static_cast<int>(rows.indexOf(const_cast<QTreeWidgetItem*>(target)));
+    if (!target || where == DropAt::End || at < 0)
+        return {static_cast<int>(rows.size()), -1};
+    const bool category = target->parent() == nullptr;
+    const int holder = category ? -1 : static_cast<int>(rows.indexOf(target->parent()));
+    int shownItems = 0;
+    for (int j = 0; category && j < target->childCount(); ++j)
+        shownItems += target->child(j) != dragged ? 1 : 0;
+    switch (where) {
+    case DropAt::Above:
+        return {at, holder};
+    case DropAt::Below:
+        if (category)
+            return {at + 1, target->isExpanded() && shownItems > 0 ? at : -1};
+        return {at + 1, holder};
+    case DropAt::Onto:
+    case DropAt::End:
+        break;
+    }
+    // Onto the row.
+    if (draggedCategory)
+        return {at, -1};  // before the category, or the item's category
+    if (category)
+        return {at + 1 + shownItems, at};  // last in the category
+    return {at + 1, holder};
 }
 
 void WorkList::keyPressEvent(QKeyEvent* event) {

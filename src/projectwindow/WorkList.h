@@ -11,6 +11,9 @@
 class WorkList : public QTreeWidget {
     Q_OBJECT
 public:
+    // Where a row is dropped: above, below or onto a row, or below every row.
+    enum class DropAt { Above, Below, Onto, End };
+
     explicit WorkList(QWidget* parent = nullptr);
 
     static XmlRef element(const QTreeWidgetItem* row);
@@ -34,6 +37,10 @@ public:
     // The selected row dropped in the list: newPosition and parentRow count
     // in rowsWithout(selected row); parentRow -1 is the top level.
     std::function<void(int newPosition, int parentRow)> reorderRows;
+    // The (newPosition, parentRow) of `dragged` dropped at `target`
+    // (nullptr: below every row).
+    QPair<int, int> dropPlace(const QTreeWidgetItem* dragged, const QTreeWidgetItem* target,
+                              DropAt where) const;
 
     std::function<void()> deleteKey;
     std::function<void(const QString& error)> expandFailed;

@@ -361,3 +361,31 @@ TEST_F(SourceCommandsTest, StatusLineEditItemAndDoubleClick) {
     EXPECT_EQ(headlines(prompts), QStringList({"Please select an item."}));
     ProjectWinHooks::OpenMediaWindow = nullptr;
 }
+
+// A drop above or below a row gives the reorder event the number the row is
+// to have without it; the handler then takes the row now at that number.
+TEST_F(SourceCommandsTest, DropPositionsFollowTheReorderEventsCounting) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QTreeWidgetItem* started = topRow(win->ListFiles, "Getting Started");
+    win->ListFiles->expandRow(started);
+    QTreeWidgetItem* css = topRow(win->ListFiles, "style.css");
+    QTreeWidgetItem* install = childRow(started, "Install & Setup.html");
+    QTreeWidgetItem* images = topRow(win->ListFiles, "images");
+    using P = SourceBrowser::DropAt;
+    // style.css just before Install & Setup.html: 3, whose row is that page.
+    EXPECT_EQ(win->ListFiles->dropPosition(css, install, P::Above), 3);
+    EXPECT_EQ(win->ListFiles->dropPosition(css, install, P::Below), 4);
+    // The page just before images: 4 without it, whose row is Next.html, in
+    // the page's own folder: nothing moves.
+    EXPECT_EQ(win->ListFiles->dropPosition(install, images, P::Above), 4);
+    install->setSelected(true);
+    win->ListFiles_DragReorderRows(install, 4);
+    EXPECT_TRUE(QFileInfo::exists(src("Getting Started/Install & Setup.html")));
+    EXPECT_TRUE(prompts.asked().empty());
+    // Onto style.css's place from inside the folder: to the top level.
+    prompts.answer(2);
+    win->ListFiles_DragReorderRows(install, win->ListFiles->dropPosition(install, css, P::Above));
+    EXPECT_TRUE(QFileInfo::exists(src("Install & Setup.html")));
+    EXPECT_EQ(texts(win->ListFiles->allRows()).last(), "Install & Setup.html");
+}

@@ -146,3 +146,42 @@ TEST_F(WorkshopCommandsTest, DeleteKeyRemovesTheCategoryWithItsItems) {
     EXPECT_EQ(headlines(prompts), QStringList({"Are you sure you want to delete this item?",
                                                "Are you sure you want to delete this item?"}));
 }
+
+// Where a drop lands: (new position, parent row) in the rows without the
+// dragged one, for the places a user drops on.
+TEST_F(WorkshopCommandsTest, DropPlacesOfCategoriesAndItems) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QTreeWidgetItem* notes = category("Notes");
+    QTreeWidgetItem* todo = category("To Do Items");
+    win->ListTasks->expandRow(notes);
+    QTreeWidgetItem* review = childRow(notes, "Review wording");
+    QTreeWidgetItem* site = childRow(notes, "Project site");
+    using P = WorkList::DropAt;
+    using Place = QPair<int, int>;
+    // Rows without To Do Items: Notes, Review wording, Project site.
+    EXPECT_EQ(win->ListTasks->dropPlace(todo, notes, P::Above), Place(0, -1));
+    EXPECT_EQ(win->ListTasks->dropPlace(todo, site, P::Onto), Place(2, -1));
+    EXPECT_EQ(win->ListTasks->dropPlace(todo, nullptr, P::End), Place(3, -1));
+    // Rows without Review wording: Notes, Project site, To Do Items.
+    EXPECT_EQ(win->ListTasks->dropPlace(review, site, P::Below), Place(2, 0));
+    EXPECT_EQ(win->ListTasks->dropPlace(review, todo, P::Onto), Place(3, 2));
+    EXPECT_EQ(win->ListTasks->dropPlace(review, nullptr, P::End), Place(3, -1));
+
+    // A category dropped onto an item goes before the item's category.
+    select(todo);
+    const Place onSite = win->ListTasks->dropPlace(todo, site, P::Onto);
+    win->ListTasks_DragReorderRows(onSite.first, onSite.second);
+    EXPECT_EQ(categoryNames(), QStringList({"To Do Items", "Notes"}));
+    // An item dropped onto a collapsed category goes last into it.
+    notes = category("Notes");
+    win->ListTasks->expandRow(notes);
+    review = childRow(notes, "Review wording");
+    select(review);
+    const Place onTodo = win->ListTasks->dropPlace(review, category("To Do Items"), P::Onto);
+    win->ListTasks_DragReorderRows(onTodo.first, onTodo.second);
+    EXPECT_EQ(entryNames(workshop().find_child_by_attribute("Category", "name", "To Do Items")),
+              QStringList({"Review wording"}));
+    EXPECT_EQ(childTexts(category("Notes")), QStringList({"Project site"}));
+    EXPECT_TRUE(prompts.alerts().empty());
+}
