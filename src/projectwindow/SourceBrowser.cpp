@@ -78,6 +78,8 @@ QTreeWidgetItem* SourceBrowser::makeRow(const QString& path) {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (kind == QLatin1String("none"))
         flags |= Qt::ItemIsDragEnabled;
+    if (kind == QLatin1String("folder"))
+        flags |= Qt::ItemIsDropEnabled;  // rows go into it and among its rows
     row->setFlags(flags);
     if (kind == QLatin1String("folder"))
         row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
