@@ -1628,8 +1628,10 @@ QTreeWidgetItem* ProjectWin::selectedSourceRow() {
 }
 
 void ProjectWin::sourceRowMoved(QTreeWidgetItem* row, const QString& newPath) {
-    ListFiles->clearSelection();
+    // Removing the current row would select a neighbour: nothing stays
+    // selected, so no later command acts on a row the user did not pick.
     delete row;
+    ListFiles->clearSelection();
     AddToSourceList(newPath);
 }
 
@@ -1662,8 +1664,8 @@ void ProjectWin::SourceFileDelete() {
     if (!row || !sourceOps().SourceFileDelete(SourceBrowser::itemRef(row)))
         return;
     row->setExpanded(false);
-    ListFiles->clearSelection();
     delete row;
+    ListFiles->clearSelection();
 }
 
 void ProjectWin::SourceLocChange() {

@@ -159,6 +159,8 @@ TEST_F(SourceCommandsTest, DeleteByKeyAndMenu) {
     QApplication::sendEvent(win->ListFiles, &backspace);
     EXPECT_FALSE(QFileInfo::exists(src("style.css")));
     EXPECT_EQ(topRow(win->ListFiles, "style.css"), nullptr);
+    // No neighbour is left selected for the next Delete key.
+    EXPECT_TRUE(win->ListFiles->selectedItems().isEmpty());
     EXPECT_EQ(offered.kind, LinkChange::LinkChangeDelete);
     EXPECT_EQ(offered.oldPath, src("style.css"));
     EXPECT_EQ(offered.newPath, "#");
@@ -255,6 +257,7 @@ TEST_F(SourceCommandsTest, DragReorderMovesIntoTheTargetRowsFolder) {
     win->ListFiles_DragReorderRows(css, 4);
     EXPECT_TRUE(QFileInfo::exists(src("Getting Started/style.css")));
     EXPECT_EQ(topRow(win->ListFiles, "style.css"), nullptr);
+    EXPECT_TRUE(win->ListFiles->selectedItems().isEmpty());
     started = topRow(win->ListFiles, "Getting Started");
     EXPECT_EQ(childTexts(started), QStringList({"Advanced", "Install & Setup.html", "Next.html", "style.css"}));
 
