@@ -1493,7 +1493,10 @@ void ProjectWin::ListTasks_DragReorderRows(int newPosition, int parentRow) {
         doc, doc.qpjxmlworkshop, rows, element, newPosition, parentRow);
     switch (result.kind) {
     case WorkshopListOps::ReorderResult::CategoryMoved: {
+        // No row is selected afterwards (a removed current row would pass
+        // its selection to a neighbour).
         delete dragged;
+        ListTasks->clearSelection();
         QTreeWidgetItem* row = WorkList::makeCategoryRow(element);
         int at = -1;
         for (int i = 0; !result.anchor.isNull() && i < ListTasks->topLevelItemCount(); ++i)
@@ -1509,6 +1512,7 @@ void ProjectWin::ListTasks_DragReorderRows(int newPosition, int parentRow) {
     }
     case WorkshopListOps::ReorderResult::ItemMoved:
         delete dragged;
+        ListTasks->clearSelection();
         for (int i = 0; i < ListTasks->topLevelItemCount(); ++i) {
             QTreeWidgetItem* row = ListTasks->topLevelItem(i);
             if (WorkList::element(row) == result.category)

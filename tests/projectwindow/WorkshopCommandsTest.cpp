@@ -100,6 +100,7 @@ TEST_F(WorkshopCommandsTest, DragReorderMovesCategoriesAndItems) {
     win->ListTasks_DragReorderRows(0, -1);
     EXPECT_EQ(categoryNames(), QStringList({"To Do Items", "Notes"}));
     EXPECT_EQ(topTexts(win->ListTasks), QStringList({"To Do Items", "Notes"}));
+    EXPECT_TRUE(win->ListTasks->selectedItems().isEmpty());
     EXPECT_TRUE(QPGlobals::needtosave);
     EXPECT_TRUE(win->isWindowModified());
 
