@@ -1408,6 +1408,9 @@ void ProjectWin::ListTOC_DragReorderRows(QTreeWidgetItem* dragged, QTreeWidgetIt
         } else {
             ListTOC->refreshRow(parentRow);
         }
+        // No row is selected afterwards (a removed current row would pass
+        // its selection to a neighbour).
+        ListTOC->clearSelection();
         doc.NeedSaving(true);
     } catch (const std::out_of_range&) {
         warn(QStringLiteral("Bounds Error with TOC Drag Reorder"), detail);

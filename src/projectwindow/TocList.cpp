@@ -220,6 +220,16 @@ void TocList::mousePressEvent(QMouseEvent* event) {
         cellClick(row, column, false, event->globalPosition().toPoint());
 }
 
+QStringList TocList::mimeTypes() const {
+    return {QStringLiteral("application/x-quillpath-tocrow"), kSourceRefMime};
+}
+
+QMimeData* TocList::mimeData(const QList<QTreeWidgetItem*>&) const {
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("application/x-quillpath-tocrow"), QByteArray());
+    return data;
+}
+
 void TocList::dragEnterEvent(QDragEnterEvent* event) {
     if (event->source() != this && event->mimeData()->hasFormat(kSourceRefMime)) {
         event->acceptProposedAction();

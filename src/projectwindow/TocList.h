@@ -54,6 +54,10 @@ public:
     std::function<void(const QString& error)> expandFailed;
 
 protected:
+    // A row dragged within the list carries only a marker: the handlers take
+    // the selected row, and the rows' elements cannot be written out.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

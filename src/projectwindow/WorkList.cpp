@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <cstring>
 #include <exception>
@@ -162,6 +163,16 @@ QList<QTreeWidgetItem*> WorkList::rowsWithout(const QTreeWidgetItem* dragged) co
                 rows << category->child(j);
     }
     return rows;
+}
+
+QStringList WorkList::mimeTypes() const {
+    return {QStringLiteral("application/x-quillpath-workrow")};
+}
+
+QMimeData* WorkList::mimeData(const QList<QTreeWidgetItem*>&) const {
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("application/x-quillpath-workrow"), QByteArray());
+    return data;
 }
 
 void WorkList::dragEnterEvent(QDragEnterEvent* event) {

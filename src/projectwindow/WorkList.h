@@ -47,6 +47,10 @@ public:
     std::function<void(QPoint globalPos)> contextClick;
 
 protected:
+    // A row dragged within the list carries only a marker: the handlers take
+    // the selected row, and the rows' elements cannot be written out.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
