@@ -232,13 +232,16 @@ void ProjectWin::buildLayout() {
     // Source-file list.
     connect(ListFiles, &QTreeWidget::itemDoubleClicked, this, [this] { ListFiles_DoubleClick(); });
     connect(ListFiles, &QTreeWidget::itemSelectionChanged, this, [this] { ListFiles_Change(); });
+    // The row being renamed is held by a persistent index, which a row
+    // removed meanwhile (a refilled list) leaves invalid.
     connect(ListFiles, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
-        if (row == m_renamingSource && column == 0)
+        if (column == 0 && m_renamingSource.isValid() &&
+            m_renamingSource == ListFiles->indexFromItem(row))
             ListFiles_CellAction(row);
     });
     connect(ListFiles->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
-        QTreeWidgetItem* row = m_renamingSource;
-        m_renamingSource = nullptr;
+        QTreeWidgetItem* row = ListFiles->itemFromIndex(m_renamingSource);
+        m_renamingSource = QPersistentModelIndex();
         if (row)
             row->setFlags(row->flags() & ~Qt::ItemIsEditable);
     });
@@ -270,12 +273,12 @@ void ProjectWin::buildLayout() {
     connect(ListTOC, &QTreeWidget::itemDoubleClicked, this, [this] { ListTOC_DoubleClick(); });
     connect(ListTOC, &QTreeWidget::itemSelectionChanged, this, [this] { ListTOC_Change(); });
     connect(ListTOC, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
-        if (row == m_renaming && column == 0)
+        if (column == 0 && m_renaming.isValid() && m_renaming == ListTOC->indexFromItem(row))
             ListTOC_CellAction(row);
     });
     connect(ListTOC->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
-        QTreeWidgetItem* row = m_renaming;
-        m_renaming = nullptr;
+        QTreeWidgetItem* row = ListTOC->itemFromIndex(m_renaming);
+        m_renaming = QPersistentModelIndex();
         if (row)
             row->setFlags(row->flags() & ~Qt::ItemIsEditable);
     });
@@ -1094,7 +1097,7 @@ void ProjectWin::TOCTopicRename() {
     try {
         QPGlobals::origtoctext = row->text(0);
         row->setFlags(row->flags() | Qt::ItemIsEditable);
-        m_renaming = row;
+        m_renaming = ListTOC->indexFromItem(row);
         ListTOC->editItem(row, 0);
     } catch (const std::exception& e) {
         warn(QStringLiteral("Error in TOCTopicRename method. Error: ") + errorText(e), supportLine());
@@ -1553,7 +1556,7 @@ void ProjectWin::ListFiles_Change() {
 
 void ProjectWin::ListFiles_CellAction(QTreeWidgetItem* row) {
     // Data written below raises the change event again: the edit ends here.
-    m_renamingSource = nullptr;
+    m_renamingSource = QPersistentModelIndex();
     if (!row)
         return;
     row->setFlags(row->flags() & ~Qt::ItemIsEditable);
@@ -1653,7 +1656,7 @@ void ProjectWin::SourceFileRename() {
         return;
     QPGlobals::origsrctext = row->text(0);
     row->setFlags(row->flags() | Qt::ItemIsEditable);
-    m_renamingSource = row;
+    m_renamingSource = ListFiles->indexFromItem(row);
     ListFiles->editItem(row, 0);
 }
 

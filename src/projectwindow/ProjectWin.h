@@ -6,6 +6,7 @@
 #include "project/ProjectDocument.h"
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 class ListTitleBar;
@@ -194,6 +195,7 @@ private:
 
     bool m_closed = false;
     bool m_splittersPlaced = false;
-    QTreeWidgetItem* m_renaming = nullptr;
-    QTreeWidgetItem* m_renamingSource = nullptr;
+    // The rows being renamed in place.
+    QPersistentModelIndex m_renaming;
+    QPersistentModelIndex m_renamingSource;
 };

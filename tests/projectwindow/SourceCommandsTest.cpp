@@ -392,3 +392,31 @@ TEST_F(SourceCommandsTest, DropPositionsFollowTheReorderEventsCounting) {
     EXPECT_TRUE(QFileInfo::exists(src("Install & Setup.html")));
     EXPECT_EQ(texts(win->ListFiles->allRows()).last(), "Install & Setup.html");
 }
+
+// A renamed folder's rows are listed anew from its new place; a list filled
+// again while a name is being edited ends that rename without a question.
+TEST_F(SourceCommandsTest, RenamedFolderRowsAndARefillDuringTheEdit) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QTreeWidgetItem* images = topRow(win->ListFiles, "images");
+    win->ListFiles->expandRow(images);
+    select("images");
+    win->SourceActions("Rename Item");
+    prompts.answer(2);
+    typeName("pictures");
+    ASSERT_TRUE(QFileInfo(src("pictures/logo.png")).isFile());
+    images = topRow(win->ListFiles, "pictures");
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(SourceBrowser::itemRef(childRow(images, "logo.png")), src("pictures/logo.png"));
+
+    select("style.css");
+    win->SourceActions("Rename Item");
+    win->SourceActions("Refresh List");
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The new rows are not the one being renamed: a change asks nothing.
+    topRow(win->ListFiles, "style.css")->setText(0, "other.css");
+    EXPECT_TRUE(QFileInfo::exists(src("style.css")));
+    EXPECT_EQ(prompts.asked().size(), 1u);
+    EXPECT_TRUE(prompts.allAnswered());
+}
