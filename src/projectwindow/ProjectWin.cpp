@@ -507,11 +507,21 @@ void ProjectWin::AddMenuHandlers() {
     bind("FilePSetupP", [] { MenuGlobals::MShowPSetup(); });
     bind("EditFind", [this] { ToolsActions(QStringLiteral("Find and Replace")); });
     bind("EditPrefsP", [] { MenuGlobals::MShowPrefs(); });
-    bind("SourceAddHTML", [this] { CreateHTMLPage(); });
-    bind("SourceAddCSS", [this] { CreateCSSFile(); });
-    bind("SourceAddDir", [this] { CreateSubFolder(); });
-    bind("SourceImport", [this] { ImportFileItem(); });
-    bind("SourceImpDir", [this] { ImportSubFolder(); });
+    // Creating and importing: a failure is reported, never passed on.
+    auto guarded = [this](void (ProjectWin::*operation)()) {
+        return [this, operation] {
+            try {
+                (this->*operation)();
+            } catch (const std::exception&) {
+                warn(kCannotOpen, kCannotOpenDetail);
+            }
+        };
+    };
+    bind("SourceAddHTML", guarded(&ProjectWin::CreateHTMLPage));
+    bind("SourceAddCSS", guarded(&ProjectWin::CreateCSSFile));
+    bind("SourceAddDir", guarded(&ProjectWin::CreateSubFolder));
+    bind("SourceImport", guarded(&ProjectWin::ImportFileItem));
+    bind("SourceImpDir", guarded(&ProjectWin::ImportSubFolder));
     bind("SourceRename", [this] { SourceActions(QStringLiteral("Rename Item")); });
     bind("SourceMove", [this] { SourceActions(QStringLiteral("Move Item")); });
     bind("SourceDelete", [this] { SourceActions(QStringLiteral("Delete Item")); });
@@ -1551,7 +1561,11 @@ void ProjectWin::ListFiles_Change() {
         setStatus(QStringLiteral(" "));
         return;
     }
-    setStatus(SourceFileOps::statusLine(row->text(0), SourceBrowser::itemRef(row)));
+    try {
+        setStatus(SourceFileOps::statusLine(row->text(0), SourceBrowser::itemRef(row)));
+    } catch (const std::exception&) {
+        warn(QStringLiteral("The selected file could not be found."), kCannotOpenDetail);
+    }
 }
 
 void ProjectWin::ListFiles_CellAction(QTreeWidgetItem* row) {
@@ -1560,8 +1574,14 @@ void ProjectWin::ListFiles_CellAction(QTreeWidgetItem* row) {
     if (!row)
         return;
     row->setFlags(row->flags() & ~Qt::ItemIsEditable);
-    const SourceFileOps::RenameResult result =
-        sourceOps().finishRename(SourceBrowser::itemRef(row), QPGlobals::origsrctext, row->text(0));
+    SourceFileOps::RenameResult result;
+    try {
+        result = sourceOps().finishRename(SourceBrowser::itemRef(row), QPGlobals::origsrctext,
+                                          row->text(0));
+    } catch (const std::exception&) {
+        warn(QStringLiteral("The selected file could not be modified."), kCannotOpenDetail);
+        return;
+    }
     if (result.restoreOldName()) {
         row->setText(0, QPGlobals::origsrctext);
     } else if (result.outcome == SourceFileOps::RenameResult::Renamed) {
