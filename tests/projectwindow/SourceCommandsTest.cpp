@@ -1,9 +1,11 @@
 #include "ProjectWinFixture.h"
 
+#include "projectwindow/ListTitleBar.h"
 #include "projectwindow/SourceFileOps.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 using namespace pwtest;
 
@@ -418,5 +420,36 @@ TEST_F(SourceCommandsTest, RenamedFolderRowsAndARefillDuringTheEdit) {
     topRow(win->ListFiles, "style.css")->setText(0, "other.css");
     EXPECT_TRUE(QFileInfo::exists(src("style.css")));
     EXPECT_EQ(prompts.asked().size(), 1u);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// The title bar's arrow and a right-click on a row pop up the source menu;
+// its items are the menubar's, and "Delete Item" chosen there deletes.
+TEST_F(SourceCommandsTest, TitleBarAndContextMenusOfferTheSourceCommands) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QTreeWidgetItem* css = topRow(win->ListFiles, "style.css");
+    const QPoint at = win->ListFiles->visualItemRect(css).center();
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(at), QPointF(win->ListFiles->viewport()->mapToGlobal(at)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(win->ListFiles->viewport(), &right);
+    ASSERT_EQ(popupMenus.size(), 1);
+    EXPECT_EQ(popupMenus.first(), win->ConMenuSource);
+    EXPECT_EQ(win->ListFiles->selectedRow(), css);
+    EXPECT_TRUE(win->status().startsWith("Selected Source \"style.css\""));
+    win->TitleFiles->arrowPressed();
+    ASSERT_EQ(popupMenus.size(), 2);
+    EXPECT_EQ(popupMenus.last(), win->ConMenuSource);
+
+    const QList<QAction*> items = win->ConMenuSource->actions();
+    for (const char* name : {"SourceRename", "SourceMove", "SourceDelete", "SourceChange", "SourceRefresh"}) {
+        QAction* item = MenuProj().item(QString::fromLatin1(name));
+        EXPECT_TRUE(items.contains(item)) << name;
+        EXPECT_TRUE(item->isEnabled()) << name;
+    }
+    prompts.answer(2);
+    items.at(items.indexOf(MenuProj().item("SourceDelete")))->trigger();
+    EXPECT_FALSE(QFileInfo::exists(src("style.css")));
+    EXPECT_EQ(topRow(win->ListFiles, "style.css"), nullptr);
     EXPECT_TRUE(prompts.allAnswered());
 }
