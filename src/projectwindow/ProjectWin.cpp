@@ -1015,10 +1015,8 @@ void ProjectWin::ViewProjectFile(const QString& file, const QString& kind) {
     }
     if (kind == QLatin1String("image") || kind == QLatin1String("audio") ||
         kind == QLatin1String("video")) {
-        if (ProjectWinHooks::OpenMediaWindow)
-            ProjectWinHooks::OpenMediaWindow(file, kind);
-        else
-            notAvailable();
+        // The media window, else the system's default application.
+        SourceFileOps::openMediaFile(file, kind);
     } else if (kind == QLatin1String("none")) {
         if (ProjectWinHooks::OpenCodeWindow)
             ProjectWinHooks::OpenCodeWindow(file, doc.qpjxmltoc, doc.pjdir);

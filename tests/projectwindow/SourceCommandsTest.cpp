@@ -453,3 +453,18 @@ TEST_F(SourceCommandsTest, TitleBarAndContextMenusOfferTheSourceCommands) {
     EXPECT_EQ(topRow(win->ListFiles, "style.css"), nullptr);
     EXPECT_TRUE(prompts.allAnswered());
 }
+
+// Without the media window a picture opens with the system's default
+// application.
+TEST_F(SourceCommandsTest, PictureOpensWithTheSystemWithoutTheMediaWindow) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QStringList system;
+    ProjectWinHooks::OpenWithSystem = [&](const QString& f) { system << f; };
+    QTreeWidgetItem* images = topRow(win->ListFiles, "images");
+    win->ListFiles->expandRow(images);
+    select("logo.png", images);
+    win->ListFiles_DoubleClick();
+    EXPECT_EQ(system, QStringList({src("images/logo.png")}));
+    EXPECT_TRUE(prompts.alerts().empty());
+}
