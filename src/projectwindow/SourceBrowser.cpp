@@ -5,6 +5,7 @@
 #include "core/SystemHelpers.h"
 #include "projectwindow/TocList.h"
 
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -27,7 +28,6 @@ SourceBrowser::SourceBrowser(QWidget* parent) : QTreeWidget(parent) {
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
-    setDefaultDropAction(Qt::MoveAction);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);
@@ -156,6 +156,19 @@ QMimeData* SourceBrowser::mimeData(const QList<QTreeWidgetItem*>& items) const {
     auto* data = new QMimeData;
     data->setData(TocList::kSourceRefMime, itemRef(items.first()).toUtf8());
     return data;
+}
+
+void SourceBrowser::startDrag(Qt::DropActions) {
+    QTreeWidgetItem* row = selectedRow();
+    QMimeData* data = row ? mimeData({row}) : nullptr;
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(row->icon(0).pixmap(16, 16));
+    // A copy for the table of contents, whatever the drop answers: the list
+    // removes no row after a drag (a move within it is done by its handler).
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
 void SourceBrowser::dragEnterEvent(QDragEnterEvent* event) {
