@@ -6,20 +6,16 @@
 #include "projectwindow/TocList.h"
 
 #include <QDrag>
-#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 
 namespace {
 constexpr int kRefRole = Qt::UserRole + 1;
 constexpr int kKindRole = Qt::UserRole + 2;
-constexpr int kBuiltRole = Qt::UserRole + 3;
 }  // namespace
 
-SourceBrowser::SourceBrowser(QWidget* parent) : QTreeWidget(parent) {
+SourceBrowser::SourceBrowser(QWidget* parent) : ProjectList(parent) {
     setObjectName(QStringLiteral("ListFiles"));
     setColumnCount(1);
     setHeaderHidden(true);
@@ -32,8 +28,6 @@ SourceBrowser::SourceBrowser(QWidget* parent) : QTreeWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);
     setUniformRowHeights(true);
-    connect(this, &QTreeWidget::itemExpanded, this, &SourceBrowser::onExpanded);
-    connect(this, &QTreeWidget::itemCollapsed, this, &SourceBrowser::onCollapsed);
 }
 
 QString SourceBrowser::itemRef(const QTreeWidgetItem* row) {
@@ -108,42 +102,8 @@ void SourceBrowser::Populate() {
     addTopLevelItems(listFolder(pjdir));
 }
 
-void SourceBrowser::onExpanded(QTreeWidgetItem* row) {
-    if (m_building || row->data(0, kBuiltRole).toBool())
-        return;
-    row->setData(0, kBuiltRole, true);
-    row->addChildren(listFolder(itemRef(row)));
-}
-
-void SourceBrowser::onCollapsed(QTreeWidgetItem* row) {
-    if (m_building)
-        return;
-    row->setData(0, kBuiltRole, false);
-    qDeleteAll(row->takeChildren());
-}
-
-void SourceBrowser::refreshRow(QTreeWidgetItem* row) {
-    if (!row || !row->isExpanded())
-        return;
-    row->setExpanded(false);
-    row->setExpanded(true);
-}
-
-QTreeWidgetItem* SourceBrowser::selectedRow() const {
-    const QList<QTreeWidgetItem*> rows = selectedItems();
-    return rows.size() == 1 ? rows.first() : nullptr;
-}
-
-QList<QTreeWidgetItem*> SourceBrowser::allRows() const {
-    QList<QTreeWidgetItem*> out;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* row) {
-        out << row;
-        for (int i = 0; i < row->childCount(); ++i)
-            walk(row->child(i));
-    };
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        walk(topLevelItem(i));
-    return out;
+QList<QTreeWidgetItem*> SourceBrowser::childRows(QTreeWidgetItem* row) {
+    return listFolder(itemRef(row));
 }
 
 QStringList SourceBrowser::mimeTypes() const {
@@ -171,20 +131,6 @@ void SourceBrowser::startDrag(Qt::DropActions) {
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
-void SourceBrowser::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->source() == this)
-        QTreeWidget::dragEnterEvent(event);
-    else
-        event->ignore();
-}
-
-void SourceBrowser::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->source() == this)
-        QTreeWidget::dragMoveEvent(event);
-    else
-        event->ignore();
-}
-
 void SourceBrowser::dropEvent(QDropEvent* event) {
     // The handler moves the file and the rows; the list moves none itself.
     event->setDropAction(Qt::IgnoreAction);
@@ -195,11 +141,7 @@ void SourceBrowser::dropEvent(QDropEvent* event) {
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
     if (target == dragged)
         return;
-    const DropIndicatorPosition indicator = target ? dropIndicatorPosition() : OnViewport;
-    const DropAt where = indicator == AboveItem   ? DropAt::Above
-                         : indicator == BelowItem ? DropAt::Below
-                         : indicator == OnItem    ? DropAt::Onto
-                                                  : DropAt::End;
+    const DropAt where = dropAt(target);
     if (where == DropAt::End) {
         // Below every row: to the top level.
         if (dropOnFolder)
@@ -226,24 +168,4 @@ int SourceBrowser::dropPosition(const QTreeWidgetItem* dragged, const QTreeWidge
     if (at < 0)
         return static_cast<int>(rows.size());
     return where == DropAt::Above ? at : at + 1;
-}
-
-void SourceBrowser::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Backspace && selectedRow() && deleteKey) {
-        deleteKey();
-        return;
-    }
-    QTreeWidget::keyPressEvent(event);
-}
-
-void SourceBrowser::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
-        if (QTreeWidgetItem* row = itemAt(event->position().toPoint()))
-            setCurrentItem(row);
-        if (contextClick)
-            contextClick(event->globalPosition().toPoint());
-        event->accept();
-        return;
-    }
-    QTreeWidget::mousePressEvent(event);
 }

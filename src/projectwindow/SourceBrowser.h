@@ -1,19 +1,17 @@
 #pragma once
 
+#include "projectwindow/ProjectList.h"
+
 #include <QString>
-#include <QTreeWidget>
 #include <functional>
 
 // The source-file list: the visible items of the source folder `pjdir` as a
 // tree, a folder's rows listed from disk when it is expanded. Each row keeps
 // the item's reference (its absolute path) and its kind: "folder", "image",
 // "audio", "video" or "none".
-class SourceBrowser : public QTreeWidget {
+class SourceBrowser : public ProjectList {
     Q_OBJECT
 public:
-    // Where a row is dropped: above, below or onto a row, or below every row.
-    enum class DropAt { Above, Below, Onto, End };
-
     explicit SourceBrowser(QWidget* parent = nullptr);
 
     QString pjdir;
@@ -29,10 +27,6 @@ public:
 
     // Lists `pjdir` anew; reports a folder that cannot be listed.
     void Populate();
-    QTreeWidgetItem* selectedRow() const;
-    QList<QTreeWidgetItem*> allRows() const;
-    void refreshRow(QTreeWidgetItem* row);
-    void expandRow(QTreeWidgetItem* row) { if (row) row->setExpanded(true); }
 
     // A row dropped inside the list: at `newPosition`, the number the row
     // is to have among the shown rows without it; or onto a row, into the
@@ -45,23 +39,15 @@ public:
     int dropPosition(const QTreeWidgetItem* dragged, const QTreeWidgetItem* target,
                      DropAt where) const;
 
-    std::function<void()> deleteKey;
-    std::function<void(QPoint globalPos)> contextClick;
-
 protected:
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
     QStringList mimeTypes() const override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // A row drag whose drop never removes the row: the handlers move rows.
     void startDrag(Qt::DropActions supportedActions) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    // A folder row's rows, listed from disk.
+    QList<QTreeWidgetItem*> childRows(QTreeWidgetItem* row) override;
 
 private:
-    void onExpanded(QTreeWidgetItem* row);
-    void onCollapsed(QTreeWidgetItem* row);
     QList<QTreeWidgetItem*> listFolder(const QString& folder) const;
-    bool m_building = false;
 };

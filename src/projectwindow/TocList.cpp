@@ -7,16 +7,13 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <cstring>
-#include <exception>
 
 namespace {
 constexpr int kElementRole = Qt::UserRole + 1;
 constexpr int kHiddenRole = Qt::UserRole + 2;
-constexpr int kBuiltRole = Qt::UserRole + 3;
 
 bool named(const XmlRef& ref, const char* name) {
     return !ref.isNull() && std::strcmp(ref->name(), name) == 0;
@@ -25,7 +22,7 @@ bool named(const XmlRef& ref, const char* name) {
 
 const QString TocList::kSourceRefMime = QStringLiteral("application/x-quillpath-source-ref");
 
-TocList::TocList(QWidget* parent) : QTreeWidget(parent) {
+TocList::TocList(QWidget* parent) : ProjectList(parent) {
     setObjectName(QStringLiteral("ListTOC"));
     setColumnCount(4);
     setHeaderHidden(true);
@@ -46,8 +43,6 @@ TocList::TocList(QWidget* parent) : QTreeWidget(parent) {
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);
-    connect(this, &QTreeWidget::itemExpanded, this, &TocList::onExpanded);
-    connect(this, &QTreeWidget::itemCollapsed, this, &TocList::onCollapsed);
 }
 
 XmlRef TocList::element(const QTreeWidgetItem* row) {
@@ -115,27 +110,6 @@ void TocList::populate(const XmlRef& helpbook) {
     addTopLevelItems(rows);
 }
 
-void TocList::expandRow(QTreeWidgetItem* row) {
-    if (!row)
-        return;
-    if (row->isExpanded())
-        onExpanded(row);
-    else
-        row->setExpanded(true);
-}
-
-void TocList::collapseRow(QTreeWidgetItem* row) {
-    if (row && row->isExpanded())
-        row->setExpanded(false);
-}
-
-void TocList::refreshRow(QTreeWidgetItem* row) {
-    if (!row || !row->isExpanded())
-        return;
-    collapseRow(row);
-    expandRow(row);
-}
-
 void TocList::removeRow(QTreeWidgetItem* row) {
     if (!row)
         return;
@@ -143,55 +117,20 @@ void TocList::removeRow(QTreeWidgetItem* row) {
     delete row;
 }
 
-void TocList::onExpanded(QTreeWidgetItem* row) {
-    if (m_building || row->data(0, kBuiltRole).toBool())
-        return;
+QList<QTreeWidgetItem*> TocList::childRows(QTreeWidgetItem* row) {
     row->setIcon(0, Pictures::icon(QStringLiteral("iconbookopen")));
-    row->setData(0, kBuiltRole, true);
-    try {
-        const XmlRef chapter = element(row);
-        if (chapter.isNull())
-            throw QPError("The chapter row has no element.");
-        QList<QTreeWidgetItem*> rows;
-        for (pugi::xml_node child : chapter->children())
-            if (QTreeWidgetItem* child_row = makeRow(chapter.at(child)))
-                rows << child_row;
-        row->addChildren(rows);
-        if (!row->isExpanded()) {
-            m_building = true;
-            row->setExpanded(true);
-            m_building = false;
-        }
-    } catch (const std::exception& e) {
-        if (expandFailed)
-            expandFailed(QString::fromUtf8(e.what()));
-    }
+    const XmlRef chapter = element(row);
+    if (chapter.isNull())
+        throw QPError("The chapter row has no element.");
+    QList<QTreeWidgetItem*> rows;
+    for (pugi::xml_node child : chapter->children())
+        if (QTreeWidgetItem* child_row = makeRow(chapter.at(child)))
+            rows << child_row;
+    return rows;
 }
 
-void TocList::onCollapsed(QTreeWidgetItem* row) {
-    if (m_building)
-        return;
+void TocList::rowCollapsed(QTreeWidgetItem* row) {
     row->setIcon(0, Pictures::icon(QStringLiteral("iconbook")));
-    row->setData(0, kBuiltRole, false);
-    const QList<QTreeWidgetItem*> children = row->takeChildren();
-    qDeleteAll(children);
-}
-
-QTreeWidgetItem* TocList::selectedRow() const {
-    const QList<QTreeWidgetItem*> rows = selectedItems();
-    return rows.size() == 1 ? rows.first() : nullptr;
-}
-
-QList<QTreeWidgetItem*> TocList::allRows() const {
-    QList<QTreeWidgetItem*> out;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* row) {
-        out << row;
-        for (int i = 0; i < row->childCount(); ++i)
-            walk(row->child(i));
-    };
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        walk(topLevelItem(i));
-    return out;
 }
 
 QTreeWidgetItem* TocList::rowOf(const XmlRef& target) const {
@@ -312,13 +251,4 @@ void TocList::focusOutEvent(QFocusEvent* event) {
         return;
     if (focusChanged)
         focusChanged(false);
-}
-
-void TocList::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Backspace && selectedCount() == 1 && state() != EditingState &&
-        deleteKey) {
-        deleteKey();
-        return;
-    }
-    QTreeWidget::keyPressEvent(event);
 }

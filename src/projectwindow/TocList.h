@@ -1,15 +1,15 @@
 #pragma once
 
 #include "core/XmlRef.h"
+#include "projectwindow/ProjectList.h"
 
-#include <QTreeWidget>
 #include <functional>
 
 // The table-of-contents list: four shown columns ("*, 24, 24, 24"), a
 // chapter as a folder row whose rows are built when it is expanded and
 // dropped when it is collapsed, a page as a plain row. Each row keeps its
 // element and its hidden text ("Chapter", or the page's stored `source`).
-class TocList : public QTreeWidget {
+class TocList : public ProjectList {
     Q_OBJECT
 public:
     explicit TocList(QWidget* parent = nullptr);
@@ -29,29 +29,18 @@ public:
 
     // Empties the list and adds the top-level rows of `helpbook`.
     void populate(const XmlRef& helpbook);
-    // Expands a chapter row, building its rows from the element.
-    void expandRow(QTreeWidgetItem* row);
-    void collapseRow(QTreeWidgetItem* row);
-    // Collapses and expands an expanded chapter row again.
-    void refreshRow(QTreeWidgetItem* row);
     // Removes a row with the rows shown under it.
     void removeRow(QTreeWidgetItem* row);
 
-    // The one selected row, or nullptr.
-    QTreeWidgetItem* selectedRow() const;
     int selectedCount() const { return int(selectedItems().size()); }
-    // Every row present, in display order.
-    QList<QTreeWidgetItem*> allRows() const;
     // The present row of this element, or nullptr.
     QTreeWidgetItem* rowOf(const XmlRef& element) const;
 
-    // Event hooks the project window connects.
+    // Event hooks the project window connects (a right click is a cellClick).
     std::function<void(QTreeWidgetItem*, int column, bool contextual, QPoint globalPos)> cellClick;
     std::function<void(QTreeWidgetItem* dragged, QTreeWidgetItem* parentRow, int index)> reorderRows;
     std::function<void(const QString& ref)> dropObject;
     std::function<void(bool)> focusChanged;
-    std::function<void()> deleteKey;
-    std::function<void(const QString& error)> expandFailed;
 
 protected:
     // A row dragged within the list carries only a marker: the handlers take
@@ -64,10 +53,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void onExpanded(QTreeWidgetItem* row);
-    void onCollapsed(QTreeWidgetItem* row);
-    bool m_building = false;
+    // A chapter's rows, built from its element.
+    QList<QTreeWidgetItem*> childRows(QTreeWidgetItem* row) override;
+    void rowCollapsed(QTreeWidgetItem* row) override;
 };

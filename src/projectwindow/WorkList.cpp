@@ -5,25 +5,20 @@
 #include "core/SystemHelpers.h"
 #include "items/ItemResult.h"
 
-#include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QKeyEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <cstring>
-#include <exception>
 
 namespace {
 constexpr int kElementRole = Qt::UserRole + 1;
 constexpr int kPriorityRole = Qt::UserRole + 2;
-constexpr int kBuiltRole = Qt::UserRole + 3;
 
 bool named(pugi::xml_node node, const char* name) {
     return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
 }  // namespace
 
-WorkList::WorkList(QWidget* parent) : QTreeWidget(parent) {
+WorkList::WorkList(QWidget* parent) : ProjectList(parent) {
     setObjectName(QStringLiteral("ListTasks"));
     setColumnCount(1);
     setHeaderHidden(true);
@@ -36,8 +31,6 @@ WorkList::WorkList(QWidget* parent) : QTreeWidget(parent) {
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::InternalMove);
-    connect(this, &QTreeWidget::itemExpanded, this, &WorkList::onExpanded);
-    connect(this, &QTreeWidget::itemCollapsed, this, &WorkList::onCollapsed);
 }
 
 XmlRef WorkList::element(const QTreeWidgetItem* row) {
@@ -80,75 +73,28 @@ void WorkList::appendCategory(const XmlRef& category) {
     addTopLevelItem(makeCategoryRow(category));
 }
 
-void WorkList::expandRow(QTreeWidgetItem* row) {
-    if (!row)
-        return;
-    if (row->isExpanded())
-        onExpanded(row);
-    else
-        row->setExpanded(true);
-}
-
-void WorkList::collapseRow(QTreeWidgetItem* row) {
-    if (row && row->isExpanded())
-        row->setExpanded(false);
-}
-
-void WorkList::refreshRow(QTreeWidgetItem* row) {
-    if (!row || !row->isExpanded())
-        return;
-    collapseRow(row);
-    expandRow(row);
-}
-
-void WorkList::onExpanded(QTreeWidgetItem* row) {
-    if (m_building || row->data(0, kBuiltRole).toBool())
-        return;
-    row->setData(0, kBuiltRole, true);
-    try {
-        const XmlRef category = element(row);
-        if (category.isNull())
-            throw QPError("The category row has no element.");
-        QList<QTreeWidgetItem*> rows;
-        for (pugi::xml_node child : category->children()) {
-            const bool doc = named(child, "DocItem");
-            if (!doc && !named(child, "URLItem"))
-                continue;
-            const QString priority =
-                priorityOf(QString::fromUtf8(child.attribute("status").value()));
-            static const char* docPics[] = {"docred", "docgold", "docwhite"};
-            static const char* urlPics[] = {"urlred", "urlgold", "urlwhite"};
-            const int level = priority == QLatin1String("High") ? 0
-                              : priority == QLatin1String("Medium") ? 1 : 2;
-            auto* item = new QTreeWidgetItem;
-            item->setText(0, QString::fromUtf8(child.attribute("name").value()));
-            item->setIcon(0, Pictures::icon(QString::fromLatin1(doc ? docPics[level] : urlPics[level])));
-            item->setData(0, kPriorityRole, priority);
-            item->setData(0, kElementRole, QVariant::fromValue(category.at(child)));
-            rows << item;
-        }
-        row->addChildren(rows);
-        if (!row->isExpanded()) {
-            m_building = true;
-            row->setExpanded(true);
-            m_building = false;
-        }
-    } catch (const std::exception& e) {
-        if (expandFailed)
-            expandFailed(QString::fromUtf8(e.what()));
+QList<QTreeWidgetItem*> WorkList::childRows(QTreeWidgetItem* row) {
+    const XmlRef category = element(row);
+    if (category.isNull())
+        throw QPError("The category row has no element.");
+    QList<QTreeWidgetItem*> rows;
+    for (pugi::xml_node child : category->children()) {
+        const bool doc = named(child, "DocItem");
+        if (!doc && !named(child, "URLItem"))
+            continue;
+        const QString priority = priorityOf(QString::fromUtf8(child.attribute("status").value()));
+        static const char* docPics[] = {"docred", "docgold", "docwhite"};
+        static const char* urlPics[] = {"urlred", "urlgold", "urlwhite"};
+        const int level = priority == QLatin1String("High") ? 0
+                          : priority == QLatin1String("Medium") ? 1 : 2;
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, QString::fromUtf8(child.attribute("name").value()));
+        item->setIcon(0, Pictures::icon(QString::fromLatin1(doc ? docPics[level] : urlPics[level])));
+        item->setData(0, kPriorityRole, priority);
+        item->setData(0, kElementRole, QVariant::fromValue(category.at(child)));
+        rows << item;
     }
-}
-
-void WorkList::onCollapsed(QTreeWidgetItem* row) {
-    if (m_building)
-        return;
-    row->setData(0, kBuiltRole, false);
-    qDeleteAll(row->takeChildren());
-}
-
-QTreeWidgetItem* WorkList::selectedRow() const {
-    const QList<QTreeWidgetItem*> rows = selectedItems();
-    return rows.size() == 1 ? rows.first() : nullptr;
+    return rows;
 }
 
 QList<QTreeWidgetItem*> WorkList::rowsWithout(const QTreeWidgetItem* dragged) const {
@@ -175,20 +121,6 @@ QMimeData* WorkList::mimeData(const QList<QTreeWidgetItem*>&) const {
     return data;
 }
 
-void WorkList::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->source() == this)
-        QTreeWidget::dragEnterEvent(event);
-    else
-        event->ignore();
-}
-
-void WorkList::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->source() == this)
-        QTreeWidget::dragMoveEvent(event);
-    else
-        event->ignore();
-}
-
 void WorkList::dropEvent(QDropEvent* event) {
     // The handler moves the element and builds the rows; the list moves none.
     event->setDropAction(Qt::IgnoreAction);
@@ -199,12 +131,7 @@ void WorkList::dropEvent(QDropEvent* event) {
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
     if (target == dragged || (target && target->parent() == dragged))
         return;
-    const DropIndicatorPosition indicator = target ? dropIndicatorPosition() : OnViewport;
-    const DropAt where = indicator == AboveItem   ? DropAt::Above
-                         : indicator == BelowItem ? DropAt::Below
-                         : indicator == OnItem    ? DropAt::Onto
-                                                  : DropAt::End;
-    const QPair<int, int> place = dropPlace(dragged, target, where);
+    const QPair<int, int> place = dropPlace(dragged, target, dropAt(target));
     if (reorderRows)
         reorderRows(place.first, place.second);
 }
@@ -238,24 +165,4 @@ QPair<int, int> WorkList::dropPlace(const QTreeWidgetItem* dragged, const QTreeW
     if (category)
         return {at + 1 + shownItems, at};  // last in the category
     return {at + 1, holder};
-}
-
-void WorkList::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Backspace && selectedRow() && deleteKey) {
-        deleteKey();
-        return;
-    }
-    QTreeWidget::keyPressEvent(event);
-}
-
-void WorkList::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
-        if (QTreeWidgetItem* row = itemAt(event->position().toPoint()))
-            setCurrentItem(row);
-        if (contextClick)
-            contextClick(event->globalPosition().toPoint());
-        event->accept();
-        return;
-    }
-    QTreeWidget::mousePressEvent(event);
 }

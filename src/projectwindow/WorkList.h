@@ -1,19 +1,16 @@
 #pragma once
 
 #include "core/XmlRef.h"
+#include "projectwindow/ProjectList.h"
 
-#include <QTreeWidget>
 #include <functional>
 
 // The workshop list: a category as a folder row whose item rows are built
 // when it is expanded, each row keeping its element and, on item rows, the
 // priority text.
-class WorkList : public QTreeWidget {
+class WorkList : public ProjectList {
     Q_OBJECT
 public:
-    // Where a row is dropped: above, below or onto a row, or below every row.
-    enum class DropAt { Above, Below, Onto, End };
-
     explicit WorkList(QWidget* parent = nullptr);
 
     static XmlRef element(const QTreeWidgetItem* row);
@@ -25,12 +22,8 @@ public:
 
     // Empties the list and adds one row per `Category` of the workshop.
     void populate(const XmlRef& workshop);
-    void expandRow(QTreeWidgetItem* row);
-    void collapseRow(QTreeWidgetItem* row);
-    void refreshRow(QTreeWidgetItem* row);
     void appendCategory(const XmlRef& category);
 
-    QTreeWidgetItem* selectedRow() const;
     // The shown rows in order without `dragged` and the rows under it.
     QList<QTreeWidgetItem*> rowsWithout(const QTreeWidgetItem* dragged) const;
 
@@ -42,23 +35,12 @@ public:
     QPair<int, int> dropPlace(const QTreeWidgetItem* dragged, const QTreeWidgetItem* target,
                               DropAt where) const;
 
-    std::function<void()> deleteKey;
-    std::function<void(const QString& error)> expandFailed;
-    std::function<void(QPoint globalPos)> contextClick;
-
 protected:
     // A row dragged within the list carries only a marker: the handlers take
     // the selected row, and the rows' elements cannot be written out.
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-
-private:
-    void onExpanded(QTreeWidgetItem* row);
-    void onCollapsed(QTreeWidgetItem* row);
-    bool m_building = false;
+    // A category's item rows, built from its element.
+    QList<QTreeWidgetItem*> childRows(QTreeWidgetItem* row) override;
 };

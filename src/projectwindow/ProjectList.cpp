@@ -1,0 +1,121 @@
+#include "projectwindow/ProjectList.h"
+
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <exception>
+
+namespace {
+constexpr int kBuiltRole = Qt::UserRole + 3;
+}  // namespace
+
+ProjectList::ProjectList(QWidget* parent) : QTreeWidget(parent) {
+    connect(this, &QTreeWidget::itemExpanded, this, &ProjectList::onExpanded);
+    connect(this, &QTreeWidget::itemCollapsed, this, &ProjectList::onCollapsed);
+}
+
+QTreeWidgetItem* ProjectList::selectedRow() const {
+    const QList<QTreeWidgetItem*> rows = selectedItems();
+    return rows.size() == 1 ? rows.first() : nullptr;
+}
+
+QList<QTreeWidgetItem*> ProjectList::allRows() const {
+    QList<QTreeWidgetItem*> out;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* row) {
+        out << row;
+        for (int i = 0; i < row->childCount(); ++i)
+            walk(row->child(i));
+    };
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        walk(topLevelItem(i));
+    return out;
+}
+
+void ProjectList::expandRow(QTreeWidgetItem* row) {
+    if (!row)
+        return;
+    if (row->isExpanded())
+        onExpanded(row);
+    else
+        row->setExpanded(true);
+}
+
+void ProjectList::collapseRow(QTreeWidgetItem* row) {
+    if (row && row->isExpanded())
+        row->setExpanded(false);
+}
+
+void ProjectList::refreshRow(QTreeWidgetItem* row) {
+    if (!row || !row->isExpanded())
+        return;
+    collapseRow(row);
+    expandRow(row);
+}
+
+void ProjectList::onExpanded(QTreeWidgetItem* row) {
+    if (m_building || row->data(0, kBuiltRole).toBool())
+        return;
+    row->setData(0, kBuiltRole, true);
+    try {
+        row->addChildren(childRows(row));
+        if (!row->isExpanded()) {
+            m_building = true;
+            row->setExpanded(true);
+            m_building = false;
+        }
+    } catch (const std::exception& e) {
+        if (expandFailed)
+            expandFailed(QString::fromUtf8(e.what()));
+    }
+}
+
+void ProjectList::onCollapsed(QTreeWidgetItem* row) {
+    if (m_building)
+        return;
+    rowCollapsed(row);
+    row->setData(0, kBuiltRole, false);
+    qDeleteAll(row->takeChildren());
+}
+
+ProjectList::DropAt ProjectList::dropAt(const QTreeWidgetItem* target) const {
+    const DropIndicatorPosition indicator = target ? dropIndicatorPosition() : OnViewport;
+    return indicator == AboveItem   ? DropAt::Above
+           : indicator == BelowItem ? DropAt::Below
+           : indicator == OnItem    ? DropAt::Onto
+                                    : DropAt::End;
+}
+
+void ProjectList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Backspace && selectedRow() && state() != EditingState &&
+        deleteKey) {
+        deleteKey();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void ProjectList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        if (QTreeWidgetItem* row = itemAt(event->position().toPoint()))
+            setCurrentItem(row);
+        if (contextClick)
+            contextClick(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+void ProjectList::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() == this)
+        QTreeWidget::dragEnterEvent(event);
+    else
+        event->ignore();
+}
+
+void ProjectList::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() == this)
+        QTreeWidget::dragMoveEvent(event);
+    else
+        event->ignore();
+}

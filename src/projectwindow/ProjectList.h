@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QTreeWidget>
+#include <functional>
+
+// What the project window's three lists share: single selection, a folder
+// row whose rows are built when it is expanded and dropped when it is
+// collapsed, Backspace on a selected row, a right click on a row, and drags
+// taken only from the list itself.
+class ProjectList : public QTreeWidget {
+    Q_OBJECT
+public:
+    // Where a row is dropped: above, below or onto a row, or below every row.
+    enum class DropAt { Above, Below, Onto, End };
+
+    explicit ProjectList(QWidget* parent = nullptr);
+
+    // The one selected row, or nullptr.
+    QTreeWidgetItem* selectedRow() const;
+    // Every row present, in display order.
+    QList<QTreeWidgetItem*> allRows() const;
+
+    // Expands a folder row, building its rows (again, if they were not).
+    void expandRow(QTreeWidgetItem* row);
+    void collapseRow(QTreeWidgetItem* row);
+    // Collapses and expands an expanded folder row again.
+    void refreshRow(QTreeWidgetItem* row);
+
+    // Backspace with one row selected.
+    std::function<void()> deleteKey;
+    // A right click, after selecting the row under the mouse.
+    std::function<void(QPoint globalPos)> contextClick;
+    // Building a folder row's rows failed.
+    std::function<void(const QString& error)> expandFailed;
+
+protected:
+    // The rows under a folder row being expanded; may throw.
+    virtual QList<QTreeWidgetItem*> childRows(QTreeWidgetItem* row) = 0;
+    // A folder row was collapsed; its rows are gone.
+    virtual void rowCollapsed(QTreeWidgetItem*) {}
+
+    // Where a drop at `target` (nullptr: the viewport) lands.
+    DropAt dropAt(const QTreeWidgetItem* target) const;
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // Only the list's own rows are accepted.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+
+    // Set while rows are changed that must not be built or dropped.
+    bool m_building = false;
+
+private:
+    void onExpanded(QTreeWidgetItem* row);
+    void onCollapsed(QTreeWidgetItem* row);
+};
