@@ -86,19 +86,17 @@ PrefsWin::PrefsWin()
 
     CodeGroup = group(content(), QStringLiteral("CodeGroup"), QStringLiteral("Quillpath Code Editor"),
                       {404, 8, 286, 252});
-    KeyColorBtn = well(CodeGroup, QStringLiteral("KeyColorBtn"), {12, 26, 44, 22});
-    smallLabel(CodeGroup, QStringLiteral("KeyColorLabel"), QStringLiteral("HTML Tags & Entities Color"),
-               {64, 26, 210, 22})
-        ->setTextFormat(Qt::PlainText);
-    AttColorBtn = well(CodeGroup, QStringLiteral("AttColorBtn"), {12, 54, 44, 22});
-    smallLabel(CodeGroup, QStringLiteral("AttColorLabel"), QStringLiteral("HTML Tag Attributes Color"),
-               {64, 54, 210, 22});
-    ValColorBtn = well(CodeGroup, QStringLiteral("ValColorBtn"), {12, 82, 44, 22});
-    smallLabel(CodeGroup, QStringLiteral("ValColorLabel"), QStringLiteral("HTML Attribute Values Color"),
-               {64, 82, 210, 22});
-    CmtColorBtn = well(CodeGroup, QStringLiteral("CmtColorBtn"), {12, 110, 44, 22});
-    smallLabel(CodeGroup, QStringLiteral("CmtColorLabel"), QStringLiteral("HTML Comments Color"),
-               {64, 110, 210, 22});
+    // A colour well with its label to the right.
+    auto colourRow = [&](const QString& name, const QString& label, int top) {
+        SmartColorWell* w = well(CodeGroup, name + QStringLiteral("Btn"), {12, top, 44, 22});
+        smallLabel(CodeGroup, name + QStringLiteral("Label"), label, {64, top, 210, 22})
+            ->setTextFormat(Qt::PlainText);
+        return w;
+    };
+    KeyColorBtn = colourRow(QStringLiteral("KeyColor"), QStringLiteral("HTML Tags & Entities Color"), 26);
+    AttColorBtn = colourRow(QStringLiteral("AttColor"), QStringLiteral("HTML Tag Attributes Color"), 54);
+    ValColorBtn = colourRow(QStringLiteral("ValColor"), QStringLiteral("HTML Attribute Values Color"), 82);
+    CmtColorBtn = colourRow(QStringLiteral("CmtColor"), QStringLiteral("HTML Comments Color"), 110);
     smallLabel(CodeGroup, QStringLiteral("CodeFontLabel"), QStringLiteral("Code Font Face"),
                {12, 142, 262, 16});
     CodeFontMenu = popup(CodeGroup, QStringLiteral("CodeFontMenu"), {12, 160, 262, 24});

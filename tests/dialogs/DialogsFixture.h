@@ -10,6 +10,7 @@
 #include "project/ProjectRoutines.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
+#include "support/TestWindows.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -73,12 +74,7 @@ protected:
     void TearDown() override {
         unregisterDialogs();
         releaseHeadlessProject();
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isWindow() && !qobject_cast<QMenu*>(w))
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
+        testfiles::deleteTopLevelWindows();
         settle();
         ReleaseMenuBars();
     }
