@@ -85,6 +85,8 @@ void IntroWin::RecentBtn_Open() {
         FileMenuArray.append(file);
         connect(row, &QAction::triggered, this, [this, i] { RecentBtn_Action(i); });
     }
+    // With no rows the button opens nothing (an empty menu would still pop up).
+    RecentBtn->setMenu(FileMenuArray.isEmpty() ? nullptr : RecentMenu);
 }
 
 void IntroWin::RecentBtn_Action(int row) {

@@ -70,6 +70,7 @@ TEST_F(IntroWinTest, RecentMenuListsAtMostTenProjects) {
             expected << QStringLiteral("P%1.qpj").arg(i);
         EXPECT_EQ(rows(w), expected) << n;
         EXPECT_EQ(w->FileMenuArray.size(), expected.size());
+        EXPECT_EQ(w->RecentBtn->menu() != nullptr, n > 0);
         // A later change of the program's list does not reach the window.
         XMLGlobals::recentproj.clear();
         EXPECT_EQ(rows(w), expected);
