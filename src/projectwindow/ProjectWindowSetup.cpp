@@ -3,6 +3,7 @@
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "publish/pdf/PubPDFWin.h"
 #include "publish/web/PubWebWin.h"
 
 #include <QApplication>
@@ -43,6 +44,9 @@ void registerProjectWindow() {
             return PubWebWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
                                      in.project ? in.project->qpjfile : QString());
         });
+    ProjectWinHooks::PdfPublisher = [](const PublishInputs& in) -> QWidget* {
+        return PubPDFWin::create(in.parent, in.settings, in.sourceFolder, in.toc, in.projectName);
+    };
     FarsightWin::findProjectWindow = []() -> std::optional<FarsightWin::Target> {
         ProjectWin* found = nullptr;
         for (QWidget* w : WindowList::frontToBack())
