@@ -142,6 +142,20 @@ TEST_F(PdfAssemblerTest, BrokenTemporaryPdfEndsWithoutOutputAndKeepsAnOldFile) {
     EXPECT_EQ(QDir(dir.path()).entryList({"kept.pdf*"}, QDir::Files | QDir::Hidden), QStringList{"kept.pdf"});
 }
 
+TEST_F(PdfAssemblerTest, RepairableTemporaryPdfIsAWarningInTheLog) {
+    PdfAssembly a = assembly(false);
+    QByteArray bytes = testfiles::read(a.parts[2].pagefile);
+    const int at = bytes.lastIndexOf("startxref");
+    ASSERT_GT(at, 0);
+    bytes = bytes.left(at) + "startxref\n999999\n%%EOF\n";  // a wrong cross-reference offset
+    ASSERT_TRUE(testfiles::write(a.parts[2].pagefile, bytes));
+    const QString out = dir.filePath("repaired.pdf");
+    const PdfAssemblyResult r = assemblePdf(a, out);
+    ASSERT_TRUE(r.ok) << r.headline.toStdString();
+    EXPECT_EQ(pdfPageCount(out), 8);
+    EXPECT_TRUE(QString::fromUtf8(testfiles::read(a.logFile)).contains("qppage0.pdf: "));
+}
+
 TEST_F(PdfAssemblerTest, EmptyRecordIsANilObjectFailure) {
     PdfAssembly a = assembly(false);
     a.parts[2] = PDFTempPage();

@@ -148,11 +148,21 @@ TEST_F(PdfRunTest, PublishesTheFixtureProject) {
         EXPECT_TRUE(row.match(toc).hasMatch()) << names[int(i)].toStdString() << "\n" << toc.toStdString();
     }
     EXPECT_TRUE(toc.contains("Getting Started"));
-    // Topic pages carry the title and their own number; the contents none.
+    // Every topic starts on its numbered page.
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(pageText(run.pagepdfs[i].pagestart).contains(names[int(i)])) << names[int(i)].toStdString();
+    // The header band (above the rule): the title on contents and topic
+    // pages, the number on topic pages only, nothing on the title page.
+    const auto header = [&](int n) {
+        return pdftest::run("pdftotext", {"-layout", "-r", "72", "-x", "0", "-y", "0", "-W", "612", "-H", "22", "-f",
+                                          QString::number(n), "-l", QString::number(n), pdf, "-"})
+            .simplified();
+    };
+    EXPECT_EQ(header(1), "");
+    EXPECT_EQ(header(run.tocpdf.pagestart), "Manual");
     const int welcome = run.pagepdfs[0].pagestart;
-    const QString first = pageText(welcome);
-    EXPECT_TRUE(first.contains("Manual"));
-    EXPECT_TRUE(QRegularExpression("\\b" + QString::number(welcome) + "\\b").match(first).hasMatch());
+    EXPECT_EQ(header(welcome), "Manual " + QString::number(welcome));
+    EXPECT_EQ(header(run.pagepdfs[4].pagestart), "Manual " + QString::number(run.pagepdfs[4].pagestart));
 
     // The outline follows the table of contents.
     const QStringList bookmarks = outline(pdf);
@@ -164,6 +174,31 @@ TEST_F(PdfRunTest, PublishesTheFixtureProject) {
     // Work files stay.
     EXPECT_EQ(workFiles(run), (QStringList{"qppage0.pdf", "qppage1.pdf", "qppage2.pdf", "qppage3.pdf", "qppage4.pdf",
                                           "qppage5.pdf", "qptitle.pdf", "qptoc.pdf", "qptocnum.pdf"}));
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, CustomTitlePageAndATableOfContentsEditedDuringTheRun) {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    ASSERT_TRUE(testfiles::write(dir.filePath("title.html"), "<html><body><h1>My Own Title</h1></body></html>"));
+    auto doc = XmlRef::newDocument();
+    doc->append_copy(project.helpbook.node());
+    PdfJob j = job();
+    j.options.settings.titleMode = PdfTitleMode::Custom;
+    j.options.settings.customTitlePage = dir.filePath("title.html");
+    j.helpbook = XmlRef(doc, doc->first_child());
+    PdfRun run(j, progress);
+    run.start();
+    // The run keeps the table of contents it started with.
+    doc->first_child().remove_child(doc->first_child().child("page"));
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    EXPECT_TRUE(pdftest::run("pdftotext", {"-f", "1", "-l", "1", j.output, "-"}).contains("My Own Title"));
+    ASSERT_EQ(run.pagepdfs.size(), 6u);
+    const QStringList bookmarks = outline(j.output);
+    ASSERT_GE(bookmarks.size(), 3);
+    EXPECT_EQ(bookmarks[2], "Welcome>" + QString::number(run.pagepdfs[0].pagestart));
+    EXPECT_TRUE(prompts.alerts().empty());
     QDir(run.workFolder()).removeRecursively();
 }
 

@@ -245,6 +245,9 @@ TEST_F(PubPDFWinTest, PublishTwiceRunsOnceToTheEndAndShowsTheFinishedDialog) {
     });
     w->SaveBtn->click();  // a new run; the first one ends
     EXPECT_EQ(first->outcome(), PdfRun::Outcome::Cancelled);
+    ASSERT_NE(w->run(), first.data());
+    const QString secondWork = w->run()->workFolder();
+    EXPECT_NE(secondWork, firstWork);  // each run has its own work folder
     pumpUntil([&] { return !w; });
     EXPECT_FALSE(w);  // closed after the finished dialog
     EXPECT_TRUE(finishedShown);
@@ -255,7 +258,9 @@ TEST_F(PubPDFWinTest, PublishTwiceRunsOnceToTheEndAndShowsTheFinishedDialog) {
     EXPECT_EQ(QPGlobals::mostrecentdir, out.path());
     EXPECT_TRUE(prompts.allAnswered());
     EXPECT_TRUE(prompts.alerts().empty());
+    EXPECT_TRUE(QFileInfo::exists(secondWork + "/qptocnum.pdf"));  // kept after the run
     QDir(firstWork).removeRecursively();
+    QDir(secondWork).removeRecursively();
 }
 
 TEST_F(PubPDFWinTest, ClosingTheWindowMidRunEndsTheRun) {
