@@ -1,29 +1,17 @@
 #include "ProjectWinFixture.h"
 
 #include "publish/pdf/PubPDFWin.h"
+#include "support/EventLoops.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 using namespace pwtest;
 
 // File > Publish > PDF opens the real PDF publisher window without waiting
 // for it; closing the project window ends a run under way.
 namespace {
-
-void pumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
 
 PubPDFWin* visiblePdfWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -62,7 +50,7 @@ TEST_F(ProjectWinTest, PdfPublisherIsModelessAndClosesWithTheProjectWindowMidRun
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(pdf);
     EXPECT_FALSE(run);
-    pumpUntil([] { return false; }, 1500);  // late completions do nothing
+    pump(1500);  // late completions do nothing
     EXPECT_FALSE(QFileInfo::exists(output));
     EXPECT_TRUE(QFileInfo::exists(work + "/qptitle.pdf"));
     EXPECT_TRUE(prompts.alerts().empty());

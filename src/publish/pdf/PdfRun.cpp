@@ -241,12 +241,11 @@ void PdfRun::renderPage(int index, bool /*first*/) {
     m_progress.setValue(++m_barValue);
     const ResolvedSource resolved = resolveSourcePath(m_job.sourceFolder, source);
     if (!resolved.found() || !QFileInfo(resolved.path).isFile()) {
-        clearProgress();
         fail(QStringLiteral("A TOC Topic's Source Path does not point to a valid HTML file. Please fix that link "
                             "before publishing."),
              QStringLiteral("Page Topic: ") + name + QStringLiteral("\nSource Path: ") +
                  QPGlobals::DecodeSourcePath(source),
-             false);
+             true);
         return;
     }
     loadFile(resolved.path);

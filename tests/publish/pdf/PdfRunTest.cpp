@@ -4,6 +4,7 @@
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "support/ScriptedPrompts.h"
+#include "support/EventLoops.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -28,19 +29,7 @@ QPageLayout letter18() {
 
 // Runs the event loop until the run has ended (or 90 s have passed).
 void waitForEnd(PdfRun& run) {
-    if (!run.running())
-        return;
-    QEventLoop loop;
-    QObject::connect(&run, &PdfRun::ended, &loop, &QEventLoop::quit);
-    QTimer::singleShot(90000, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop for a while.
-void pump(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    pumpUntil([&] { return !run.running(); }, 90000);
 }
 
 class PdfRunTest : public ::testing::Test {
@@ -61,6 +50,15 @@ protected:
         j.sourceFolder = project.sourceFolder;
         j.output = out.filePath("Manual.pdf");
         j.creator = QStringLiteral("Quillpath - https://www.quillpath.app");
+        return j;
+    }
+
+    // The job over a table of contents of its own.
+    PdfJob jobWithToc(const char* xml) {
+        auto doc = XmlRef::newDocument();
+        EXPECT_TRUE(doc->load_string(xml));
+        PdfJob j = job();
+        j.helpbook = XmlRef(doc, doc->first_child());
         return j;
     }
 
@@ -204,10 +202,7 @@ TEST_F(PdfRunTest, CustomTitlePageAndATableOfContentsEditedDuringTheRun) {
 
 TEST_F(PdfRunTest, NoPagesEndsWithoutAMessage) {
     ScriptedPrompts prompts;
-    auto doc = XmlRef::newDocument();
-    doc->load_string("<helpbook><chapter name='Only'/></helpbook>");
-    PdfJob j = job();
-    j.helpbook = XmlRef(doc, doc->first_child());
+    PdfJob j = jobWithToc("<helpbook><chapter name='Only'/></helpbook>");
     PdfRun run(j, progress);
     run.start();
     EXPECT_EQ(run.outcome(), PdfRun::Outcome::NoPages);
@@ -240,12 +235,9 @@ TEST_F(PdfRunTest, PageGoneBeforeItsStepIsReportedAndTheRunStops) {
     QDir().mkpath(src.filePath("s"));
     ASSERT_TRUE(testfiles::write(src.filePath("s/a.html"), "<p>a</p>"));
     ASSERT_TRUE(testfiles::write(src.filePath("s/b.html"), "<p>b</p>"));
-    auto doc = XmlRef::newDocument();
-    doc->load_string("<helpbook><page name='A' source='a.html'/><page name='B' source='b.html'/></helpbook>");
     ScriptedPrompts prompts;
     prompts.answer(1);
-    PdfJob j = job();
-    j.helpbook = XmlRef(doc, doc->first_child());
+    PdfJob j = jobWithToc("<helpbook><page name='A' source='a.html'/><page name='B' source='b.html'/></helpbook>");
     j.sourceFolder = src.filePath("s");
     PdfRun run(j, progress);
     run.start();
@@ -311,10 +303,7 @@ TEST_F(PdfRunTest, CancelWhileAPageLoadsKeepsWorkFilesAndIgnoresLateCompletions)
 
 TEST_F(PdfRunTest, ASecondCompletionOfOneLoadIsIgnored) {
     ScriptedPrompts prompts;
-    auto doc = XmlRef::newDocument();
-    doc->load_string("<helpbook><page name='Welcome' source='01.%20Welcome.html'/></helpbook>");
-    PdfJob j = job();
-    j.helpbook = XmlRef(doc, doc->first_child());
+    PdfJob j = jobWithToc("<helpbook><page name='Welcome' source='01.%20Welcome.html'/></helpbook>");
     PdfRun run(j, progress);
     run.start();
     QWebEnginePage* page = run.page();

@@ -1,4 +1,5 @@
 #include "publish/pdf/PubPDFWin.h"
+#include "support/EventLoops.h"
 
 #include "PdfTestSupport.h"
 #include "app/MenuBars.h"
@@ -15,8 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,22 +26,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace pdftest;
 
 namespace {
-
-void pumpUntil(const std::function<bool()>& done, int ms = 90000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
 
 class PubPDFWinTest : public ::testing::Test {
 protected:
@@ -278,9 +266,7 @@ TEST_F(PubPDFWinTest, ClosingTheWindowMidRunEndsTheRun) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
     EXPECT_FALSE(run);
-    QEventLoop loop;
-    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
-    loop.exec();
+    pump(1500);
     EXPECT_FALSE(QFileInfo::exists(out.filePath("Manual.pdf")));
     EXPECT_TRUE(QFileInfo::exists(work + "/qptitle.pdf"));
     EXPECT_TRUE(prompts.alerts().empty());
