@@ -226,8 +226,9 @@ PdfAssemblyResult assemblePdf(const PdfAssembly& a, const QString& output) {
     } catch (const std::exception& e) {
         log.append(QString::fromUtf8(e.what()));
         appendLog(a.logFile, log);
-        return failed(pdfFailureHeadline(PdfFailureKind::Unknown),
-                      a.plain ? QStringLiteral("CGCompilePDF") : QStringLiteral("CompilePDF"));
+        if (a.plain)
+            return failed(QStringLiteral("CGCompilePDF Error"), QStringLiteral("CGCompilePDF"));
+        return failed(pdfFailureHeadline(PdfFailureKind::Unknown), QStringLiteral("CompilePDF"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -154,6 +155,14 @@ TEST_F(PdfAssemblerTest, RepairableTemporaryPdfIsAWarningInTheLog) {
     ASSERT_TRUE(r.ok) << r.headline.toStdString();
     EXPECT_EQ(pdfPageCount(out), 8);
     EXPECT_TRUE(QString::fromUtf8(testfiles::read(a.logFile)).contains("qppage0.pdf: "));
+}
+
+TEST_F(PdfAssemblerTest, UnwritableOutputIsACompileFailure) {
+    const PdfAssemblyResult r = assemblePdf(assembly(false), dir.filePath("no/such/folder/out.pdf"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.headline, "Unknown Error occurred during PDF publishing.");
+    EXPECT_EQ(r.detail, "Please report this PubPDFWin.CompilePDF error to " + QPGlobals::supportcontact);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("no")));
 }
 
 TEST_F(PdfAssemblerTest, EmptyRecordIsANilObjectFailure) {
