@@ -12,6 +12,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <stdexcept>
+
 namespace {
 
 // A page that never shows a dialog of its own.
@@ -96,7 +98,21 @@ void PdfRun::refreshOptions() {
 
 // --- Preparing the run ---------------------------------------------------------------
 
+void PdfRun::guarded(const QString& routine, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::out_of_range&) {
+        failKind(PdfFailureKind::OutOfBounds, routine);
+    } catch (const std::exception&) {
+        failKind(PdfFailureKind::Unknown, routine);
+    }
+}
+
 void PdfRun::start() {
+    guarded(QStringLiteral("GeneratePages"), [this] { generatePages(); });
+}
+
+void PdfRun::generatePages() {
     if (m_outcome != Outcome::Running || m_tempDir)
         return;
     refreshOptions();
@@ -146,7 +162,8 @@ void PdfRun::start() {
         m_page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
         m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);
         m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-        connect(m_page, &QWebEnginePage::loadFinished, this, &PdfRun::onLoadFinished);
+        connect(m_page, &QWebEnginePage::loadFinished, this,
+                [this](bool ok) { guarded(QStringLiteral("HelpViewer"), [&] { onLoadFinished(ok); }); });
     }
     publishTitlePage();
 }
@@ -275,7 +292,7 @@ void PdfRun::onLoadFinished(bool ok) {
             if (!self || self->m_token != token || !self->m_printPending)
                 return;
             self->m_printPending = false;
-            self->onPrinted(data);
+            self->guarded(QStringLiteral("HelpViewer"), [&] { self->onPrinted(data); });
         },
         printLayout);
 }

@@ -89,6 +89,10 @@ Q_SIGNALS:
     void ended(PdfRun::Outcome outcome);
 
 private:
+    // Runs one piece of the chain; an exception ends the run as a failure
+    // naming the routine.
+    void guarded(const QString& routine, const std::function<void()>& step);
+    void generatePages();
     void refreshOptions();
     void end(Outcome outcome);
     void fail(const QString& headline, const QString& detail, bool clearProgress);
