@@ -364,3 +364,74 @@ TEST_F(WebGeneratorTest, AlternateMainNameWithoutToolbar) {
         EXPECT_FALSE(QFileInfo::exists(out + "/" + f)) << f;
     EXPECT_TRUE(testfiles::read(out + "/Context-Sensitive Help.txt").endsWith("\nindexhelp.html = Start\n"));
 }
+
+TEST_F(WebGeneratorTest, ATitleTheCharacterSetCannotHoldIsWrittenAsReferences) {
+    // "€" is not in ISO-8859-1: every page that shows the title (the logo's
+    // alternative text, the main frameset's title) is still written.
+    const QString logo = tmp.filePath("Logos/logo.gif");
+    testfiles::write(logo, testfiles::read(QStringLiteral(QP_SOURCE_DIR) + "/resources/Components/qpimages/indent.gif"));
+    for (const bool toolbar : {true, false}) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        ScriptedPrompts prompts;
+        WebGenerator generator(fixtureJob([&](WebOptions& o) {
+            o.helpTitle = QString::fromUtf8("Fixture € Help");
+            o.logoImage = true;
+            o.logoFile = logo;
+            o.logoWidth = 1;
+            o.logoHeight = 1;
+            o.removeToolbar = !toolbar;
+            o.charSet = 0;
+        }));
+        ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished) << toolbar;
+        EXPECT_TRUE(prompts.alerts().empty()) << toolbar;
+        EXPECT_FALSE(generator.failures().any()) << toolbar;
+        EXPECT_TRUE(QFileInfo::exists(out + "/logo.gif")) << toolbar;
+        const QByteArray alt = "<img src=\"logo.gif\" alt=\"Fixture &#8364; Help\" width=\"1\" height=\"1\"";
+        const QStringList pages = toolbar ? QStringList{"qptoolbar_c.html", "qptoolbar_i.html", "qptoolbar_s.html"}
+                                          : QStringList{"toc.html", "toc1.html", "toc2.html", "toc3.html"};
+        for (const QString& page : pages)
+            EXPECT_TRUE(testfiles::read(out + "/" + page).contains(alt)) << page.toStdString();
+        EXPECT_FALSE(testfiles::read(out + "/toc.html").contains("logo.gif") && toolbar);
+        EXPECT_TRUE(testfiles::read(out + "/index.html").contains("<title>Fixture &euro; Help</title>"));
+    }
+}
+
+TEST_F(WebGeneratorTest, OmissionSettingsAndTheLogoCopy) {
+    // Each omission setting at 0 leaves its items out, at the top and below;
+    // a text logo copies no logo file even with a file chosen before.
+    const QString logo = tmp.filePath("Logos/logo.gif");
+    testfiles::write(logo, testfiles::read(QStringLiteral(QP_SOURCE_DIR) + "/resources/Components/qpimages/indent.gif"));
+    const QStringList items{".svn/entries", "_notes/n.html", "CVS/Root", "Sub/.hidden", "Sub/_draft.html",
+                            "Sub/CVS/Root", "Sub/kept.html"};
+    struct Case {
+        int* setting;
+        QString prefix;  // names that setting leaves out
+    };
+    const Case cases[] = {{&QPGlobals::pubomitdot, "."}, {&QPGlobals::pubomitus, "_"}, {&QPGlobals::pubomitcvs, "CVS"}};
+    for (const Case& c : cases) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QPGlobals::pubomitdot = QPGlobals::pubomitus = QPGlobals::pubomitcvs = 1;
+        *c.setting = 0;
+        WebPublishJob job = tocJob("<helpbook><page name=\"P\" source=\"p.html\"/></helpbook>", [&](WebOptions& o) {
+            o.logoImage = false;
+            o.logoFile = logo;
+        });
+        testfiles::write(job.sourceFolder + "/p.html", "p");
+        for (const QString& item : items)
+            testfiles::write(job.sourceFolder + "/" + item, "x");
+        ScriptedPrompts prompts;
+        WebGenerator generator(job);
+        ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+        EXPECT_FALSE(generator.failures().any());
+        for (const QString& item : items) {
+            const QString name = item.section('/', -2, -2) == "CVS" ? "CVS" : item.section('/', -1);
+            const QString top = item.section('/', 0, 0);
+            const bool omitted = name.startsWith(c.prefix) || top.startsWith(c.prefix);
+            EXPECT_EQ(QFileInfo::exists(out + "/" + item), !omitted) << c.prefix.toStdString() << " " << item.toStdString();
+        }
+        EXPECT_TRUE(QFileInfo::exists(out + "/p.html"));
+        EXPECT_FALSE(QFileInfo::exists(out + "/logo.gif"));
+    }
+}
