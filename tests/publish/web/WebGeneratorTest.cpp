@@ -2,11 +2,11 @@
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "publish/web/WebGenerator.h"
+#include "support/Golden.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -19,16 +19,6 @@ const QString kVersion = QStringLiteral("9.9");
 
 QString fixtureProject() {
     return testfiles::fixture("publish/webproject/Fixture.qpj");
-}
-
-// Every file below the folder, as sorted relative paths.
-QStringList filesBelow(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(folder).relativeFilePath(it.next()));
-    files.sort();
-    return files;
 }
 
 class WebGeneratorTest : public ::testing::Test {
@@ -78,42 +68,6 @@ protected:
     PublishProject project;
 };
 
-// The generated files of an output: everything but the copied source tree
-// and the shipped images.
-QStringList generatedFiles(const QString& output, const QString& source) {
-    QStringList generated;
-    for (const QString& f : filesBelow(output))
-        if (!f.startsWith("qpimages/") && !QFileInfo::exists(source + "/" + f))
-            generated.append(f);
-    return generated;
-}
-
-// Compares the output with a golden folder: the list of every file
-// (MANIFEST.txt) and each generated file byte for byte. QP_UPDATE_GOLDEN=1
-// rewrites the golden folder instead.
-void expectGolden(const QString& output, const QString& source, const QString& name) {
-    const QString golden = testfiles::fixture("publish/golden/" + name);
-    const QStringList all = filesBelow(output);
-    const QStringList generated = generatedFiles(output, source);
-    if (qEnvironmentVariableIsSet("QP_UPDATE_GOLDEN")) {
-        QDir(golden).removeRecursively();
-        QDir().mkpath(golden);
-        testfiles::write(golden + "/MANIFEST.txt", all.join("\n").toUtf8() + "\n");
-        for (const QString& f : generated)
-            testfiles::write(golden + "/" + f, testfiles::read(output + "/" + f));
-        return;
-    }
-    EXPECT_EQ(QString::fromUtf8(testfiles::read(golden + "/MANIFEST.txt")), all.join("\n") + "\n") << name.toStdString();
-    for (const QString& f : generated)
-        EXPECT_EQ(testfiles::read(output + "/" + f), testfiles::read(golden + "/" + f))
-            << name.toStdString() << ": " << f.toStdString();
-    for (const QString& f : all) {
-        if (!generated.contains(f) && !f.startsWith("qpimages/")) {
-            EXPECT_EQ(testfiles::read(output + "/" + f), testfiles::read(source + "/" + f)) << f.toStdString();
-        }
-    }
-}
-
 }  // namespace
 
 TEST_F(WebGeneratorTest, GoldenOutputs) {
@@ -131,7 +85,7 @@ TEST_F(WebGeneratorTest, GoldenOutputs) {
         ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished) << name;
         EXPECT_TRUE(prompts.alerts().empty()) << name;
         EXPECT_FALSE(generator.failures().any()) << name;
-        expectGolden(out, project.sourceFolder, name);
+        golden::expectGolden(out, project.sourceFolder, name);
     }
 }
 
