@@ -39,8 +39,9 @@ void expectGolden(const QString& output, const QString& source, const QString& n
         EXPECT_EQ(testfiles::read(output + "/" + f), testfiles::read(folder + "/" + f))
             << name.toStdString() << ": " << f.toStdString();
     for (const QString& f : all) {
-        if (!generated.contains(f) && !isSkipped(f))
-            EXPECT_EQ(testfiles::read(output + "/" + f), testfiles::read(source + "/" + f)) << f.toStdString();
+        if (generated.contains(f) || isSkipped(f))
+            continue;
+        EXPECT_EQ(testfiles::read(output + "/" + f), testfiles::read(source + "/" + f)) << f.toStdString();
     }
 }
 
