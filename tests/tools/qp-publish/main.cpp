@@ -1,13 +1,18 @@
 // qp-publish PROJECT FORMAT OUTDIR
 //
-// Publishes a project with its saved settings (or the defaults) into OUTDIR,
-// which is created when missing. A test and benchmark driver: alerts are
+// Publishes a project with its saved settings into OUTDIR, which is created
+// when missing. A project without the format's settings element gets one
+// with the format's defaults, as the program adds it after opening the
+// project; a required title the defaults leave empty (the Web logo text) is
+// the table of contents' name then. A test and benchmark driver: alerts are
 // printed, never shown. Exits 0 only when the run reached its end with no
 // failed step.
 #include "core/Prompts.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
+#include "project/PublisherDefaults.h"
+#include "project/XmlChecked.h"
 #include "publish/common/OutputLocation.h"
 #include "publish/common/PublishProject.h"
 #include "publish/web/WebGenerator.h"
@@ -15,9 +20,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <unistd.h>
 
 int publishPdf(const PublishProject& project, const QString& outdir, ProgressSink& progress);
@@ -56,15 +64,12 @@ private:
     QString m_last;
 };
 
-int usage() {
-    std::fprintf(stderr, "usage: qp-publish PROJECT FORMAT OUTDIR\n  FORMAT: web, pdf\n");
-    return 2;
-}
-
-int publishWeb(const PublishProject& project, const QString& outdir) {
+int publishWeb(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir) {
     WebPublishJob job;
-    job.settings = project.settings("WebHelp");
+    job.settings = settings;
     job.options = WebOptions::load(job.settings);
+    if (added && job.options.logoText.isEmpty())
+        job.options.logoText = QString::fromUtf8(project.helpbook.node().attribute("name").value());
     job.options.saveSettings = false;  // the project file is never written
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
@@ -92,6 +97,50 @@ int publishWeb(const PublishProject& project, const QString& outdir) {
     return 0;
 }
 
+// The formats: each publisher adds its row.
+struct Format {
+    const char* name;
+    PublisherFormat element;
+    int (*publish)(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir);
+    bool addsDefaults = true;  // false: the publisher reads the project's settings itself
+};
+int publishPdfFormat(const PublishProject& project, const XmlRef&, bool, const QString& outdir) {
+    TimedProgress timed;
+    const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
+    const int result = publishPdf(project, outdir, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
+    if (times)
+        timed.finish();
+    return result;
+}
+
+const Format kFormats[] = {
+    {"web", PublisherFormat::WebHelp, publishWeb},
+    {"pdf", PublisherFormat::PDF, publishPdfFormat, false},
+};
+
+int usage() {
+    QStringList names;
+    for (const Format& f : kFormats)
+        names.append(QString::fromLatin1(f.name));
+    std::fprintf(stderr, "usage: qp-publish PROJECT FORMAT OUTDIR\n  FORMAT: %s\n", qPrintable(names.join(", ")));
+    return 2;
+}
+
+// The format's settings element; one with the defaults when the project
+// has none.
+XmlRef settingsOf(const PublishProject& project, PublisherFormat format, bool& added) {
+    const char* element = publisherFormat(format).element;
+    added = false;
+    if (XmlRef settings = project.settings(element); settings)
+        return settings;
+    pugi::xml_node root = project.document->child("QuillpathProject");
+    pugi::xml_node publishers = root.child("Publishers");
+    if (!publishers)
+        publishers = xmlchecked::appendElement(root, "Publishers");
+    added = true;
+    return XmlRef(project.document, appendPublisherDefaults(publishers, format));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,8 +151,17 @@ int main(int argc, char** argv) {
     // Chromium refuses to start sandboxed as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
+    // The PDF run prints pages with a web engine, which needs a GUI; the
+    // others read pictures (the logo size) but show nothing.
+    const bool gui = argc > 2 && std::strcmp(argv[2], "pdf") == 0;
+    std::unique_ptr<QCoreApplication> application;
+    if (gui) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return usage();
@@ -111,10 +169,13 @@ int main(int argc, char** argv) {
     Prompts::install(&prompts);
     XMLGlobals::SetDefaultPrefs(false);
 
-    const QString format = args[2];
-    if (format != QLatin1String("web") && format != QLatin1String("pdf")) {
-        std::fprintf(stderr, "qp-publish: the format \"%s\" is not available\n", qPrintable(format));
-        return 2;
+    const Format* format = nullptr;
+    for (const Format& f : kFormats)
+        if (args[2] == QLatin1String(f.name))
+            format = &f;
+    if (!format) {
+        std::fprintf(stderr, "qp-publish: the format \"%s\" is not available\n", qPrintable(args[2]));
+        return usage();
     }
     const QString outdir = QFileInfo(args[3]).absoluteFilePath();
     try {
@@ -127,15 +188,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qp-publish: cannot create %s\n", qPrintable(outdir));
             return 1;
         }
-        if (format == QLatin1String("pdf")) {
-            TimedProgress timed;
-            const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
-            const int result = publishPdf(project, outdir, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
-            if (times)
-                timed.finish();
-            return result;
-        }
-        return publishWeb(project, outdir);
+        bool added = false;
+        const XmlRef settings =
+            format->addsDefaults ? settingsOf(project, format->element, added) : XmlRef();
+        return format->publish(project, settings, added, outdir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qp-publish: %s\n", e.what());
         return 1;
