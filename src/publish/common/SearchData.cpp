@@ -61,3 +61,36 @@ QString fillTemplate(const QString& text, const QHash<QString, QString>& values)
     filled += QStringView(text).mid(last);
     return filled;
 }
+
+namespace {
+
+QString searchHead(const QString& title, const QString& version) {
+    QString head;
+    head += kDoctype + NL;
+    head += "<html><head><title>" + title + "</title>" + NL;
+    head += QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">") + NL;
+    head += "<meta name=\"generator\" content=\"Quillpath " + htmlAttr(version) + "\"></head>" + NL;
+    return head;
+}
+
+}  // namespace
+
+QString searchFrameset(const QString& formName, const QString& blankName, const QString& version) {
+    QString frameset = searchHead(QStringLiteral("Quillpath Web-based Help Search"), version);
+    frameset += QStringLiteral("<frameset rows=\"40,*\" frameborder=\"0\" framespacing=\"0\" border=\"0\">") + NL;
+    frameset += "<frame name=\"qpsearch\" src=\"" + href(formName) +
+                "\" marginwidth=\"6\" marginheight=\"6\" scrolling=\"no\" noresize>" + NL;
+    frameset += "<frame name=\"qpresults\" src=\"" + href(blankName) +
+                "\" marginwidth=\"10\" marginheight=\"10\" scrolling=\"auto\">" + NL;
+    frameset += QStringLiteral("<noframes><body bgcolor=\"#FFFFFF\" text=\"#666666\">") + NL;
+    frameset += kNoFrames + NL;
+    frameset += QStringLiteral("</body></noframes></frameset></html>") + NL;
+    return frameset;
+}
+
+QString blankResultsPage(const QString& body, const QString& version) {
+    QString blank = searchHead(QStringLiteral("Quillpath Web-based Search"), version);
+    blank += body + NL;
+    blank += QStringLiteral("<p>&nbsp;</p></body></html>") + NL;
+    return blank;
+}

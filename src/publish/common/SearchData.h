@@ -26,3 +26,11 @@ SearchData CompileSearch(const std::vector<pugi::xml_node>& pages, bool entities
 // Replaces every "##NAME##" marker whose NAME is a key of `values` in one
 // pass over the text: a value holding a marker's text is not replaced again.
 QString fillTemplate(const QString& text, const QHash<QString, QString>& values);
+
+// The search frameset ("qpsearch"): the form above the results frame. With
+// the blank results page it always declares ISO-8859-1 and holds ASCII only;
+// `formName` and `blankName` are the pages' file names, `version` the
+// program's version text.
+QString searchFrameset(const QString& formName, const QString& blankName, const QString& version);
+// The blank results page ("qpblank"), with its "<body ...>" line.
+QString blankResultsPage(const QString& body, const QString& version);

@@ -479,31 +479,12 @@ void WebGenerator::SaveSearch() {
         m_output.claimFixedName(form);
         m_output.writePage(form, fillTemplate(text, values), formEncoding);
 
-        const QString head2 = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
-        const QString generator = "<meta name=\"generator\" content=\"Quillpath " + htmlAttr(version()) + "\"></head>";
-        QString frameset;
-        frameset += kDoctype + NL;
-        frameset += QStringLiteral("<html><head><title>Quillpath Web-based Help Search</title>") + NL;
-        frameset += head2 + NL + generator + NL;
-        frameset += QStringLiteral("<frameset rows=\"40,*\" frameborder=\"0\" framespacing=\"0\" border=\"0\">") + NL;
-        frameset += "<frame name=\"qpsearch\" src=\"" + href(form) +
-                    "\" marginwidth=\"6\" marginheight=\"6\" scrolling=\"no\" noresize>" + NL;
-        frameset += "<frame name=\"qpresults\" src=\"" + href("qpblank" + m_ext) +
-                    "\" marginwidth=\"10\" marginheight=\"10\" scrolling=\"auto\">" + NL;
-        frameset += QStringLiteral("<noframes><body bgcolor=\"#FFFFFF\" text=\"#666666\">") + NL;
-        frameset += kNoFrames + NL;
-        frameset += QStringLiteral("</body></noframes></frameset></html>") + NL;
         m_output.claimFixedName("qpsearch" + m_ext);
-        m_output.writePage("qpsearch" + m_ext, frameset, QStringLiteral("ISO-8859-1"));
-
-        QString blank;
-        blank += kDoctype + NL;
-        blank += QStringLiteral("<html><head><title>Quillpath Web-based Search</title>") + NL;
-        blank += head2 + NL + generator + NL;
-        blank += bodyLine(o.tocbgcolor, o.toctextcolor, 10) + NL;
-        blank += QStringLiteral("<p>&nbsp;</p></body></html>") + NL;
+        m_output.writePage("qpsearch" + m_ext, searchFrameset(form, "qpblank" + m_ext, version()),
+                           QStringLiteral("ISO-8859-1"));
         m_output.claimFixedName("qpblank" + m_ext);
-        m_output.writePage("qpblank" + m_ext, blank, QStringLiteral("ISO-8859-1"));
+        m_output.writePage("qpblank" + m_ext, blankResultsPage(bodyLine(o.tocbgcolor, o.toctextcolor, 10), version()),
+                           QStringLiteral("ISO-8859-1"));
     } catch (const std::exception& e) {
         m_failures.report(QStringLiteral("SaveSearch"), QString::fromUtf8(e.what()));
     }
