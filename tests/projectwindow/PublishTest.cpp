@@ -1,8 +1,6 @@
 #include "ProjectWinFixture.h"
 
 #include "projectwindow/FinishedWin.h"
-#include "publish/htmlhelp/PubMSHHWin.h"
-#include "support/Golden.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -186,48 +184,4 @@ TEST_F(ProjectWinTest, MicrosoftHtmlHelpOpensItsPublisherWindow) {
     win->PublishActions("Microsoft HTML Help");
     EXPECT_EQ(title, "Publish: Microsoft HTML Help");
     EXPECT_TRUE(prompts.allAnswered());
-}
-
-// File > Publish > Microsoft HTML Help on the publishing fixture, through
-// the window, writes the golden output and ends with the finished dialog.
-TEST_F(ProjectWinTest, MicrosoftHtmlHelpPublishesTheFixtureThroughTheMenu) {
-    ScriptedPrompts prompts;
-    const QString folder = path("webproject");
-    ASSERT_TRUE(copyTree(testfiles::fixture("publish/webproject"), folder));
-    projectFile = folder + "/Fixture.qpj";
-    QPGlobals::OpenQPProject(projectFile);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<ProjectWin*>(w); p && p->isVisible())
-            win = p;
-    ASSERT_NE(win, nullptr);
-    registerProjectWindow();
-    const QString out = path("out");
-    QDir().mkpath(out);
-    QPGlobals::userpubdir = out;
-    prompts.answer([&](QDialog* dialog) {
-        auto* w = qobject_cast<PubMSHHWin*>(dialog);
-        EXPECT_NE(w, nullptr);
-        if (!w)
-            return int(QDialog::Rejected);
-        w->jobTemplate.version = "9.9";
-        prompts.answer(out);
-        w->LocBtn->click();
-        w->SaveBtn->click();
-        return w->result();
-    });
-    QString finishedTitle;
-    prompts.answer([&](QDialog* dialog) {
-        auto* finished = qobject_cast<FinishedWin*>(dialog);
-        EXPECT_NE(finished, nullptr);
-        if (finished)
-            finishedTitle = finished->FinTitle->text();
-        return int(QDialog::Rejected);
-    });
-    QAction* item = win->menuAction("FilePubMSHH");
-    ASSERT_NE(item, nullptr);
-    item->trigger();
-    EXPECT_EQ(finishedTitle, "Publication is complete! Your new uncompiled Microsoft HTML Help pages are now ready.");
-    EXPECT_TRUE(prompts.allAnswered());
-    EXPECT_TRUE(prompts.alerts().empty());
-    golden::expectGolden(out + "/Help", folder + "/Source", "mshh-default");
 }

@@ -1,6 +1,5 @@
 #include "publish/htmlhelp/MSHHGenerator.h"
 
-#include "core/CoreHooks.h"
 #include "core/Escape.h"
 #include "core/FileHelpers.h"
 #include "core/FolderListing.h"
@@ -22,14 +21,6 @@ namespace {
 const QString kFormat = QStringLiteral("Microsoft HTML Help");
 const QString kUtf8 = QStringLiteral("UTF-8");
 
-QString extensionOf(const MSHHPublishJob& job) {
-    if (!job.extension.isEmpty())
-        return job.extension;
-    if (!QPGlobals::defhfext.isEmpty())
-        return QPGlobals::defhfext;
-    return QStringLiteral(".html");
-}
-
 QString icon(const char* file, const char* alt) {
     return QStringLiteral("<img src=\"qpimages/%1\" width=\"16\" height=\"15\" border=\"0\" alt=\"%2\">")
         .arg(QLatin1String(file), QLatin1String(alt));
@@ -43,7 +34,7 @@ MSHHGenerator::MSHHGenerator(MSHHPublishJob job)
       webfontsize(QStringLiteral("11")),
       m_job(std::move(job)),
       o(m_job.options),
-      m_ext(extensionOf(m_job)),
+      m_ext(pageExtension(m_job.extension)),
       m_output(m_job.outputFolder, m_failures),
       m_windowsOutput(m_job.outputFolder, m_failures, QStringLiteral("\r\n")),
       m_toc(tocStyle(), framesetStyle(), m_output, m_failures, progress()) {}
@@ -82,19 +73,11 @@ PublishGenerator::Outcome MSHHGenerator::run() {
     SaveMSIndex();
     SaveMSTOC();
     SaveMSProj();
-    progress().setLabel(QStringLiteral("Finishing..."));
-    progress().setValue(0);
-    progress().setMaximum(0);
+    beginStep(QStringLiteral("Finishing..."));
     SaveCSLinks();
     SaveSearch();
-    if (o.saveSettings && o.saveOffered) {
-        progress().setLabel(QStringLiteral("Saving Current Publisher Settings..."));
-        progress().setValue(0);
-        progress().setMaximum(0);
-        m_broadcast = o.save(m_job.settings);
-        if (!m_broadcast)
-            m_failures.record(QStringLiteral("SaveSettings"));
-    }
+    if (o.saveSettings && o.saveOffered)
+        saveSettings([this] { return o.save(m_job.settings); });
     resetProgress();
     setFinishState(finishHeadline(m_failures), finishDetail(m_failures));
     return Outcome::Finished;
@@ -135,20 +118,6 @@ FramesetStyle MSHHGenerator::framesetStyle() const {
     return s;
 }
 
-QString MSHHGenerator::componentsFolder() const {
-    if (!m_job.componentsFolder.isEmpty())
-        return m_job.componentsFolder;
-    const QString resources = CoreHooks::ResourcesFolder ? CoreHooks::ResourcesFolder() : resourcesFolder();
-    return resources + QStringLiteral("/Components");
-}
-
-void MSHHGenerator::componentsMissing() {
-    m_failures.record(QStringLiteral("Components"));
-    QPGlobals::AlertWarning(QStringLiteral("One or more required components could not be found."),
-                            QStringLiteral("The Components folder must remain in the same directory as the "
-                                           "Quillpath application."));
-}
-
 // ---------------------------------------------------------------------------
 // Link check, copying and page fonts
 
@@ -162,7 +131,7 @@ void MSHHGenerator::CopyStaticItems() {
     StaticItems items;
     items.sourceFolder = m_job.sourceFolder;
     items.outputFolder = m_job.outputFolder;
-    items.imagesFolder = componentsFolder() + QStringLiteral("/qpimages");
+    items.imagesFolder = componentsFolder(m_job.componentsFolder) + QStringLiteral("/qpimages");
     items.omissions = publishOmissions();
     if (!::CopyStaticItems(items, m_output.writer(), progress(), m_failures))
         componentsMissing();
@@ -357,45 +326,20 @@ void MSHHGenerator::SaveCSLinks() {
 
 void MSHHGenerator::SaveSearch() {
     try {
-        const QString templateName =
-            o.htmlFlavour == 1 ? QStringLiteral("qpsearchform.html") : QStringLiteral("qpsearchform_css.html");
-        QFile tmpl(componentsFolder() + QLatin1Char('/') + templateName);
-        if (!tmpl.exists()) {
+        SearchPagesStyle style;
+        style.ext = m_ext;
+        style.version = version();
+        style.componentsFolder = componentsFolder(m_job.componentsFolder);
+        style.html32 = o.htmlFlavour == 1;
+        style.charset = o.charSetText();
+        style.navBackground = QStringLiteral("#FFFFFF");
+        style.navText = QStringLiteral("#000000");
+        style.navLink = QStringLiteral("#0000CC");
+        style.navFont = webfontface;
+        style.navFontSize = webfontsize;
+        style.blankBody = bodyLine(style.navBackground, style.navText, 10, style.navLink);
+        if (!writeSearchPages(m_output, m_search, style))
             componentsMissing();
-            return;
-        }
-        if (!tmpl.open(QIODevice::ReadOnly))
-            throw QPError(QStringLiteral("The search form template could not be read."));
-        const QString text = QString::fromUtf8(tmpl.readAll());
-        tmpl.close();
-
-        const bool latin1 = o.charSetText() == QLatin1String("ISO-8859-1");
-        const QString formEncoding = latin1 ? QStringLiteral("ISO-8859-1") : kUtf8;
-        const QHash<QString, QString> values{
-            {"TEXTENC", formEncoding},
-            {"ENCQUERY", latin1 ? QStringLiteral("encodeQuery(prequery)") : QStringLiteral("prequery")},
-            {"KEYCOUNT", QString::number(m_search.count)},
-            {"KEYINDEX", m_search.script},
-            {"NAVBG", QStringLiteral("#FFFFFF")},
-            {"NAVTEXT", QStringLiteral("#000000")},
-            {"NAVLINK", QStringLiteral("#0000CC")},
-            {"NAVFONT", webfontface},
-            {"NAVFSIZE", webfontsize},
-        };
-        const QString form = "qpsearchform" + m_ext;
-        m_output.claimFixedName(form);
-        m_output.writePage(form, fillTemplate(text, values), formEncoding);
-
-        const QString frameset = "qpsearch" + m_ext;
-        const QString blank = "qpblank" + m_ext;
-        m_output.claimFixedName(frameset);
-        m_output.writePage(frameset, searchFrameset(form, blank, version()), QStringLiteral("ISO-8859-1"));
-        m_output.claimFixedName(blank);
-        m_output.writePage(blank,
-                           blankResultsPage(bodyLine(QStringLiteral("#FFFFFF"), QStringLiteral("#000000"), 10,
-                                                     QStringLiteral("#0000CC")),
-                                            version()),
-                           QStringLiteral("ISO-8859-1"));
     } catch (const std::exception& e) {
         m_failures.report(QStringLiteral("SaveSearch"), QString::fromUtf8(e.what()));
     }

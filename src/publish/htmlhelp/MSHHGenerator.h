@@ -62,8 +62,6 @@ public:
 private:
     TocStyle tocStyle() const;
     FramesetStyle framesetStyle() const;
-    QString componentsFolder() const;
-    void componentsMissing();
 
     MSHHPublishJob m_job;
     const MSHHOptions& o;
