@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <exception>
+#include <iterator>
 
 using namespace htmlparts;
 
@@ -279,6 +280,7 @@ void MSHHGenerator::SaveMSTOC() {
         const pugi::xml_node root = m_job.helpbook.node();
         if (!root)
             throw QPError(QStringLiteral("The project has no table of contents."));
+        progress().setMaximum(int(std::distance(root.children().begin(), root.children().end())));
         const QString text = htmlhelp::contentsSitemap(root, o.pageIconNumber(), m_ext, topicarray);
         const QString file = QStringLiteral("qptoc.hhc");
         m_windowsOutput.claimFixedName(file);

@@ -353,6 +353,24 @@ TEST_F(MSHHGeneratorTest, HostileProject) {
         for (const char* label : {"C <&>", "I \"x\"", "S </script>"})
             EXPECT_TRUE(text.contains(label)) << tabs << " " << label;
     }
+    // The keyword index page and the page framesets' titles too.
+    {
+        QTextDocument doc;
+        doc.setHtml(QString::fromLatin1(testfiles::read(out + "/qpwebdex.html")));
+        const QString text = doc.toPlainText();
+        for (const char* keyword : {"</script>", "<tag>", "R&D", "aquote"})
+            EXPECT_TRUE(text.contains(keyword)) << keyword;
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Überblick")));
+    }
+    const std::pair<const char*, QString> framesets[] = {
+        {"index_scriptpage.html", names[1]}, {"index_Q#1.html", names[2]}, {"index_Überblickñ.html", names[3]}};
+    for (const auto& [file, title] : framesets) {
+        const QString page = QString::fromLatin1(testfiles::read(out + "/" + QString::fromUtf8(file)));
+        const QRegularExpression t("<title>(.*)</title>");
+        QTextDocument doc;
+        doc.setHtml("<p>" + t.match(page).captured(1) + "</p>");
+        EXPECT_EQ(doc.toPlainText(), title) << file;
+    }
     const QString main = QString::fromLatin1(testfiles::read(out + "/index.html"));
     EXPECT_TRUE(main.contains("<title>Line\nBreak &quot;T&quot; &lt;/script&gt; &amp;</title>") ||
                 main.contains("<title>Line\nBreak \"T\" &lt;/script&gt; &amp;</title>"))
