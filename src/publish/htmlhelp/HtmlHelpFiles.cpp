@@ -5,6 +5,7 @@
 #include "core/TextEncoding.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace htmlhelp {
@@ -36,8 +37,12 @@ QString nameValue(const QString& text) {
     return QPGlobals::ConvertSpChar(htmlAttr(text));
 }
 
-void entries(pugi::xml_node parent, const QString& image, QString& text, QStringList& topics) {
+void entries(pugi::xml_node parent, const QString& image, QString& text, QStringList& topics,
+             ProgressSink* progress = nullptr) {
+    int position = 0;
     for (pugi::xml_node child : parent.children()) {
+        if (progress)
+            progress->setValue(position++);
         if (child.type() != pugi::node_element)
             continue;
         if (std::strcmp(child.name(), "chapter") == 0) {
@@ -71,11 +76,12 @@ QString quoted(const QString& value) {
 }  // namespace
 
 QString contentsSitemap(pugi::xml_node helpbook, const QString& imageNumber, const QString& ext,
-                        QStringList& topics) {
+                        QStringList& topics, ProgressSink& progress) {
     topics.clear();
     topics.append(QStringLiteral("qpblank") + ext);
+    progress.setMaximum(int(std::distance(helpbook.children().begin(), helpbook.children().end())));
     QString text = kSitemapHead;
-    entries(helpbook, imageNumber, text, topics);
+    entries(helpbook, imageNumber, text, topics, &progress);
     return text + kSitemapTail;
 }
 
@@ -96,7 +102,7 @@ QStringList fileLines(const QStringList& topics) {
     return lines;
 }
 
-QString projectFile(const ProjectValues& v, const QStringList& topics) {
+QString projectFile(const ProjectValues& v, const QStringList& topics, ProgressSink& progress) {
     QString chm = oneLine(v.chmName);
     chm.remove(QLatin1Char('/'));
     chm.remove(QLatin1Char('\\'));
@@ -126,8 +132,11 @@ QString projectFile(const ProjectValues& v, const QStringList& topics) {
     std::stable_sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
-    for (const QString& line : lines)
-        text += line + NL;
+    progress.setMaximum(int(lines.size()) - 1);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        progress.setValue(int(i));
+        text += lines[i] + NL;
+    }
     text += NL + NL;
     return text;
 }

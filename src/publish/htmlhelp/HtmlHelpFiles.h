@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publish/common/KeywordIndex.h"
+#include "publish/common/ProgressSink.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,9 +15,9 @@ namespace htmlhelp {
 // qptoc.hhc: one sitemap entry per chapter (with its children's entries in
 // a nested list) and per page of the table of contents. `topics` receives
 // the topic files in entry order: "qpblank" + ext first, then every page's
-// stored source.
+// stored source. The bar counts the top-level nodes.
 QString contentsSitemap(pugi::xml_node helpbook, const QString& imageNumber, const QString& ext,
-                        QStringList& topics);
+                        QStringList& topics, ProgressSink& progress = ProgressSink::none());
 
 // qpindex.hhk: one sitemap entry per keyword entry, in the given (sorted)
 // order, each with its own spelling.
@@ -38,7 +39,9 @@ struct ProjectValues {
 // quote becomes an apostrophe; the CHM name loses "/", "\" and ":". [FILES]
 // lists the topics by their real relative paths ("%20" and "%26" decoded,
 // "\" separators), sorted ignoring letter case.
-QString projectFile(const ProjectValues& values, const QStringList& topics);
+// The bar counts the [FILES] lines.
+QString projectFile(const ProjectValues& values, const QStringList& topics,
+                    ProgressSink& progress = ProgressSink::none());
 // The [FILES] lines of the topics, in their order.
 QStringList fileLines(const QStringList& topics);
 

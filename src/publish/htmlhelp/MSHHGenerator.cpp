@@ -13,7 +13,6 @@
 
 #include <QFile>
 #include <exception>
-#include <iterator>
 
 using namespace htmlparts;
 
@@ -280,8 +279,7 @@ void MSHHGenerator::SaveMSTOC() {
         const pugi::xml_node root = m_job.helpbook.node();
         if (!root)
             throw QPError(QStringLiteral("The project has no table of contents."));
-        progress().setMaximum(int(std::distance(root.children().begin(), root.children().end())));
-        const QString text = htmlhelp::contentsSitemap(root, o.pageIconNumber(), m_ext, topicarray);
+        const QString text = htmlhelp::contentsSitemap(root, o.pageIconNumber(), m_ext, topicarray, progress());
         const QString file = QStringLiteral("qptoc.hhc");
         m_windowsOutput.claimFixedName(file);
         m_windowsOutput.writePage(file, text, kUtf8, PageOutput::Kind::PlainText);
@@ -294,7 +292,6 @@ void MSHHGenerator::SaveMSProj() {
     try {
         progress().setLabel(QStringLiteral("Publishing Compiler Settings..."));
         progress().setValue(0);
-        progress().setMaximum(int(topicarray.size()) - 1);
         htmlhelp::ProjectValues v;
         v.compatibility = o.compatText();
         v.chmName = o.chmName;
@@ -306,7 +303,8 @@ void MSHHGenerator::SaveMSProj() {
         v.title = o.helpTitle;
         const QString file = QStringLiteral("qpproject.hhp");
         m_windowsOutput.claimFixedName(file);
-        m_windowsOutput.writePage(file, htmlhelp::projectFile(v, topicarray), kUtf8, PageOutput::Kind::PlainText);
+        m_windowsOutput.writePage(file, htmlhelp::projectFile(v, topicarray, progress()), kUtf8,
+                                  PageOutput::Kind::PlainText);
     } catch (const std::exception& e) {
         m_failures.report(QStringLiteral("SaveMSProj"), QString::fromUtf8(e.what()));
     }

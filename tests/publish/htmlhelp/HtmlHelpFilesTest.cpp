@@ -30,7 +30,11 @@ TEST(HtmlHelpFiles, ContentsSitemap) {
              "<chapter name=\"Empty\"/><other name=\"no\"/><chapter name=\"C\"><page name=\"P\" source=\"p.html\"/>"
              "<chapter name=\"D\"><page name=\"P2\" source=\"p.html\"/></chapter></chapter></helpbook>");
     QStringList topics{"stale"};
-    const QString text = contentsSitemap(book, "12", ".htm", topics);
+    RecordingProgress progress;
+    const QString text = contentsSitemap(book, "12", ".htm", topics, progress);
+    // Every top-level node counts, the text between elements too.
+    EXPECT_EQ(progress.maximum, 5);
+    EXPECT_EQ(progress.value, 4);
     const QString obj = "<LI> <OBJECT type=\"text/sitemap\">";
     QStringList expected = kHead;
     expected << obj << "<param name=\"Name\" value=\"Q&amp;A &quot;x&quot; caf&eacute;\">"
@@ -75,8 +79,13 @@ TEST(HtmlHelpFiles, ProjectFileLines) {
     v.startPage = "welcome.html";
     v.language = "0x409 English (United States)";
     v.title = "My Help";
-    const QStringList l = lines(projectFile(v, {"qpblank.html", "Guide/intro.html", "b%20c/My%20Page.html",
-                                               "a%26b.html", "Guide/intro.html", "Zeta.html"}));
+    RecordingProgress progress;
+    const QStringList l = lines(projectFile(v,
+                                            {"qpblank.html", "Guide/intro.html", "b%20c/My%20Page.html", "a%26b.html",
+                                             "Guide/intro.html", "Zeta.html"},
+                                            progress));
+    EXPECT_EQ(progress.maximum, 5);
+    EXPECT_EQ(progress.value, 5);
     const QStringList expected{"[OPTIONS]",
                                "Compatibility=1.1 or Later",
                                "Compiled file=Help Reference.chm",

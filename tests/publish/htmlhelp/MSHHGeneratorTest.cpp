@@ -197,6 +197,21 @@ TEST_F(MSHHGeneratorTest, FinishStateOfACompleteRun) {
     EXPECT_EQ(generator.webfontsize, "11");
 }
 
+TEST_F(MSHHGeneratorTest, WithoutSaveCurrentSettingsTheElementStaysAsItWas) {
+    ScriptedPrompts prompts;
+    RecordingProgress progress;
+    MSHHPublishJob job = fixtureJob([](MSHHOptions& o) {
+        o.saveSettings = false;
+        o.helpTitle = "Changed";
+    });
+    job.progress = &progress;
+    MSHHGenerator generator(job);
+    ASSERT_EQ(generator.run(), MSHHGenerator::Outcome::Finished);
+    EXPECT_FALSE(generator.broadcast());
+    EXPECT_FALSE(progress.labels.contains("Saving Current Publisher Settings..."));
+    EXPECT_EQ(PublisherSettings(job.settings).attr("HelpInfo", "title"), "Fixture Help");
+}
+
 TEST_F(MSHHGeneratorTest, ABadLinkStopsTheRunWithoutWriting) {
     ScriptedPrompts prompts;
     prompts.answer(1);
