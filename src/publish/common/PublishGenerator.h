@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // What every publish run works on, whatever the format.
@@ -56,8 +57,20 @@ protected:
 
     ProgressSink& progress() const { return *m_progress; }
     void resetProgress();
+    // Shows a step's label with an indeterminate bar.
+    void beginStep(const QString& label);
+    // "Save Current Settings": runs the save under its label and keeps its
+    // broadcast; a failed save (already reported) is recorded.
+    void saveSettings(const std::function<std::optional<SettingsBroadcast>()>& save);
     // Stores the finish texts, the output folder and success.
     void setFinishState(const QString& headline, const QString& detail);
+
+    // The page extension: `chosen`, else the preference, else ".html".
+    static QString pageExtension(const QString& chosen);
+    // The shipped components: `chosen`, else the resources' "Components".
+    static QString componentsFolder(const QString& chosen);
+    // Tells that a shipped component is missing and records it.
+    void componentsMissing();
 
     StepFailures m_failures;
     std::optional<SettingsBroadcast> m_broadcast;

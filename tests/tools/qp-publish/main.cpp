@@ -15,6 +15,7 @@
 #include "project/XmlChecked.h"
 #include "publish/common/OutputLocation.h"
 #include "publish/common/PublishProject.h"
+#include "publish/htmlhelp/MSHHGenerator.h"
 #include "publish/web/WebGenerator.h"
 
 #include <QDir>
@@ -64,6 +65,34 @@ private:
     QString m_last;
 };
 
+// The exit code of a run: 0 only when it reached its end with no failed step.
+int exitCode(PublishGenerator::Outcome outcome, const StepFailures& failures,
+             QString (*finishDetail)(const StepFailures&), TimedProgress* timed) {
+    if (timed)
+        timed->finish();
+    switch (outcome) {
+    case PublishGenerator::Outcome::Refused:
+        std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");
+        return 1;
+    case PublishGenerator::Outcome::Stopped:
+        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
+        return 1;
+    case PublishGenerator::Outcome::Finished:
+        break;
+    }
+    if (failures.any()) {
+        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(finishDetail(failures)));
+        return 1;
+    }
+    return 0;
+}
+
+// With QP_PUBLISH_TIMES set, the run's progress sink.
+TimedProgress* timedProgress() {
+    static TimedProgress timed;
+    return qEnvironmentVariableIsSet("QP_PUBLISH_TIMES") ? &timed : nullptr;
+}
+
 int publishWeb(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir) {
     WebPublishJob job;
     job.settings = settings;
@@ -74,27 +103,24 @@ int publishWeb(const PublishProject& project, const XmlRef& settings, bool added
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
     job.outputFolder = outdir;
-    TimedProgress timed;
-    const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
-    WebGenerator generator(job, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
-    const WebGenerator::Outcome outcome = generator.run();
-    if (times)
-        timed.finish();
-    switch (outcome) {
-    case WebGenerator::Outcome::Refused:
-        std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");
-        return 1;
-    case WebGenerator::Outcome::Stopped:
-        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
-        return 1;
-    case WebGenerator::Outcome::Finished:
-        break;
-    }
-    if (generator.failures().any()) {
-        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(WebGenerator::finishDetail(generator.failures())));
-        return 1;
-    }
-    return 0;
+    job.progress = timedProgress();
+    WebGenerator generator(job);
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), WebGenerator::finishDetail, timedProgress());
+}
+
+int publishHtmlHelp(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
+    MSHHPublishJob job;
+    job.settings = settings;
+    job.options = MSHHOptions::load(job.settings, project.sourceFolder);
+    job.options.saveSettings = false;  // the project file is never written
+    job.helpbook = project.helpbook;
+    job.sourceFolder = project.sourceFolder;
+    job.outputFolder = outdir;
+    job.progress = timedProgress();
+    MSHHGenerator generator(job);
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), MSHHGenerator::finishDetail, timedProgress());
 }
 
 // The formats: each publisher adds its row.
@@ -115,6 +141,7 @@ int publishPdfFormat(const PublishProject& project, const XmlRef&, bool, const Q
 
 const Format kFormats[] = {
     {"web", PublisherFormat::WebHelp, publishWeb},
+    {"htmlhelp", PublisherFormat::MSHH, publishHtmlHelp},
     {"pdf", PublisherFormat::PDF, publishPdfFormat, false},
 };
 
