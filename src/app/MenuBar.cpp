@@ -180,14 +180,16 @@ MenuBar* MenuBar::installedOn(const QWidget* window) {
 }
 
 void MenuBar::updateEnabled() {
+    // Menu titles stay enabled whenever their menu may hold an enabled item.
+    // They are never switched off on the way: a title that changes makes
+    // the menubar lay itself out again and close the menu open from it.
+    for (QMenu* m : std::as_const(m_top))
+        m->menuAction()->setEnabled(true);
     for (QAction* a : std::as_const(m_order)) {
-        if (a->isSeparator())
+        if (a->isSeparator() || m_top.contains(a->menu()))
             continue;
         a->setEnabled(autoEnable(a));
     }
-    // Menu titles are available whenever their menu may hold an enabled item.
-    for (QMenu* m : std::as_const(m_top))
-        m->menuAction()->setEnabled(true);
 
     QWidget* front = WindowList::front();
     if (auto* focused = dynamic_cast<MenuTarget*>(QApplication::focusWidget()))
