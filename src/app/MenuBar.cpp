@@ -29,7 +29,11 @@ bool editOnTextWidget(QWidget* focus, const QString& name) {
         if (name == "EditCut") line->cut();
         else if (name == "EditCopy") line->copy();
         else if (name == "EditPaste") line->paste();
-        else if (name == "EditClear") line->del();
+        else if (name == "EditClear") {
+            // Clear removes the selection; with none it does nothing.
+            if (line->hasSelectedText() && !line->isReadOnly())
+                line->del();
+        }
         else if (name == "EditSelectAll") line->selectAll();
         else return false;
         return true;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -358,3 +359,21 @@ TEST_F(MenuTest, PluginAndPreviewEntriesActOnlyOnTheirWindow) {
     EXPECT_EQ(code->calls, QStringList({"Table/Tables", "preview Tessera 4 Viewer"}));
 }
 
+
+TEST_F(MenuTest, ClearWithNothingSelectedLeavesTheFieldAsItIs) {
+    auto* window = new QWidget;
+    auto* line = new QLineEdit(window);
+    MenuBasic().installOn(window);
+    window->show();
+    QApplication::setActiveWindow(window);
+    line->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), line);
+    line->setText("abc");
+    line->setCursorPosition(1);
+    MenuBasic().dispatch("EditClear");
+    EXPECT_EQ(line->text(), "abc");
+    line->setSelection(1, 1);
+    MenuBasic().dispatch("EditClear");
+    EXPECT_EQ(line->text(), "ac");
+}
