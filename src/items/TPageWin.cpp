@@ -45,7 +45,7 @@ TPageWin::TPageWin(QWidget* parent)
 void TPageWin::Populate(const XmlRef& root, const XmlRef& entry) {
     try {
         pagenode = entry;
-        if (!entry.isNull() && std::strcmp(entry->name(), "page") == 0) {
+        if (!entry.isNull() && entry.name().compare(QLatin1String("page"), Qt::CaseInsensitive) == 0) {
             brandnew = false;
             PopLocMenu(root, entry.at(entry->parent()));
             const TocEntryOps::PageFields f = TocEntryOps::readPage(entry.node());

@@ -1219,14 +1219,14 @@ void ProjectWin::TOCReplace() {
         dialog.directory = QPGlobals::mostrecentdir;
         dialog.filter = QStringLiteral("XML (*.xml)");
         const QString path = Prompts::current().openFile(dialog);
-        if (path.isEmpty() || !QFileInfo(path).isFile())
+        if (path.isEmpty() || !QFileInfo::exists(path))
             return;
         QPGlobals::mostrecentdir = QFileInfo(path).absolutePath();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw QPError(file.errorString());
-        const QByteArray text = TocBackup::upgradeText(file.readAll());
-        file.close();
+        QByteArray read;
+        QString error;
+        if (!QPGlobals::readRegularFile(path, &read, &error))
+            throw QPError(error);
+        const QByteArray text = TocBackup::upgradeText(read);
         const TocBackup::ReplaceResult result = TocBackup::replaceToc(doc, text);
         switch (result.status) {
         case TocBackup::ReplaceResult::Status::Replaced:
