@@ -166,6 +166,7 @@ void MShowImportSet() {
 void MShowOpenProj() {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Open Project");
+    dialog.acceptLabel = QStringLiteral("Select");
     dialog.directory = QPGlobals::mostrecentdir;
     dialog.filter = FileTypes::Filter(FileTypes::QuillpathProject().Name);
     const QString chosen = Prompts::current().openFile(dialog);

@@ -74,6 +74,8 @@ void TPageWin::SelectBtn_Action() {
     Prompts::FileDialog dialog;
     dialog.parent = this;
     dialog.title = QStringLiteral("Select Source File");
+    dialog.prompt = QStringLiteral("Choose a file (HTML, etc.) within your source help folder.");
+    dialog.acceptLabel = QStringLiteral("Select");
     dialog.directory = sourcewell;
     dialog.filter = FileTypes::TextHtml().dialogFilter();
     const QString chosen = Prompts::current().openFile(dialog);

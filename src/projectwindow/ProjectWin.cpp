@@ -1172,6 +1172,8 @@ void ProjectWin::TOCExport() {
         Prompts::FileDialog dialog;
         dialog.parent = this;
         dialog.title = QStringLiteral("Export TOC");
+        dialog.prompt = QStringLiteral("Save TOC as a Quillpath XML backup file.");
+        dialog.acceptLabel = QStringLiteral("Save");
         dialog.directory = QPGlobals::mostrecentdir;
         dialog.suggestedName = TocBackup::defaultExportName(QDate::currentDate());
         dialog.filter = QStringLiteral("XML (*.xml)");
@@ -1216,6 +1218,7 @@ void ProjectWin::TOCReplace() {
         Prompts::FileDialog dialog;
         dialog.parent = this;
         dialog.title = QStringLiteral("Select XML Quillpath TOC File");
+        dialog.acceptLabel = QStringLiteral("Select");
         dialog.directory = QPGlobals::mostrecentdir;
         dialog.filter = QStringLiteral("XML (*.xml)");
         const QString path = Prompts::current().openFile(dialog);

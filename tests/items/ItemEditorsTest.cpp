@@ -153,6 +153,9 @@ TEST_F(ItemEditors, SelectButtonFillsSourceFromChosenFile) {
     ItemOpeners::TOCTopicPageNew(project, &window, project.qpjxmltoc);
     ASSERT_EQ(prompts.asked().size(), 3u);
     EXPECT_EQ(prompts.asked()[1].dialog.title, "Select Source File");
+    EXPECT_EQ(prompts.asked()[1].dialog.prompt,
+              "Choose a file (HTML, etc.) within your source help folder.");
+    EXPECT_EQ(prompts.asked()[1].dialog.acceptLabel, "Select");
     EXPECT_EQ(prompts.asked()[1].dialog.directory, sourceDir.path());
     EXPECT_TRUE(prompts.asked()[1].dialog.filter.contains("*.htm"));
 }

@@ -49,6 +49,8 @@ TEST_F(ProjectWinTest, ExportThenReplaceGivesTheSameTableOfContentsBack) {
     EXPECT_EQ(QPGlobals::mostrecentdir, path("backups"));
     ASSERT_EQ(prompts.asked().size(), 1u);
     EXPECT_EQ(prompts.asked()[0].dialog.title, "Export TOC");
+    EXPECT_EQ(prompts.asked()[0].dialog.prompt, "Save TOC as a Quillpath XML backup file.");
+    EXPECT_EQ(prompts.asked()[0].dialog.acceptLabel, "Save");
     EXPECT_EQ(prompts.asked()[0].dialog.suggestedName,
               TocBackup::defaultExportName(QDate::currentDate()));
     EXPECT_FALSE(QPGlobals::needtosave);
