@@ -177,6 +177,17 @@ QMenuBar* MenuBar::installOn(QWidget* window) {
     return bar;
 }
 
+void MenuBar::installActionsOn(QWidget* window) {
+    WindowList::track();
+    if (auto* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->hide();
+    for (QAction* a : std::as_const(m_order))
+        if (!a->shortcut().isEmpty() && !window->actions().contains(a))
+            window->addAction(a);
+    window->setProperty(kInstalled, QVariant::fromValue<QObject*>(this));
+    updateEnabled();
+}
+
 MenuBar* MenuBar::installedOn(const QWidget* window) {
     if (!window)
         return nullptr;
