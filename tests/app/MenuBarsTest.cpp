@@ -4,6 +4,7 @@
 #include "app/WindowList.h"
 #include "StandInWindows.h"
 #include "core/XMLGlobals.h"
+#include "support/TestWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -90,12 +92,7 @@ void pressShortcut(QWidget* target, int key, Qt::KeyboardModifiers mods) {
 class MenuTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isWindow() && !qobject_cast<QMenu*>(w))
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
+        testfiles::deleteTopLevelWindows();
         ReleaseMenuBars();
         XMLGlobals::recentname.clear();
         XMLGlobals::recentproj.clear();
