@@ -25,13 +25,8 @@ clang++ -std=c++20 -g -O1 -fPIC -DQT_NO_KEYWORDS -Isrc \
 mkdir -p "$build/corpus" "$build/crashes"
 cp tests/fixtures/editor/model/*.xml tests/fixtures/core/*syntax*.xml "$build/corpus/"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
-export LSAN_OPTIONS="suppressions=$top/scripts/sanitize/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="suppressions=$top/scripts/sanitize/ubsan.supp:print_stacktrace=1:halt_on_error=1"
-export QT_QPA_PLATFORM=offscreen
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+# shellcheck source=fuzz/common.bash
+source fuzz/common.bash
 
 "$build/fuzz-syntax" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
   -artifact_prefix="$build/crashes/" -print_final_stats=1 "$build/corpus"

@@ -17,7 +17,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DQP_TESTS=OFF -DQP_SANITIZE=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 cmake --build "$build" -j3 --target qp_project >/dev/null
 # shellcheck disable=SC2046
-clang++ -std=c++20 -g -O1 -fPIC -DQT_NO_KEYWORDS -Isrc \
+clang++ -std=c++20 -g -O1 -fPIC -DQT_NO_KEYWORDS -Isrc -Ifuzz \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   $(pkg-config --cflags Qt6Widgets pugixml) fuzz/toc/FuzzToc.cpp src/projectwindow/TocBackup.cpp \
   "$build/libqp_project.a" "$build/libqp_core.a" \
@@ -30,14 +30,9 @@ sed -n '/<helpbook/,/<\/helpbook>/p' "$project" > "$build/corpus/manual-toc.xml"
 printf '<helpbook><chapter name="C"><page name="P" source="p.html"/></chapter></helpbook>' \
   > "$build/corpus/older-toc.xml"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
-export LSAN_OPTIONS="suppressions=$top/scripts/sanitize/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="suppressions=$top/scripts/sanitize/ubsan.supp:print_stacktrace=1:halt_on_error=1"
-export QT_QPA_PLATFORM=offscreen
+# shellcheck source=fuzz/common.bash
+source fuzz/common.bash
 export QP_FUZZ_PROJECT="$top/$project"
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
 
 "$build/fuzz-toc" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
   -artifact_prefix="$build/crashes/" -print_final_stats=1 "$build/corpus"

@@ -2,6 +2,7 @@
 // the way Replace TOC does (the text upgrades, then the replacement in an
 // open project), and checks that the project still saves to a text that
 // reads back to the same document.
+#include "SilentPrompts.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
@@ -20,16 +21,6 @@
 #include <cstdlib>
 
 namespace {
-
-class SilentPrompts : public Prompts {
-public:
-    int alert(const Alert&) override { return 1; }
-    QString openFile(const FileDialog&) override { return {}; }
-    QStringList openFiles(const FileDialog&) override { return {}; }
-    QString saveFile(const FileDialog&) override { return {}; }
-    QString chooseFolder(const FileDialog&) override { return {}; }
-    int runModal(QDialog*) override { return 0; }
-};
 
 QTemporaryDir* temp = nullptr;
 QByteArray fixture;
