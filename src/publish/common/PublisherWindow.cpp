@@ -60,7 +60,7 @@ PublisherWindow::PublisherWindow(QWidget* parent, const QString& className, cons
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setFixedSize(size);
     layout->addWidget(m_content);
-    MenuBasic().installOn(this);
+    MenuBasic().installActionsOn(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -253,7 +253,7 @@ void PublisherWindow::CancelBtn_Action() {
 // --- Window events -------------------------------------------------------------
 
 void PublisherWindow::Event_Open() {
-    MenuBasic().installOn(this);
+    MenuBasic().installActionsOn(this);
     setWindowTitle(m_title);
     if (!m_registered) {
         MenuGlobals::AddWindowMenu(this, windowTitle());

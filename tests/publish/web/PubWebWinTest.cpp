@@ -420,6 +420,8 @@ TEST_F(PubWebWinTest, LogoPicker) {
     EXPECT_TRUE(w->logofile.isEmpty());
     ASSERT_EQ(prompts.asked().size(), 1u);
     EXPECT_EQ(prompts.asked()[0].dialog.title, "Select Logo Image");
+    EXPECT_EQ(prompts.asked()[0].dialog.prompt, "JPEG or GIF, Recommended Width: 150px or less");
+    EXPECT_EQ(prompts.asked()[0].dialog.acceptLabel, "Select");
     EXPECT_EQ(prompts.asked()[0].dialog.directory, "/nowhere");
     EXPECT_TRUE(prompts.asked()[0].dialog.filter.contains("*.gif"));
     EXPECT_TRUE(prompts.asked()[0].dialog.filter.contains("*.jfif"));
