@@ -89,6 +89,10 @@ int CodeEditField::offsetForXPos(TextLine& line, int x) {
     const bool segBold = segment && segment->bold, segItalic = segment && segment->italic,
                segUnderline = segment && segment->underline;
     int k = segment ? segment->offset : 0;
+    // The segment comes from the widths of the last paint; a line never
+    // painted has none, so the start is checked.
+    if (k > 0 && line.TextWidth(TextStorage, g, mDisplayInvisibleCharacters, k) > x)
+        k = 0;
     int w = 0;
     int local = -1;
     while (true) {
