@@ -157,6 +157,8 @@ QString CodeEditField::Text() const {
 }
 
 void CodeEditField::setText(const QString& text) {
+    // A field that has not opened yet still paints nothing afterwards.
+    const bool ignoring = mIgnorerepaint;
     mIgnorerepaint = true;
     mCaretline = 0;
     changeSelection(0, 0);
@@ -167,7 +169,7 @@ void CodeEditField::setText(const QString& text) {
     mSelStart = mSelLength = mCaretPos = 0;
     Highlight();
     InvalidateAllLines();
-    mIgnorerepaint = false;
+    mIgnorerepaint = ignoring && !opened;
     Redraw(false);
 }
 

@@ -284,7 +284,8 @@ void CodeEditField::MaxLineLengthChanged(int lineIndex) {
     if (!line || std::abs(line->length() - lastLongestLineLength) < 2)
         return;
     lastLongestLineLength = line->length();
-    const double w = line->TextWidth(TextStorage, tmpPicture(), mDisplayInvisibleCharacters, -1);
+    // Measured now: the width of the line's last paint may be older.
+    const double w = line->TextWidth(TextStorage, tmpPicture(), mDisplayInvisibleCharacters, line->length());
     if (w == lastLongestLinePixels)
         return;
     lastLongestLinePixels = w;

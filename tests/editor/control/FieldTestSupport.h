@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
@@ -100,6 +101,9 @@ struct RecordingHost : CodeEditHost {
     int mouseUps = 0;
     int highlightingComplete = 0;
     bool takeKeys = false;
+    int verticalScrolls = 0, horizontalScrolls = 0, scrolls = 0;
+    std::vector<double> maxLineWidths;
+    std::vector<int> lineCounts;
 
     void SelChanged(int line, int column, int length) override {
         selChanged.push_back({line, column, length});
@@ -111,6 +115,11 @@ struct RecordingHost : CodeEditHost {
     void MouseUp(int, int) override { ++mouseUps; }
     void HighlightingComplete() override { ++highlightingComplete; }
     bool KeyDown(const QString&) override { return takeKeys; }
+    void VerticalScrollValueChanged() override { ++verticalScrolls; }
+    void HorizontalScrollValueChanged() override { ++horizontalScrolls; }
+    void ScrollValuesChanged() override { ++scrolls; }
+    void MaxLineLengthChanged(double width) override { maxLineWidths.push_back(width); }
+    void LineCountChanged(int count) override { lineCounts.push_back(count); }
 };
 
 // A field 400 x 300 pixels in DejaVu Sans Mono at 14 pixels, black on
@@ -156,6 +165,14 @@ protected:
     RecordingHost host;
     std::unique_ptr<TestField> field;
 };
+
+// count lines "line N", joined by "\n" (no line end after the last).
+inline QString numberedLines(int count) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
 
 // A definition whose "{" opens and "}" closes a block (one tab deeper).
 inline std::shared_ptr<HighlightDefinition> braceDefinition(int level = 1) {
