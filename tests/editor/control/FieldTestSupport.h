@@ -61,6 +61,7 @@ public:
     using CodeEditField::Event_GotFocus;
     using CodeEditField::Event_LostFocus;
     using CodeEditField::blinkTick;
+    using CodeEditField::handleDoubleClick;
     using CodeEditField::invalidLines;
     using CodeEditField::fullRefresh;
     using CodeEditField::CurrentEventID;
