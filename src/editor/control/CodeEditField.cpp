@@ -59,12 +59,15 @@ CodeEditHost& noHost() {
     return host;
 }
 
-// A marker picture made once from its named picture (image left, mask
-// right); a missing picture gives a transparent 12 x 12 one, so the gutter
-// never measures a null picture.
 QImage markerPicture(const char* name) {
+    return CodeEditField::MarkerPicture(QString::fromLatin1(name));
+}
+}  // namespace
+
+QImage CodeEditField::MarkerPicture(const QString& key) {
+    // A missing picture gives a transparent one, so the gutter never
+    // measures a null picture.
     static QHash<QString, QImage> made;
-    const QString key = QString::fromLatin1(name);
     auto it = made.find(key);
     if (it != made.end())
         return *it;
@@ -78,7 +81,6 @@ QImage markerPicture(const char* name) {
     made.insert(key, picture);
     return picture;
 }
-}  // namespace
 
 CodeEditField::CodeEditField(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);

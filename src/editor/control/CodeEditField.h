@@ -215,6 +215,9 @@ public:
     static QImage BlockFoldedImage();
     static QImage BookmarkImage();
     static QImage RightMarginLineImage();
+    // A marker made once from its named picture (image left, mask right);
+    // a transparent 12 x 12 picture while the named picture is missing.
+    static QImage MarkerPicture(const QString& name);
 
     // The message bus.
     void receiveMessage(Message& m) override;

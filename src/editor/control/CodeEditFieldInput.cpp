@@ -520,8 +520,10 @@ void CodeEditField::changeSelection(int start, int length) {
     mSelLength = length;
     if (length == 0 || CaretPos() < start || CaretPos() > start + length) {
         if (lineIndex != CaretLine()) {
+            // Both lines: the gutter marks the caret's line.
             InvalidateLine(CaretLine());
             mCaretline = lineIndex;
+            InvalidateLine(lineIndex);
         }
         mCaretPos = start;
         ViewToCharPos(CaretLine(), CaretPos());
