@@ -880,6 +880,9 @@ void CodeEditField::ReindentText(int first, int last) {
     mIgnorerepaint = true;
     for (int n = std::max(first, 0); n <= last && n < LineCount(); ++n) {
         ReindentLine(n);
+        // The block-end rule reads the flags the colouring sets.
+        if (highlighter && mSyntaxDefinition)
+            highlighter->runToEnd();
         IndentBlockEndLine(n, false);
     }
     setCaretPos(std::min(caret, TextLength()));
