@@ -16,6 +16,9 @@
 #include <QClipboard>
 #include <QHash>
 #include <QMimeData>
+#include <QPainter>
+#include <QPageSize>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -159,6 +162,8 @@ QString CodeEditField::Text() const {
 }
 
 void CodeEditField::setText(const QString& text) {
+    if (!lines)
+        return;
     // A field that has not opened yet still paints nothing afterwards.
     const bool ignoring = mIgnorerepaint;
     mIgnorerepaint = true;
@@ -176,6 +181,8 @@ void CodeEditField::setText(const QString& text) {
 }
 
 void CodeEditField::Replace(int offset, int length, const QString& textIn, int eventID) {
+    if (!lines)
+        throw QPError(QStringLiteral("The editor is closed."));
     const int total = TextLength();
     if (offset < 0 || length < 0 || offset > total || length > total - offset)
         throw QPError(QStringLiteral("The range %1, %2 lies outside the text of %3 characters.")
@@ -206,7 +213,7 @@ void CodeEditField::Replace(int offset, int length, const QString& textIn, int e
 }
 
 void CodeEditField::Remove(int offset, int length, bool moveCaretBack) {
-    if (length <= 0)
+    if (length <= 0 || !lines)
         return;
     const int total = TextLength();
     if (offset < 0 || offset > total || total == 0)
@@ -249,11 +256,11 @@ QString CodeEditField::GetLine(int line) const {
 }
 
 int CodeEditField::LineNumAtCharPos(int offset) const {
-    return lines->getLineNumberForOffset(offset, 0);
+    return lines ? lines->getLineNumberForOffset(offset, 0) : -1;
 }
 
 int CodeEditField::CharPosAtLineNum(int line) const {
-    const auto l = lines->getLine(line);
+    const auto l = lines ? lines->getLine(line) : nullptr;
     return l ? l->offset : -1;
 }
 
@@ -278,20 +285,21 @@ void CodeEditField::Paste() {
 // ---- Undo and saving ----
 
 void CodeEditField::Undo() {
-    mIgnorerepaint = true;
-    UndoMgr.Undo();
-    if (const auto line = lines->getLine(CaretLine()))
-        host().SelChanged(CaretLine() + 1, SelStart() - line->offset, SelLength());
-    HandleTextChanged();
-    if (!UndoMgr.isDirty())
-        ClearDirtyLines();
-    mIgnorerepaint = false;
-    Redraw(false);
+    undoOrRedo(true);
 }
 
 void CodeEditField::Redo() {
+    undoOrRedo(false);
+}
+
+void CodeEditField::undoOrRedo(bool undo) {
+    if (!lines)
+        return;
     mIgnorerepaint = true;
-    UndoMgr.Redo();
+    if (undo)
+        UndoMgr.Undo();
+    else
+        UndoMgr.Redo();
     if (const auto line = lines->getLine(CaretLine()))
         host().SelChanged(CaretLine() + 1, SelStart() - line->offset, SelLength());
     HandleTextChanged();
@@ -307,6 +315,8 @@ void CodeEditField::ResetUndo() {
 }
 
 void CodeEditField::ClearDirtyLines() {
+    if (!lines)
+        return;
     lines->clearDirtyLines();
     InvalidateAllLines();
     Redraw(false);
@@ -337,7 +347,7 @@ void CodeEditField::setTextFont(const QString& value) {
         return;
     mTextFont = value;
     mTextHeight = 0;
-    sharedTmpPicture.reset();
+    tmpGraphics.reset();
     CalculateMaxHorizontalSB();
     CalculateMaxVerticalSB();
     InvalidateAllLines();
@@ -349,7 +359,7 @@ void CodeEditField::setTextSize(int value) {
         return;
     mTextSize = value;
     mTextHeight = 0;
-    sharedTmpPicture.reset();
+    tmpGraphics.reset();
     CalculateMaxHorizontalSB();
     CalculateMaxVerticalSB();
     InvalidateAllLines();
@@ -418,8 +428,12 @@ void CodeEditField::setEnableLineFoldings(bool value) {
 
 int CodeEditField::RightMarginAtPixel() {
     if (mRightmargin == 0) {
-        // The width of a default printer page (A4 at 72 dpi) in pixels.
-        mRightmargin = 595;
+        // The width of the default printer's default page at 72 dpi; A4
+        // without a printer.
+        QPageSize page = QPrinterInfo::defaultPrinter().defaultPageSize();
+        if (!page.isValid())
+            page = QPageSize(QPageSize::A4);
+        mRightmargin = page.sizePoints().width();
     }
     return mRightmargin;
 }
@@ -584,6 +598,8 @@ void CodeEditField::Highlight() {
 }
 
 void CodeEditField::ReHighlight() {
+    if (!lines)
+        return;
     lines->MarkAllLinesAsChanged();
     Highlight();
 }
@@ -866,6 +882,8 @@ int CodeEditField::IndentBlockEndLine(int line, bool moveCaret) {
 }
 
 int CodeEditField::ReindentLine(int line) {
+    if (!lines)
+        return 0;
     const auto l = lines->getLine(line);
     if (!l || line < 1 || !lines->getLine(line - 1))
         return 0;
@@ -900,7 +918,7 @@ int CodeEditField::FoldingOffset() {
 }
 
 void CodeEditField::ToggleLineFold(int line) {
-    if (!mEnablelinefoldings)
+    if (!mEnablelinefoldings || !lines)
         return;
     const int opening = lines->toggleLineFolding(line);
     if (opening < 0) {

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMap>
 #include <QPointer>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +25,8 @@
 class CaretBlinker;
 class HighlightDefinition;
 class LineGraphics;
+class PainterGraphics;
+class QPainter;
 class QMimeData;
 class CodeEditFieldPrinter;
 
@@ -335,6 +338,7 @@ protected:
     // Qt events.
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -409,7 +413,8 @@ private:
     void drawTextRow(QPainter& bp, LineGraphics& bg, int i, TextLine& line, int y, int h, int a,
                      const CharSelection& selection);
     void fillRange(QPainter& bp, const CharSelection& r, int i, int top);
-    void ensureOpenForPaint();
+    QRect caretRect();
+    void undoOrRedo(bool undo);
     int charLengthBefore(int offset) const;
     int charLengthAt(int offset) const;
     int indentLine(int line, const std::shared_ptr<TextLine>& target, bool moveCaret);
@@ -430,7 +435,16 @@ private:
 
     QImage mBackBuffer;
     QImage Gutter;
-    std::unique_ptr<LineGraphics> sharedTmpPicture;
+    // What the last DrawContents changed in the back buffer, and the
+    // overlays on screen that the next paint must cover.
+    QRegion dirtyRegion;
+    bool dirtyAll = true;
+    QRect lastCaretRect;
+    QRect lastCircleRect;
+    // The 2 x 2 picture text is measured on, with its painter and surface.
+    QImage sharedTmpPicture;
+    std::unique_ptr<QPainter> tmpPainter;
+    std::unique_ptr<PainterGraphics> tmpGraphics;
     bool highlightRedrawQueued = false;
     QString saveError;
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -111,6 +112,14 @@ void CodeEditField::keyPressEvent(QKeyEvent* event) {
     event->setAccepted(consumed);
     if (!consumed)
         QWidget::keyPressEvent(event);
+}
+
+void CodeEditField::inputMethodEvent(QInputMethodEvent* event) {
+    // Text composed by an input method arrives as one typed key.
+    const QString text = event->commitString();
+    if (!text.isEmpty())
+        guarded([&] { Event_KeyDown(KeyAction::Text, KeyMods(), text); });
+    event->accept();
 }
 
 bool CodeEditField::Event_KeyDown(KeyAction action, const KeyMods& mods, const QString& key) {
@@ -619,6 +628,8 @@ void CodeEditField::wheelEvent(QWheelEvent* event) {
 }
 
 bool CodeEditField::Event_MouseDown(int x, int y, bool shift, bool contextual) {
+    if (!lines)
+        return false;
     CurrentEventID = 0;
     if (!hasFocus)
         setFocus(Qt::MouseFocusReason);
@@ -655,6 +666,8 @@ bool CodeEditField::Event_MouseDown(int x, int y, bool shift, bool contextual) {
 }
 
 void CodeEditField::Event_MouseDrag(int x, int y) {
+    if (!lines)
+        return;
     if (std::abs(x - lastMouseDownX) < 4 && std::abs(y - lastMouseDownY) < 4)
         return;
     if (DragTextOnDrag) {
@@ -670,7 +683,7 @@ void CodeEditField::Event_MouseDrag(int x, int y) {
 }
 
 void CodeEditField::Event_MouseUp(int x, int y) {
-    if (x <= LineNumOffset())
+    if (!lines || x <= LineNumOffset())
         return;
     // checkDoubleClick: two releases in the text, the first leaving no
     // selection, within the double-click time and 4 pixels.
@@ -880,7 +893,7 @@ bool CodeEditField::Event_DragOver(int x, int y) {
 }
 
 void CodeEditField::Event_DropObject(const QMimeData& item) {
-    if (!item.hasText())
+    if (!item.hasText() || !lines)
         return;
     CurrentEventID = int(EditFieldHooks::ticks());
     mIgnorerepaint = true;

@@ -1,10 +1,9 @@
 #include "CodeEditFieldPrinter.h"
 
-#include "MeasureGraphics.h"
-
 #include "editor/model/LineManager.h"
 #include "editor/model/PainterGraphics.h"
 
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
@@ -29,7 +28,9 @@ int CodeEditFieldPrinter::DrawBlock(int x, int y, int width, int height,
     const int last = lineRange ? lineRange->second : lines.Count() - 1;
     PainterGraphics pg(*g, fontName, fontSize);
     // Counts the rows a line takes without drawing it.
-    MeasureGraphics measure(fontName, fontSize);
+    QImage scratch(2, 2, QImage::Format_RGB32);
+    QPainter scratchPainter(&scratch);
+    PainterGraphics measure(scratchPainter, fontName, fontSize);
     const int h = pg.textHeight();
     const int a = pg.textAscent();
     int bottom = y + height;

@@ -3,7 +3,6 @@
 
 #include "CaretBlinker.h"
 #include "CodeEditFieldPrinter.h"
-#include "MeasureGraphics.h"
 
 #include "editor/model/EditFieldGlobals.h"
 #include "editor/model/PainterGraphics.h"
@@ -17,18 +16,16 @@
 // ---- Measuring ----
 
 LineGraphics& CodeEditField::tmpPicture() {
-    if (!sharedTmpPicture) {
-        sharedTmpPicture = std::make_unique<MeasureGraphics>(mTextFont, mTextSize);
-    } else {
-        auto& g = static_cast<MeasureGraphics&>(*sharedTmpPicture);
-        if (g.textFont() != mTextFont || g.textSize() != mTextSize)
-            g.setFont(mTextFont, mTextSize);
+    if (!tmpPainter) {
+        sharedTmpPicture = QImage(2, 2, QImage::Format_RGB32);
+        tmpPainter = std::make_unique<QPainter>(&sharedTmpPicture);
     }
-    LineGraphics& g = *sharedTmpPicture;
-    g.setBold(false);
-    g.setItalic(false);
-    g.setUnderline(false);
-    return g;
+    if (!tmpGraphics || tmpGraphics->textFont() != mTextFont || tmpGraphics->textSize() != mTextSize)
+        tmpGraphics = std::make_unique<PainterGraphics>(*tmpPainter, mTextFont, mTextSize);
+    tmpGraphics->setBold(false);
+    tmpGraphics->setItalic(false);
+    tmpGraphics->setUnderline(false);
+    return *tmpGraphics;
 }
 
 int CodeEditField::TextHeight() {
@@ -47,11 +44,9 @@ int CodeEditField::LineNumOffset() {
         return 0;
     if (mlineNumOffset == 0) {
         tmpPicture();
-        auto& g = static_cast<MeasureGraphics&>(*sharedTmpPicture);
-        g.setFont(mLinenumberstextfont, mLinenumberstextsize);
+        PainterGraphics g(*tmpPainter, mLinenumberstextfont, mLinenumberstextsize);
         g.setBold(true);
         mlineNumOffset = int(g.stringWidth(QString::number(LineCount())) + 10);
-        g.setBold(false);
         if (mEnablelinefoldings)
             mlineNumOffset += BlockStartImage().width() + 2;
     }
@@ -311,8 +306,37 @@ void CodeEditField::Redraw(bool onlyIfCaretShown) {
             return;
     }
     DrawContents();
-    if (isVisible())
+    if (!isVisible())
+        return;
+    // Only what changed reaches the screen: the repainted rows, the caret
+    // where it was and where it is, and a bracket circle to draw or erase.
+    if (dirtyAll) {
         repaint();
+    } else {
+        QRegion region = dirtyRegion;
+        region += lastCaretRect;
+        region += caretRect();
+        region += lastCircleRect;
+        if (blockBeginPosX >= 0) {
+            const int th = TextHeight();
+            region += QRect(blockBeginPosX - th - 4, blockBeginPosY - th - 3, 2 * th + 8, th + 8);
+        }
+        if (!region.isEmpty())
+            repaint(region);
+    }
+    dirtyRegion = QRegion();
+    dirtyAll = false;
+}
+
+QRect CodeEditField::caretRect() {
+    int x = -1, y = -1;
+    const int position = DragSource ? DragTextPos : CaretPos();
+    if (position == CaretPos())
+        XYAtCharPos(position, CaretLine(), x, y);
+    else
+        XYAtCharPos(position, x, y);
+    const int H = TextHeight();
+    return QRect(x - 3, y - H, 4, H + 1);
 }
 
 void CodeEditField::enableBlinker(bool on) {
@@ -345,6 +369,7 @@ void CodeEditField::DrawContents() {
     if (mBackBuffer.isNull() || mBackBuffer.width() != W || mBackBuffer.height() != Ht) {
         mBackBuffer = QImage(W, Ht, QImage::Format_RGB32);
         mBackBuffer.fill(rgb(mBackColor));
+        dirtyAll = true;
         CalculateMaxHorizontalSB();
         CalculateMaxVerticalSB();
         InvalidateAllLines();
@@ -371,6 +396,7 @@ void CodeEditField::DrawContents() {
             lastDrawnTopLine = ScrollPosition();
             // The whole gutter is new: every row's number must be drawn again.
             fullRefresh = true;
+            dirtyAll = true;
         }
     }
 
@@ -408,14 +434,17 @@ void CodeEditField::DrawContents() {
             if (gp)
                 drawGutterRow(*gp, *gg, i, *line, y, h);
             drawTextRow(bp, bg, i, *line, y, h, a, current);
+            dirtyRegion += QRect(0, y - h, W, H);
         }
         y += H;
         if (Ht < y - h)
             break;
     }
     y -= h;
-    if (y < Ht)
+    if (y < Ht) {
         bp.fillRect(0, y, W, Ht - y, rgb(mBackColor));
+        dirtyRegion += QRect(0, y, W, Ht - y);
+    }
 
     invalidLines.clear();
     fullRefresh = false;
@@ -555,7 +584,6 @@ void CodeEditField::drawTextRow(QPainter& bp, LineGraphics& bg, int i, TextLine&
 // ---- The widget's paint and the overlays ----
 
 void CodeEditField::paintEvent(QPaintEvent* event) {
-    (void)event;
     if (lines && !mIgnorerepaint && (mBackBuffer.isNull() || mBackBuffer.size() != size()))
         DrawContents();
     QPainter g(this);
@@ -563,15 +591,20 @@ void CodeEditField::paintEvent(QPaintEvent* event) {
         g.fillRect(rect(), rgb(mBackColor));
         return;
     }
-    g.drawImage(0, 0, mBackBuffer);
+    for (const QRect& r : event->region())
+        g.drawImage(r.topLeft(), mBackBuffer, r);
     paintOverlays(g);
 }
 
 void CodeEditField::paintOverlays(QPainter& g) {
+    lastCircleRect = QRect();
     if (blockBeginPosX >= 0) {
         PaintHighlightedBlock(g);
+        const int th = TextHeight();
+        lastCircleRect = QRect(blockBeginPosX - th - 4, blockBeginPosY - th - 3, 2 * th + 8, th + 8);
         blockBeginPosX = blockBeginPosY = -1;
     }
+    lastCaretRect = caretRect();
     if (mDisplayrightmarginmarker && RightMarginAtPixel() > 0) {
         const int x = RightMarginAtPixel() - ScrollPositionX() + LeftMarginOffset() + LineNumOffset();
         g.drawImage(QRect(x, 0, 1, height()), RightMarginLineImage());

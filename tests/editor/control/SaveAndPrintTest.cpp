@@ -111,8 +111,9 @@ TEST_F(PrintTest, PagesFollowEachOtherWithoutCuttingALine) {
                 pageNumbers << m.captured(1);
         }
         ASSERT_FALSE(pageNumbers.isEmpty()) << "page " << page;
-        if (page == 2)
+        if (page == 2) {
             EXPECT_EQ(pageNumbers.first().toInt(), longLine + 1);
+        }
         EXPECT_EQ(pageNumbers.last().toInt(), lastOfPage[size_t(page - 1)] + 1);
         numbers << pageNumbers;
     }

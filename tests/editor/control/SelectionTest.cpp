@@ -1,5 +1,8 @@
 #include "FieldTestSupport.h"
 
+#include <QApplication>
+#include <QClipboard>
+
 class SelectionTest : public FieldTest {
 protected:
     // "a {" / "b" / "c" / "}" / "d" with lines 1 to 3 folded away.
@@ -146,6 +149,13 @@ TEST_F(SelectionTest, AClosedFieldIgnoresSelectionRequests) {
     field->setSelStart(2);
     field->setSelLength(1);
     EXPECT_EQ(field->CharPosAtXY(10, 10), -1);
+    // Nothing that reaches a closed field fails.
+    field->Undo();
+    field->type(QStringLiteral("x"));
+    field->Event_MouseDown(5, 5, false, false);
+    field->Event_MouseDrag(50, 50);
+    field->Event_MouseUp(50, 50);
+    EXPECT_EQ(field->Text(), QStringLiteral("abc"));
 }
 
 TEST_F(SelectionTest, NoSelChangedDuringUndo) {
@@ -154,4 +164,22 @@ TEST_F(SelectionTest, NoSelChangedDuringUndo) {
     const size_t events = host.selChanged.size();
     field->Undo();
     EXPECT_EQ(host.selChanged.size(), events + 1);  // Undo's own
+}
+
+TEST_F(SelectionTest, CopyAndPasteGoThroughTheClipboard) {
+    field->setText(QStringLiteral("hello world"));
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    field->Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    field->changeSelection(0, 5);
+    field->Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("hello"));
+    field->setSelStart(11);
+    field->type(QStringLiteral("!"));
+    field->Paste();
+    EXPECT_EQ(field->Text(), QStringLiteral("hello world!hello"));
+    field->Undo();  // the paste is a group of its own
+    EXPECT_EQ(field->Text(), QStringLiteral("hello world!"));
+    field->SelectAll();
+    EXPECT_EQ(field->SelLength(), 12);
 }
