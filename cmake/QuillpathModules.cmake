@@ -3,7 +3,8 @@
 # Builds src/<folder>/*.cpp into the static library qp_<folder with "_">,
 # and, when tests/<folder> exists, tests/<folder>/*.cpp into one GoogleTest
 # executable registered with CTest and labelled by folder.
-# Folders that do not exist yet are passed over.
+# Folders that do not exist yet are passed over. A DEPS entry whose folder
+# exists but whose module is declared later stops the configure.
 set(QP_ALL_MODULES "")
 
 function(qp_target_name folder out)
@@ -29,6 +30,10 @@ function(qp_module folder)
     qp_target_name(${dep} dep_target)
     if(TARGET ${dep_target})
       target_link_libraries(${target} PUBLIC ${dep_target})
+    elseif(EXISTS ${CMAKE_SOURCE_DIR}/src/${dep})
+      # Declared later (or not at all): linking it would be lost in silence.
+      message(FATAL_ERROR "qp_module(${folder}): DEPS entry \"${dep}\" is not declared yet; "
+                          "declare qp_module(${dep} ...) before qp_module(${folder} ...)")
     endif()
   endforeach()
   foreach(qt IN LISTS M_QTLIBS)

@@ -5,6 +5,7 @@
 #include "app/MenuItems.h"
 #include "app/QPApp.h"
 #include "app/WindowList.h"
+#include "core/PageSetupText.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
@@ -179,29 +180,12 @@ void MShowOpenProj() {
 
 void MShowPSetup() {
     QPrinter printer;
-    if (!QPGlobals::PageSettings.isEmpty()) {
-        // "pageSizeId;orientation;left;top;right;bottom" in millimetres.
-        const QStringList p = QPGlobals::PageSettings.split(';');
-        if (p.size() == 6) {
-            printer.setPageSize(QPageSize(QPageSize::PageSizeId(p[0].toInt())));
-            printer.setPageOrientation(QPageLayout::Orientation(p[1].toInt()));
-            printer.setPageMargins(
-                QMarginsF(p[2].toDouble(), p[3].toDouble(), p[4].toDouble(), p[5].toDouble()),
-                QPageLayout::Millimeter);
-        }
-    }
+    if (const auto layout = PageSetupText::parse(QPGlobals::PageSettings))
+        printer.setPageLayout(*layout);
     QPageSetupDialog dialog(&printer);
     if (Prompts::current().runModal(&dialog) != QDialog::Accepted)
         return;
-    const QPageLayout layout = printer.pageLayout();
-    const QMarginsF m = layout.margins(QPageLayout::Millimeter);
-    QPGlobals::PageSettings = QStringLiteral("%1;%2;%3;%4;%5;%6")
-                                  .arg(int(layout.pageSize().id()))
-                                  .arg(int(layout.orientation()))
-                                  .arg(m.left())
-                                  .arg(m.top())
-                                  .arg(m.right())
-                                  .arg(m.bottom());
+    QPGlobals::PageSettings = PageSetupText::write(printer.pageLayout());
 }
 
 void MShowPlugins() {

@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <memory>
+#include <vector>
 
 namespace {
 Prompts* installed = nullptr;
@@ -57,25 +62,83 @@ int QtPrompts::alert(const Alert& alert) {
     return 0;
 }
 
+QFileDialog* QtPrompts::buildFileDialog(const FileDialog& dialog, FileKind kind) {
+    auto* box = new QFileDialog(dialog.parent, dialog.title, dialog.directory, dialog.filter);
+    // The widget dialog, so the prompt has a line of its own.
+    box->setOption(QFileDialog::DontUseNativeDialog);
+    switch (kind) {
+    case FileKind::Open:
+        box->setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileKind::OpenMany:
+        box->setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case FileKind::Save:
+        box->setFileMode(QFileDialog::AnyFile);
+        box->setAcceptMode(QFileDialog::AcceptSave);
+        if (!dialog.suggestedName.isEmpty())
+            box->selectFile(dialog.suggestedName);
+        break;
+    case FileKind::Folder:
+        box->setFileMode(QFileDialog::Directory);
+        box->setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    if (!dialog.acceptLabel.isEmpty())
+        box->setLabelText(QFileDialog::Accept, dialog.acceptLabel);
+    if (!dialog.prompt.isEmpty()) {
+        auto* grid = qobject_cast<QGridLayout*>(box->layout());
+        if (!grid) {
+            box->setWindowTitle(dialog.title.isEmpty() ? dialog.prompt
+                                                       : dialog.title + " - " + dialog.prompt);
+        } else {
+            // Move every row down one and put the prompt on top.
+            struct Placed {
+                QLayoutItem* item;
+                int row, column, rows, columns;
+            };
+            std::vector<Placed> placed;
+            while (grid->count() > 0) {
+                Placed p{};
+                grid->getItemPosition(0, &p.row, &p.column, &p.rows, &p.columns);
+                p.item = grid->takeAt(0);
+                placed.push_back(p);
+            }
+            auto* label = new QLabel(dialog.prompt, box);
+            label->setObjectName(QStringLiteral("qpPrompt"));
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            grid->addWidget(label, 0, 0, 1, -1);
+            for (const Placed& p : placed)
+                grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+        }
+    }
+    return box;
+}
+
+namespace {
+QStringList runFileDialog(const Prompts::FileDialog& dialog, QtPrompts::FileKind kind) {
+    std::unique_ptr<QFileDialog> box(QtPrompts::buildFileDialog(dialog, kind));
+    if (box->exec() != QDialog::Accepted)
+        return {};
+    return box->selectedFiles();
+}
+}  // namespace
+
 QString QtPrompts::openFile(const FileDialog& dialog) {
-    return QFileDialog::getOpenFileName(dialog.parent, dialog.title, dialog.directory,
-                                        dialog.filter);
+    return runFileDialog(dialog, FileKind::Open).value(0);
 }
 
 QStringList QtPrompts::openFiles(const FileDialog& dialog) {
-    return QFileDialog::getOpenFileNames(dialog.parent, dialog.title, dialog.directory,
-                                         dialog.filter);
+    return runFileDialog(dialog, FileKind::OpenMany);
 }
 
 QString QtPrompts::saveFile(const FileDialog& dialog) {
-    QString start = dialog.directory;
-    if (!dialog.suggestedName.isEmpty())
-        start = start.isEmpty() ? dialog.suggestedName : start + "/" + dialog.suggestedName;
-    return QFileDialog::getSaveFileName(dialog.parent, dialog.title, start, dialog.filter);
+    return runFileDialog(dialog, FileKind::Save).value(0);
 }
 
 QString QtPrompts::chooseFolder(const FileDialog& dialog) {
-    return QFileDialog::getExistingDirectory(dialog.parent, dialog.title, dialog.directory);
+    return runFileDialog(dialog, FileKind::Folder).value(0);
 }
 
 int QtPrompts::runModal(QDialog* dialog) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 // Every modal question the program asks goes through this seam, so tests
@@ -28,6 +29,8 @@ public:
         QString directory;      // start folder
         QString suggestedName;  // save dialogs
         QString filter;         // Qt name filter, e.g. "Quillpath Project (*.qpj)"
+        QString prompt;         // line telling what to choose; empty means none
+        QString acceptLabel;    // caption of the accept button; empty means the default
     };
 
     virtual ~Prompts() = default;
@@ -62,4 +65,8 @@ public:
     QString saveFile(const FileDialog& dialog) override;
     QString chooseFolder(const FileDialog& dialog) override;
     int runModal(QDialog* dialog) override;
+
+    enum class FileKind { Open, OpenMany, Save, Folder };
+    // The dialog the file questions show, set up but not yet shown.
+    static QFileDialog* buildFileDialog(const FileDialog& dialog, FileKind kind);
 };

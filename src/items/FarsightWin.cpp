@@ -5,7 +5,7 @@
 #include "core/CloseKey.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
-#include "items/ExternalUrl.h"
+#include "core/ExternalUrl.h"
 #include "items/SearchSites.h"
 #include "items/WorkURLWin.h"
 

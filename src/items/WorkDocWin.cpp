@@ -1,6 +1,6 @@
 #include "items/WorkDocWin.h"
 
-#include "items/ExternalUrl.h"
+#include "core/ExternalUrl.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -11,7 +11,7 @@
 #include "core/SourcePaths.h"
 #include "core/SystemHelpers.h"
 #include "core/XMLGlobals.h"
-#include "items/ExternalUrl.h"
+#include "core/ExternalUrl.h"
 #include "items/FarsightWin.h"
 #include "items/ItemOpeners.h"
 #include "project/XmlChecked.h"

@@ -3,7 +3,7 @@
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
-#include "items/ExternalUrl.h"
+#include "core/ExternalUrl.h"
 #include "items/ItemResult.h"
 #include "project/ProjectDocument.h"
 

@@ -1,6 +1,6 @@
 #include "ProjectWinFixture.h"
 
-#include "items/ExternalUrl.h"
+#include "core/ExternalUrl.h"
 #include "items/WorkCatWin.h"
 #include "items/WorkDocWin.h"
 

@@ -1,6 +1,6 @@
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
-#include "items/ExternalUrl.h"
+#include "core/ExternalUrl.h"
 #include "project/ProjectDocument.h"
 #include "projectwindow/WorkshopListOps.h"
 #include "support/ScriptedPrompts.h"

@@ -1,4 +1,4 @@
-#include "items/ExternalUrl.h"
+#include "core/ExternalUrl.h"
 
 #include "core/QPGlobals.h"
 
