@@ -77,4 +77,12 @@ print("keystroke: %.2f ms, %.1fx" % (o_key, o_key / r_key))
 print("keystroke-max: %.2f ms, %.1fx" % (o_max, o_max / r_max))
 print("open: %.0f ms, %.1fx" % (o_open, o_open / r_open))
 print("(reference: keystroke %.2f ms, keystroke-max %.2f ms, open %.0f ms)" % (r_key, r_max, r_open))
+def p90(name):
+    keys = []
+    for run in (1, 2, 3):
+        keys += [float(l.split(":")[1].split()[0]) / 1000.0
+                 for l in open(os.path.join(work, "%s%d.txt" % (name, run))) if l.startswith("key")]
+    keys.sort()
+    return keys[int(len(keys) * 0.9)]
+print("(90th percentile: ours %.2f ms, reference %.2f ms)" % (p90("ours"), p90("ref")))
 PY

@@ -55,6 +55,7 @@ public:
     using CodeEditField::Event_MouseDrag;
     using CodeEditField::Event_MouseUp;
     using CodeEditField::Event_MouseWheel;
+    using CodeEditField::Event_MouseMove;
     using CodeEditField::Event_DragEnter;
     using CodeEditField::Event_DragOver;
     using CodeEditField::Event_DropObject;

@@ -205,3 +205,50 @@ TEST_F(PaintTest, RedrawPaintsNothingWhileRepaintIsIgnored) {
     field->Redraw(false);
     EXPECT_EQ(at(field->backBuffer(), 200, 200), 0x00FF00u);
 }
+
+TEST_F(PaintTest, WithoutFoldingAtMostOneRowMoreThanFitsIsWalked) {
+    field->setText(numberedLines(200));
+    field->setScrollPosition(20);
+    field->Redraw(false);
+    EXPECT_EQ(field->linesOnScreenCount(), field->MaxVisibleLines() + 1);
+    // A new size makes a new buffer and repaints everything.
+    field->resize(300, 200);
+    field->Redraw(false);
+    EXPECT_EQ(field->backBuffer().size(), QSize(300, 200));
+    EXPECT_EQ(field->linesOnScreenCount(), field->MaxVisibleLines() + 1);
+}
+
+TEST_F(PaintTest, BookmarksShowTheHostsPictureOrTheStandardOne) {
+    struct Marks : RecordingHost {
+        QImage UseBookmarkIconForLine(int line) override {
+            if (line != 2)
+                return QImage();
+            QImage red(10, 10, QImage::Format_RGB32);
+            red.fill(0xFF0000);
+            return red;
+        }
+    } marks;
+    field->setHost(&marks);
+    field->setGutterBackgroundColor(0xDDDDDD);
+    field->setDisplayLineNumbers(true);
+    field->setText(numberedLines(5));
+    field->BookmarkTable = {1, 2};
+    field->InvalidateAllLines();
+    field->Redraw(false);
+    const int H = field->TextHeight();
+    const QImage image = shot();
+    EXPECT_EQ(at(image, 2, 2 * H + H / 2), 0xFF0000u);
+    EXPECT_GT(ink(image, QRect(0, H, 12, H), 0xDDDDDD), 0);
+    EXPECT_EQ(ink(image, QRect(0, 3 * H, 4, H), 0xDDDDDD), 0);
+    field->setHost(&host);
+}
+
+TEST_F(PaintTest, ThePointerIsAnArrowOverTheGutter) {
+    field->setDisplayLineNumbers(true);
+    field->setText(QStringLiteral("abc"));
+    const int L = field->LineNumOffset();
+    field->Event_MouseMove(L, 5);
+    EXPECT_EQ(field->cursor().shape(), Qt::ArrowCursor);
+    field->Event_MouseMove(L + 1, 5);
+    EXPECT_EQ(field->cursor().shape(), Qt::IBeamCursor);
+}
