@@ -417,6 +417,8 @@ private:
     QRect caretRect();
     void undoOrRedo(bool undo);
     void syncCaretLine();
+    void fontChanged();
+    void reanchorAndRepaintAll();
     int charLengthBefore(int offset) const;
     int charLengthAt(int offset) const;
     int indentLine(int line, const std::shared_ptr<TextLine>& target, bool moveCaret);
