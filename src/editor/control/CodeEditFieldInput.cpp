@@ -4,6 +4,8 @@
 #include "CaretBlinker.h"
 #include "EditFieldHooks.h"
 
+#include "app/MenuGlobals.h"
+
 #include "editor/model/MessageCenter.h"
 #include "editor/model/PainterGraphics.h"
 
@@ -540,6 +542,8 @@ void CodeEditField::changeSelection(int start, int length) {
     enableBlinker(length == 0);
     if (!UndoMgr.isUndoing() && line)
         host().SelChanged(lineIndex + 1, start - line->offset, length);
+    // Cut and Copy follow the selection at once (their shortcuts too).
+    MenuGlobals::RefreshMenus();
     if (length == 0 && EnableAutocomplete) {
         trailingSuggestion.clear();
         InvalidateLine(CaretLine());
