@@ -191,7 +191,9 @@ void CodeEditField::Replace(int offset, int length, const QString& textIn, int e
                           .arg(length)
                           .arg(total));
     QString text = textIn;
-    if (text == QLatin1String("\r") || text == QString(QChar(3)))
+    // A typed Return becomes the document's line ending; an undo or redo
+    // puts back exactly the text it recorded.
+    if (!UndoMgr.isUndoing() && (text == QLatin1String("\r") || text == QString(QChar(3))))
         text = lines->lineEnding;
     if (eventID < 0)
         eventID = CurrentEventID;
@@ -199,6 +201,7 @@ void CodeEditField::Replace(int offset, int length, const QString& textIn, int e
     UndoMgr.Push(std::make_shared<UndoableReplace>(link, offset, replaced, text, CaretPos(), eventID));
     TextStorage.replace(offset, length, text);
     lines->replace(offset, length, text);
+    syncCaretLine();
     Highlight();
     changeSelection(offset + int(text.size()), 0);
     if (UndoMgr.isUndoing())
@@ -231,9 +234,23 @@ void CodeEditField::Remove(int offset, int length, bool moveCaretBack) {
     Highlight();
     if (moveCaretBack)
         changeSelection(SelStart() - length, 0);
-    else if (mCaretPos > TextLength())
-        changeSelection(TextLength(), 0);
+    syncCaretLine();
     HandleTextChanged();
+}
+
+void CodeEditField::syncCaretLine() {
+    // The selection stays inside the text, and the caret's line index
+    // follows lines that an edit added or removed before it.
+    const int total = TextLength();
+    mSelStart = std::min(mSelStart, total);
+    mSelLength = std::min(mSelLength, total - mSelStart);
+    mCaretPos = std::clamp(mCaretPos, mSelStart, mSelStart + mSelLength);
+    const int line = lines->getLineNumberForOffset(mCaretPos, 0);
+    if (line != mCaretline) {
+        InvalidateLine(mCaretline);
+        mCaretline = line;
+        InvalidateLine(line);
+    }
 }
 
 void CodeEditField::HandleTextChanged() {

@@ -459,6 +459,7 @@ private:
     void fillRange(QPainter& bp, const CharSelection& r, int i, int top);
     QRect caretRect();
     void undoOrRedo(bool undo);
+    void syncCaretLine();
     int charLengthBefore(int offset) const;
     int charLengthAt(int offset) const;
     int indentLine(int line, const std::shared_ptr<TextLine>& target, bool moveCaret);

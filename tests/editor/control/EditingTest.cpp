@@ -240,3 +240,15 @@ TEST_F(EditingTest, RemoveMovesTheCaretBackOnlyWhenAsked) {
     field->Remove(5, 0, true);
     EXPECT_EQ(host.textChanged, changes);
 }
+
+TEST_F(EditingTest, UndoPutsBackALoneCarriageReturnAsItWas) {
+    field->setText(QStringLiteral("a\rb\nc"));  // the last line end read is LF
+    field->setSelStart(1);
+    field->key(KA::Delete);
+    EXPECT_EQ(field->Text(), QStringLiteral("ab\nc"));
+    field->Undo();
+    EXPECT_EQ(field->Text(), QStringLiteral("a\rb\nc"));
+    field->Redo();
+    field->Undo();
+    EXPECT_EQ(field->Text(), QStringLiteral("a\rb\nc"));
+}
