@@ -18,6 +18,9 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+
+int publishPdf(const PublishProject& project, const QString& outdir, ProgressSink& progress);
 
 namespace {
 
@@ -54,7 +57,7 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: qp-publish PROJECT FORMAT OUTDIR\n  FORMAT: web\n");
+    std::fprintf(stderr, "usage: qp-publish PROJECT FORMAT OUTDIR\n  FORMAT: web, pdf\n");
     return 2;
 }
 
@@ -96,6 +99,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QUILLPATH_RESOURCES"))
         qputenv("QUILLPATH_RESOURCES", QP_SOURCE_RESOURCES);
+    // Chromium refuses to start sandboxed as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4)
@@ -105,7 +112,7 @@ int main(int argc, char** argv) {
     XMLGlobals::SetDefaultPrefs(false);
 
     const QString format = args[2];
-    if (format != QLatin1String("web")) {
+    if (format != QLatin1String("web") && format != QLatin1String("pdf")) {
         std::fprintf(stderr, "qp-publish: the format \"%s\" is not available\n", qPrintable(format));
         return 2;
     }
@@ -119,6 +126,14 @@ int main(int argc, char** argv) {
         if (!QDir().mkpath(outdir)) {
             std::fprintf(stderr, "qp-publish: cannot create %s\n", qPrintable(outdir));
             return 1;
+        }
+        if (format == QLatin1String("pdf")) {
+            TimedProgress timed;
+            const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
+            const int result = publishPdf(project, outdir, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
+            if (times)
+                timed.finish();
+            return result;
         }
         return publishWeb(project, outdir);
     } catch (const std::exception& e) {
