@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AutocompleteOptions.h"
 #include "CodeEditHost.h"
 
 #include "app/MenuBar.h"
@@ -365,6 +366,15 @@ protected:
     void HighlightOpeningBlock(const QString& closing, int pos);
     void HighlightClosingBlock(const QString& opening, int pos);
 
+    // Autocomplete.
+    DataRange CurrentWord() const;
+    void AutocompleteEOL();
+    void AutocompleteManual();
+    bool fetchAutocompleteOptions();
+    void AutocompleteOptionSelected(const QString& option);
+    void AutocompleteCancelled(bool refocus);
+    std::shared_ptr<AutocompleteOptions> CurrentAutocompleteOptions() const { return mCurrentAutocompleteOptions; }
+
     // Indentation.
     static QString indentStr(int level);
     int IndentNewLine(int line, const std::shared_ptr<TextLine>& textLine, bool moveCaret);
@@ -441,6 +451,8 @@ protected:
     int wheelRemainderX = 0, wheelRemainderY = 0;
 
     QString trailingSuggestion;
+    QString OptionForTrailingSuggestion;
+    std::shared_ptr<AutocompleteOptions> mCurrentAutocompleteOptions;
     int AutocompleteSuggestionInsertionX = 0;
 
     bool CaretState = false;  // the next blink tick shows the caret

@@ -198,7 +198,11 @@ bool CodeEditField::HandleKey(KeyAction action, const KeyMods& mods, const QStri
         PageDown();
         break;
     case KeyAction::Text: {
-        // The autocomplete trigger comes first here once autocomplete exists.
+        if (EnableAutocomplete && host().HandlesShouldTriggerAutocomplete() &&
+            host().ShouldTriggerAutocomplete(key, fetchAutocompleteOptions())) {
+            AutocompleteManual();
+            break;
+        }
         if (!typing || CurrentEventID == 0 || CurrentEventID + 180 < now)
             CurrentEventID = int(now);
         typing = true;
@@ -546,6 +550,8 @@ void CodeEditField::changeSelection(int start, int length) {
     MenuGlobals::RefreshMenus();
     if (length == 0 && EnableAutocomplete) {
         trailingSuggestion.clear();
+        if (line && CaretPos() == line->textEnd())
+            AutocompleteEOL();
         InvalidateLine(CaretLine());
     }
 }
