@@ -3,6 +3,7 @@
 // line coloured again.
 //   bench-editor DEFINITION.xml PAGE.html KEYS
 // Prints "open: N ms" and one "key: N us" line per typed character.
+#include "../BenchSupport.h"
 #include "editor/control/CodeEditField.h"
 
 #include "editor/model/HighlightDefinition.h"
@@ -34,15 +35,6 @@ public:
     }
     std::set<int> coloured;
 };
-
-QString readFile(const char* path) {
-    QFile f(QString::fromLocal8Bit(path));
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        std::exit(1);
-    }
-    return QString::fromUtf8(f.readAll());
-}
 
 }  // namespace
 

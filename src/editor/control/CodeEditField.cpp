@@ -364,6 +364,10 @@ void CodeEditField::setTextFont(const QString& value) {
     if (value == mTextFont)
         return;
     mTextFont = value;
+    fontChanged();
+}
+
+void CodeEditField::fontChanged() {
     mTextHeight = 0;
     tmpGraphics.reset();
     CalculateMaxHorizontalSB();
@@ -372,16 +376,17 @@ void CodeEditField::setTextFont(const QString& value) {
     Redraw(false);
 }
 
+void CodeEditField::reanchorAndRepaintAll() {
+    updateDesiredColumn(-1);
+    InvalidateAllLines();
+    Redraw(false);
+}
+
 void CodeEditField::setTextSize(int value) {
     if (value == mTextSize)
         return;
     mTextSize = value;
-    mTextHeight = 0;
-    tmpGraphics.reset();
-    CalculateMaxHorizontalSB();
-    CalculateMaxVerticalSB();
-    InvalidateAllLines();
-    Redraw(false);
+    fontChanged();
 }
 
 #define QP_REPAINT_ALL_SETTER(Name, Type, field) \
@@ -413,25 +418,19 @@ void CodeEditField::setBorderColor(RgbColor value) {
 
 void CodeEditField::setDisplayLineNumbers(bool value) {
     mDisplayLineNumbers = value;
-    updateDesiredColumn(-1);
-    InvalidateAllLines();
-    Redraw(false);
+    reanchorAndRepaintAll();
 }
 
 void CodeEditField::setDisplayInvisibleCharacters(bool value) {
     mDisplayInvisibleCharacters = value;
-    updateDesiredColumn(-1);
-    InvalidateAllLines();
-    Redraw(false);
+    reanchorAndRepaintAll();
 }
 
 void CodeEditField::setTabWidth(int value) {
     mTabwidth = value;
     if (lines)
         lines->setTabWidth(value);
-    updateDesiredColumn(-1);
-    InvalidateAllLines();
-    Redraw(false);
+    reanchorAndRepaintAll();
 }
 
 void CodeEditField::setEnableLineFoldings(bool value) {
@@ -439,9 +438,7 @@ void CodeEditField::setEnableLineFoldings(bool value) {
         lines->unfoldAll();
     mEnablelinefoldings = value;
     mlineNumOffset = 0;
-    updateDesiredColumn(-1);
-    InvalidateAllLines();
-    Redraw(false);
+    reanchorAndRepaintAll();
 }
 
 int CodeEditField::RightMarginAtPixel() {

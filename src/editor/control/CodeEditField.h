@@ -100,7 +100,8 @@ public:
     void ClearDirtyLines();
     // Writes the text in the named character set, replacing the file
     // atomically. False (file unchanged, document still dirty) when the set
-    // cannot hold a character or the file cannot be written; error() says why.
+    // cannot hold a character or the file cannot be written; lastSaveError()
+    // says why.
     bool Save(const QString& path, const QString& fileType, const QString& encoding);
     bool Save(const QString& path, const QString& encoding) { return Save(path, "Text", encoding); }
     const QString& lastSaveError() const { return saveError; }
@@ -472,6 +473,8 @@ private:
     QRect caretRect();
     void undoOrRedo(bool undo);
     void syncCaretLine();
+    void fontChanged();
+    void reanchorAndRepaintAll();
     int charLengthBefore(int offset) const;
     int charLengthAt(int offset) const;
     int indentLine(int line, const std::shared_ptr<TextLine>& target, bool moveCaret);
