@@ -146,3 +146,19 @@ TEST_F(ProjectWinTest, WebBasedHelpOpensTheWebPublisherWindow) {
     EXPECT_EQ(title, "Publish: Web-based Help");
     EXPECT_TRUE(prompts.allAnswered());
 }
+
+TEST_F(ProjectWinTest, MicrosoftHtmlHelpOpensItsPublisherWindow) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    registerProjectWindow();
+    ASSERT_TRUE(ProjectWinHooks::ModalPublishers.contains("Microsoft HTML Help"));
+    QString title;
+    prompts.answer([&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        EXPECT_EQ(dialog->objectName(), "PubMSHHWin");
+        return int(QDialog::Rejected);
+    });
+    win->PublishActions("Microsoft HTML Help");
+    EXPECT_EQ(title, "Publish: Microsoft HTML Help");
+    EXPECT_TRUE(prompts.allAnswered());
+}
