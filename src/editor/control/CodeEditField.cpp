@@ -108,6 +108,7 @@ CodeEditField::CodeEditField(QWidget* parent) : QWidget(parent) {
     caretBlinker = std::make_unique<CaretBlinker>(this);
     // An empty document still has its one empty line.
     lines->setText(QString());
+    registerEditHandlers();
 }
 
 CodeEditField::~CodeEditField() {

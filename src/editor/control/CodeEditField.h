@@ -1,10 +1,14 @@
 #pragma once
 
+#include "AutocompleteOptions.h"
 #include "CodeEditHost.h"
+
+#include "app/MenuBar.h"
 
 #include "editor/model/CharSelection.h"
 #include "editor/model/CharSelectionManager.h"
 #include "editor/model/DataRange.h"
+#include "editor/model/DocumentSymbol.h"
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineHighlighter.h"
 #include "editor/model/LineManager.h"
@@ -29,6 +33,7 @@ class PainterGraphics;
 class QPainter;
 class QMimeData;
 class CodeEditFieldPrinter;
+class QMenu;
 
 // The syntax-colouring code editor: one widget that draws its own text,
 // gutter (line numbers, change marks, bookmarks, folding markers), caret
@@ -40,7 +45,7 @@ class CodeEditFieldPrinter;
 // assigns their value changes back to ScrollPosition/ScrollPositionX, then
 // calls Open (done at the first show when the host does not). Offsets and
 // lengths count UTF-16 units; line indexes count from 0.
-class CodeEditField : public QWidget, public MessageReceiver {
+class CodeEditField : public QWidget, public MessageReceiver, public MenuTarget {
     Q_OBJECT
 public:
     explicit CodeEditField(QWidget* parent = nullptr);
@@ -137,8 +142,44 @@ public:
     void ReindentText(int first, int last);
     void ReindentText();
 
+    // Edit menu and contextual menu. The field handles EditCut, EditCopy,
+    // EditPaste, EditClear and EditSelectAll while it has the focus.
+    void enableMenuItems(MenuBar& bar) override;
+    // Fills the contextual menu for a click at field pixels: the host's
+    // items, then the Edit items of the window's menubar. True: show it.
+    bool ConstructContextualMenu(QMenu* base, int x, int y);
+
+    // Selects the next occurrence of the literal text from startPos (< 0:
+    // the end of the selection); the offset of the match or -1.
+    int Find(const QString& text, bool ignoreCase, bool wrapAround, bool redraw, int startPos);
+
+    // Document symbols, with document offsets (a new table on each call;
+    // empty when there are none).
+    SymbolMap DocumentSymbols() const;
+    int SymbolCount() const { return CurrentDocumentSymbols.size(); }
+    // The symbol naming the block that holds the line.
+    std::optional<DocumentSymbol> SymbolAtLine(int line) const;
+    std::optional<DocumentSymbol> CaretSymbol() const { return SymbolAtLine(CaretLine()); }
+    // The line opening the innermost block that holds the line, or -1.
+    int OpeningBlockLineForLine(int line) const;
+
     // Folding.
     void ToggleLineFold(int line);
+    void FoldBlockAtCaretPos();
+    void FoldAllLines();
+    void UnfoldAllLines();
+
+    // Bookmarks, by line number.
+    void AddBookmark(int line);
+    void ClearBookmark(int line);
+    void ClearBookmarks();
+    std::vector<int> BookmarkList() const { return {BookmarkTable.begin(), BookmarkTable.end()}; }
+    bool LineHasBookmark(int line) const { return BookmarkTable.count(line) > 0; }
+
+    // Line icons, painted in place of the line number.
+    QImage LineIcon(int line) const;
+    void setLineIcon(int line, const QImage& picture);
+    void ClearLineIcons();
 
     // Colouring.
     void ReHighlight();
@@ -301,6 +342,10 @@ protected:
     void HandleTextDrag(int x, int y);
     QImage SelectedTextDragImage();
 
+    // Menus.
+    void Event_EnableMenuItems(MenuBar& bar);
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
     // Focus.
     void Event_GotFocus();
     void Event_LostFocus();
@@ -321,6 +366,15 @@ protected:
     int NextBlockChar(const QString& opening, int pos) const;
     void HighlightOpeningBlock(const QString& closing, int pos);
     void HighlightClosingBlock(const QString& opening, int pos);
+
+    // Autocomplete.
+    DataRange CurrentWord() const;
+    void AutocompleteEOL();
+    void AutocompleteManual();
+    bool fetchAutocompleteOptions();
+    void AutocompleteOptionSelected(const QString& option);
+    void AutocompleteCancelled(bool refocus);
+    std::shared_ptr<AutocompleteOptions> CurrentAutocompleteOptions() const { return mCurrentAutocompleteOptions; }
 
     // Indentation.
     static QString indentStr(int level);
@@ -398,6 +452,8 @@ protected:
     int wheelRemainderX = 0, wheelRemainderY = 0;
 
     QString trailingSuggestion;
+    QString OptionForTrailingSuggestion;
+    std::shared_ptr<AutocompleteOptions> mCurrentAutocompleteOptions;
     int AutocompleteSuggestionInsertionX = 0;
 
     bool CaretState = false;  // the next blink tick shows the caret
@@ -423,6 +479,8 @@ private:
     int charLengthAt(int offset) const;
     int indentLine(int line, const std::shared_ptr<TextLine>& target, bool moveCaret);
     friend class CaretBlinker;
+    std::optional<DocumentSymbol> firstSymbol(int line) const;
+    void registerEditHandlers();
 
     CodeEditHost* mHost = nullptr;
     std::shared_ptr<ModelLink> link;

@@ -4,6 +4,8 @@
 #include "CaretBlinker.h"
 #include "EditFieldHooks.h"
 
+#include "app/MenuGlobals.h"
+
 #include "editor/model/MessageCenter.h"
 #include "editor/model/PainterGraphics.h"
 
@@ -196,7 +198,11 @@ bool CodeEditField::HandleKey(KeyAction action, const KeyMods& mods, const QStri
         PageDown();
         break;
     case KeyAction::Text: {
-        // The autocomplete trigger comes first here once autocomplete exists.
+        if (EnableAutocomplete && host().HandlesShouldTriggerAutocomplete() &&
+            host().ShouldTriggerAutocomplete(key, fetchAutocompleteOptions())) {
+            AutocompleteManual();
+            break;
+        }
         if (!typing || CurrentEventID == 0 || CurrentEventID + 180 < now)
             CurrentEventID = int(now);
         typing = true;
@@ -540,8 +546,12 @@ void CodeEditField::changeSelection(int start, int length) {
     enableBlinker(length == 0);
     if (!UndoMgr.isUndoing() && line)
         host().SelChanged(lineIndex + 1, start - line->offset, length);
+    // Cut and Copy follow the selection at once (their shortcuts too).
+    MenuGlobals::RefreshMenus();
     if (length == 0 && EnableAutocomplete) {
         trailingSuggestion.clear();
+        if (line && CaretPos() == line->textEnd())
+            AutocompleteEOL();
         InvalidateLine(CaretLine());
     }
 }

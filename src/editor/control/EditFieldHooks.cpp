@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QStyleHints>
 
 namespace EditFieldHooks {
@@ -31,6 +32,13 @@ void runDrag(QDrag& drag) {
         drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
+void runMenu(QMenu& menu, const QPoint& globalPos) {
+    if (RunMenu)
+        RunMenu(menu, globalPos);
+    else
+        menu.exec(globalPos);
+}
+
 qint64 doubleClickTicks() {
     return qint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 60 / 1000;
 }
@@ -39,6 +47,7 @@ void reset() {
     Ticks = nullptr;
     Beep = nullptr;
     RunDrag = nullptr;
+    RunMenu = nullptr;
 }
 
 }  // namespace EditFieldHooks

@@ -4,6 +4,8 @@
 #include <functional>
 
 class QDrag;
+class QMenu;
+class QPoint;
 
 // Seams of the code editor field that tests replace. Empty: the real one.
 namespace EditFieldHooks {
@@ -19,9 +21,14 @@ inline std::function<void()> Beep;
 // Empty: QDrag::exec with copy and move allowed.
 inline std::function<void(QDrag&)> RunDrag;
 
+// Shows the field's contextual menu at a global position and returns when
+// it has closed. Empty: QMenu::exec.
+inline std::function<void(QMenu&, const QPoint&)> RunMenu;
+
 qint64 ticks();
 void beep();
 void runDrag(QDrag& drag);
+void runMenu(QMenu& menu, const QPoint& globalPos);
 // The system's double-click interval in ticks.
 qint64 doubleClickTicks();
 

@@ -74,6 +74,10 @@ public:
     using CodeEditField::DragTextOnDrag;
     using CodeEditField::BookmarkTable;
     using CodeEditField::UndoMgr;
+    using CodeEditField::fetchAutocompleteOptions;
+    using CodeEditField::CurrentAutocompleteOptions;
+    using CodeEditField::AutocompleteOptionSelected;
+    QString trailing() const { return trailingSuggestion; }
 
     bool key(KeyAction action, KeyMods mods = KeyMods(), const QString& text = QString()) {
         return Event_KeyDown(action, mods, text);

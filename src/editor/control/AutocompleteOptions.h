@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A host's completions for the word at a field's caret. The host fills
+// Options (in list order) and LongestCommonPrefix; the field fills Prefix
+// (the word, dots included) and CurrentPathComponent (the part after its
+// last ".").
+class AutocompleteOptions {
+public:
+    QString Prefix;
+    QString LongestCommonPrefix;
+    QStringList Options;
+    QString CurrentPathComponent;
+};

@@ -1,0 +1,99 @@
+// Completion of the word at the caret: the inline suggestion at a line's
+// end and the manual trigger, with the options the host gives.
+#include "CodeEditField.h"
+
+#include "editor/model/EditFieldGlobals.h"
+
+namespace {
+const QString kSeparator = QStringLiteral("[^\\w\\.]");
+const QString kEllipsis = QString(QChar(0x2026));
+}  // namespace
+
+DataRange CodeEditField::CurrentWord() const {
+    const int start = previousCharInSet(CaretPos() + 1, kSeparator);
+    const int end = nextCharInSet(CaretPos() - 1, kSeparator);
+    return DataRange(start, std::max(0, end - start));
+}
+
+bool CodeEditField::fetchAutocompleteOptions() {
+    mCurrentAutocompleteOptions = nullptr;
+    const DataRange word = CurrentWord();
+    if (word.length() == 0)
+        return false;
+    const QString prefix = TextStorage.getText(word.offset, word.length()).trimmed();
+    if (prefix.isEmpty() || prefix == QLatin1String("."))
+        return false;
+    auto options = host().AutocompleteOptionsForPrefix(prefix);
+    if (!options || options->Options.isEmpty())
+        return false;
+    options->Prefix = prefix;
+    options->CurrentPathComponent = prefix.split(QLatin1Char('.')).last();
+    mCurrentAutocompleteOptions = options;
+    return true;
+}
+
+void CodeEditField::AutocompleteEOL() {
+    fetchAutocompleteOptions();
+    const auto options = mCurrentAutocompleteOptions;
+    if (!options)
+        return;
+    const QString& lcp = options->LongestCommonPrefix;
+    const QString& comp = options->CurrentPathComponent;
+    if (options->Options.size() >= 2) {
+        OptionForTrailingSuggestion = lcp;
+        const int d = int(lcp.size() - comp.size());
+        trailingSuggestion = (d > 0 ? lcp.right(d) : QString()) + kEllipsis;
+    } else {
+        const QString& option = options->Options.first();
+        if (option == Text())
+            return;
+        OptionForTrailingSuggestion = option;
+        trailingSuggestion = option.mid(EditFieldGlobals::LongestCommonPrefixIndex(option, comp));
+    }
+    int x = 0, y = 0;
+    XYAtCharPos(CaretPos(), CaretLine(), x, y);
+    AutocompleteSuggestionInsertionX = x;
+}
+
+void CodeEditField::AutocompleteManual() {
+    if (CurrentWord().length() == 0)
+        return;
+    if (!trailingSuggestion.isEmpty() && trailingSuggestion != kEllipsis) {
+        AutocompleteOptionSelected(OptionForTrailingSuggestion);
+        return;
+    }
+    fetchAutocompleteOptions();
+    // The suggestion pop-up is not built yet: with options and no inline
+    // suggestion to accept, the trigger does nothing.
+}
+
+void CodeEditField::AutocompleteOptionSelected(const QString& option) {
+    const QString comp = mCurrentAutocompleteOptions ? mCurrentAutocompleteOptions->CurrentPathComponent
+                                                     : QString();
+    if (!option.isEmpty()) {
+        if (SelLength() >= 1) {
+            setSelText(option);
+        } else if (AutocompleteAppliesStandardCase) {
+            // The typed component, up to where the word ends (the caret may
+            // stand inside the word), always within the text.
+            const DataRange word = CurrentWord();
+            const int end = std::max(CaretPos(), word.offset + word.length());
+            const int start = std::max({0, word.offset, end - int(comp.size())});
+            Replace(start, end - start, option, -1);
+        } else {
+            setSelText(option.mid(EditFieldGlobals::LongestCommonPrefixIndex(option, comp)));
+        }
+    }
+    if (AutoIndentNewLines) {
+        const auto line = lines ? lines->getLine(CaretLine()) : nullptr;
+        if (line && line->isBlockEnd && IndentBlockEndLine(CaretLine(), true) >= 1)
+            InvalidateLine(CaretLine());
+    }
+    setFocus(Qt::OtherFocusReason);
+    Redraw(false);
+}
+
+void CodeEditField::AutocompleteCancelled(bool refocus) {
+    if (refocus)
+        setFocus(Qt::OtherFocusReason);
+}

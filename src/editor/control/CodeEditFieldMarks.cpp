@@ -1,0 +1,245 @@
+// The field's Edit menu and contextual menu, Find, document symbols,
+// folding, bookmarks and line icons.
+#include "CodeEditField.h"
+#include "EditFieldHooks.h"
+
+#include "app/MenuBars.h"
+#include "app/MenuGlobals.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+
+namespace {
+
+bool clipboardHasText() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+void setItemEnabled(MenuBar& bar, const char* name, bool on) {
+    if (QAction* a = bar.item(QString::fromLatin1(name)))
+        a->setEnabled(on);
+}
+
+// The menubar whose Edit items the contextual menu shows: the window's own,
+// else the application's.
+MenuBar* editItemsFor(const QWidget* field) {
+    if (MenuBar* bar = MenuBar::installedOn(field->window()))
+        return bar;
+    return &MenuBasic();
+}
+
+}  // namespace
+
+// ---- Edit menu ----
+
+void CodeEditField::registerEditHandlers() {
+    registerMenuHandler(QStringLiteral("EditSelectAll"), [this] {
+        SelectAll();
+        Redraw(false);
+    });
+    registerMenuHandler(QStringLiteral("EditCopy"), [this] { Copy(); });
+    registerMenuHandler(QStringLiteral("EditClear"), [this] {
+        setSelText(QString());
+        Redraw(false);
+    });
+    registerMenuHandler(QStringLiteral("EditCut"), [this] {
+        QApplication::clipboard()->setText(SelText());
+        setSelText(QString());
+        Redraw(false);
+    });
+    registerMenuHandler(QStringLiteral("EditPaste"), [this] { Paste(); });
+}
+
+void CodeEditField::enableMenuItems(MenuBar& bar) {
+    Event_EnableMenuItems(bar);
+}
+
+void CodeEditField::Event_EnableMenuItems(MenuBar& bar) {
+    const bool selection = SelLength() > 0;
+    setItemEnabled(bar, "EditCopy", selection);
+    setItemEnabled(bar, "EditClear", selection);
+    setItemEnabled(bar, "EditCut", selection);
+    setItemEnabled(bar, "EditPaste", clipboardHasText());
+    host().EnableMenuItems();
+}
+
+bool CodeEditField::ConstructContextualMenu(QMenu* base, int x, int y) {
+    if (host().ConstructContextualMenu(base, x, y))
+        return true;
+    if (!base->actions().isEmpty())
+        base->addSeparator();
+    MenuBar* bar = editItemsFor(this);
+    for (const char* name : {"EditCut", "EditCopy", "EditPaste", "EditClear", "-", "EditSelectAll"}) {
+        if (name[0] == '-')
+            base->addSeparator();
+        else if (QAction* a = bar->item(QString::fromLatin1(name)))
+            base->addAction(a);
+    }
+    return true;
+}
+
+void CodeEditField::contextMenuEvent(QContextMenuEvent* event) {
+    if (!lines)
+        return;
+    if (!hasFocus)
+        setFocus(Qt::MouseFocusReason);
+    QMenu menu(this);
+    if (!ConstructContextualMenu(&menu, event->pos().x(), event->pos().y()) ||
+        menu.actions().isEmpty())
+        return;
+    // The shared items show this field's enabling.
+    editItemsFor(this)->updateEnabled();
+    EditFieldHooks::runMenu(menu, event->globalPos());
+}
+
+// ---- Find ----
+
+int CodeEditField::Find(const QString& text, bool ignoreCase, bool wrapAround, bool redraw,
+                        int startPos) {
+    if (text.isEmpty() || !lines)
+        return -1;
+    const QString all = TextStorage.getText(0, TextStorage.Length());
+    int start = startPos < 0 ? SelStart() + SelLength() : startPos;
+    start = std::min(start, int(all.size()));
+    QRegularExpression re(QRegularExpression::escape(text),
+                          ignoreCase ? QRegularExpression::CaseInsensitiveOption
+                                     : QRegularExpression::NoPatternOption);
+    const QRegularExpressionMatch match = re.match(all, start);
+    if (!match.hasMatch()) {
+        if (!wrapAround)
+            return -1;
+        EditFieldHooks::beep();
+        return Find(text, ignoreCase, false, redraw, 0);
+    }
+    const int offset = int(match.capturedStart());
+    const int lineIndex = lines->getLineNumberForOffset(offset, 0);
+    const auto line = lines->getLine(lineIndex);
+    if (line && !line->visible)
+        lines->revealLine(lineIndex);
+    changeSelection(offset, int(match.capturedLength()));
+    if (redraw)
+        Redraw(false);
+    return SelStart();
+}
+
+// ---- Document symbols ----
+
+SymbolMap CodeEditField::DocumentSymbols() const {
+    SymbolMap table;
+    for (auto it = CurrentDocumentSymbols.cbegin(); it != CurrentDocumentSymbols.cend(); ++it) {
+        const auto& line = it.value();
+        if (!line)
+            continue;
+        // The index may name a line re-coloured since without that name.
+        const auto entry = line->LineSymbols.constFind(it.key());
+        if (entry == line->LineSymbols.cend())
+            continue;
+        table.insert(it.key(), DocumentSymbol(entry->Name, line->offset + entry->Offset, entry->Type));
+    }
+    return table;
+}
+
+std::optional<DocumentSymbol> CodeEditField::firstSymbol(int index) const {
+    const auto line = lines ? lines->getLine(index) : nullptr;
+    if (!line || line->LineSymbols.isEmpty())
+        return std::nullopt;
+    const DocumentSymbol& first = line->LineSymbols.first();
+    return DocumentSymbol(first.Name, line->offset + first.Offset, first.Type);
+}
+
+int CodeEditField::OpeningBlockLineForLine(int line) const {
+    return lines ? lines->previousBlockStartLine(line, true) : -1;
+}
+
+std::optional<DocumentSymbol> CodeEditField::SymbolAtLine(int n) const {
+    // Each step looks at a line above the one before, so the search ends.
+    while (n >= 0 && lines) {
+        if (auto s = firstSymbol(n))
+            return s;
+        const auto line = lines->getLine(n);
+        if (line && line->isBlockStart) {
+            if (auto s = firstSymbol(n - 1))
+                return s;
+        }
+        const int b = OpeningBlockLineForLine(n);
+        if (b < 0 || !lines->getLine(b))
+            return std::nullopt;
+        if (auto s = firstSymbol(b))
+            return s;
+        if (auto s = firstSymbol(b - 1))
+            return s;
+        n = b - 1;
+    }
+    return std::nullopt;
+}
+
+// ---- Folding ----
+
+void CodeEditField::FoldBlockAtCaretPos() {
+    if (!mEnablelinefoldings || !lines)
+        return;
+    const int b = OpeningBlockLineForLine(CaretLine());
+    if (b >= 0)
+        ToggleLineFold(b);
+}
+
+void CodeEditField::FoldAllLines() {
+    if (mEnablelinefoldings && lines)
+        lines->foldAll();
+}
+
+void CodeEditField::UnfoldAllLines() {
+    if (mEnablelinefoldings && lines)
+        lines->unfoldAll();
+}
+
+// ---- Bookmarks ----
+
+void CodeEditField::AddBookmark(int line) {
+    BookmarkTable.insert(line);
+    InvalidateLine(line);
+    Redraw(false);
+}
+
+void CodeEditField::ClearBookmark(int line) {
+    if (BookmarkTable.erase(line) == 0)
+        return;
+    InvalidateLine(line);
+    Redraw(false);
+}
+
+void CodeEditField::ClearBookmarks() {
+    BookmarkTable.clear();
+    InvalidateAllLines();
+    Redraw(false);
+}
+
+// ---- Line icons ----
+
+QImage CodeEditField::LineIcon(int index) const {
+    const auto line = lines ? lines->getLine(index) : nullptr;
+    return line ? line->icon : QImage();
+}
+
+void CodeEditField::setLineIcon(int index, const QImage& picture) {
+    const auto line = lines ? lines->getLine(index) : nullptr;
+    if (!line)
+        return;
+    line->icon = picture;
+    InvalidateLine(index);
+    Redraw(false);
+}
+
+void CodeEditField::ClearLineIcons() {
+    if (!lines)
+        return;
+    for (int i = 0; i < lines->Count(); ++i)
+        if (const auto line = lines->getLine(i))
+            line->icon = QImage();
+    InvalidateAllLines();
+}
