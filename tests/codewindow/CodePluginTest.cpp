@@ -116,7 +116,7 @@ TEST_F(PluginTest, EveryShippedPluginRunsAndInsertsMarkupThatParses) {
                                 .match(text).hasMatch()) << text.toStdString();
             } else if (menu.category == "CSS") {
                 EXPECT_EQ(text.count('{'), text.count('}'));
-            } else if (text.count('<') == 1 && text.endsWith('>')) {  // an empty element
+            } else if (text.count('<') == 1 && text.endsWith('>') && !text.startsWith("<!--")) {
                 EXPECT_TRUE(parsesAsMarkup(QString(text).replace(QRegularExpression(">$"), "/>")))
                     << text.toStdString();
             } else {
