@@ -1,4 +1,5 @@
 #include "app/WindowList.h"
+#include "codewindow/MediaWin.h"
 #include "items/FarsightWin.h"
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
@@ -52,4 +53,5 @@ void registerProjectWindow() {
             return std::nullopt;
         return FarsightWin::Target{found, found->doc.qpjxmlworkshop, &found->doc};
     };
+    ProjectWinHooks::OpenMediaWindow = &MediaWin::open;
 }

@@ -2,6 +2,7 @@
 
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
+#include "codewindow/MediaWin.h"
 #include "core/LKDataCaster.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
@@ -134,6 +135,10 @@ protected:
         ProjectWinHooks::PdfPublisher = nullptr;
         ProjectWinHooks::OpenWithSystem = nullptr;
         ProjectWinHooks::OpenCodeWindow = nullptr;
+        ProjectWinHooks::OpenMediaWindow = nullptr;
+        QPGlobals::OpenCodeWindowFiles = nullptr;
+        for (MediaWin* media : MediaWin::windows())
+            delete media;
     }
 
     QString path(const QString& relative) const { return temp.filePath(relative); }
