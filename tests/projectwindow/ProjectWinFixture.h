@@ -3,6 +3,7 @@
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
 #include "codewindow/MediaWin.h"
+#include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
