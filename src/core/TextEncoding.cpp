@@ -151,10 +151,19 @@ QString CharSetName(const QString& charsetName) {
     return QStringLiteral("ISO-8859-1");
 }
 
-CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byteOrderMark) {
+CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byteOrderMark,
+                          Unmappable unmappable) {
     CharSetText result;
     result.charset = icuName;
     Converter cnv = strictConverter(icuName);
+    if (unmappable == Unmappable::CharacterReference) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(cnv.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, nullptr,
+                              nullptr, &status);
+        if (U_FAILURE(status))
+            throw QPError(QStringLiteral("The character set \"") + icuName +
+                          QStringLiteral("\" is not available."));
+    }
     // The mark goes through the converter, so it takes the set's byte order.
     const QString source16 = byteOrderMark ? QString(QChar(0xFEFF)) + text : text;
     const qsizetype markLength = byteOrderMark ? 1 : 0;
@@ -214,13 +223,14 @@ std::optional<QString> DecodeIcuText(const QString& icuName, const QByteArray& b
     return out;
 }
 
-CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text) {
+CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text,
+                                Unmappable unmappable) {
     const QString charset = CharSetName(charsetName);
     // UTF-16 is written little-endian with a byte-order mark, whatever the
     // machine's byte order.
     const bool utf16 = charset == QLatin1String("UTF-16");
     CharSetText result =
-        EncodeIcuText(utf16 ? QStringLiteral("UTF-16LE") : charset, text, utf16);
+        EncodeIcuText(utf16 ? QStringLiteral("UTF-16LE") : charset, text, utf16, unmappable);
     result.charset = charset;
     if (!result.ok) {
         QString setName = charset;

@@ -24,12 +24,18 @@ namespace QPGlobals {
 // name, the empty one included, "ISO-8859-1".
 QString CharSetName(const QString& charsetName);
 
+// What a conversion does with a character the set cannot hold: Report stops
+// there and reports it (plain text); CharacterReference writes it as an HTML
+// numeric character reference ("&#8364;") and goes on (HTML output).
+enum class Unmappable { Report, CharacterReference };
+
 // Converts text into the set an ICU converter name selects, taken as it is
 // ("UTF-16BE", "KOI8-R", "windows-1252"), with a byte-order mark in front
 // when asked (in the set's own byte order). Stops at the first character the
 // set cannot hold and reports it (badOffset counts from the text's start).
 // Throws QPError when ICU has no such converter.
-CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byteOrderMark = false);
+CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byteOrderMark = false,
+                          Unmappable unmappable = Unmappable::Report);
 
 // Decodes bytes strictly in the set an ICU converter name selects; nothing
 // when the bytes are not valid there or ICU has no such converter. With
@@ -37,10 +43,10 @@ CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byte
 std::optional<QString> DecodeIcuText(const QString& icuName, const QByteArray& bytes,
                                      bool byteOrderMark = false);
 
-// Converts text into the named character set. Stops at the first character
-// the set cannot hold and reports it. "UTF-16" is written little-endian with
-// a byte-order mark.
-CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text);
+// Converts text into the named character set. "UTF-16" is written
+// little-endian with a byte-order mark.
+CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text,
+                                Unmappable unmappable = Unmappable::Report);
 
 // How WriteCharSetTextFile writes: Direct for published output (the run's
 // own fresh folder), Atomic (through a temporary file and a rename) for files

@@ -140,6 +140,7 @@ protected:
         QPGlobals::OpenCodeWindowFiles = nullptr;
         for (MediaWin* media : MediaWin::windows())
             delete media;
+        ProjectWinHooks::EditAppList = nullptr;
     }
 
     QString path(const QString& relative) const { return temp.filePath(relative); }

@@ -3,6 +3,7 @@
 #include "core/XmlRef.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 // The broadcast a settings save asks its caller to send.
@@ -47,11 +48,23 @@ public:
     // when the child is missing or the path is empty.
     void setFileRef(const char* child, const QString& path);
 
+    // The text of the child's first node when that is text, else empty.
+    QString text(const char* child) const;
+    // Replaces the text of the child's first node when that is text,
+    // otherwise appends a text node. Does nothing when the child is missing.
+    void setText(const char* child, const QString& text);
+
     // Value forms.
     static bool readBool(const QString& value);  // "T" (any case) is true
     static QString writeBool(bool value) { return value ? QStringLiteral("T") : QStringLiteral("F"); }
     // The leading decimal number; 0 without one.
     static int readMenuIndex(const QString& value);
+    // A stored menu index: readMenuIndex, and a value outside the menu is
+    // its first entry.
+    static int menuIndex(const QStringList& menu, const QString& stored);
+    // The last entry whose text equals the value (letter case ignored);
+    // `fallback` when none does.
+    static int matchMenu(const QStringList& menu, const QString& text, int fallback = 0);
     // A colour as a well reads it back: characters 2-3, 4-5, 6-7 as hex red,
     // green, blue (a missing or bad pair is 0), written "#RRGGBB" upper-case.
     static QString normalColor(const QString& value);

@@ -1,23 +1,35 @@
 // qp-publish PROJECT FORMAT OUTDIR
 //
-// Publishes a project with its saved settings (or the defaults) into OUTDIR,
-// which is created when missing. A test and benchmark driver: alerts are
+// Publishes a project with its saved settings into OUTDIR, which is created
+// when missing. A project without the format's settings element gets one
+// with the format's defaults, as the program adds it after opening the
+// project; a required title the defaults leave empty (the Web logo text) is
+// the table of contents' name then. A test and benchmark driver: alerts are
 // printed, never shown. Exits 0 only when the run reached its end with no
 // failed step.
 #include "core/Prompts.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
+#include "project/PublisherDefaults.h"
+#include "project/XmlChecked.h"
 #include "publish/common/OutputLocation.h"
 #include "publish/common/PublishProject.h"
+#include "publish/htmlhelp/MSHHGenerator.h"
 #include "publish/web/WebGenerator.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+int publishPdf(const PublishProject& project, const QString& outdir, ProgressSink& progress);
 
 namespace {
 
@@ -53,40 +65,107 @@ private:
     QString m_last;
 };
 
-int usage() {
-    std::fprintf(stderr, "usage: qp-publish PROJECT FORMAT OUTDIR\n  FORMAT: web\n");
-    return 2;
+// The exit code of a run: 0 only when it reached its end with no failed step.
+int exitCode(PublishGenerator::Outcome outcome, const StepFailures& failures,
+             QString (*finishDetail)(const StepFailures&), TimedProgress* timed) {
+    if (timed)
+        timed->finish();
+    switch (outcome) {
+    case PublishGenerator::Outcome::Refused:
+        std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");
+        return 1;
+    case PublishGenerator::Outcome::Stopped:
+        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
+        return 1;
+    case PublishGenerator::Outcome::Finished:
+        break;
+    }
+    if (failures.any()) {
+        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(finishDetail(failures)));
+        return 1;
+    }
+    return 0;
 }
 
-int publishWeb(const PublishProject& project, const QString& outdir) {
+// With QP_PUBLISH_TIMES set, the run's progress sink.
+TimedProgress* timedProgress() {
+    static TimedProgress timed;
+    return qEnvironmentVariableIsSet("QP_PUBLISH_TIMES") ? &timed : nullptr;
+}
+
+int publishWeb(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir) {
     WebPublishJob job;
-    job.settings = project.settings("WebHelp");
+    job.settings = settings;
     job.options = WebOptions::load(job.settings);
+    if (added && job.options.logoText.isEmpty())
+        job.options.logoText = QString::fromUtf8(project.helpbook.node().attribute("name").value());
     job.options.saveSettings = false;  // the project file is never written
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
     job.outputFolder = outdir;
+    job.progress = timedProgress();
+    WebGenerator generator(job);
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), WebGenerator::finishDetail, timedProgress());
+}
+
+int publishHtmlHelp(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
+    MSHHPublishJob job;
+    job.settings = settings;
+    job.options = MSHHOptions::load(job.settings, project.sourceFolder);
+    job.options.saveSettings = false;  // the project file is never written
+    job.helpbook = project.helpbook;
+    job.sourceFolder = project.sourceFolder;
+    job.outputFolder = outdir;
+    job.progress = timedProgress();
+    MSHHGenerator generator(job);
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), MSHHGenerator::finishDetail, timedProgress());
+}
+
+// The formats: each publisher adds its row.
+struct Format {
+    const char* name;
+    PublisherFormat element;
+    int (*publish)(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir);
+    bool addsDefaults = true;  // false: the publisher reads the project's settings itself
+};
+int publishPdfFormat(const PublishProject& project, const XmlRef&, bool, const QString& outdir) {
     TimedProgress timed;
     const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
-    WebGenerator generator(job, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
-    const WebGenerator::Outcome outcome = generator.run();
+    const int result = publishPdf(project, outdir, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
     if (times)
         timed.finish();
-    switch (outcome) {
-    case WebGenerator::Outcome::Refused:
-        std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");
-        return 1;
-    case WebGenerator::Outcome::Stopped:
-        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
-        return 1;
-    case WebGenerator::Outcome::Finished:
-        break;
-    }
-    if (generator.failures().any()) {
-        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(WebGenerator::finishDetail(generator.failures())));
-        return 1;
-    }
-    return 0;
+    return result;
+}
+
+const Format kFormats[] = {
+    {"web", PublisherFormat::WebHelp, publishWeb},
+    {"htmlhelp", PublisherFormat::MSHH, publishHtmlHelp},
+    {"pdf", PublisherFormat::PDF, publishPdfFormat, false},
+};
+
+int usage() {
+    QStringList names;
+    for (const Format& f : kFormats)
+        names.append(QString::fromLatin1(f.name));
+    std::fprintf(stderr, "usage: qp-publish PROJECT FORMAT OUTDIR\n  FORMAT: %s\n", qPrintable(names.join(", ")));
+    return 2;
+}
+
+// The format's settings element; one with the defaults when the project
+// has none.
+XmlRef settingsOf(const PublishProject& project, PublisherFormat format, bool& added) {
+    const char* element = publisherFormat(format).element;
+    added = false;
+    if (XmlRef settings = project.settings(element); settings)
+        return settings;
+    pugi::xml_node root = project.document->child("QuillpathProject");
+    pugi::xml_node publishers = root.child("Publishers");
+    if (!publishers)
+        publishers = xmlchecked::appendElement(root, "Publishers");
+    added = true;
+    return XmlRef(project.document, appendPublisherDefaults(publishers, format));
 }
 
 }  // namespace
@@ -96,7 +175,20 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QUILLPATH_RESOURCES"))
         qputenv("QUILLPATH_RESOURCES", QP_SOURCE_RESOURCES);
-    QGuiApplication app(argc, argv);
+    // Chromium refuses to start sandboxed as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The PDF run prints pages with a web engine, which needs a GUI; the
+    // others read pictures (the logo size) but show nothing.
+    const bool gui = argc > 2 && std::strcmp(argv[2], "pdf") == 0;
+    std::unique_ptr<QCoreApplication> application;
+    if (gui) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return usage();
@@ -104,10 +196,13 @@ int main(int argc, char** argv) {
     Prompts::install(&prompts);
     XMLGlobals::SetDefaultPrefs(false);
 
-    const QString format = args[2];
-    if (format != QLatin1String("web")) {
-        std::fprintf(stderr, "qp-publish: the format \"%s\" is not available\n", qPrintable(format));
-        return 2;
+    const Format* format = nullptr;
+    for (const Format& f : kFormats)
+        if (args[2] == QLatin1String(f.name))
+            format = &f;
+    if (!format) {
+        std::fprintf(stderr, "qp-publish: the format \"%s\" is not available\n", qPrintable(args[2]));
+        return usage();
     }
     const QString outdir = QFileInfo(args[3]).absoluteFilePath();
     try {
@@ -120,7 +215,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qp-publish: cannot create %s\n", qPrintable(outdir));
             return 1;
         }
-        return publishWeb(project, outdir);
+        bool added = false;
+        const XmlRef settings =
+            format->addsDefaults ? settingsOf(project, format->element, added) : XmlRef();
+        return format->publish(project, settings, added, outdir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qp-publish: %s\n", e.what());
         return 1;

@@ -1,0 +1,91 @@
+#include "publish/common/PageOutput.h"
+
+#include "core/QPError.h"
+#include "core/TextEncoding.h"
+
+#include <QHash>
+#include <QStringList>
+
+PageOutput::PageOutput(QString folder, StepFailures& failures, QString lineEnd)
+    : m_folder(std::move(folder)), m_failures(failures), m_lineEnd(std::move(lineEnd)) {}
+
+QString PageOutput::path(const QString& name) const {
+    return m_folder + QLatin1Char('/') + name;
+}
+
+void PageOutput::seedNames() {
+    m_names.seed(m_folder);
+    m_namesSeeded = true;
+}
+
+void PageOutput::claimFixedName(const QString& name) const {
+    if (m_namesSeeded && m_names.isTaken(name))
+        throw QPError(QStringLiteral("An item named \"%1\" copied from your source folder is in the way of a "
+                                     "generated page, which was not written. Please rename that item.")
+                          .arg(name));
+}
+
+namespace {
+
+// The page in its character set, with the output's line ends.
+QByteArray encodePage(const QString& file, const QString& text, const QString& charset, PageOutput::Kind kind,
+                      const QString& lineEnd) {
+    QString lines;
+    const QString* source = &text;
+    if (lineEnd != QLatin1String("\n")) {
+        lines = text;
+        lines.replace(QLatin1Char('\n'), lineEnd);
+        source = &lines;
+    }
+    CharSetText encoded = QPGlobals::CharSetTextEncoding(charset, *source,
+                                                         kind == PageOutput::Kind::Html
+                                                             ? QPGlobals::Unmappable::CharacterReference
+                                                             : QPGlobals::Unmappable::Report);
+    if (!encoded.ok)
+        throw QPError(encoded.error + QStringLiteral(" File: ") + file);
+    return std::move(encoded.bytes);
+}
+
+}  // namespace
+
+void PageOutput::writePage(const QString& name, const QString& text, const QString& charset, Kind kind,
+                           const QString& deferredStep, const QString& lineEnd) {
+    if (m_folder.isEmpty())
+        throw QPError(QStringLiteral("The output folder does not exist."));
+    const QString file = path(name);
+    const QString& ends = lineEnd.isEmpty() ? m_lineEnd : lineEnd;
+    if (!deferredStep.isEmpty() && kind == Kind::Html) {
+        // Encoded on a worker too: an HTML page fails to encode only in a set
+        // that does not exist, and that is reported as a failed write.
+        m_names.take(name);
+        m_writer.write(
+            file, [file, text, charset, kind, ends] { return encodePage(file, text, charset, kind, ends); },
+            deferredStep);
+        return;
+    }
+    QByteArray bytes = encodePage(file, text, charset, kind, ends);
+    m_names.take(name);
+    if (!deferredStep.isEmpty()) {
+        m_writer.write(file, std::move(bytes), deferredStep);
+        return;
+    }
+    const QString error = OutputWriter::writeFile(file, bytes);
+    if (!error.isEmpty())
+        throw QPError(QStringLiteral("The file ") + file + QStringLiteral(" could not be written: ") + error);
+}
+
+void PageOutput::reportWrites() {
+    QStringList steps;
+    QHash<QString, QStringList> files;
+    for (const OutputWriter::Failure& f : m_writer.wait()) {
+        if (!steps.contains(f.step))
+            steps.append(f.step);
+        files[f.step].append(f.path + QStringLiteral(": ") + f.error);
+    }
+    steps.sort();  // the workers finish in no set order
+    for (const QString& step : steps) {
+        QStringList list = files[step];
+        list.sort();
+        m_failures.report(step, QStringLiteral("These files could not be written:\n") + list.join(QLatin1Char('\n')));
+    }
+}
