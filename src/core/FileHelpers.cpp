@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <cstring>
 #include <cerrno>
@@ -236,22 +237,21 @@ QString GetTimeStamp() {
     return QDateTime::currentDateTime().toString(QStringLiteral(" yyyy-MM-dd HH-mm-ss"));
 }
 
+bool SameSourceFile(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && QFileInfo(b).canonicalFilePath() == canonical;
+}
+
 bool IsSrcFileOpen(const QString& path) {
     if (!OpenCodeWindowFiles || path.isEmpty())
         return false;
-    const QString wanted = QDir::cleanPath(path);
-    const QString wantedCanonical = QFileInfo(path).canonicalFilePath();
-    bool open = false;
-    for (const QString& docfile : OpenCodeWindowFiles()) {
-        if (docfile.isEmpty())
-            continue;
-        if (QDir::cleanPath(docfile) == wanted)
-            open = true;
-        else if (!wantedCanonical.isEmpty() &&
-                 QFileInfo(docfile).canonicalFilePath() == wantedCanonical)
-            open = true;
-    }
-    return open;
+    const QStringList files = OpenCodeWindowFiles();
+    return std::any_of(files.begin(), files.end(),
+                       [&](const QString& docfile) { return SameSourceFile(path, docfile); });
 }
 
 }  // namespace QPGlobals

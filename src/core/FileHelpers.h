@@ -37,6 +37,10 @@ QString CalcFileSize(qint32 bytes);
 // holds no ":"; appended to names of items moved to the Trash.
 QString GetTimeStamp();
 
+// Whether two paths name the same file: the same path, or the same
+// canonical file (letter case counts).
+bool SameSourceFile(const QString& a, const QString& b);
+
 // Whether a code window has the file open (exact path comparison, or the
 // same canonical file).
 bool IsSrcFileOpen(const QString& path);

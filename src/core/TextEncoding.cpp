@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucsdet.h>
@@ -150,26 +151,27 @@ QString CharSetName(const QString& charsetName) {
     return QStringLiteral("ISO-8859-1");
 }
 
-CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text, Unmappable unmappable) {
+CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byteOrderMark,
+                          Unmappable unmappable) {
     CharSetText result;
-    result.charset = CharSetName(charsetName);
-    // UTF-16 is written little-endian with a byte-order mark, whatever the
-    // machine's byte order.
-    const bool utf16 = result.charset == QLatin1String("UTF-16");
-    Converter cnv = strictConverter(utf16 ? QStringLiteral("UTF-16LE") : result.charset);
+    result.charset = icuName;
+    Converter cnv = strictConverter(icuName);
     if (unmappable == Unmappable::CharacterReference) {
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(cnv.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, nullptr, nullptr,
-                              &status);
+        ucnv_setFromUCallBack(cnv.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, nullptr,
+                              nullptr, &status);
         if (U_FAILURE(status))
-            throw QPError(QStringLiteral("The character set \"") + result.charset +
+            throw QPError(QStringLiteral("The character set \"") + icuName +
                           QStringLiteral("\" is not available."));
     }
-    const UChar* const start = reinterpret_cast<const UChar*>(text.utf16());
+    // The mark goes through the converter, so it takes the set's byte order.
+    const QString source16 = byteOrderMark ? QString(QChar(0xFEFF)) + text : text;
+    const qsizetype markLength = byteOrderMark ? 1 : 0;
+    const UChar* const start = reinterpret_cast<const UChar*>(source16.utf16());
     const UChar* source = start;
-    const UChar* const sourceEnd = start + text.size();
+    const UChar* const sourceEnd = start + source16.size();
     QByteArray out;
-    out.resize(qMax<qsizetype>(64, text.size() * 3 + 16));
+    out.resize(qMax<qsizetype>(64, source16.size() * 4 + 16));
     qsizetype written = 0;
     while (true) {
         char* target = out.data() + written;
@@ -190,27 +192,55 @@ CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text,
             if (U_FAILURE(ignored))
                 badLength = 0;
             result.ok = false;
-            result.badOffset = (source - start) - badLength;
+            result.badOffset = qMax<qsizetype>(0, (source - start) - badLength - markLength);
             if (badLength == 2 && QChar::isHighSurrogate(bad[0]))
                 result.badChar = QChar::surrogateToUcs4(bad[0], bad[1]);
             else if (badLength >= 1)
                 result.badChar = bad[0];
-            QString setName = result.charset;
-            if (!charsetName.isEmpty() &&
-                charsetName.compare(result.charset, Qt::CaseInsensitive) != 0 &&
-                CharSetName(charsetName) != QLatin1String("ISO-8859-1"))
-                setName = charsetName + QStringLiteral(" (") + result.charset + QStringLiteral(")");
             result.error = QStringLiteral("The character ") + characterName(result.badChar) +
-                           QStringLiteral(" cannot be written in the character set ") + setName +
+                           QStringLiteral(" cannot be written in the character set ") + icuName +
                            QStringLiteral(".");
             return result;
         }
         break;
     }
     out.truncate(written);
-    if (utf16)
-        out.prepend("\xff\xfe", 2);
     result.bytes = out;
+    return result;
+}
+
+std::optional<QString> DecodeIcuText(const QString& icuName, const QByteArray& bytes,
+                                     bool byteOrderMark) {
+    QString out;
+    try {
+        if (!decodeStrict(icuName, bytes, out))
+            return std::nullopt;
+    } catch (const QPError&) {
+        return std::nullopt;
+    }
+    if (byteOrderMark && out.startsWith(QChar(0xFEFF)))
+        out.remove(0, 1);
+    return out;
+}
+
+CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text,
+                                Unmappable unmappable) {
+    const QString charset = CharSetName(charsetName);
+    // UTF-16 is written little-endian with a byte-order mark, whatever the
+    // machine's byte order.
+    const bool utf16 = charset == QLatin1String("UTF-16");
+    CharSetText result =
+        EncodeIcuText(utf16 ? QStringLiteral("UTF-16LE") : charset, text, utf16, unmappable);
+    result.charset = charset;
+    if (!result.ok) {
+        QString setName = charset;
+        if (!charsetName.isEmpty() && charsetName.compare(charset, Qt::CaseInsensitive) != 0 &&
+            charset != QLatin1String("ISO-8859-1"))
+            setName = charsetName + QStringLiteral(" (") + charset + QStringLiteral(")");
+        result.error = QStringLiteral("The character ") + characterName(result.badChar) +
+                       QStringLiteral(" cannot be written in the character set ") + setName +
+                       QStringLiteral(".");
+    }
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Text in a character set chosen by name, with characters the set cannot
 // hold reported instead of dropped.
@@ -27,6 +28,20 @@ QString CharSetName(const QString& charsetName);
 // there and reports it (plain text); CharacterReference writes it as an HTML
 // numeric character reference ("&#8364;") and goes on (HTML output).
 enum class Unmappable { Report, CharacterReference };
+
+// Converts text into the set an ICU converter name selects, taken as it is
+// ("UTF-16BE", "KOI8-R", "windows-1252"), with a byte-order mark in front
+// when asked (in the set's own byte order). Stops at the first character the
+// set cannot hold and reports it (badOffset counts from the text's start).
+// Throws QPError when ICU has no such converter.
+CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byteOrderMark = false,
+                          Unmappable unmappable = Unmappable::Report);
+
+// Decodes bytes strictly in the set an ICU converter name selects; nothing
+// when the bytes are not valid there or ICU has no such converter. With
+// byteOrderMark, a leading mark is dropped from the text.
+std::optional<QString> DecodeIcuText(const QString& icuName, const QByteArray& bytes,
+                                     bool byteOrderMark = false);
 
 // Converts text into the named character set. "UTF-16" is written
 // little-endian with a byte-order mark.

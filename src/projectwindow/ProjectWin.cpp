@@ -1015,11 +1015,11 @@ void ProjectWin::ViewProjectFile(const QString& file, const QString& kind) {
         warn(kCannotOpen, kCannotOpenDetail);
         return;
     }
-    if (kind == QLatin1String("image") || kind == QLatin1String("audio") ||
-        kind == QLatin1String("video")) {
+    const QString k = kind.toLower();
+    if (k == QLatin1String("image") || k == QLatin1String("audio") || k == QLatin1String("video")) {
         // The media window, else the system's default application.
         SourceFileOps::openMediaFile(file, kind);
-    } else if (kind == QLatin1String("none")) {
+    } else if (k == QLatin1String("none")) {
         if (ProjectWinHooks::OpenCodeWindow)
             ProjectWinHooks::OpenCodeWindow(file, doc.qpjxmltoc, doc.pjdir);
         else

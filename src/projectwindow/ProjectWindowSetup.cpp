@@ -1,5 +1,6 @@
 #include "app/MenuGlobals.h"
 #include "app/WindowList.h"
+#include "codewindow/MediaWin.h"
 #include "core/Prompts.h"
 #include "dialogs/ArrayWin.h"
 #include "items/FarsightWin.h"
@@ -90,4 +91,5 @@ void registerProjectWindow() {
             return std::nullopt;
         return FarsightWin::Target{found, found->doc.qpjxmlworkshop, &found->doc};
     };
+    ProjectWinHooks::OpenMediaWindow = &MediaWin::open;
 }

@@ -2,6 +2,8 @@
 
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
+#include "codewindow/MediaWin.h"
+#include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
@@ -134,6 +136,10 @@ protected:
         ProjectWinHooks::PdfPublisher = nullptr;
         ProjectWinHooks::OpenWithSystem = nullptr;
         ProjectWinHooks::OpenCodeWindow = nullptr;
+        ProjectWinHooks::OpenMediaWindow = nullptr;
+        QPGlobals::OpenCodeWindowFiles = nullptr;
+        for (MediaWin* media : MediaWin::windows())
+            delete media;
         ProjectWinHooks::EditAppList = nullptr;
     }
 

@@ -455,9 +455,9 @@ TEST_F(SourceCommandsTest, TitleBarAndContextMenusOfferTheSourceCommands) {
     EXPECT_TRUE(prompts.allAnswered());
 }
 
-// Without the media window a picture opens with the system's default
-// application.
-TEST_F(SourceCommandsTest, PictureOpensWithTheSystemWithoutTheMediaWindow) {
+// Pictures open in a media window: one per file, the kind compared ignoring
+// case; other kinds open nothing.
+TEST_F(SourceCommandsTest, PictureOpensInTheMediaWindow) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
     QStringList system;
@@ -466,8 +466,36 @@ TEST_F(SourceCommandsTest, PictureOpensWithTheSystemWithoutTheMediaWindow) {
     win->ListFiles->expandRow(images);
     select("logo.png", images);
     win->ListFiles_DoubleClick();
-    EXPECT_EQ(system, QStringList({src("images/logo.png")}));
+    EXPECT_TRUE(system.isEmpty());
+    ASSERT_EQ(MediaWin::windows().size(), 1);
+    MediaWin* media = MediaWin::windows().first();
+    EXPECT_EQ(media->mediafile, src("images/logo.png"));
+    EXPECT_EQ(media->windowTitle(), "logo.png");
     EXPECT_TRUE(prompts.alerts().empty());
+
+    win->ViewProjectFile(src("images/logo.png"), "IMAGE");
+    win->ViewProjectFile(src("images/../images/logo.png"), "video");
+    EXPECT_EQ(MediaWin::windows().size(), 1);
+    win->ViewProjectFile(src("images"), "folder");
+    win->ViewProjectFile(src("style.css"), "");
+    EXPECT_EQ(MediaWin::windows().size(), 1);
+    EXPECT_TRUE(prompts.alerts().empty());
+
+    // Not a picture: the alert and no window; a picture afterwards opens.
+    testfiles::write(src("images/broken.png"), "not a picture");
+    prompts.answer(1);
+    win->ViewProjectFile(src("images/broken.png"), "image");
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The selected file cannot be opened.");
+    EXPECT_EQ(MediaWin::windows().size(), 1);
+    delete media;
+    prompts.answer(1);
+    QFile::remove(src("images/logo2.png"));
+    win->ViewProjectFile(src("images/logo2.png"), "image");  // missing file
+    EXPECT_EQ(prompts.alerts().size(), 2u);
+    win->ViewProjectFile(src("images/logo.png"), "Image");
+    EXPECT_EQ(MediaWin::windows().size(), 1);
+    EXPECT_TRUE(prompts.allAnswered());
 }
 
 TEST(SourceBrowserKinds, RowsFollowTheAppsOneFileKindRule) {

@@ -1,0 +1,307 @@
+#include "codewindow/CodePlugin.h"
+
+#include "app/MenuGlobals.h"
+#include "app/PlugFileBtn.h"
+#include "app/PlugInsertBtn.h"
+#include "app/PlugListBtn.h"
+#include "app/SmartColorWell.h"
+#include "codewindow/PluginFiles.h"
+#include "core/CloseKey.h"
+#include "core/ExternalUrl.h"
+#include "core/Prompts.h"
+#include "core/QPGlobals.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+QFont systemFont(int size) {
+    QFont font;
+    font.setPointSize(size);
+    return font;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QRect& rect, int size) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(systemFont(size));
+    l->setGeometry(rect);
+    return l;
+}
+
+constexpr int kColumnWidth = 230;
+
+}  // namespace
+
+CodePlugin::CodePlugin(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    resize(750, 400);
+    setMinimumSize(64, 64);
+    PlugInfo = label(this, {}, {12, 12, 476, 16}, 11);
+    CSSLabel = label(this, QStringLiteral("Text"), {529, 290, 200, 17}, 12);
+    CSSLabel->hide();
+    CSSField = new QLineEdit(this);
+    CSSField->setGeometry(529, 310, 200, 20);
+    CSSField->hide();
+    AuthorLabel = label(this, QStringLiteral("Plugin Author"), {12, 359, 274, 15}, 10);
+    AuthorLabel->setStyleSheet(QStringLiteral("color: #333333"));
+    AuthorName = label(this, {}, {12, 374, 274, 15}, 10);
+    QFont underlined = systemFont(10);
+    underlined.setUnderline(true);
+    AuthorName->setFont(underlined);
+    AuthorName->setStyleSheet(QStringLiteral("color: #000099"));
+    AuthorName->setCursor(Qt::PointingHandCursor);
+    AuthorName->installEventFilter(this);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setGeometry(296, 362, 90, 20);
+    ApplyBtn = new QPushButton(QStringLiteral("Insert"), this);
+    ApplyBtn->setGeometry(398, 362, 90, 20);
+    ApplyBtn->setDefault(true);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ApplyBtn, &QPushButton::clicked, this, &CodePlugin::ApplyBtn_Action);
+}
+
+void CodePlugin::AddPlugInfo(const QString& title, const QString& description,
+                             const QString& author, const QString& link) {
+    setWindowTitle(title);
+    PlugInfo->setText(QString(description).replace(QLatin1Char('^'), QLatin1Char('"')));
+    AuthorName->setText(author);
+    authorlink = link;
+}
+
+int CodePlugin::LeftMarker(int index) const { return (index & 1) ? 12 : 258; }
+
+QLineEdit* CodePlugin::addRow(int index, const QString& text, const QString& attribute,
+                              int fieldWidth) {
+    if (winkind == 3)
+        return nullptr;
+    const int left = LeftMarker(index);
+    nextstart += left == 12 ? 30 : -20;
+    auto* rowLabel = label(this, text, {left, nextstart, kColumnWidth, 17}, 12);
+    rowLabel->show();
+    nextstart += 20;
+    auto* field = new QLineEdit(this);
+    field->setFont(systemFont(12));
+    field->setGeometry(left, nextstart, fieldWidth, 20);
+    field->show();
+    TextField[index] = field;
+    AttNameDict[index] = attribute;
+    return field;
+}
+
+QLineEdit* CodePlugin::fieldFor(int index) const {
+    const auto it = TextField.find(index);
+    return it == TextField.end() ? nullptr : it->second.data();
+}
+
+void CodePlugin::AddTextField(int index, const QString& text, const QString& attribute) {
+    addRow(index, text, attribute, kColumnWidth);
+}
+
+void CodePlugin::AddTextFieldValue(int index, const QString& text, const QString& attribute,
+                                   const QString& value) {
+    if (QLineEdit* field = addRow(index, text, attribute, kColumnWidth))
+        field->setText(value);
+}
+
+void CodePlugin::AddColorPicker(int index, const QString& text, const QString& attribute) {
+    QLineEdit* field = addRow(index, text, attribute, 145);
+    if (!field)
+        return;
+    auto* well = new SmartColorWell(this);
+    well->setGeometry(field->x() + 150, nextstart, 80, 20);
+    well->dspindex = index;
+    well->show();
+    ColorWell.push_back(well);
+    connect(well, &SmartColorWell::ColorChange, this, [this, well] {
+        if (QLineEdit* target = fieldFor(well->dspindex))
+            target->setText(well->getColorAsHTMLString());
+    });
+}
+
+void CodePlugin::AddFileFinder(int index, const QString& text, const QString& attribute) {
+    QLineEdit* field = addRow(index, text, attribute, 145);
+    if (!field)
+        return;
+    auto* button = new PlugFileBtn(this);
+    button->setText(QStringLiteral("Select"));
+    button->setFont(systemFont(12));
+    button->setGeometry(field->x() + 150, nextstart, 80, 20);
+    button->dspindex = index;
+    button->show();
+    FileBtn.push_back(button);
+    connect(button, &QPushButton::clicked, this, [this, button] { FileBtn_Action(button); });
+}
+
+void CodePlugin::AddListSelector(int index, const QString& text, const QString& attribute,
+                                 const QString& list) {
+    QLineEdit* field = addRow(index, text, attribute, 203);
+    if (!field)
+        return;
+    auto* popup = new PlugListBtn(this);
+    popup->setGeometry(field->x() + 208, nextstart, 22, 20);
+    popup->dspindex = index;
+    popup->addItems(list.split(QLatin1Char('|')));
+    popup->show();
+    ListBtn.push_back(popup);
+    connect(popup, &QComboBox::activated, this, [this, popup](int row) {
+        if (QLineEdit* target = fieldFor(popup->dspindex))
+            target->setText(popup->itemText(row));
+    });
+}
+
+void CodePlugin::AddListInsert(int index, const QString& text, const QString& attribute,
+                               const QString& list) {
+    QLineEdit* field = addRow(index, text, attribute, 203);
+    if (!field)
+        return;
+    auto* popup = new PlugInsertBtn(this);
+    popup->setGeometry(field->x() + 208, nextstart, 22, 20);
+    popup->dspindex = index;
+    popup->addItems(list.split(QLatin1Char('|')));
+    popup->show();
+    InsertBtn.push_back(popup);
+    connect(popup, &QComboBox::activated, this, [this, popup](int row) {
+        if (QLineEdit* target = fieldFor(popup->dspindex))
+            target->insert(popup->itemText(row));
+    });
+}
+
+void CodePlugin::AddTextBlock(int index, int height, const QString& text) {
+    if (winkind != 3)
+        return;
+    nextstart += index == 1 ? 30 : 10;
+    auto* block = new QPlainTextEdit(this);
+    block->setFont(QFont(QStringLiteral("Verdana"), 11));
+    block->setTabChangesFocus(false);
+    block->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    block->setPlainText(QString(text)
+                            .replace(QLatin1Char('^'), QLatin1Char('"'))
+                            .replace(QLatin1String("||"), QLatin1String("\n")));
+    block->setGeometry(12, nextstart, 476, height);
+    block->show();
+    BlockField[index] = block;
+    AttNameDict[index] = QStringLiteral("tblock");
+    nextstart += height;
+}
+
+void CodePlugin::CheckForCSS() {
+    if (winkind != 2)
+        return;
+    nextstart += 30;
+    CSSLabel->setText(htmltag);
+    CSSLabel->setGeometry(12, nextstart, 476, 17);
+    CSSLabel->show();
+    nextstart += 20;
+    CSSField->setGeometry(12, nextstart, 476, 20);
+    CSSField->clear();
+    CSSField->show();
+}
+
+void CodePlugin::PlugResize() {
+    const int height = nextstart + (winkind == 3 ? 55 : 75);
+    setFixedSize(500, height);
+    AuthorLabel->move(12, height - 41);
+    AuthorName->move(12, height - 26);
+    CancelBtn->move(296, height - 37);
+    ApplyBtn->move(398, height - 37);
+}
+
+std::optional<QString> CodePlugin::insertionText() const {
+    // Rows in ascending index order; an index without a field adds nothing.
+    const auto filled = [this](auto emit) {
+        for (const auto& [index, name] : AttNameDict)
+            if (QLineEdit* field = fieldFor(index); field && !field->text().isEmpty())
+                emit(name, field->text());
+    };
+    switch (winkind) {
+    case 1: {
+        QString text = QLatin1Char('<') + htmltag;
+        filled([&](const QString& name, const QString& value) {
+            text += QLatin1Char(' ') + name + QStringLiteral("=\"") + value + QLatin1Char('"');
+        });
+        text += QLatin1Char('>') + markedtext;
+        if (isclosetag)
+            text += QStringLiteral("</") + htmltag + QLatin1Char('>');
+        return text;
+    }
+    case 2: {
+        if (CSSField->text().isEmpty())
+            return std::nullopt;
+        QString text = markedtext + CSSField->text() + QStringLiteral(" {");
+        filled([&](const QString& name, const QString& value) {
+            text += QLatin1Char(' ') + name + QStringLiteral(": ") + value + QLatin1Char(';');
+        });
+        return text + QStringLiteral(" }");
+    }
+    case 3: {
+        QString text = markedtext;
+        for (const auto& [index, block] : BlockField)
+            if (block && AttNameDict.count(index))
+                text += block->toPlainText();
+        return text;
+    }
+    default:
+        return QString();
+    }
+}
+
+void CodePlugin::ApplyBtn_Action() {
+    const std::optional<QString> text = insertionText();
+    if (!text) {
+        QPGlobals::AlertWarning(QStringLiteral("Required Field: ") + htmltag,
+                                QStringLiteral("Please add data to that required field."));
+        CSSField->setFocus();
+        return;
+    }
+    if (winkind >= 1 && winkind <= 3 && PlugParent)
+        PlugParent->replaceSelection(*text);
+    accept();
+}
+
+void CodePlugin::AuthorName_MouseDown() {
+    if (authorlink.isEmpty())
+        MenuGlobals::MShowPlugins();
+    else
+        ExternalUrl::open(authorlink);
+}
+
+void CodePlugin::FileBtn_Action(PlugFileBtn* button) {
+    Prompts::FileDialog dialog;
+    dialog.parent = this;
+    dialog.title = QStringLiteral("Select Source File");
+    dialog.acceptLabel = QStringLiteral("Select");
+    if (PlugParent)
+        dialog.directory = PlugParent->sourceFolder();
+    const QString chosen = Prompts::current().openFile(dialog);
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen) || !PlugParent)
+        return;
+    if (QLineEdit* target = fieldFor(button->dspindex))
+        target->setText(
+            PluginFiles::fileLink(chosen, PlugParent->sourceFolder(), PlugParent->pageFile()));
+}
+
+void CodePlugin::keyPressEvent(QKeyEvent* event) {
+    if (isCloseKey(event->key(), event->modifiers())) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool CodePlugin::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == AuthorName) {
+        if (event->type() == QEvent::Enter)
+            AuthorName->setStyleSheet(QStringLiteral("color: #0033FF"));
+        else if (event->type() == QEvent::Leave)
+            AuthorName->setStyleSheet(QStringLiteral("color: #000099"));
+        else if (event->type() == QEvent::MouseButtonPress)
+            AuthorName_MouseDown();
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,62 @@
+#include "codewindow/PluginRunner.h"
+
+#include "codewindow/CodePlugin.h"
+#include "codewindow/PluginFiles.h"
+#include "core/Prompts.h"
+#include "core/QPGlobals.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <memory>
+
+PluginRunner::PluginRunner(PluginTarget& target, QWidget* window)
+    : m_target(target), m_window(window) {}
+
+void PluginRunner::DefineTag(const QString& tag, bool closeTag, int windowKind) {
+    plugwindow = windowKind;
+    if (windowKind == 0) {
+        QString text = QLatin1Char('<') + tag + QLatin1Char('>') + m_target.selectedText();
+        if (closeTag)
+            text += QStringLiteral("</") + tag + QLatin1Char('>');
+        m_target.replaceSelection(text);
+        return;
+    }
+    pdtagname = tag;
+    pdclosetag = closeTag;
+}
+
+void PluginRunner::LoadPlugin(const QString& pluginFolder, const QString& name,
+                              const QString& category) {
+    if (pluginFolder.isEmpty() || !QFileInfo(pluginFolder).isDir()) {
+        QPGlobals::AlertWarning(QStringLiteral("The Code Plugins folder cannot be found."),
+                                QStringLiteral("The Code Plugins folder must reside in the "
+                                               "Application Support folder."));
+        return;
+    }
+    const QString path = QDir(pluginFolder).filePath(category + QLatin1Char('/') + name +
+                                                     QStringLiteral(".qpc"));
+    const auto source = PluginFiles::read(path);
+    if (!source) {
+        QPGlobals::AlertWarning(
+            QStringLiteral("The selected plugin cannot be opened."),
+            QStringLiteral("The plugin file is either missing, invalid or corrupt. Check to make "
+                           "sure the plugin is compatible and has not been moved or deleted."));
+        return;
+    }
+    // A declaration line without DefineTag opens no dialog.
+    plugwindow = 0;
+    pdtagname.clear();
+    pdclosetag = false;
+    if (!PlugEngine.run(this, source->declaration) || plugwindow == 0)
+        return;
+    auto dialog = std::make_unique<CodePlugin>(m_window);
+    dialog->winkind = plugwindow;
+    dialog->htmltag = pdtagname;
+    dialog->isclosetag = pdclosetag;
+    dialog->CheckForCSS();
+    PlugEngine.run(dialog.get(), source->dialogScript);
+    dialog->PlugResize();
+    dialog->markedtext = m_target.selectedText();
+    dialog->PlugParent = &m_target;
+    Prompts::current().runModal(dialog.get());
+}

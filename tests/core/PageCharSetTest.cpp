@@ -1,0 +1,183 @@
+#include "core/PageCharSet.h"
+#include "core/TextEncoding.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray page(const QByteArray& charset, const QByteArray& body) {
+    return "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+           charset + "\">\n</head><body>" + body + "</body></html>\n";
+}
+
+QString line(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace
+
+TEST(IcuTextTest, EncodesWithOrderAndMarkAndDecodesStrictly) {
+    const QString text = line("A\xC3\xA9");
+    EXPECT_EQ(QPGlobals::EncodeIcuText("UTF-16BE", text).bytes, QByteArray("\0A\0\xE9", 4));
+    EXPECT_EQ(QPGlobals::EncodeIcuText("UTF-16BE", text, true).bytes,
+              QByteArray("\xFE\xFF\0A\0\xE9", 6));
+    EXPECT_EQ(QPGlobals::EncodeIcuText("UTF-32LE", "A", true).bytes,
+              QByteArray("\xFF\xFE\0\0A\0\0\0", 8));
+    EXPECT_EQ(QPGlobals::EncodeIcuText("KOI8-R", line("\xD0\x96")).bytes, QByteArray("\xF6"));
+    const CharSetText bad = QPGlobals::EncodeIcuText("ISO-8859-1", line("ab\xE2\x82\xAC"), true);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.badOffset, 2);
+    EXPECT_EQ(bad.badChar, U'\u20AC');
+
+    EXPECT_EQ(QPGlobals::DecodeIcuText("UTF-16BE", QByteArray("\xFE\xFF\0A", 4), true), "A");
+    EXPECT_FALSE(QPGlobals::DecodeIcuText("UTF-8", "\xC3("));
+    EXPECT_FALSE(QPGlobals::DecodeIcuText("no-such-set", "abc"));
+    // The publishers' names stay as they were.
+    EXPECT_EQ(QPGlobals::CharSetTextEncoding("UTF-16", "A").bytes, QByteArray("\xFF\xFE" "A\0", 4));
+}
+
+TEST(PageCharSetTest, EachMenuSetOpensAndSavesTheSameBytes) {
+    const QString text = line("Caf\xC3\xA9 ");
+    const QString japanese = line("\xE6\x97\xA5\xE6\x9C\xAC");
+    const QString chinese = line("\xE4\xB8\xAD\xE6\x96\x87");
+    const struct {
+        const char* name;
+        QString body;
+    } cases[] = {{"ISO-8859-1", text}, {"Windows-1252", text + line("\xE2\x82\xAC")},
+                 {"UTF-8", text + japanese}, {"Shift_JIS", japanese},
+                 {"ISO-2022-JP", japanese},  {"EUC-JP", japanese},
+                 {"Big5", chinese}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = QString::fromLatin1(page(c.name, "")).replace(
+            "<body>", "<body>" + c.body);
+        const PageCharSet set = PageCharSets::chosen(c.name);
+        const PageEncoded bytes = PageCharSets::encode(set, source);
+        ASSERT_TRUE(bytes.ok);
+        const PageRead read = PageCharSets::read(bytes.bytes);
+        EXPECT_EQ(read.set.shown, c.name);
+        EXPECT_EQ(read.text, source);
+        EXPECT_EQ(PageCharSets::encode(read.set, read.text).bytes, bytes.bytes);
+    }
+    // The two wide sets carry their mark (their tags cannot be read by the byte search).
+    for (const char* name : {"UTF-16", "UTF-32"}) {
+        SCOPED_TRACE(name);
+        const QString source = QString::fromLatin1(page(name, "x")) + japanese;
+        const PageEncoded bytes = PageCharSets::encode(PageCharSets::chosen(name), source);
+        ASSERT_TRUE(bytes.ok);
+        EXPECT_TRUE(bytes.bytes.startsWith("\xFF\xFE"));
+        const PageRead read = PageCharSets::read(bytes.bytes);
+        EXPECT_EQ(read.set.shown, name);
+        EXPECT_EQ(read.text, source);
+        EXPECT_EQ(PageCharSets::encode(read.set, read.text).bytes, bytes.bytes);
+    }
+}
+
+TEST(PageCharSetTest, TagNamesAreMatchedIgnoringCaseAndOthersKeptAsWritten) {
+    EXPECT_EQ(PageCharSets::read(page("utf-8", "x")).set.shown, "UTF-8");
+    EXPECT_EQ(PageCharSets::read(page("SHIFT_JIS", "x")).set.shown, "Shift_JIS");
+    const QByteArray koi = page("KOI8-R", "\xF6\xC1");
+    const PageRead read = PageCharSets::read(koi);
+    EXPECT_EQ(read.set.shown, "KOI8-R");
+    EXPECT_TRUE(read.text.contains(line("\xD0\x96\xD0\xB0")));
+    EXPECT_EQ(PageCharSets::encode(read.set, read.text).bytes, koi);
+    // A tag naming a set the bytes are not valid in falls through to the guess.
+    const PageRead fallen = PageCharSets::read(page("UTF-8", "caf\xE9 cr\xE8me br\xFB" "l\xE9" "e"));
+    EXPECT_NE(fallen.set.shown, "UTF-8");
+    EXPECT_TRUE(fallen.text.contains(line("cr\xC3\xA8me"))) << fallen.set.icuName.toStdString();
+}
+
+TEST(PageCharSetTest, UntaggedPagesReadAsUtf8OrByGuess) {
+    const QByteArray utf8 = "p { content: \"\xC3\xA9\"; }\n";
+    const PageRead plain = PageCharSets::read(utf8);
+    EXPECT_EQ(plain.set, (PageCharSet{"---", "UTF-8", false}));
+    EXPECT_EQ(PageCharSets::encode(plain.set, plain.text).bytes, utf8);
+
+    // A Latin-1 style sheet: guessed, saved unchanged, and edited it stays Latin-1.
+    const QByteArray latin =
+        "/* Feuille de style fran\xE7" "aise, \xE9t\xE9 */\nh1 { font-family: \"Tr\xE8s\"; }\n"
+        "p.r\xE9sum\xE9 { color: #333; } /* derni\xE8re \xE9" "dition, \xE0 r\xE9viser */\n";
+    const PageRead css = PageCharSets::read(latin);
+    EXPECT_TRUE(css.set.icuName.startsWith("ISO-8859") || css.set.icuName == "windows-1252")
+        << css.set.icuName.toStdString();
+    EXPECT_EQ(css.set.shown, css.set.icuName);
+    EXPECT_TRUE(css.text.contains(line("\xC3\xA9t\xC3\xA9")));
+    EXPECT_EQ(PageCharSets::encode(css.set, css.text).bytes, latin);
+    const PageEncoded edited = PageCharSets::encode(css.set, css.text + line("/* \xC3\xBC */"));
+    EXPECT_EQ(edited.bytes, latin + "/* \xFC */");
+}
+
+TEST(PageCharSetTest, Utf16WithAndWithoutMarkKeepsItsOrder) {
+    const QString text = QString::fromLatin1(page("UTF-16", "Hello, this is a page of text."));
+    for (const char* icu : {"UTF-16BE", "UTF-16LE"}) {
+        for (bool mark : {true, false}) {
+            SCOPED_TRACE(std::string(icu) + (mark ? " mark" : " no mark"));
+            const QByteArray bytes = QPGlobals::EncodeIcuText(icu, text, mark).bytes;
+            const PageRead read = PageCharSets::read(bytes);
+            EXPECT_EQ(read.set.icuName, icu);
+            EXPECT_EQ(read.set.byteOrderMark, mark);
+            EXPECT_EQ(read.text, text);
+            EXPECT_EQ(PageCharSets::encode(read.set, read.text).bytes, bytes);
+            EXPECT_EQ(PageCharSets::encode(read.set, read.text + "!").bytes,
+                      QPGlobals::EncodeIcuText(icu, text + "!", mark).bytes);
+        }
+    }
+}
+
+TEST(PageCharSetTest, TagSearchEdgeCases) {
+    // content before http-equiv is not found; no "charset="; an XHTML page with the HTML ending.
+    EXPECT_EQ(PageCharSets::tagName(
+                  "<meta content=\"text/html; charset=Shift_JIS\" http-equiv=\"Content-Type\">"),
+              "");
+    EXPECT_EQ(PageCharSets::tagName("<meta http-equiv=\"Content-Type\" content=\"text/html\">"),
+              "");
+    EXPECT_EQ(PageCharSets::tagName("<html xmlns=\"x\"><meta http-equiv=\"Content-Type\" "
+                                    "content=\"text/html; charset=Big5\">"),
+              "");
+    EXPECT_EQ(PageCharSets::tagName("<html xmlns=\"x\"><meta http-equiv=\"Content-Type\" "
+                                    "content=\"text/html; charset=Big5\" />"),
+              "Big5");
+    EXPECT_EQ(PageCharSets::tagName("<meta http-equiv=\"content-type\" "
+                                    "content=\"text/html;charset=EUC-JP\">"),
+              "EUC-JP");
+}
+
+TEST(PageCharSetTest, RewritingTheTag) {
+    const QString tag = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
+    // Across lines, both tags rewritten.
+    EXPECT_EQ(PageCharSets::rewriteTag("<META HTTP-EQUIV=\"Content-Type\"\r\n content=\"text/html; "
+                                       "charset=koi8-r\">x" + tag + "a\">",
+                                       "UTF-8"),
+              tag + "UTF-8\">x" + tag + "UTF-8\">");
+    // No blank after the semicolon: not matched, a new tag after "<head>".
+    EXPECT_EQ(PageCharSets::rewriteTag("<head><meta http-equiv=\"Content-Type\" "
+                                       "content=\"text/html;charset=a\">",
+                                       "Big5"),
+              "<head>\n" + tag + "Big5\"><meta http-equiv=\"Content-Type\" "
+                                 "content=\"text/html;charset=a\">");
+    EXPECT_EQ(PageCharSets::rewriteTag("<html xmlns=\"x\"><HEAD></head>", "UTF-8"),
+              "<html xmlns=\"x\"><head>\n" + tag + "UTF-8\" /></head>");
+    EXPECT_EQ(PageCharSets::rewriteTag("<head lang=\"en\">p{}", "UTF-8"), "<head lang=\"en\">p{}");
+    // An asterisk between the parts stops the match.
+    EXPECT_EQ(PageCharSets::rewriteTag("<head><meta http-equiv=\"Content-Type\" * "
+                                       "content=\"text/html; charset=a\">",
+                                       "UTF-8").count("charset="),
+              2);
+    // A long page with no tag end does not exhaust the matcher.
+    const QString longPage = "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+                             QString(200000, 'x');
+    EXPECT_EQ(PageCharSets::rewriteTag(longPage, "UTF-8").count("charset="), 2);
+}
+
+TEST(PageCharSetTest, UnencodableCharactersAreReportedWithTheirLine) {
+    const PageEncoded bad = PageCharSets::encode(PageCharSets::chosen("ISO-8859-1"),
+                                                 line("one\r\ntwo\rthree\nfour \xE6\x97\xA5"));
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.badLine, 4);
+    EXPECT_TRUE(bad.bytes.isEmpty());
+    EXPECT_EQ(PageCharSets::unencodableMessage("Big5"),
+              "The page holds characters that the character set Big5 cannot store.");
+    EXPECT_EQ(PageCharSets::unencodableExplanation(4),
+              "The first one is on line 4. Choose another character set or change those "
+              "characters.");
+    EXPECT_EQ(PageCharSets::chosen("nonsense"), (PageCharSet{"---", "UTF-8", false}));
+    EXPECT_EQ(PageCharSets::menuNames().size(), 9);
+}
