@@ -3,6 +3,7 @@
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "publish/applehelp/PubAppleWin.h"
 #include "publish/web/PubWebWin.h"
 
 #include <QApplication>
@@ -42,6 +43,11 @@ void registerProjectWindow() {
         QStringLiteral("Web-based Help"), [](const PublishInputs& in) -> QDialog* {
             return PubWebWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
                                      in.project ? in.project->qpjfile : QString());
+        });
+    ProjectWinHooks::ModalPublishers.insert(
+        QStringLiteral("Apple Help"), [](const PublishInputs& in) -> QDialog* {
+            return PubAppleWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
+                                       in.project ? in.project->qpjfile : QString());
         });
     FarsightWin::findProjectWindow = []() -> std::optional<FarsightWin::Target> {
         ProjectWin* found = nullptr;

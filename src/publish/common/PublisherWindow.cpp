@@ -3,6 +3,7 @@
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
+#include "app/SmartColorWell.h"
 #include "core/CloseKey.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
@@ -157,6 +158,16 @@ QWidget* PublisherWindow::addGroup(const QString& name, const QString& caption, 
     group->setGeometry(place);
     group->setFont(pixelFont(12, true));
     return group;
+}
+
+SmartColorWell* PublisherWindow::addWell(QWidget* in, const QString& name, const QRect& place) {
+    auto* well = new SmartColorWell(in);
+    well->setObjectName(name);
+    well->Margin = 0;
+    well->AlsoDimColor = false;
+    well->EnableColorDrag = false;
+    well->setGeometry(placeIn(in, m_content, place));
+    return well;
 }
 
 void PublisherWindow::buildHeader(const QString& caption, const QString& info, const QRect& infoPlace,

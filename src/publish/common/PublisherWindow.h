@@ -15,6 +15,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class SmartColorWell;
 
 // What every modal publisher window (Web-based help, Apple Help, HTML Help,
 // Tessera) shares: a fixed-size modal dialog with the basic menubar and a
@@ -106,6 +107,8 @@ protected:
     QComboBox* addPopup(QWidget* in, const QString& name, const QStringList& items, const QRect& place);
     QPushButton* addButton(QWidget* in, const QString& name, const QString& text, const QRect& place);
     QWidget* addGroup(const QString& name, const QString& caption, const QRect& place);
+    // A colour well without margin, dimming or colour drags.
+    SmartColorWell* addWell(QWidget* in, const QString& name, const QRect& place);
 
     // The header row: book icon, bold title, the info text and "Save Current
     // Settings" at the top right.

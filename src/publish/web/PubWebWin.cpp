@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -38,37 +37,6 @@ int indexIn(const QComboBox* box, int index) {
 
 }  // namespace
 
-// --- Preview shapes ------------------------------------------------------------------
-
-PreviewShapeWidget::PreviewShapeWidget(const PreviewShape& look, QWidget* parent) : QWidget(parent), m_look(look) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void PreviewShapeWidget::setLook(const PreviewShape& look) {
-    m_look = look;
-    setVisible(look.visible);
-    update();
-}
-
-void PreviewShapeWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const int w = width(), h = height();
-    if (m_look.kind == PreviewShape::Kind::Oval) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_look.borderTopLeft, 1));
-        p.setBrush(m_look.fill);
-        p.drawEllipse(QRectF(0.5, 0.5, w - 1, h - 1));
-        return;
-    }
-    p.fillRect(rect(), m_look.fill);
-    p.setPen(m_look.borderTopLeft);
-    p.drawLine(0, 0, w - 1, 0);
-    p.drawLine(0, 0, 0, h - 1);
-    p.setPen(m_look.borderBottomRight);
-    p.drawLine(0, h - 1, w - 1, h - 1);
-    p.drawLine(w - 1, 0, w - 1, h - 1);
-}
-
 // --- Building --------------------------------------------------------------------------
 
 PubWebWin::PubWebWin(QWidget* parent)
@@ -92,16 +60,6 @@ PubWebWin::PubWebWin(QWidget* parent)
 }
 
 PubWebWin::~PubWebWin() = default;
-
-SmartColorWell* PubWebWin::addWell(QWidget* in, const QString& name, const QRect& place) {
-    auto* well = new SmartColorWell(in);
-    well->setObjectName(name);
-    well->Margin = 0;
-    well->AlsoDimColor = false;
-    well->EnableColorDrag = false;
-    well->setGeometry(QRect(place.topLeft() - in->mapTo(content(), QPoint(0, 0)), place.size()));
-    return well;
-}
 
 void PubWebWin::buildLogoGroup() {
     LogoGroup = addGroup(QStringLiteral("LogoGroup"), QStringLiteral("Logo Options"), {12, 87, 196, 238});
@@ -189,25 +147,7 @@ void PubWebWin::buildRightColumn() {
 }
 
 void PubWebWin::buildPreview() {
-    const WebLayoutState built = webLayoutBuilt();
-    for (const QString& name : built.order) {
-        const PreviewShape& look = built.shape(name);
-        QWidget* parent = look.parent.isEmpty() ? content() : m_shapes.value(look.parent);
-        const QRect place(look.place.topLeft() - parent->mapTo(content(), QPoint(0, 0)), look.place.size());
-        QWidget* w = nullptr;
-        if (look.kind == PreviewShape::Kind::Label) {
-            auto* label = new QLabel(look.text, parent);
-            label->setTextFormat(Qt::PlainText);
-            label->setAlignment(look.align | Qt::AlignVCenter);
-            label->setAttribute(Qt::WA_Hover);
-            w = label;
-        } else {
-            w = new PreviewShapeWidget(look, parent);
-        }
-        w->setObjectName(name);
-        w->setGeometry(place);
-        m_shapes.insert(name, w);
-    }
+    m_shapes = buildPreviewShapes(webLayoutBuilt(), content());
     m_shapes.value(QStringLiteral("ChapIDLabel"))->installEventFilter(this);
     m_shapes.value(QStringLiteral("PageIDLabel"))->installEventFilter(this);
 }
@@ -368,26 +308,7 @@ void PubWebWin::refreshLayout() {
 
 void PubWebWin::applyLayout(const WebLayoutState& state) {
     m_applying = true;
-    for (const QString& name : state.order) {
-        const PreviewShape& look = state.shape(name);
-        QWidget* w = m_shapes.value(name);
-        if (auto* shape = qobject_cast<PreviewShapeWidget*>(w)) {
-            shape->setLook(look);
-        } else if (auto* label = qobject_cast<QLabel*>(w)) {
-            QFont font;
-            font.setPixelSize(look.pixelSize);
-            font.setUnderline(look.underline);
-            label->setFont(font);
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, look.textColor);
-            label->setPalette(palette);
-            label->setText(look.text);
-            label->setVisible(look.visible);
-        }
-    }
-    for (auto it = state.enabled.constBegin(); it != state.enabled.constEnd(); ++it)
-        if (QWidget* w = findChild<QWidget*>(it.key()))
-            w->setEnabled(it.value());
+    applyPreviewState(state, m_shapes, content());
     LogoImgRadio->setText(state.captions.value(QStringLiteral("LogoImgRadio")));
     LogoMarginLabel->setText(state.captions.value(QStringLiteral("LogoMarginLabel")));
     LogoImgFName->setText(state.captions.value(QStringLiteral("LogoImgFName")));

@@ -19,22 +19,6 @@ class QPushButton;
 class QRadioButton;
 class SmartColorWell;
 
-// A rectangle or oval of the layout preview: a fill and a 1-pixel border
-// (top-left and bottom-right colours for a rectangle, one colour for an oval).
-class PreviewShapeWidget : public QWidget {
-    Q_OBJECT
-public:
-    PreviewShapeWidget(const PreviewShape& look, QWidget* parent);
-    const PreviewShape& look() const { return m_look; }
-    void setLook(const PreviewShape& look);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    PreviewShape m_look;
-};
-
 // The "Publish: Web-based Help" window: the options of a Web-based help
 // output with a live schematic preview of its frames, the output location,
 // and Publish, which runs the Web generator. The options live in the
@@ -191,7 +175,6 @@ private:
     void buildTOCGroup();
     void buildRightColumn();
     void buildPreview();
-    SmartColorWell* addWell(QWidget* in, const QString& name, const QRect& place);
     void connectHandlers();
     void refreshLayout();
     void applyLayout(const WebLayoutState& state);
