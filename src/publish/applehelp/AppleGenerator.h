@@ -1,64 +1,52 @@
 #pragma once
 
-#include "core/XmlRef.h"
 #include "publish/applehelp/AppleOptions.h"
-#include "publish/common/ProgressSink.h"
-#include "publish/common/PublisherSettings.h"
-#include "publish/common/StepFailures.h"
+#include "publish/common/PageOutput.h"
+#include "publish/common/PublishGenerator.h"
+#include "publish/common/TocPages.h"
 
 #include <QString>
-#include <optional>
 
 // Everything one Apple Help run works on.
-struct ApplePublishJob {
+struct ApplePublishJob : PublishJob {
     AppleOptions options;
-    XmlRef helpbook;        // the table of contents
-    QString sourceFolder;   // the project's source folder
-    QString outputFolder;   // the help book folder made by the output location
-    XmlRef settings;        // the `AppleHelp` element, saved into when asked
     // Empty: the shipped "Components" folder.
     QString componentsFolder;
-    // Empty: the program's version text.
-    QString version;
     // Empty: the page-extension preference, ".html" when that is empty too.
     QString extension;
 };
 
 // Publishes a project as an Apple Help book: the Publish button's run,
 // headless. Each step reports its own failure and the run goes on; only the
-// link check stops it. The run ends by setting the finish state.
-class AppleGenerator {
+// link check stops it.
+class AppleGenerator : public PublishGenerator {
 public:
-    enum class Outcome {
-        Refused,   // the image logo has no file; nothing written
-        Stopped,   // a source link is bad; nothing written, no finish state
-        Finished,  // the run reached its end (see failures() for failed steps)
-    };
+    explicit AppleGenerator(ApplePublishJob job);
+    AppleGenerator(ApplePublishJob job, ProgressSink& progress);
 
-    explicit AppleGenerator(ApplePublishJob job, ProgressSink& progress = ProgressSink::none());
-    ~AppleGenerator();
-
-    Outcome run();
-
-    const StepFailures& failures() const { return m_failures; }
-    const std::optional<SettingsBroadcast>& broadcast() const { return m_broadcast; }
-    // The context-sensitive help list of the run.
-    const QString& cslinks() const { return m_cslinks; }
+    Outcome run() override;
 
     // The finish texts for a run that reached its end.
     static QString finishHeadline(const StepFailures& failures);
     static QString finishDetail(const StepFailures& failures);
 
-    // Icon markup of the table-of-contents rows.
-    QString GetChapIcon() const;
-    QString GetChapOpenIcon() const;
-    QString GetPageIcon() const;
+    // Steps, in run order.
+    void CopyStaticItems();
+    void MakeTOCFiles();
+    void SaveCSLinks();
+
+    // The context-sensitive list collected by the framesets.
+    const QString& cslinks() const { return m_toc.cslinks(); }
 
 private:
+    TocStyle tocStyle() const;
+    FramesetStyle framesetStyle() const;
+    // The Apple meta lines of the main frameset.
+    QStringList appleMeta(bool main) const;
+
     ApplePublishJob m_job;
     const AppleOptions& o;
-    ProgressSink& m_progress;
-    StepFailures m_failures{QStringLiteral("PubAppleWin")};
-    std::optional<SettingsBroadcast> m_broadcast;
-    QString m_cslinks;
+    QString m_ext;
+    PageOutput m_output;
+    TocPages m_toc;
 };

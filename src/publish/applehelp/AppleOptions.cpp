@@ -2,9 +2,9 @@
 
 #include "core/QPGlobals.h"
 #include "core/TextEncoding.h"
+#include "publish/common/PublisherAssets.h"
 
 #include <QFontDatabase>
-#include <QImageReader>
 #include <exception>
 
 namespace {
@@ -20,39 +20,10 @@ QString entry(const QStringList& menu, int index) {
     return index >= 0 && index < menu.size() ? menu[index] : menu.value(0);
 }
 
-// INTERIM: the shared menu and picture helpers arrive with the shared writers.
-int matchMenu(const QStringList& menu, const QString& text, int fallback = 0) {
-    for (int i = int(menu.size()) - 1; i >= 0; --i)
-        if (menu[i].compare(text, Qt::CaseInsensitive) == 0)
-            return i;
-    return fallback;
-}
-int menuIndex(const QStringList& menu, const QString& stored) {
-    const int i = PublisherSettings::readMenuIndex(stored);
-    return i >= 0 && i < menu.size() ? i : 0;
-}
-}  // namespace
-
-bool AppleOptions::readPicture(const QString& path, int& width, int& height, bool gifOnly) {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format().toLower();
-    if (format != "gif" && (gifOnly || (format != "jpeg" && format != "jpg")))
-        return false;
-    const QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    width = image.width();
-    height = image.height();
-    return true;
-}
-
-namespace {
-
 // The font of a menu of installed fonts: the one equal to the stored text,
 // else the first.
 QString matchFont(const QStringList& fonts, const QString& stored) {
-    return entry(fonts, matchMenu(fonts, stored));
+    return entry(fonts, PublisherSettings::matchMenu(fonts, stored));
 }
 
 void reportLoadError() {
@@ -153,20 +124,20 @@ AppleOptions AppleOptions::load(const XmlRef& element, const QStringList& fonts)
         }
         if (s.hasChild("SetInt")) {
             o.tocWidth = s.attr("SetInt", "tocw");
-            o.tocIcon = menuIndex(tocIconMenu(), s.attr("SetInt", "chicon"));
+            o.tocIcon = PublisherSettings::menuIndex(tocIconMenu(), s.attr("SetInt", "chicon"));
         }
-        o.tocFont = matchMenu(tocFontMenu(), s.attr("FontName", "main"));
+        o.tocFont = PublisherSettings::matchMenu(tocFontMenu(), s.attr("FontName", "main"));
         o.appleFont = matchFont(fonts, s.attr("Config", "start"));
         o.searchFont = matchFont(fonts, s.attr("FontName", "alt"));
 
         o.logoText = s.attr("FontSize", "sm");
-        o.tocFontSize = matchMenu(tocFontSizeMenu(), s.attr("FontSize", "reg"));
+        o.tocFontSize = PublisherSettings::matchMenu(tocFontSizeMenu(), s.attr("FontSize", "reg"));
         const QString title = s.attr("FontSize", "f1");
         o.headtitlecolor = title.isEmpty() ? QStringLiteral("#000000") : PublisherSettings::normalColor(title);
         QString f2 = s.attr("FontSize", "f2");
         if (f2.isEmpty())
             f2 = QStringLiteral("18");
-        o.logoTextSize = matchMenu(logoTextSizeMenu(), f2);
+        o.logoTextSize = PublisherSettings::matchMenu(logoTextSizeMenu(), f2);
 
         o.removeIcons = PublisherSettings::readBool(s.attr("Switch", "remico"));
         o.logoImage = PublisherSettings::readBool(s.attr("Switch", "logo"));
@@ -176,19 +147,19 @@ AppleOptions AppleOptions::load(const XmlRef& element, const QStringList& fonts)
         o.removeLogo = PublisherSettings::readBool(s.attr("ExBoo", "val1"));
 
         const QString charset = s.attr("ExStr", "val3");
-        o.charSet = charset.isEmpty() ? 0 : matchMenu(charSetMenu(), charset);
+        o.charSet = charset.isEmpty() ? 0 : PublisherSettings::matchMenu(charSetMenu(), charset);
         if (s.hasChild("ExInt"))
-            o.htmlFlavour = menuIndex(htmlMenu(), s.attr("ExInt", "val1"));
+            o.htmlFlavour = PublisherSettings::menuIndex(htmlMenu(), s.attr("ExInt", "val1"));
 
         // A file that is not a picture of its kind counts as no file, so no
         // file of the user's is published by a reference in the project.
         int w = 0, h = 0;
         const QString icon = s.fileRef("FileIcon");
-        if (!icon.isEmpty() && readPicture(icon, w, h, true))
+        if (!icon.isEmpty() && readLogoSize(icon, w, h, LogoKinds::GifOnly))
             o.iconFile = icon;
         const QString logo = s.fileRef("FileLogo");
         if (!logo.isEmpty()) {
-            if (readPicture(logo, w, h, false)) {
+            if (readLogoSize(logo, w, h)) {
                 o.logoFile = logo;
                 o.logoWidth = w;
                 o.logoHeight = h;

@@ -86,7 +86,4 @@ struct AppleOptions {
     // the name of the set its bytes are written in ("MacRoman" gives
     // "macintosh", "MacJapanese" "Shift_JIS", ...).
     static QString MacCharSetting(const QString& charSetName);
-
-    // INTERIM until the shared picture reader: a readable GIF (or JPEG) and its size.
-    static bool readPicture(const QString& path, int& width, int& height, bool gifOnly);
 };

@@ -6,6 +6,7 @@
 #include "core/LKDataCaster.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
+#include "publish/common/PublisherAssets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -377,7 +378,7 @@ void PubAppleWin::LogoImgBtn_Action() {
     const QFileInfo info(file);
     QPGlobals::mostrecentdir = info.absolutePath();
     int width = 0, height = 0;
-    if (!AppleOptions::readPicture(info.absoluteFilePath(), width, height, false)) {
+    if (!readLogoSize(info.absoluteFilePath(), width, height)) {
         // Not a picture the book can show: the previous logo stays.
         refuseUnreadableFile();
         return;
@@ -403,7 +404,7 @@ void PubAppleWin::HelpIconBtn_Action() {
     const QFileInfo info(file);
     QPGlobals::mostrecentdir = info.absolutePath();
     int width = 0, height = 0;
-    if (!AppleOptions::readPicture(info.absoluteFilePath(), width, height, true)) {
+    if (!readLogoSize(info.absoluteFilePath(), width, height, LogoKinds::GifOnly)) {
         // Not a GIF: the previous icon stays.
         refuseUnreadableFile();
         return;

@@ -1,5 +1,7 @@
 #include "publish/common/PublishGenerator.h"
 
+#include "core/CoreHooks.h"
+#include "core/FolderListing.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
 
@@ -50,6 +52,28 @@ QString PublishGenerator::finishDetail(const StepFailures& failures, const QStri
     }
     return QStringLiteral("These steps failed: ") + parts.join(QStringLiteral("; ")) +
            QStringLiteral(". The messages shown during publishing tell why. ") + guide;
+}
+
+QString PublishGenerator::pageExtension(const QString& jobExtension) {
+    if (!jobExtension.isEmpty())
+        return jobExtension;
+    if (!QPGlobals::defhfext.isEmpty())
+        return QPGlobals::defhfext;
+    return QStringLiteral(".html");
+}
+
+QString PublishGenerator::componentsFolder(const QString& jobFolder) {
+    if (!jobFolder.isEmpty())
+        return jobFolder;
+    const QString resources = CoreHooks::ResourcesFolder ? CoreHooks::ResourcesFolder() : resourcesFolder();
+    return resources + QStringLiteral("/Components");
+}
+
+void PublishGenerator::componentsMissing() {
+    m_failures.record(QStringLiteral("Components"));
+    QPGlobals::AlertWarning(QStringLiteral("One or more required components could not be found."),
+                            QStringLiteral("The Components folder must remain in the same directory as the "
+                                           "Quillpath application."));
 }
 
 void PublishGenerator::resetProgress() {

@@ -50,6 +50,11 @@ public:
     // The words of the steps every format shares.
     static const StepWords& commonStepWords();
 
+    // The page extension: the job's own, else the preference, else ".html".
+    static QString pageExtension(const QString& jobExtension);
+    // The shipped "Components" folder, or the job's own when given.
+    static QString componentsFolder(const QString& jobFolder);
+
 protected:
     // `className` names the generator in failure alerts ("PubWebWin").
     PublishGenerator(const PublishJob& job, const QString& className);
@@ -58,6 +63,9 @@ protected:
     void resetProgress();
     // Stores the finish texts, the output folder and success.
     void setFinishState(const QString& headline, const QString& detail);
+    // Tells that a shipped component is missing and records the step
+    // "Components".
+    void componentsMissing();
 
     StepFailures m_failures;
     std::optional<SettingsBroadcast> m_broadcast;

@@ -38,7 +38,16 @@ struct TocStyle {
 
     // Icon markup of the rows (empty: the cell keeps its empty link).
     QString closedIcon, openIcon, pageIcon;
+
+    // What the progress label shows while the pages are written.
+    QString progressLabel = QStringLiteral("Publishing Table of Contents...");
 };
+
+// The book image of a chapter row for a `TOCIconMenu` index (blue for an
+// index outside the menu), closed or open; empty with the icons removed.
+QString bookIcon(bool removeIcons, int colour, bool open);
+// The page image of a page row; empty with the icons removed.
+QString pageIcon(bool removeIcons);
 
 // How a format's framesets look: one per page, named "index" for the main
 // page and by the page's source for the others.
@@ -68,6 +77,8 @@ struct FramesetStyle {
     // The title after " = " in the context-sensitive list: the page's name
     // with non-ASCII as references (false), or as HTML text (true).
     bool listTitleHtml = false;
+    // The last line ends with a line end too.
+    bool lastLineEnd = false;
 };
 
 // Writes the table-of-contents pages ("toc" + ext and "toc" + n + ext for
@@ -104,6 +115,10 @@ public:
 
     // "toc" + ext, or "toc" + n + ext.
     QString tocName(int number) const;
+
+    // Writes "Context-Sensitive Help.txt" (UTF-8): the header lines, an
+    // empty line and the list.
+    void SaveCSLinks(const QStringList& header);
 
     const ChapterNumbers& chapters() const { return m_chapters; }
     // The context-sensitive list: "name = title" lines, "\n" ends.

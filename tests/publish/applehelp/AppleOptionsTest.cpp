@@ -2,6 +2,7 @@
 #include "core/TextEncoding.h"
 #include "project/PublisherDefaults.h"
 #include "publish/applehelp/AppleOptions.h"
+#include "publish/common/PublisherAssets.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -133,7 +134,7 @@ TEST_F(AppleOptionsTest, SaveAndLoadGiveBackEveryOption) {
     o.removeIcons = o.logoImage = o.removeLogo = o.frameBorder = o.useAppleFont = o.useSearchFont = true;
     o.logoFile = logo;
     o.iconFile = icon;
-    ASSERT_TRUE(AppleOptions::readPicture(logo, o.logoWidth, o.logoHeight, false));
+    ASSERT_TRUE(readLogoSize(logo, o.logoWidth, o.logoHeight));
     const XmlRef e = newElement();
     ASSERT_TRUE(o.save(e));
     EXPECT_EQ(attr(e, "ExStr", "val3"), "MacRoman");
