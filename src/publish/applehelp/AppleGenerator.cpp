@@ -87,6 +87,7 @@ TocStyle AppleGenerator::tocStyle() const {
     TocStyle s;
     s.ext = m_ext;
     s.charset = o.charSetText();
+    s.charsetMeta = AppleOptions::MacCharSetting(s.charset);
     s.version = version();
     s.styleBlock = o.htmlFlavour == 0;
     s.html32Rows = o.htmlFlavour == 1;
@@ -121,6 +122,7 @@ FramesetStyle AppleGenerator::framesetStyle() const {
     FramesetStyle s;
     s.ext = m_ext;
     s.charset = o.charSetText();
+    s.charsetMeta = AppleOptions::MacCharSetting(s.charset);
     s.version = version();
     s.mainName = QStringLiteral("index") + m_ext;
     s.mainTitle = htmlName(o.helpTitle);

@@ -74,7 +74,8 @@ QString TocPages::buildTocHead() const {
     QString page;
     page += kDoctype + NL;
     page += QStringLiteral("<html><head><title>Table of Contents</title>") + NL;
-    page += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + htmlAttr(s.charset) + "\">" + NL;
+    page += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+            htmlAttr(s.charsetMeta.isEmpty() ? s.charset : s.charsetMeta) + "\">" + NL;
     page += "<meta name=\"generator\" content=\"Quillpath " + htmlAttr(s.version) + "\">" + NL;
     if (s.robotsMeta)
         page += QStringLiteral("<meta name=\"robots\" content=\"noindex\">") + NL;
@@ -236,7 +237,8 @@ QString TocPages::framesetText(int chapterNumber, bool main, pugi::xml_node page
     QString text;
     text += kDoctype + NL;
     text += "<html><head><title>" + title + "</title>" + NL;
-    text += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + htmlAttr(s.charset) + "\">";
+    text += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+            htmlAttr(s.charsetMeta.isEmpty() ? s.charset : s.charsetMeta) + "\">";
     text += (s.headEnd == FramesetStyle::HeadEnd::AfterCharset ? QStringLiteral("</head>") : QString()) + NL;
     text += "<meta name=\"generator\" content=\"Quillpath " + htmlAttr(s.version) + "\">";
     text += (s.headEnd == FramesetStyle::HeadEnd::AfterGenerator ? QStringLiteral("</head>") : QString()) + NL;

@@ -16,6 +16,7 @@
 struct TocStyle {
     QString ext = QStringLiteral(".html");  // the page extension, with its point
     QString charset;       // the pages' character set (encoding and meta)
+    QString charsetMeta;   // the name the meta line gives it; empty: `charset`
     QString version;       // the program's version text
     bool styleBlock = true;   // a style block in the head (CSS flavour)
     bool html32Rows = false;  // rows with font elements instead of classes
@@ -54,6 +55,7 @@ QString pageIcon(bool removeIcons);
 struct FramesetStyle {
     QString ext = QStringLiteral(".html");
     QString charset;
+    QString charsetMeta;    // the name the meta line gives it; empty: `charset`
     QString version;
     QString mainName;       // the main page's frameset, e.g. "index.html"
     QString mainTitle;      // HTML text of the main frameset's title
