@@ -6,7 +6,7 @@
 // project; a required title the defaults leave empty (the Web logo text) is
 // the table of contents' name then. A test and benchmark driver: alerts are
 // printed, never shown. Exits 0 only when the run reached its end with no
-// failed step.
+// failed step. QP_PUBLISH_VERSION fixes the version text the pages name.
 #include "core/Prompts.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
@@ -15,6 +15,7 @@
 #include "project/XmlChecked.h"
 #include "publish/common/OutputLocation.h"
 #include "publish/common/PublishProject.h"
+#include "publish/applehelp/AppleGenerator.h"
 #include "publish/web/WebGenerator.h"
 
 #include <QDir>
@@ -58,6 +59,25 @@ private:
     QString m_last;
 };
 
+// The exit code for a run's outcome; its failed steps are printed.
+int exitCode(PublishGenerator::Outcome outcome, const StepFailures& failures, const QString& detail) {
+    switch (outcome) {
+    case PublishGenerator::Outcome::Refused:
+        std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");
+        return 1;
+    case PublishGenerator::Outcome::Stopped:
+        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
+        return 1;
+    case PublishGenerator::Outcome::Finished:
+        break;
+    }
+    if (failures.any()) {
+        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(detail));
+        return 1;
+    }
+    return 0;
+}
+
 int publishWeb(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir) {
     WebPublishJob job;
     job.settings = settings;
@@ -68,27 +88,32 @@ int publishWeb(const PublishProject& project, const XmlRef& settings, bool added
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
     job.outputFolder = outdir;
+    job.version = qEnvironmentVariable("QP_PUBLISH_VERSION");
     TimedProgress timed;
     const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
     WebGenerator generator(job, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
     const WebGenerator::Outcome outcome = generator.run();
     if (times)
         timed.finish();
-    switch (outcome) {
-    case WebGenerator::Outcome::Refused:
-        std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");
-        return 1;
-    case WebGenerator::Outcome::Stopped:
-        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
-        return 1;
-    case WebGenerator::Outcome::Finished:
-        break;
-    }
-    if (generator.failures().any()) {
-        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(WebGenerator::finishDetail(generator.failures())));
-        return 1;
-    }
-    return 0;
+    return exitCode(outcome, generator.failures(), WebGenerator::finishDetail(generator.failures()));
+}
+
+int publishApple(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
+    ApplePublishJob job;
+    job.settings = settings;
+    job.options = AppleOptions::load(job.settings);
+    job.options.saveSettings = false;  // the project file is never written
+    job.helpbook = project.helpbook;
+    job.sourceFolder = project.sourceFolder;
+    job.outputFolder = outdir;
+    job.version = qEnvironmentVariable("QP_PUBLISH_VERSION");
+    TimedProgress timed;
+    const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
+    AppleGenerator generator(job, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
+    const AppleGenerator::Outcome outcome = generator.run();
+    if (times)
+        timed.finish();
+    return exitCode(outcome, generator.failures(), AppleGenerator::finishDetail(generator.failures()));
 }
 
 // The formats: each publisher adds its row.
@@ -99,6 +124,7 @@ struct Format {
 };
 const Format kFormats[] = {
     {"web", PublisherFormat::WebHelp, publishWeb},
+    {"apple", PublisherFormat::AppleHelp, publishApple},
 };
 
 int usage() {
