@@ -1,6 +1,7 @@
 #include "ProjectWinFixture.h"
 
 #include "projectwindow/FinishedWin.h"
+#include "publish/applehelp/PubAppleWin.h"
 #include "publish/web/PubWebWin.h"
 #include "support/Golden.h"
 
@@ -35,27 +36,29 @@ protected:
     }
 
     // The generator's fixture project, opened in a project window. It holds
-    // only the Web settings: the other four are made anew, each with a notice.
+    // the Web and Apple settings: the other three are made anew, each with a
+    // notice.
     void openWebProject(ScriptedPrompts& prompts) {
         ASSERT_TRUE(copyTree(testfiles::fixture("publish/webproject"), path("Project")));
-        prompts.answer(1).answer(1).answer(1).answer(1);
+        prompts.answer(1).answer(1).answer(1);
         QPGlobals::OpenQPProject(path("Project/Fixture.qpj"));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* p = qobject_cast<ProjectWin*>(w); p && p->isVisible())
                 win = p;
         ASSERT_NE(win, nullptr);
         ASSERT_EQ(win->pjdir(), path("Project/Source"));
-        ASSERT_EQ(prompts.alerts().size(), 4u);
+        ASSERT_EQ(prompts.alerts().size(), 3u);
         win->doc.NeedSaving(false);
     }
 
     // Plays the publisher window: fixed version text, name and location,
     // Save Current Settings as given, then Publish; `finished` answers the
     // dialog that follows.
+    template <class Window = PubWebWin>
     ScriptedPrompts::ModalScript publish(ScriptedPrompts& prompts, bool saveSettings,
                                          ScriptedPrompts::ModalScript finished) {
         return [this, &prompts, saveSettings, finished](QDialog* dialog) {
-            auto* w = qobject_cast<PubWebWin*>(dialog);
+            auto* w = qobject_cast<Window*>(dialog);
             EXPECT_NE(w, nullptr);
             if (!w)
                 return int(QDialog::Rejected);
@@ -94,7 +97,7 @@ TEST_F(WebPublishFromWindowTest, PublishWritesTheGoldenOutputAndShowsTheFinished
     item->trigger();
 
     EXPECT_TRUE(prompts.allAnswered());
-    EXPECT_EQ(prompts.alerts().size(), 4u) << headlines(prompts).join("|").toStdString();
+    EXPECT_EQ(prompts.alerts().size(), 3u) << headlines(prompts).join("|").toStdString();
     EXPECT_EQ(finishedTitle,
               "Publication is complete! Your new Web-based Help system is now ready to use.");
     const QString out = path("out/Help");
@@ -149,4 +152,37 @@ TEST_F(WebPublishFromWindowTest, SaveCurrentSettingsMarksTheProjectModified) {
     MenuProj().item("FilePubWeb")->trigger();
     EXPECT_EQ(shown, "Saved From The Window");
     EXPECT_TRUE(prompts.allAnswered());
+}
+
+// File > Publish > Apple Help: the Apple window's run writes the golden
+// book and ends with the finished dialog.
+TEST_F(WebPublishFromWindowTest, AppleHelpWritesTheGoldenBookAndShowsTheFinishedDialog) {
+    ScriptedPrompts prompts;
+    openWebProject(prompts);
+    QString finishedTitle;
+    prompts.answer(publish<PubAppleWin>(prompts, false, [&](QDialog* dialog) {
+        auto* finished = qobject_cast<FinishedWin*>(dialog);
+        EXPECT_NE(finished, nullptr);
+        if (!finished)
+            return int(QDialog::Rejected);
+        finishedTitle = finished->FinTitle->text();
+        return int(QDialog::Accepted);
+    }));
+    QAction* item = MenuProj().item("FilePubApple");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(prompts.alerts().size(), 3u) << headlines(prompts).join("|").toStdString();
+    EXPECT_EQ(finishedTitle, "Publication is complete! Your new Apple Help Book is now ready.");
+    const QString out = path("out/Help");
+    const QString folder = testfiles::fixture("publish/golden/apple-css-latin1");
+    EXPECT_EQ(QString::fromUtf8(testfiles::read(folder + "/MANIFEST.txt")),
+              golden::filesBelow(out).join("\n") + "\n");
+    for (const QString& f : QDir(folder).entryList(QDir::Files)) {
+        if (f == "MANIFEST.txt")
+            continue;
+        EXPECT_EQ(testfiles::read(out + "/" + f), testfiles::read(folder + "/" + f)) << f.toStdString();
+    }
+    EXPECT_FALSE(QPGlobals::needtosave);
 }

@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QUrl>
 #include <functional>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -379,4 +381,149 @@ TEST_F(AppleGeneratorTest, SavingTheSettingsAtTheEnd) {
     EXPECT_EQ(generator.broadcast()->code, 500);
     EXPECT_STREQ(job.settings.node().child("HelpInfo").attribute("title").value(), "Saved");
     EXPECT_TRUE(progress.labels.contains("Saving Current Publisher Settings..."));
+}
+
+namespace {
+
+// Checks an HTML page's syntax: every "<" opens a tag of a name and quoted
+// attributes, every "&" an entity, and no ">" stands in text. Returns the
+// first fault or an empty text.
+QString syntaxFault(const QString& page) {
+    static const QRegularExpression tag(
+        QStringLiteral(R"re(\G<(!DOCTYPE [^<>]*|/?[a-zA-Z][a-zA-Z0-9]*(\s+[a-zA-Z-]+="[^"<>]*")*\s*)>)re"));
+    static const QRegularExpression entity(QStringLiteral(R"(\G&(#[0-9]+|[a-zA-Z][a-zA-Z0-9]*);)"));
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const QChar c = page[i];
+        if (c == '<') {
+            const QRegularExpressionMatch m = tag.match(page, i);
+            if (!m.hasMatch())
+                return "a broken tag at " + page.mid(i, 60);
+            i = m.capturedEnd() - 1;
+        } else if (c == '&') {
+            if (!entity.match(page, i).hasMatch())
+                return "a bare & at " + page.mid(i, 30);
+        } else if (c == '>') {
+            return "a bare > at " + page.mid(qMax<qsizetype>(0, i - 30), 60);
+        }
+    }
+    return {};
+}
+
+// Every href and src value of a page as the path it leads to.
+QStringList linksOf(const QString& page) {
+    static const QRegularExpression attr(QStringLiteral(R"re(\s(?:href|src)="([^"]*)")re"));
+    QStringList links;
+    for (auto it = attr.globalMatch(page); it.hasNext();) {
+        QString value = it.next().captured(1);
+        value.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+        // As a browser reads it: "#" starts a fragment, "?" a query.
+        const QUrl url(value, QUrl::StrictMode);
+        links.append(url.isValid() && url.isRelative() && !url.hasFragment() && !url.hasQuery()
+                         ? url.path(QUrl::FullyDecoded)
+                         : "invalid: " + value);
+    }
+    return links;
+}
+
+}  // namespace
+
+// A project that tries every trick: names with markup and script ends, file
+// names with blanks, "#", "%" and accents, items at the top named like the
+// generated files, and a link that loops back to its own folder.
+TEST_F(AppleGeneratorTest, AHostileProjectGivesASoundBook) {
+    const QStringList names = {"Quote \"it\"", "Back\\slash", "a < b > c", "R&D", "</script><script>x()",
+                               QString::fromUtf8("Überblick ☃")};
+    const QString source = tmp.filePath("Hostile Source");
+    const QStringList files = {"Sub Dir/my page.html", "c#sharp.html", "100%.html",
+                               QString::fromUtf8("Sub Dir/Überblick é.html"), "index_x.html", "q&a.html"};
+    for (const QString& f : files)
+        ASSERT_TRUE(testfiles::write(source + "/" + f, "<p>" + f.toUtf8() + "</p>"));
+    ASSERT_TRUE(testfiles::write(source + "/toc1.html", "copied toc1"));
+    ASSERT_TRUE(testfiles::write(source + "/Context-Sensitive Help.txt", "copied list"));
+    ASSERT_TRUE(testfiles::write(source + "/x.html", "x"));
+    ASSERT_TRUE(QFile::link(source, source + "/Sub Dir/loop"));
+    // Stored sources: blanks as "%20", "&" as "%26", the rest as typed.
+    const QStringList stored = {"Sub%20Dir/my%20page.html", "c#sharp.html", "100%.html",
+                                QString::fromUtf8("Sub%20Dir/Überblick%20é.html"), "x.html", "q%26a.html"};
+    QString xml = "<helpbook>";
+    auto element = [](const QString& kind, const QString& name, const QString& src) {
+        auto doc = XmlRef::newDocument();
+        pugi::xml_node n = doc->append_child(kind.toUtf8().constData());
+        n.append_attribute("name").set_value(name.toUtf8().constData());
+        if (!src.isNull())
+            n.append_attribute("source").set_value(src.toUtf8().constData());
+        n.append_attribute("key").set_value(name.toUtf8().constData());
+        std::ostringstream text;
+        n.print(text, "", pugi::format_raw);
+        return QString::fromStdString(text.str());
+    };
+    xml += element("page", names[0], stored[0]);
+    xml += element("page", names[1], stored[1]);
+    // Chapter 1's page is refused (a copied "toc1.html"); chapter 2's lists the rest.
+    xml += element("chapter", names[2], QString()).chopped(2) + ">" + element("page", "Q&A", stored[5]) +
+           "</chapter>";
+    xml += element("chapter", "Second", QString()).chopped(2) + ">" + element("page", names[3], stored[2]) +
+           element("page", names[4], stored[3]) + "</chapter>";
+    xml += element("page", names[5], stored[4]) + "</helpbook>";
+    auto doc = XmlRef::newDocument();
+    ASSERT_TRUE(doc->load_string(xml.toUtf8().constData())) << xml.toStdString();
+
+    ApplePublishJob job;
+    job.options = AppleOptions::defaults(kFonts);
+    job.options.helpTitle = names[4];
+    job.options.logoText = names[0];
+    job.options.useAppleFont = true;
+    job.options.appleFont = "</script>\"";
+    job.helpbook = XmlRef(doc, doc->child("helpbook"));
+    job.sourceFolder = source;
+    out = tmp.filePath("Book/Help");
+    QDir().mkpath(out);
+    job.outputFolder = out;
+    job.version = kVersion;
+
+    ScriptedPrompts prompts;
+    for (int i = 0; i < 3; ++i)
+        prompts.answer(1);
+    AppleGenerator generator(job);
+    ASSERT_EQ(generator.run(), AppleGenerator::Outcome::Finished);
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(generator.failures().failed(), QStringList({"CopyStaticItems", "CreateTOC", "SaveCSLinks"}));
+    EXPECT_TRUE(QPGlobals::pubfintext2.contains("copying the source files"));
+    EXPECT_TRUE(QPGlobals::pubfintext2.contains("the table-of-contents pages"));
+    EXPECT_TRUE(QPGlobals::pubfintext2.contains("the context-sensitive help list"));
+
+    // The copied items named like generated files are kept.
+    EXPECT_EQ(testfiles::read(out + "/toc1.html"), "copied toc1");
+    EXPECT_EQ(testfiles::read(out + "/Context-Sensitive Help.txt"), "copied list");
+    EXPECT_EQ(testfiles::read(out + "/index_x.html"), "<p>index_x.html</p>");
+    // Nothing outside the book; the loop is not followed.
+    EXPECT_EQ(QDir(tmp.filePath("Book")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"Help"}));
+    EXPECT_FALSE(QFileInfo::exists(out + "/Sub Dir/loop"));
+
+    const QString root = QFileInfo(out).canonicalFilePath();
+    QStringList pages;
+    for (const QString& f : golden::filesBelow(out))
+        if (!QFileInfo::exists(source + "/" + f) && !f.startsWith("qpimages/") && f.endsWith(".html"))
+            pages.append(f);
+    EXPECT_EQ(pages.size(), 8);  // six framesets, toc and toc2
+    for (const QString& f : pages) {
+        SCOPED_TRACE(f.toStdString());
+        const QString text = QString::fromLatin1(testfiles::read(out + "/" + f));
+        EXPECT_EQ(syntaxFault(text), QString());
+        for (const QString& link : linksOf(text)) {
+            const QFileInfo target(out + "/" + link);
+            EXPECT_TRUE(target.isFile()) << link.toStdString();
+            EXPECT_TRUE(target.canonicalFilePath().startsWith(root + "/")) << link.toStdString();
+        }
+    }
+    // Every name reads as typed in the contents pages.
+    const QString contents = QTextDocumentFragment::fromHtml(page("toc.html")).toPlainText() +
+                             QTextDocumentFragment::fromHtml(page("toc2.html")).toPlainText();
+    for (const QString& name : names)
+        EXPECT_TRUE(contents.contains(name)) << name.toStdString();
+    // The main frameset's title and Apple lines read as typed too.
+    const QString main = page("index.html");
+    EXPECT_TRUE(main.contains("<title>&lt;/script&gt;&lt;script&gt;x()</title>"));
+    EXPECT_TRUE(main.contains("<meta name=\"AppleFont\" content=\"&lt;/script&gt;&quot;\">"));
 }
