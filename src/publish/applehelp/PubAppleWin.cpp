@@ -3,15 +3,12 @@
 #include "app/FileTypes.h"
 #include "app/Pictures.h"
 #include "app/SmartColorWell.h"
-#include "core/LKDataCaster.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "publish/common/PublisherAssets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,12 +30,6 @@ int indexIn(const QComboBox* box, int index) {
     return index >= 0 && index < box->count() ? index : 0;
 }
 
-void refuseUnreadableFile() {
-    QPGlobals::AlertWarning(QStringLiteral("The selected file could not be modified."),
-                            QStringLiteral("The file is either missing, invalid or corrupt. Check to make sure "
-                                           "the file is a valid file type and has not been moved or deleted."));
-}
-
 }  // namespace
 
 // --- Building --------------------------------------------------------------------------
@@ -51,9 +42,7 @@ PubAppleWin::PubAppleWin(QWidget* parent)
     buildFontGroup();
     buildBookColumn();
     buildBottom(426);
-    m_shapes = buildPreviewShapes(appleLayoutBuilt(), content());
-    m_shapes.value(QStringLiteral("ChapIDLabel"))->installEventFilter(this);
-    m_shapes.value(QStringLiteral("PageIDLabel"))->installEventFilter(this);
+    buildPreview(appleLayoutBuilt());
     connectHandlers();
     applyLayout(appleLayoutBuilt());
     Event_Open();
@@ -275,8 +264,8 @@ void PubAppleWin::setOptions(const AppleOptions& o) {
 PreviewState PubAppleWin::layoutState() const {
     AppleLayoutInputs in;
     in.options = options();
-    in.hoverChapter = m_hoverChapter;
-    in.hoverPage = m_hoverPage;
+    in.hoverChapter = hoverChapter();
+    in.hoverPage = hoverPage();
     return appleLayoutState(in);
 }
 
@@ -288,7 +277,7 @@ void PubAppleWin::refreshLayout() {
 
 void PubAppleWin::applyLayout(const PreviewState& state) {
     m_applying = true;
-    applyPreviewState(state, m_shapes, content());
+    applyPreview(state);
     LogoImgFName->setText(state.captions.value(QStringLiteral("LogoImgFName")));
     m_applying = false;
 }
@@ -324,16 +313,6 @@ void PubAppleWin::SaveSettings() {
         sendSettingsBroadcast(*broadcast);
 }
 
-void PubAppleWin::sendSettingsBroadcast(const SettingsBroadcast& broadcast) {
-    try {
-        LKDataCaster::Send(broadcast.code, broadcast.values);
-    } catch (const std::exception&) {
-        QPGlobals::AlertWarning(QStringLiteral("Your Publisher Settings could not be saved."),
-                                QStringLiteral("Please report this PubAppleWin.SaveSettings error to ") +
-                                    QPGlobals::supportcontact);
-    }
-}
-
 // --- Publish -----------------------------------------------------------------------------
 
 void PubAppleWin::SaveBtn_Action() {
@@ -364,52 +343,32 @@ void PubAppleWin::LTextColorWell_ColorChange(const QColor&) {
 }
 
 void PubAppleWin::LogoImgBtn_Action() {
-    FileTypes::Declare();
     Prompts::FileDialog dialog;
-    dialog.parent = this;
     dialog.title = QStringLiteral("Select Logo Image");
     dialog.prompt = QStringLiteral("JPEG or GIF, Recommended Width: 150px or less");
     dialog.acceptLabel = QStringLiteral("Select");
-    dialog.directory = QPGlobals::mostrecentdir;
     dialog.filter = FileTypes::Filter(QStringLiteral("image/jpeg;image/gif"));
-    const QString file = Prompts::current().openFile(dialog);
-    if (file.isEmpty() || !QFileInfo::exists(file))
-        return;
-    const QFileInfo info(file);
-    QPGlobals::mostrecentdir = info.absolutePath();
     int width = 0, height = 0;
-    if (!readLogoSize(info.absoluteFilePath(), width, height)) {
-        // Not a picture the book can show: the previous logo stays.
-        refuseUnreadableFile();
+    const QString file = choosePicture(dialog, LogoKinds::JpegOrGif, width, height);
+    if (file.isEmpty())
         return;
-    }
-    logofile = info.absoluteFilePath();
+    logofile = file;
     logowidth = width;
     logoheight = height;
     refreshLayout();
 }
 
 void PubAppleWin::HelpIconBtn_Action() {
-    FileTypes::Declare();
     Prompts::FileDialog dialog;
-    dialog.parent = this;
     dialog.title = QStringLiteral("Select Icon");
     dialog.prompt = QStringLiteral("Apple Help Book Icon must be a 16 x 16 GIF image");
     dialog.acceptLabel = QStringLiteral("Select");
-    dialog.directory = QPGlobals::mostrecentdir;
     dialog.filter = FileTypes::Filter(QStringLiteral("image/gif"));
-    const QString file = Prompts::current().openFile(dialog);
-    if (file.isEmpty() || !QFileInfo::exists(file))
-        return;
-    const QFileInfo info(file);
-    QPGlobals::mostrecentdir = info.absolutePath();
     int width = 0, height = 0;
-    if (!readLogoSize(info.absoluteFilePath(), width, height, LogoKinds::GifOnly)) {
-        // Not a GIF: the previous icon stays.
-        refuseUnreadableFile();
+    const QString file = choosePicture(dialog, LogoKinds::GifOnly, width, height);
+    if (file.isEmpty())
         return;
-    }
-    iconfile = info.absoluteFilePath();
+    iconfile = file;
     showIcon();
 }
 
@@ -436,37 +395,3 @@ void PubAppleWin::TOCIconCheck_Action() { refreshLayout(); }
 void PubAppleWin::HTMLMenu_Change() { refreshLayout(); }
 void PubAppleWin::AplFontCheck_Action() { refreshLayout(); }
 void PubAppleWin::SrchFontCheck_Action() { refreshLayout(); }
-
-// --- Label hover in the mock-up ------------------------------------------------------------
-
-void PubAppleWin::ChapIDLabel_MouseEnter() {
-    m_hoverChapter = true;
-    refreshLayout();
-}
-
-void PubAppleWin::ChapIDLabel_MouseExit() {
-    m_hoverChapter = false;
-    refreshLayout();
-}
-
-void PubAppleWin::PageIDLabel_MouseEnter() {
-    m_hoverPage = true;
-    refreshLayout();
-}
-
-void PubAppleWin::PageIDLabel_MouseExit() {
-    m_hoverPage = false;
-    refreshLayout();
-}
-
-bool PubAppleWin::eventFilter(QObject* watched, QEvent* event) {
-    const bool enter = event->type() == QEvent::Enter;
-    const bool leave = event->type() == QEvent::Leave;
-    if (enter || leave) {
-        if (watched == m_shapes.value(QStringLiteral("ChapIDLabel")))
-            enter ? ChapIDLabel_MouseEnter() : ChapIDLabel_MouseExit();
-        else if (watched == m_shapes.value(QStringLiteral("PageIDLabel")))
-            enter ? PageIDLabel_MouseEnter() : PageIDLabel_MouseExit();
-    }
-    return PublisherWindow::eventFilter(watched, event);
-}

@@ -6,7 +6,6 @@
 #include "publish/applehelp/AppleOptions.h"
 #include "publish/common/PublisherWindow.h"
 
-#include <QHash>
 #include <QStringList>
 
 class QCheckBox;
@@ -69,10 +68,6 @@ public:
     void AplFontCheck_Action();
     void SrchFontCheck_Action();
     void HelpIconBtn_Action();
-    void ChapIDLabel_MouseEnter();
-    void ChapIDLabel_MouseExit();
-    void PageIDLabel_MouseEnter();
-    void PageIDLabel_MouseExit();
 
     // --- Run state -----------------------------------------------------------
     QString tocbgcolor;
@@ -134,12 +129,10 @@ public:
     QPushButton* HelpIconBtn = nullptr;
     QLabel* HelpNameLabel = nullptr;
 
-    // The mock-up's shapes and labels by name.
-    QWidget* previewShape(const QString& name) const { return m_shapes.value(name); }
 
 protected:
     void SaveBtn_Action() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void refreshLayout() override;
 
 private:
     void buildLogoGroup();
@@ -149,12 +142,7 @@ private:
     void connectHandlers();
     void fillFontMenus();
     void showIcon();
-    void refreshLayout();
     void applyLayout(const PreviewState& state);
-    void sendSettingsBroadcast(const SettingsBroadcast& broadcast);
 
-    QHash<QString, QWidget*> m_shapes;
-    bool m_hoverChapter = false;
-    bool m_hoverPage = false;
     bool m_applying = false;
 };

@@ -1,10 +1,12 @@
 #include "publish/common/PublisherWindow.h"
 
+#include "app/FileTypes.h"
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
 #include "app/SmartColorWell.h"
 #include "core/CloseKey.h"
+#include "core/LKDataCaster.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "publish/common/OutputLocation.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -316,6 +319,80 @@ void PublisherWindow::keyPressEvent(QKeyEvent* event) {
 void PublisherWindow::closeEvent(QCloseEvent* event) {
     Event_Close();
     QDialog::closeEvent(event);
+}
+
+// --- Preview, settings broadcast, pictures ---------------------------------------------
+
+void PublisherWindow::buildPreview(const PreviewState& built) {
+    m_shapes = buildPreviewShapes(built, m_content);
+    for (const char* name : {"ChapIDLabel", "PageIDLabel"})
+        if (QWidget* label = m_shapes.value(QLatin1String(name)))
+            label->installEventFilter(this);
+}
+
+void PublisherWindow::ChapIDLabel_MouseEnter() {
+    m_hoverChapter = true;
+    refreshLayout();
+}
+
+void PublisherWindow::ChapIDLabel_MouseExit() {
+    m_hoverChapter = false;
+    refreshLayout();
+}
+
+void PublisherWindow::PageIDLabel_MouseEnter() {
+    m_hoverPage = true;
+    refreshLayout();
+}
+
+void PublisherWindow::PageIDLabel_MouseExit() {
+    m_hoverPage = false;
+    refreshLayout();
+}
+
+void PublisherWindow::applyPreview(const PreviewState& state) {
+    applyPreviewState(state, m_shapes, m_content);
+}
+
+bool PublisherWindow::eventFilter(QObject* watched, QEvent* event) {
+    const bool enter = event->type() == QEvent::Enter;
+    const bool leave = event->type() == QEvent::Leave;
+    if (enter || leave) {
+        if (watched == m_shapes.value(QStringLiteral("ChapIDLabel")))
+            enter ? ChapIDLabel_MouseEnter() : ChapIDLabel_MouseExit();
+        else if (watched == m_shapes.value(QStringLiteral("PageIDLabel")))
+            enter ? PageIDLabel_MouseEnter() : PageIDLabel_MouseExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PublisherWindow::sendSettingsBroadcast(const SettingsBroadcast& broadcast) {
+    try {
+        LKDataCaster::Send(broadcast.code, broadcast.values);
+    } catch (const std::exception&) {
+        QPGlobals::AlertWarning(QStringLiteral("Your Publisher Settings could not be saved."),
+                                QStringLiteral("Please report this ") + m_className +
+                                    QStringLiteral(".SaveSettings error to ") + QPGlobals::supportcontact);
+    }
+}
+
+QString PublisherWindow::choosePicture(Prompts::FileDialog dialog, LogoKinds kinds, int& width, int& height) {
+    FileTypes::Declare();
+    dialog.parent = this;
+    dialog.directory = QPGlobals::mostrecentdir;
+    const QString file = Prompts::current().openFile(dialog);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return QString();
+    const QFileInfo info(file);
+    QPGlobals::mostrecentdir = info.absolutePath();
+    if (!readLogoSize(info.absoluteFilePath(), width, height, kinds)) {
+        // Not a picture the output can show: what was chosen before stays.
+        QPGlobals::AlertWarning(QStringLiteral("The selected file could not be modified."),
+                                QStringLiteral("The file is either missing, invalid or corrupt. Check to make sure "
+                                               "the file is a valid file type and has not been moved or deleted."));
+        return QString();
+    }
+    return info.absoluteFilePath();
 }
 
 // --- Progress ----------------------------------------------------------------------

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/Prompts.h"
 #include "core/XmlRef.h"
+#include "publish/common/PreviewShapes.h"
 #include "publish/common/ProgressSink.h"
+#include "publish/common/PublisherAssets.h"
+#include "publish/common/PublisherSettings.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -77,6 +82,15 @@ public:
     // The label and bar as a progress sink; each change repaints at once.
     ProgressSink& progress() { return m_progress; }
 
+    // The layout preview's shapes and labels by name.
+    QWidget* previewShape(const QString& name) const { return m_shapes.value(name); }
+    // The pointer on the preview's "Chapter" / "Page" label: it shows as a
+    // link does under the pointer.
+    void ChapIDLabel_MouseEnter();
+    void ChapIDLabel_MouseExit();
+    void PageIDLabel_MouseEnter();
+    void PageIDLabel_MouseExit();
+
     // Shows the window modally through the prompts seam, then deletes it.
     static int runAndDelete(PublisherWindow* window);
 
@@ -122,6 +136,29 @@ protected:
     // Publish's own work; the base only connects the button.
     virtual void SaveBtn_Action() = 0;
 
+    // The layout preview: built from its first state; its "Chapter" and
+    // "Page" labels are watched for the pointer.
+    void buildPreview(const PreviewState& built);
+    // Brings the preview in line with the options and the pointer.
+    virtual void refreshLayout() {}
+    // Shows the state in the preview and the dependent controls.
+    void applyPreview(const PreviewState& state);
+    bool hoverChapter() const { return m_hoverChapter; }
+    bool hoverPage() const { return m_hoverPage; }
+
+    // Sends the broadcast of a settings save; reports a failure with the
+    // save alert.
+    void sendSettingsBroadcast(const SettingsBroadcast& broadcast);
+
+    // Asks for a picture with the dialog (its title, prompt, caption and
+    // file kinds), starting in the most recent folder. A chosen file moves
+    // the most recent folder; one that is not a readable picture of the
+    // kinds is refused with an alert. Returns the accepted file's absolute
+    // path and its size, or an empty text.
+    QString choosePicture(Prompts::FileDialog dialog, LogoKinds kinds, int& width, int& height);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     void done(int result) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -141,6 +178,9 @@ private:
 
     QString m_className;
     QString m_title;
+    QHash<QString, QWidget*> m_shapes;
+    bool m_hoverChapter = false;
+    bool m_hoverPage = false;
     QWidget* m_content = nullptr;
     bool m_registered = false;
     WindowProgress m_progress{*this};

@@ -2,15 +2,12 @@
 
 #include "app/FileTypes.h"
 #include "app/SmartColorWell.h"
-#include "core/LKDataCaster.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "publish/common/PublisherAssets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,7 +45,7 @@ PubWebWin::PubWebWin(QWidget* parent)
     buildTOCGroup();
     buildRightColumn();
     buildBottom(425);
-    buildPreview();
+    buildPreview(webLayoutBuilt());
     AltMainCheck = addCheck(content(), QStringLiteral("AltMainCheck"), QStringLiteral("Use Alt. Main Filename"),
                             {12, 393, 196, 20});
     AltMainCheck->setToolTip(kAltMainTip);
@@ -145,12 +142,6 @@ void PubWebWin::buildRightColumn() {
         addLabel(c, QStringLiteral("HelpNameLabel"), QStringLiteral("Help Folder Name"), {604, 324, 174, 16});
     HelpNameField = addField(c, QStringLiteral("HelpNameField"), {604, 342, 174, 20});
     buildLocation({604, 376, 174, 20}, {604, 401, 174, 16});
-}
-
-void PubWebWin::buildPreview() {
-    m_shapes = buildPreviewShapes(webLayoutBuilt(), content());
-    m_shapes.value(QStringLiteral("ChapIDLabel"))->installEventFilter(this);
-    m_shapes.value(QStringLiteral("PageIDLabel"))->installEventFilter(this);
 }
 
 void PubWebWin::connectHandlers() {
@@ -296,8 +287,8 @@ WebLayoutState PubWebWin::layoutState() const {
     WebLayoutInputs in;
     in.options = options();
     in.logoKindChosen = m_logoKindChosen;
-    in.hoverChapter = m_hoverChapter;
-    in.hoverPage = m_hoverPage;
+    in.hoverChapter = hoverChapter();
+    in.hoverPage = hoverPage();
     return webLayoutState(in);
 }
 
@@ -309,7 +300,7 @@ void PubWebWin::refreshLayout() {
 
 void PubWebWin::applyLayout(const WebLayoutState& state) {
     m_applying = true;
-    applyPreviewState(state, m_shapes, content());
+    applyPreview(state);
     LogoImgRadio->setText(state.captions.value(QStringLiteral("LogoImgRadio")));
     LogoMarginLabel->setText(state.captions.value(QStringLiteral("LogoMarginLabel")));
     LogoImgFName->setText(state.captions.value(QStringLiteral("LogoImgFName")));
@@ -336,16 +327,6 @@ void PubWebWin::UseDefaults() {
 void PubWebWin::SaveSettings() {
     if (const std::optional<SettingsBroadcast> broadcast = options().save(mainpubnode))
         sendSettingsBroadcast(*broadcast);
-}
-
-void PubWebWin::sendSettingsBroadcast(const SettingsBroadcast& broadcast) {
-    try {
-        LKDataCaster::Send(broadcast.code, broadcast.values);
-    } catch (const std::exception&) {
-        QPGlobals::AlertWarning(QStringLiteral("Your Publisher Settings could not be saved."),
-                                QStringLiteral("Please report this PubWebWin.SaveSettings error to ") +
-                                    QPGlobals::supportcontact);
-    }
 }
 
 // --- Publish -----------------------------------------------------------------------------
@@ -390,26 +371,14 @@ void PubWebWin::LTextColorWell_ColorChange(const QColor&) {
 }
 
 void PubWebWin::LogoImgBtn_Action() {
-    FileTypes::Declare();
     Prompts::FileDialog dialog;
-    dialog.parent = this;
     dialog.title = QStringLiteral("Select Logo Image");
-    dialog.directory = QPGlobals::mostrecentdir;
     dialog.filter = FileTypes::Filter(QStringLiteral("image/jpeg;image/gif"));
-    const QString file = Prompts::current().openFile(dialog);
-    if (file.isEmpty() || !QFileInfo::exists(file))
-        return;
-    const QFileInfo info(file);
-    QPGlobals::mostrecentdir = info.absolutePath();
     int width = 0, height = 0;
-    if (!readLogoSize(info.absoluteFilePath(), width, height)) {
-        // Not a picture the output can show: the previous logo stays.
-        QPGlobals::AlertWarning(QStringLiteral("The selected file could not be modified."),
-                                QStringLiteral("The file is either missing, invalid or corrupt. Check to make sure "
-                                               "the file is a valid file type and has not been moved or deleted."));
+    const QString file = choosePicture(dialog, LogoKinds::JpegOrGif, width, height);
+    if (file.isEmpty())
         return;
-    }
-    logofile = info.absoluteFilePath();
+    logofile = file;
     logowidth = width;
     logoheight = height;
     refreshLayout();
@@ -466,37 +435,3 @@ void PubWebWin::TOCLinkWell_ColorChange(const QColor&) {
 void PubWebWin::TOCIconMenu_Change() { refreshLayout(); }
 void PubWebWin::TOCIconCheck_Action() { refreshLayout(); }
 void PubWebWin::HTMLMenu_Change() { refreshLayout(); }
-
-// --- Link hover in the preview --------------------------------------------------------------
-
-void PubWebWin::ChapIDLabel_MouseEnter() {
-    m_hoverChapter = true;
-    refreshLayout();
-}
-
-void PubWebWin::ChapIDLabel_MouseExit() {
-    m_hoverChapter = false;
-    refreshLayout();
-}
-
-void PubWebWin::PageIDLabel_MouseEnter() {
-    m_hoverPage = true;
-    refreshLayout();
-}
-
-void PubWebWin::PageIDLabel_MouseExit() {
-    m_hoverPage = false;
-    refreshLayout();
-}
-
-bool PubWebWin::eventFilter(QObject* watched, QEvent* event) {
-    const bool enter = event->type() == QEvent::Enter;
-    const bool leave = event->type() == QEvent::Leave;
-    if (enter || leave) {
-        if (watched == m_shapes.value(QStringLiteral("ChapIDLabel")))
-            enter ? ChapIDLabel_MouseEnter() : ChapIDLabel_MouseExit();
-        else if (watched == m_shapes.value(QStringLiteral("PageIDLabel")))
-            enter ? PageIDLabel_MouseEnter() : PageIDLabel_MouseExit();
-    }
-    return PublisherWindow::eventFilter(watched, event);
-}

@@ -76,10 +76,6 @@ public:
     void TOCIconMenu_Change();
     void TOCIconCheck_Action();
     void HTMLMenu_Change();
-    void ChapIDLabel_MouseEnter();
-    void ChapIDLabel_MouseExit();
-    void PageIDLabel_MouseEnter();
-    void PageIDLabel_MouseExit();
 
     // The nine Presets rows and their three tab labels.
 
@@ -158,27 +154,19 @@ public:
 
     QCheckBox* AltMainCheck = nullptr;
 
-    // The preview's shapes and labels by name.
-    QWidget* previewShape(const QString& name) const { return m_shapes.value(name); }
 
 protected:
     void SaveBtn_Action() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void refreshLayout() override;
 
 private:
     void buildLogoGroup();
     void buildHeadGroup();
     void buildTOCGroup();
     void buildRightColumn();
-    void buildPreview();
     void connectHandlers();
-    void refreshLayout();
     void applyLayout(const WebLayoutState& state);
-    void sendSettingsBroadcast(const SettingsBroadcast& broadcast);
 
-    QHash<QString, QWidget*> m_shapes;
     bool m_logoKindChosen = false;
-    bool m_hoverChapter = false;
-    bool m_hoverPage = false;
     bool m_applying = false;
 };
