@@ -63,18 +63,9 @@ PublishGenerator::Outcome AppleGenerator::run() {
     }
     CopyStaticItems();
     MakeTOCFiles();
-    progress().setLabel(QStringLiteral("Finishing..."));
-    progress().setValue(0);
-    progress().setMaximum(0);
+    showStep(QStringLiteral("Finishing..."));
     SaveCSLinks();
-    if (o.saveSettings && o.saveOffered) {
-        progress().setLabel(QStringLiteral("Saving Current Publisher Settings..."));
-        progress().setValue(0);
-        progress().setMaximum(0);
-        m_broadcast = o.save(m_job.settings);
-        if (!m_broadcast)
-            m_failures.record(QStringLiteral("SaveSettings"));
-    }
+    saveSettingsWhenAsked(o.saveSettings && o.saveOffered, [this] { return o.save(m_job.settings); });
     resetProgress();
     setFinishState(finishHeadline(m_failures), finishDetail(m_failures));
     return Outcome::Finished;

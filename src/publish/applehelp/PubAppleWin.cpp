@@ -318,18 +318,11 @@ void PubAppleWin::SaveSettings() {
 void PubAppleWin::SaveBtn_Action() {
     ApplePublishJob job = jobTemplate;
     job.options = options();
-    job.helpbook = maintocnode;
-    job.sourceFolder = prjsource;
-    job.outputFolder = pubfolder;
-    job.settings = mainpubnode;
+    fillJob(job);
     AppleGenerator generator(std::move(job), progress());
     const AppleGenerator::Outcome outcome = generator.run();
-    if (outcome == AppleGenerator::Outcome::Refused)
-        return;
     cslinks = generator.cslinks();
-    if (generator.broadcast())
-        sendSettingsBroadcast(*generator.broadcast());
-    done(outcome == AppleGenerator::Outcome::Finished ? QDialog::Accepted : QDialog::Rejected);
+    endRun(generator, outcome);
 }
 
 // --- Option handlers ---------------------------------------------------------------------

@@ -76,6 +76,22 @@ void PublishGenerator::componentsMissing() {
                                            "Quillpath application."));
 }
 
+void PublishGenerator::showStep(const QString& label) {
+    m_progress->setLabel(label);
+    m_progress->setValue(0);
+    m_progress->setMaximum(0);
+}
+
+void PublishGenerator::saveSettingsWhenAsked(bool asked,
+                                             const std::function<std::optional<SettingsBroadcast>()>& save) {
+    if (!asked)
+        return;
+    showStep(QStringLiteral("Saving Current Publisher Settings..."));
+    m_broadcast = save();
+    if (!m_broadcast)
+        m_failures.record(QStringLiteral("SaveSettings"));
+}
+
 void PublishGenerator::resetProgress() {
     m_progress->setValue(0);
     m_progress->setMaximum(100);

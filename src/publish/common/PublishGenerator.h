@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // What every publish run works on, whatever the format.
@@ -61,6 +62,11 @@ protected:
 
     ProgressSink& progress() const { return *m_progress; }
     void resetProgress();
+    // Names a step without measurable progress (an indeterminate bar).
+    void showStep(const QString& label);
+    // Saves the settings when asked, showing the step; keeps the broadcast
+    // of the save, and a failed save is the failed step "SaveSettings".
+    void saveSettingsWhenAsked(bool asked, const std::function<std::optional<SettingsBroadcast>()>& save);
     // Stores the finish texts, the output folder and success.
     void setFinishState(const QString& headline, const QString& detail);
     // Tells that a shipped component is missing and records the step

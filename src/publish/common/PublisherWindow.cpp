@@ -366,6 +366,21 @@ bool PublisherWindow::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void PublisherWindow::fillJob(PublishJob& job) const {
+    job.helpbook = maintocnode;
+    job.sourceFolder = prjsource;
+    job.outputFolder = pubfolder;
+    job.settings = mainpubnode;
+}
+
+void PublisherWindow::endRun(const PublishGenerator& generator, PublishGenerator::Outcome outcome) {
+    if (outcome == PublishGenerator::Outcome::Refused)
+        return;
+    if (generator.broadcast())
+        sendSettingsBroadcast(*generator.broadcast());
+    done(outcome == PublishGenerator::Outcome::Finished ? QDialog::Accepted : QDialog::Rejected);
+}
+
 void PublisherWindow::sendSettingsBroadcast(const SettingsBroadcast& broadcast) {
     try {
         LKDataCaster::Send(broadcast.code, broadcast.values);

@@ -4,6 +4,7 @@
 #include "core/XmlRef.h"
 #include "publish/common/PreviewShapes.h"
 #include "publish/common/ProgressSink.h"
+#include "publish/common/PublishGenerator.h"
 #include "publish/common/PublisherAssets.h"
 #include "publish/common/PublisherSettings.h"
 
@@ -145,6 +146,14 @@ protected:
     void applyPreview(const PreviewState& state);
     bool hoverChapter() const { return m_hoverChapter; }
     bool hoverPage() const { return m_hoverPage; }
+
+    // The window's part of a publish job: the table of contents, the source
+    // and output folders and the settings element.
+    void fillJob(PublishJob& job) const;
+    // After a run: a refused run keeps the window open; any other sends the
+    // settings broadcast the run asks for and closes the window (accepted
+    // when the run reached its end).
+    void endRun(const PublishGenerator& generator, PublishGenerator::Outcome outcome);
 
     // Sends the broadcast of a settings save; reports a failure with the
     // save alert.

@@ -334,23 +334,16 @@ void PubWebWin::SaveSettings() {
 void PubWebWin::SaveBtn_Action() {
     WebPublishJob job = jobTemplate;
     job.options = options();
-    job.helpbook = maintocnode;
-    job.sourceFolder = prjsource;
-    job.outputFolder = pubfolder;
-    job.settings = mainpubnode;
+    fillJob(job);
     WebGenerator generator(std::move(job), progress());
     const WebGenerator::Outcome outcome = generator.run();
-    if (outcome == WebGenerator::Outcome::Refused)
-        return;
     cslinks = generator.cslinks();
     searchdata = generator.search().script;
     searchnum = generator.search().count;
     indexarray.clear();
     for (const KeywordEntry& k : generator.search().keywords)
         indexarray.append(k.keyword + QStringLiteral("<<QP>>") + k.source);
-    if (generator.broadcast())
-        sendSettingsBroadcast(*generator.broadcast());
-    done(outcome == WebGenerator::Outcome::Finished ? QDialog::Accepted : QDialog::Rejected);
+    endRun(generator, outcome);
 }
 
 // --- Option handlers ---------------------------------------------------------------------

@@ -86,20 +86,11 @@ WebGenerator::Outcome WebGenerator::run() {
     CompileSearch();
     if (!o.removeToolbar)
         SaveIndex();
-    progress().setLabel(QStringLiteral("Finishing..."));
-    progress().setValue(0);
-    progress().setMaximum(0);
+    showStep(QStringLiteral("Finishing..."));
     SaveCSLinks();
     if (!o.removeToolbar)
         SaveSearch();
-    if (o.saveSettings && o.saveOffered) {
-        progress().setLabel(QStringLiteral("Saving Current Publisher Settings..."));
-        progress().setValue(0);
-        progress().setMaximum(0);
-        m_broadcast = o.save(m_job.settings);
-        if (!m_broadcast)
-            m_failures.record(QStringLiteral("SaveSettings"));
-    }
+    saveSettingsWhenAsked(o.saveSettings && o.saveOffered, [this] { return o.save(m_job.settings); });
     resetProgress();
 
     // 13. The finish state; the run reached its end.
