@@ -2,28 +2,16 @@
 
 #include "core/QPGlobals.h"
 #include "core/TextEncoding.h"
-#include "publish/common/PublisherAssets.h"
 
 #include <QFontDatabase>
 #include <exception>
 
 namespace {
 
-QStringList numberMenu(int from, int to) {
-    QStringList items;
-    for (int i = from; i <= to; ++i)
-        items.append(QString::number(i));
-    return items;
-}
-
-QString entry(const QStringList& menu, int index) {
-    return index >= 0 && index < menu.size() ? menu[index] : menu.value(0);
-}
-
 // The font of a menu of installed fonts: the one equal to the stored text,
 // else the first.
 QString matchFont(const QStringList& fonts, const QString& stored) {
-    return entry(fonts, PublisherSettings::matchMenu(fonts, stored));
+    return PublisherSettings::menuEntry(fonts, PublisherSettings::matchMenu(fonts, stored));
 }
 
 void reportLoadError() {
@@ -34,21 +22,17 @@ void reportLoadError() {
 }  // namespace
 
 const QStringList& AppleOptions::tocIconMenu() {
-    static const QStringList m{"Blue Book", "Green Book", "Orange Book", "Purple Book", "Red Book"};
-    return m;
+    return PublisherSettings::bookColourMenu();
 }
 const QStringList& AppleOptions::tocFontMenu() {
-    static const QStringList m{"Arial, Helvetica, sans-serif", "Verdana, Arial, Helvetica, sans-serif",
-                               "Times New Roman, Times, serif", "Courier, monospace",
-                               "Courier New, Courier, monospace"};
-    return m;
+    return PublisherSettings::fontFamilyMenu();
 }
 const QStringList& AppleOptions::tocFontSizeMenu() {
-    static const QStringList m = numberMenu(9, 18);
+    static const QStringList m = PublisherSettings::numberMenu(9, 18);
     return m;
 }
 const QStringList& AppleOptions::logoTextSizeMenu() {
-    static const QStringList m = numberMenu(9, 24);
+    static const QStringList m = PublisherSettings::numberMenu(9, 24);
     return m;
 }
 const QStringList& AppleOptions::charSetMenu() {
@@ -66,10 +50,10 @@ QStringList AppleOptions::installedFonts() {
     return QFontDatabase::families();
 }
 
-QString AppleOptions::tocFontText() const { return entry(tocFontMenu(), tocFont); }
-QString AppleOptions::tocFontSizeText() const { return entry(tocFontSizeMenu(), tocFontSize); }
-QString AppleOptions::logoTextSizeText() const { return entry(logoTextSizeMenu(), logoTextSize); }
-QString AppleOptions::charSetText() const { return entry(charSetMenu(), charSet); }
+QString AppleOptions::tocFontText() const { return PublisherSettings::menuEntry(tocFontMenu(), tocFont); }
+QString AppleOptions::tocFontSizeText() const { return PublisherSettings::menuEntry(tocFontSizeMenu(), tocFontSize); }
+QString AppleOptions::logoTextSizeText() const { return PublisherSettings::menuEntry(logoTextSizeMenu(), logoTextSize); }
+QString AppleOptions::charSetText() const { return PublisherSettings::menuEntry(charSetMenu(), charSet); }
 
 QString AppleOptions::MacCharSetting(const QString& charSetName) {
     // The same table the page bytes are encoded by.
@@ -151,22 +135,13 @@ AppleOptions AppleOptions::load(const XmlRef& element, const QStringList& fonts)
         if (s.hasChild("ExInt"))
             o.htmlFlavour = PublisherSettings::menuIndex(htmlMenu(), s.attr("ExInt", "val1"));
 
-        // A file that is not a picture of its kind counts as no file, so no
-        // file of the user's is published by a reference in the project.
+        // The icon is silent about a file that is no GIF; the logo tells.
         int w = 0, h = 0;
-        const QString icon = s.fileRef("FileIcon");
-        if (!icon.isEmpty() && readLogoSize(icon, w, h, LogoKinds::GifOnly))
-            o.iconFile = icon;
-        const QString logo = s.fileRef("FileLogo");
-        if (!logo.isEmpty()) {
-            if (readLogoSize(logo, w, h)) {
-                o.logoFile = logo;
-                o.logoWidth = w;
-                o.logoHeight = h;
-            } else {
-                reportLoadError();
-            }
-        }
+        bool unreadable = false;
+        o.iconFile = s.picture("FileIcon", LogoKinds::GifOnly, w, h, unreadable);
+        o.logoFile = s.picture("FileLogo", LogoKinds::JpegOrGif, o.logoWidth, o.logoHeight, unreadable);
+        if (unreadable)
+            reportLoadError();
     } catch (const std::exception&) {
         reportLoadError();
     }
