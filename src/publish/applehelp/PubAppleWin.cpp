@@ -15,8 +15,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <exception>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -25,10 +23,6 @@ const QString kInfo = QStringLiteral(
     "The standard Mac OS help format. After publishing your help book, you can make it searchable from within "
     "Apple Help Viewer by dropping your help book folder on the Apple Help Indexing Tool or the latest Help "
     "Indexer (included with Apple's Developer Tools) to generate the appropriate .idx or .helpindex files.");
-
-int indexIn(const QComboBox* box, int index) {
-    return index >= 0 && index < box->count() ? index : 0;
-}
 
 }  // namespace
 
@@ -208,9 +202,7 @@ void PubAppleWin::fillFontMenus() {
 void PubAppleWin::setOptions(const AppleOptions& o) {
     {
         // Set everything first, then bring the mock-up in line once.
-        std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-        for (QObject* control : findChildren<QWidget*>())
-            blockers.push_back(std::make_unique<QSignalBlocker>(control));
+        const auto blockers = blockControls();
 
         HelpTitleField->setText(o.helpTitle);
         HelpNameField->setText(o.helpFolderName);
@@ -223,25 +215,19 @@ void PubAppleWin::setOptions(const AppleOptions& o) {
             {TOCLinkWell, {&o.toclinkcolor, &toclinkcolor}},
             {LTextColorWell, {&o.headtitlecolor, &headtitlecolor}},
         };
-        for (const auto& [well, texts] : wells) {
-            if (texts.first->isEmpty()) {
-                texts.second->clear();
-                continue;
-            }
-            well->setColorFromHTMLString(*texts.first);
-            *texts.second = well->getColorAsHTMLString();
-        }
+        for (const auto& [well, texts] : wells)
+            setWell(well, *texts.first, *texts.second);
 
-        TOCIconMenu->setCurrentIndex(indexIn(TOCIconMenu, o.tocIcon));
-        TOCFontMenu->setCurrentIndex(indexIn(TOCFontMenu, o.tocFont));
-        TOCFSizeMenu->setCurrentIndex(indexIn(TOCFSizeMenu, o.tocFontSize));
-        LTextSizeMenu->setCurrentIndex(indexIn(LTextSizeMenu, o.logoTextSize));
-        CharSetBox->setCurrentIndex(indexIn(CharSetBox, o.charSet));
-        HTMLMenu->setCurrentIndex(indexIn(HTMLMenu, o.htmlFlavour));
+        selectIndex(TOCIconMenu, o.tocIcon);
+        selectIndex(TOCFontMenu, o.tocFont);
+        selectIndex(TOCFSizeMenu, o.tocFontSize);
+        selectIndex(LTextSizeMenu, o.logoTextSize);
+        selectIndex(CharSetBox, o.charSet);
+        selectIndex(HTMLMenu, o.htmlFlavour);
         if (AplFontMenu->count() != fonts.size())
             fillFontMenus();
-        AplFontMenu->setCurrentIndex(indexIn(AplFontMenu, int(fonts.indexOf(o.appleFont))));
-        SrchFontMenu->setCurrentIndex(indexIn(SrchFontMenu, int(fonts.indexOf(o.searchFont))));
+        selectIndex(AplFontMenu, int(fonts.indexOf(o.appleFont)));
+        selectIndex(SrchFontMenu, int(fonts.indexOf(o.searchFont)));
 
         TOCIconCheck->setChecked(o.removeIcons);
         (o.logoImage ? LogoImgRadio : LogoTextRadio)->setChecked(true);
@@ -267,19 +253,6 @@ PreviewState PubAppleWin::layoutState() const {
     in.hoverChapter = hoverChapter();
     in.hoverPage = hoverPage();
     return appleLayoutState(in);
-}
-
-void PubAppleWin::refreshLayout() {
-    if (m_applying)
-        return;
-    applyLayout(layoutState());
-}
-
-void PubAppleWin::applyLayout(const PreviewState& state) {
-    m_applying = true;
-    applyPreview(state);
-    LogoImgFName->setText(state.captions.value(QStringLiteral("LogoImgFName")));
-    m_applying = false;
 }
 
 // The chosen icon, or the default book while none is chosen.

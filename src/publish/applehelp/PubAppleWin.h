@@ -44,7 +44,7 @@ public:
     // Puts options into the controls and properties; the mock-up follows.
     void setOptions(const AppleOptions& options);
     // The mock-up and dependent states for the current options.
-    PreviewState layoutState() const;
+    PreviewState layoutState() const override;
 
     // Fields a run takes beyond the options (tests point them at fixed
     // components and version text).
@@ -132,7 +132,6 @@ public:
 
 protected:
     void SaveBtn_Action() override;
-    void refreshLayout() override;
 
 private:
     void buildLogoGroup();
@@ -142,7 +141,5 @@ private:
     void connectHandlers();
     void fillFontMenus();
     void showIcon();
-    void applyLayout(const PreviewState& state);
 
-    bool m_applying = false;
 };

@@ -11,6 +11,7 @@
 #include "core/QPGlobals.h"
 #include "publish/common/OutputLocation.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -350,8 +351,41 @@ void PublisherWindow::PageIDLabel_MouseExit() {
     refreshLayout();
 }
 
-void PublisherWindow::applyPreview(const PreviewState& state) {
+void PublisherWindow::refreshLayout() {
+    if (!m_applying)
+        applyLayout(layoutState());
+}
+
+void PublisherWindow::applyLayout(const PreviewState& state) {
+    m_applying = true;
     applyPreviewState(state, m_shapes, m_content);
+    for (auto it = state.captions.constBegin(); it != state.captions.constEnd(); ++it) {
+        if (auto* label = m_content->findChild<QLabel*>(it.key()))
+            label->setText(it.value());
+        else if (auto* button = m_content->findChild<QAbstractButton*>(it.key()))
+            button->setText(it.value());
+    }
+    m_applying = false;
+}
+
+std::vector<std::unique_ptr<QSignalBlocker>> PublisherWindow::blockControls() {
+    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
+    for (QObject* control : findChildren<QWidget*>())
+        blockers.push_back(std::make_unique<QSignalBlocker>(control));
+    return blockers;
+}
+
+void PublisherWindow::selectIndex(QComboBox* menu, int index) {
+    menu->setCurrentIndex(index >= 0 && index < menu->count() ? index : 0);
+}
+
+void PublisherWindow::setWell(SmartColorWell* well, const QString& text, QString& property) {
+    if (text.isEmpty()) {
+        property.clear();
+        return;
+    }
+    well->setColorFromHTMLString(text);
+    property = well->getColorAsHTMLString();
 }
 
 bool PublisherWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -12,7 +12,10 @@
 #include <QHash>
 #include <QRect>
 #include <QString>
+#include <QSignalBlocker>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -83,6 +86,9 @@ public:
     // The label and bar as a progress sink; each change repaints at once.
     ProgressSink& progress() { return m_progress; }
 
+    // The preview, the dependent enabled states and the captions for the
+    // current options and pointer.
+    virtual PreviewState layoutState() const { return {}; }
     // The layout preview's shapes and labels by name.
     QWidget* previewShape(const QString& name) const { return m_shapes.value(name); }
     // The pointer on the preview's "Chapter" / "Page" label: it shows as a
@@ -140,10 +146,21 @@ protected:
     // The layout preview: built from its first state; its "Chapter" and
     // "Page" labels are watched for the pointer.
     void buildPreview(const PreviewState& built);
-    // Brings the preview in line with the options and the pointer.
-    virtual void refreshLayout() {}
-    // Shows the state in the preview and the dependent controls.
-    void applyPreview(const PreviewState& state);
+    // Brings the preview in line with the options and the pointer
+    // (layoutState()); does nothing while a state is being shown.
+    void refreshLayout();
+    // Shows the state: the preview, the dependent controls' enabled states
+    // and the captions of the controls it names.
+    void applyLayout(const PreviewState& state);
+
+    // Putting options into the controls: blocks every control's handlers
+    // while the returned blockers live.
+    std::vector<std::unique_ptr<QSignalBlocker>> blockControls();
+    // Selects the menu's entry at the index, its first for one outside.
+    static void selectIndex(QComboBox* menu, int index);
+    // Sets the well from a colour text and the property from the well; an
+    // empty text (a window not yet filled) empties the property.
+    static void setWell(SmartColorWell* well, const QString& text, QString& property);
     bool hoverChapter() const { return m_hoverChapter; }
     bool hoverPage() const { return m_hoverPage; }
 
@@ -188,6 +205,7 @@ private:
     QString m_className;
     QString m_title;
     QHash<QString, QWidget*> m_shapes;
+    bool m_applying = false;
     bool m_hoverChapter = false;
     bool m_hoverPage = false;
     QWidget* m_content = nullptr;

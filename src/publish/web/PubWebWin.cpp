@@ -13,10 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <exception>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -28,10 +25,6 @@ const QString kInfo = QStringLiteral(
 const QString kAltMainTip = QStringLiteral(
     "If your web site already has an index.html file in the same directory where you want to place your help "
     "files, you can choose indexhelp.html as the alternative main page filename of your help system.");
-
-int indexIn(const QComboBox* box, int index) {
-    return index >= 0 && index < box->count() ? index : 0;
-}
 
 }  // namespace
 
@@ -229,9 +222,7 @@ WebOptions PubWebWin::options() const {
 void PubWebWin::setOptions(const WebOptions& o) {
     {
         // Set everything first, then bring the preview in line once.
-        std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-        for (QObject* control : findChildren<QWidget*>())
-            blockers.push_back(std::make_unique<QSignalBlocker>(control));
+        const auto blockers = blockControls();
 
         HelpTitleField->setText(o.helpTitle);
         HelpNameField->setText(o.helpFolderName);
@@ -247,23 +238,17 @@ void PubWebWin::setOptions(const WebOptions& o) {
             {TOCLinkWell, {&o.toclinkcolor, &toclinkcolor}},   {HeadColorWell, {&o.headbgcolor, &headbgcolor}},
             {HeadTabWell, {&o.headtabcolor, &headtabcolor}},   {LTextColorWell, {&o.headtitlecolor, &headtitlecolor}},
         };
-        for (const auto& [well, texts] : wells) {
-            if (texts.first->isEmpty()) {
-                texts.second->clear();
-                continue;
-            }
-            well->setColorFromHTMLString(*texts.first);
-            *texts.second = well->getColorAsHTMLString();
-        }
+        for (const auto& [well, texts] : wells)
+            setWell(well, *texts.first, *texts.second);
 
-        TOCIconMenu->setCurrentIndex(indexIn(TOCIconMenu, o.tocIcon));
-        HeadBtnMenu->setCurrentIndex(indexIn(HeadBtnMenu, o.headButtons));
-        TOCFontMenu->setCurrentIndex(indexIn(TOCFontMenu, o.tocFont));
-        TOCFSizeMenu->setCurrentIndex(indexIn(TOCFSizeMenu, o.tocFontSize));
-        LTextSizeMenu->setCurrentIndex(indexIn(LTextSizeMenu, o.logoTextSize));
-        LogoMarginMenu->setCurrentIndex(indexIn(LogoMarginMenu, o.logoMargin));
-        CharSetBox->setCurrentIndex(indexIn(CharSetBox, o.charSet));
-        HTMLMenu->setCurrentIndex(indexIn(HTMLMenu, o.htmlFlavour));
+        selectIndex(TOCIconMenu, o.tocIcon);
+        selectIndex(HeadBtnMenu, o.headButtons);
+        selectIndex(TOCFontMenu, o.tocFont);
+        selectIndex(TOCFSizeMenu, o.tocFontSize);
+        selectIndex(LTextSizeMenu, o.logoTextSize);
+        selectIndex(LogoMarginMenu, o.logoMargin);
+        selectIndex(CharSetBox, o.charSet);
+        selectIndex(HTMLMenu, o.htmlFlavour);
 
         TOCIconCheck->setChecked(o.removeIcons);
         if (o.logoImage != LogoImgRadio->isChecked())
@@ -290,21 +275,6 @@ WebLayoutState PubWebWin::layoutState() const {
     in.hoverChapter = hoverChapter();
     in.hoverPage = hoverPage();
     return webLayoutState(in);
-}
-
-void PubWebWin::refreshLayout() {
-    if (m_applying)
-        return;
-    applyLayout(layoutState());
-}
-
-void PubWebWin::applyLayout(const WebLayoutState& state) {
-    m_applying = true;
-    applyPreview(state);
-    LogoImgRadio->setText(state.captions.value(QStringLiteral("LogoImgRadio")));
-    LogoMarginLabel->setText(state.captions.value(QStringLiteral("LogoMarginLabel")));
-    LogoImgFName->setText(state.captions.value(QStringLiteral("LogoImgFName")));
-    m_applying = false;
 }
 
 // --- Settings ----------------------------------------------------------------------------

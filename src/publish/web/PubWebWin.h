@@ -51,7 +51,7 @@ public:
     // Puts options into the controls and properties; the preview follows.
     void setOptions(const WebOptions& options);
     // The preview and dependent states for the current options.
-    WebLayoutState layoutState() const;
+    WebLayoutState layoutState() const override;
 
     // Fields a run takes beyond the options (tests point them at fixed
     // components, version text and extension).
@@ -157,7 +157,6 @@ public:
 
 protected:
     void SaveBtn_Action() override;
-    void refreshLayout() override;
 
 private:
     void buildLogoGroup();
@@ -165,8 +164,6 @@ private:
     void buildTOCGroup();
     void buildRightColumn();
     void connectHandlers();
-    void applyLayout(const WebLayoutState& state);
 
     bool m_logoKindChosen = false;
-    bool m_applying = false;
 };
