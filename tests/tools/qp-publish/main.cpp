@@ -101,7 +101,12 @@ int publishWeb(const PublishProject& project, const XmlRef& settings, bool added
 int publishApple(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
     ApplePublishJob job;
     job.settings = settings;
-    job.options = AppleOptions::load(job.settings);
+    // Without a GUI there is no list of installed fonts: the fonts the
+    // settings name stand for it.
+    const PublisherSettings stored(settings);
+    QStringList fonts{stored.attr("Config", "start"), stored.attr("FontName", "alt")};
+    fonts.removeAll(QString());
+    job.options = AppleOptions::load(job.settings, fonts);
     job.options.saveSettings = false;  // the project file is never written
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
