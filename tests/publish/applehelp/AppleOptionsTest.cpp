@@ -254,6 +254,19 @@ TEST_F(AppleOptionsTest, AnIconOrLogoThatIsNoPictureOfItsKindLoadsAsNoFileAndKee
     EXPECT_EQ(PublisherSettings(e).fileRef("FileLogo"), text);
     EXPECT_EQ(dump(e).section("FileIcon", 1), before.section("FileIcon", 1));
 
+    // A logo deleted since: no file and no message; the reference stays.
+    const QString gone = dir.filePath("gone.gif");
+    ASSERT_TRUE(testfiles::write(gone, testfiles::read(gifPath())));
+    PublisherSettings(e).setFileRef("FileLogo", gone);
+    const QString stored = QString::fromUtf8(e.node().child("FileLogo").text().get());
+    QFile::remove(gone);
+    const size_t alerts = prompts.alerts().size();
+    const AppleOptions deleted = AppleOptions::load(e, kFonts);
+    EXPECT_TRUE(deleted.logoFile.isEmpty());
+    EXPECT_EQ(prompts.alerts().size(), alerts);
+    ASSERT_TRUE(deleted.save(e));
+    EXPECT_EQ(QString::fromUtf8(e.node().child("FileLogo").text().get()), stored);
+
     // A JPEG is a logo all the same.
     PublisherSettings(e).setFileRef("FileLogo", jpeg);
     const AppleOptions withLogo = AppleOptions::load(e, kFonts);
