@@ -1,14 +1,43 @@
+#include "app/MenuGlobals.h"
 #include "app/WindowList.h"
+#include "core/Prompts.h"
+#include "dialogs/ArrayWin.h"
 #include "items/FarsightWin.h"
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
 #include "projectwindow/ProjectWinHooks.h"
 #include "publish/applehelp/PubAppleWin.h"
+#include "publish/pdf/PubPDFWin.h"
+#include "publish/htmlhelp/PubMSHHWin.h"
 #include "publish/web/PubWebWin.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 
 namespace {
+
+// The application-list editor as a sheet over the window; rebuilds the
+// list's submenus once it has closed, whoever opened it.
+void editAppList(QWidget* window, int dictkind) {
+    MenuGlobals::closeWindows(QStringLiteral("ArrayWin"));
+    const bool editors = dictkind == 0;
+    QPointer<ArrayWin> sheet = new ArrayWin(window);
+    sheet->setWindowTitle(editors ? QStringLiteral("Modify Editor List")
+                                  : QStringLiteral("Modify Viewer List"));
+    sheet->ArrayLabel->setText(editors
+                                   ? QStringLiteral("Add/Remove Editors in the \"Edit Page\" menu.")
+                                   : QStringLiteral("Add/Remove Viewers in the \"Preview\" menu."));
+    sheet->dictkind = dictkind;
+    sheet->Populate();
+    Prompts::current().runModal(sheet);
+    if (sheet)
+        sheet->deleteLater();
+    if (editors)
+        ProjectWin::BuildEditorMenu();
+    else
+        ProjectWin::BuildViewerMenu();
+}
 
 QList<ProjectWin*> projectWindows() {
     QList<ProjectWin*> out;
@@ -43,6 +72,15 @@ void registerProjectWindow() {
         QStringLiteral("Web-based Help"), [](const PublishInputs& in) -> QDialog* {
             return PubWebWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
                                      in.project ? in.project->qpjfile : QString());
+        });
+    ProjectWinHooks::EditAppList = editAppList;
+    ProjectWinHooks::PdfPublisher = [](const PublishInputs& in) -> QWidget* {
+        return PubPDFWin::create(in.parent, in.settings, in.sourceFolder, in.toc, in.projectName);
+    };
+    ProjectWinHooks::ModalPublishers.insert(
+        QStringLiteral("Microsoft HTML Help"), [](const PublishInputs& in) -> QDialog* {
+            return PubMSHHWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
+                                      in.project ? in.project->qpjfile : QString());
         });
     ProjectWinHooks::ModalPublishers.insert(
         QStringLiteral("Apple Help"), [](const PublishInputs& in) -> QDialog* {

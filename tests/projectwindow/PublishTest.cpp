@@ -1,6 +1,6 @@
 #include "ProjectWinFixture.h"
 
-#include "projectwindow/FinishedWin.h"
+#include "publish/common/FinishedWin.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -132,29 +132,6 @@ TEST_F(ProjectWinTest, ReservedNamesStopTheWebFormatsButNotTesseraOrPdf) {
     EXPECT_TRUE(prompts.allAnswered());
 }
 
-TEST(FinishedWinTest, ClosesWithoutOpeningAMissingFolderAndLeavesTheWindowMenu) {
-    ScriptedPrompts prompts;
-    QStringList opened;
-    FinishedWin::OpenLocal = [&](const QString& p) { opened << p; };
-    auto* dialog = new FinishedWin;
-    dialog->finfolder = QStringLiteral("/nonexistent/quillpath/output");
-    QStringList entries;
-    for (QAction* a : MenuGlobals::entries(MenuProj().menu("ViewMenuP")))
-        entries << a->text();
-    EXPECT_TRUE(entries.contains("Finished"));
-    EXPECT_EQ(dialog->size(), QSize(480, 160));
-    dialog->show();
-    dialog->ShowBtn->click();
-    EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(opened.isEmpty());
-    entries.clear();
-    for (QAction* a : MenuGlobals::entries(MenuProj().menu("ViewMenuP")))
-        entries << a->text();
-    EXPECT_FALSE(entries.contains("Finished"));
-    delete dialog;
-    FinishedWin::OpenLocal = nullptr;
-}
-
 TEST_F(ProjectWinTest, WebBasedHelpOpensTheWebPublisherWindow) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
@@ -186,4 +163,20 @@ TEST_F(ProjectWinTest, AppleHelpOpensTheAppleHelpPublisherWindow) {
     EXPECT_EQ(className, "PubAppleWin");
     EXPECT_TRUE(prompts.allAnswered());
     EXPECT_TRUE(prompts.alerts().empty());
+}
+
+TEST_F(ProjectWinTest, MicrosoftHtmlHelpOpensItsPublisherWindow) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    registerProjectWindow();
+    ASSERT_TRUE(ProjectWinHooks::ModalPublishers.contains("Microsoft HTML Help"));
+    QString title;
+    prompts.answer([&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        EXPECT_EQ(dialog->objectName(), "PubMSHHWin");
+        return int(QDialog::Rejected);
+    });
+    win->PublishActions("Microsoft HTML Help");
+    EXPECT_EQ(title, "Publish: Microsoft HTML Help");
+    EXPECT_TRUE(prompts.allAnswered());
 }

@@ -63,9 +63,10 @@ PublishGenerator::Outcome AppleGenerator::run() {
     }
     CopyStaticItems();
     MakeTOCFiles();
-    showStep(QStringLiteral("Finishing..."));
+    beginStep(QStringLiteral("Finishing..."));
     SaveCSLinks();
-    saveSettingsWhenAsked(o.saveSettings && o.saveOffered, [this] { return o.save(m_job.settings); });
+    if (o.saveSettings && o.saveOffered)
+        saveSettings([this] { return o.save(m_job.settings); });
     resetProgress();
     setFinishState(finishHeadline(m_failures), finishDetail(m_failures));
     return Outcome::Finished;

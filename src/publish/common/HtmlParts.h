@@ -23,7 +23,9 @@ QString linkRules(const QString& textColour, const QString& hoverColour);
 // A frame size as typed: the fallback when the text is empty or one blank,
 // else the text unchanged.
 QString sizeOr(const QString& text, const char* fallback);
-// "<body ...>" with every link colour the text colour and all four margins.
-QString bodyLine(const QString& background, const QString& textColour, int margin);
+// "<body ...>" with every link colour the text colour (or `linkColour` when
+// given) and all four margins.
+QString bodyLine(const QString& background, const QString& textColour, int margin,
+                 const QString& linkColour = QString());
 
 }  // namespace htmlparts

@@ -49,20 +49,21 @@ QByteArray encodePage(const QString& file, const QString& text, const QString& c
 }  // namespace
 
 void PageOutput::writePage(const QString& name, const QString& text, const QString& charset, Kind kind,
-                           const QString& deferredStep) {
+                           const QString& deferredStep, const QString& lineEnd) {
     if (m_folder.isEmpty())
         throw QPError(QStringLiteral("The output folder does not exist."));
     const QString file = path(name);
+    const QString& ends = lineEnd.isEmpty() ? m_lineEnd : lineEnd;
     if (!deferredStep.isEmpty() && kind == Kind::Html) {
         // Encoded on a worker too: an HTML page fails to encode only in a set
         // that does not exist, and that is reported as a failed write.
         m_names.take(name);
         m_writer.write(
-            file, [file, text, charset, kind, lineEnd = m_lineEnd] { return encodePage(file, text, charset, kind, lineEnd); },
+            file, [file, text, charset, kind, ends] { return encodePage(file, text, charset, kind, ends); },
             deferredStep);
         return;
     }
-    QByteArray bytes = encodePage(file, text, charset, kind, m_lineEnd);
+    QByteArray bytes = encodePage(file, text, charset, kind, ends);
     m_names.take(name);
     if (!deferredStep.isEmpty()) {
         m_writer.write(file, std::move(bytes), deferredStep);

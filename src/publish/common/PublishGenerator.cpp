@@ -54,17 +54,36 @@ QString PublishGenerator::finishDetail(const StepFailures& failures, const QStri
            QStringLiteral(". The messages shown during publishing tell why. ") + guide;
 }
 
-QString PublishGenerator::pageExtension(const QString& jobExtension) {
-    if (!jobExtension.isEmpty())
-        return jobExtension;
+void PublishGenerator::resetProgress() {
+    m_progress->setValue(0);
+    m_progress->setMaximum(100);
+    m_progress->setLabel(QString());
+}
+
+void PublishGenerator::beginStep(const QString& label) {
+    m_progress->setLabel(label);
+    m_progress->setValue(0);
+    m_progress->setMaximum(0);
+}
+
+void PublishGenerator::saveSettings(const std::function<std::optional<SettingsBroadcast>()>& save) {
+    beginStep(QStringLiteral("Saving Current Publisher Settings..."));
+    m_broadcast = save();
+    if (!m_broadcast)
+        m_failures.record(QStringLiteral("SaveSettings"));
+}
+
+QString PublishGenerator::pageExtension(const QString& chosen) {
+    if (!chosen.isEmpty())
+        return chosen;
     if (!QPGlobals::defhfext.isEmpty())
         return QPGlobals::defhfext;
     return QStringLiteral(".html");
 }
 
-QString PublishGenerator::componentsFolder(const QString& jobFolder) {
-    if (!jobFolder.isEmpty())
-        return jobFolder;
+QString PublishGenerator::componentsFolder(const QString& chosen) {
+    if (!chosen.isEmpty())
+        return chosen;
     const QString resources = CoreHooks::ResourcesFolder ? CoreHooks::ResourcesFolder() : resourcesFolder();
     return resources + QStringLiteral("/Components");
 }
@@ -74,28 +93,6 @@ void PublishGenerator::componentsMissing() {
     QPGlobals::AlertWarning(QStringLiteral("One or more required components could not be found."),
                             QStringLiteral("The Components folder must remain in the same directory as the "
                                            "Quillpath application."));
-}
-
-void PublishGenerator::showStep(const QString& label) {
-    m_progress->setLabel(label);
-    m_progress->setValue(0);
-    m_progress->setMaximum(0);
-}
-
-void PublishGenerator::saveSettingsWhenAsked(bool asked,
-                                             const std::function<std::optional<SettingsBroadcast>()>& save) {
-    if (!asked)
-        return;
-    showStep(QStringLiteral("Saving Current Publisher Settings..."));
-    m_broadcast = save();
-    if (!m_broadcast)
-        m_failures.record(QStringLiteral("SaveSettings"));
-}
-
-void PublishGenerator::resetProgress() {
-    m_progress->setValue(0);
-    m_progress->setMaximum(100);
-    m_progress->setLabel(QString());
 }
 
 void PublishGenerator::setFinishState(const QString& headline, const QString& detail) {

@@ -52,9 +52,9 @@ public:
     static const StepWords& commonStepWords();
 
     // The page extension: the job's own, else the preference, else ".html".
-    static QString pageExtension(const QString& jobExtension);
+    static QString pageExtension(const QString& chosen);
     // The shipped "Components" folder, or the job's own when given.
-    static QString componentsFolder(const QString& jobFolder);
+    static QString componentsFolder(const QString& chosen);
 
 protected:
     // `className` names the generator in failure alerts ("PubWebWin").
@@ -62,15 +62,14 @@ protected:
 
     ProgressSink& progress() const { return *m_progress; }
     void resetProgress();
-    // Names a step without measurable progress (an indeterminate bar).
-    void showStep(const QString& label);
-    // Saves the settings when asked, showing the step; keeps the broadcast
-    // of the save, and a failed save is the failed step "SaveSettings".
-    void saveSettingsWhenAsked(bool asked, const std::function<std::optional<SettingsBroadcast>()>& save);
+    // Shows a step's label with an indeterminate bar.
+    void beginStep(const QString& label);
+    // "Save Current Settings": runs the save under its label and keeps its
+    // broadcast; a failed save (already reported) is recorded.
+    void saveSettings(const std::function<std::optional<SettingsBroadcast>()>& save);
     // Stores the finish texts, the output folder and success.
     void setFinishState(const QString& headline, const QString& detail);
-    // Tells that a shipped component is missing and records the step
-    // "Components".
+    // Tells that a shipped component is missing and records it.
     void componentsMissing();
 
     StepFailures m_failures;

@@ -196,15 +196,21 @@ void PublisherWindow::buildLocation(const QRect& buttonPlace, const QRect& label
 }
 
 void PublisherWindow::buildBottom(int top) {
-    PubProgLabel = addLabel(m_content, QStringLiteral("PubProgLabel"), QString(), {12, top, 562, 16});
+    // Publish and Cancel stand at the right edge; the progress fills the rest.
+    const int publishLeft = m_content->width() - 12 - 90;
+    const int cancelLeft = publishLeft - 102;
+    const int progressWidth = cancelLeft - 24;
+    PubProgLabel = addLabel(m_content, QStringLiteral("PubProgLabel"), QString(), {12, top, progressWidth, 16});
     PubProgress = new QProgressBar(m_content);
     PubProgress->setObjectName(QStringLiteral("PubProgress"));
-    PubProgress->setGeometry(12, top + 22, 562, 12);
+    PubProgress->setGeometry(12, top + 22, progressWidth, 12);
     PubProgress->setRange(0, 100);
     PubProgress->setValue(0);
     PubProgress->setTextVisible(false);
-    CancelBtn = addButton(m_content, QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), {586, top + 16, 90, 20});
-    SaveBtn = addButton(m_content, QStringLiteral("SaveBtn"), QStringLiteral("Publish"), {688, top + 16, 90, 20});
+    CancelBtn =
+        addButton(m_content, QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), {cancelLeft, top + 16, 90, 20});
+    SaveBtn =
+        addButton(m_content, QStringLiteral("SaveBtn"), QStringLiteral("Publish"), {publishLeft, top + 16, 90, 20});
     SaveBtn->setEnabled(false);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtn_Action(); });
     connect(SaveBtn, &QPushButton::clicked, this, [this] {

@@ -137,7 +137,7 @@ protected:
                      const QRect& savePlace = QRect(604, 12, 174, 20));
     // "Select Location" and its label.
     void buildLocation(const QRect& buttonPlace, const QRect& labelPlace);
-    // Progress label and bar, Cancel and Publish.
+    // Progress label and bar, Cancel and Publish (at the right edge).
     void buildBottom(int top);
 
     // Publish's own work; the base only connects the button.

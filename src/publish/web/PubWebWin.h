@@ -77,8 +77,6 @@ public:
     void TOCIconCheck_Action();
     void HTMLMenu_Change();
 
-    // The nine Presets rows and their three tab labels.
-
     // --- Run state -----------------------------------------------------------
     QString tocbgcolor;
     QString toctextcolor;

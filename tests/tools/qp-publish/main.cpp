@@ -6,7 +6,7 @@
 // project; a required title the defaults leave empty (the Web logo text) is
 // the table of contents' name then. A test and benchmark driver: alerts are
 // printed, never shown. Exits 0 only when the run reached its end with no
-// failed step. QP_PUBLISH_VERSION fixes the version text the pages name.
+// failed step.
 #include "core/Prompts.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
@@ -16,14 +16,21 @@
 #include "publish/common/OutputLocation.h"
 #include "publish/common/PublishProject.h"
 #include "publish/applehelp/AppleGenerator.h"
+#include "publish/htmlhelp/MSHHGenerator.h"
 #include "publish/web/WebGenerator.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+int publishPdf(const PublishProject& project, const QString& outdir, ProgressSink& progress);
 
 namespace {
 
@@ -59,8 +66,11 @@ private:
     QString m_last;
 };
 
-// The exit code for a run's outcome; its failed steps are printed.
-int exitCode(PublishGenerator::Outcome outcome, const StepFailures& failures, const QString& detail) {
+// The exit code of a run: 0 only when it reached its end with no failed step.
+int exitCode(PublishGenerator::Outcome outcome, const StepFailures& failures,
+             QString (*finishDetail)(const StepFailures&), TimedProgress* timed) {
+    if (timed)
+        timed->finish();
     switch (outcome) {
     case PublishGenerator::Outcome::Refused:
         std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");
@@ -72,10 +82,16 @@ int exitCode(PublishGenerator::Outcome outcome, const StepFailures& failures, co
         break;
     }
     if (failures.any()) {
-        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(detail));
+        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(finishDetail(failures)));
         return 1;
     }
     return 0;
+}
+
+// With QP_PUBLISH_TIMES set, the run's progress sink.
+TimedProgress* timedProgress() {
+    static TimedProgress timed;
+    return qEnvironmentVariableIsSet("QP_PUBLISH_TIMES") ? &timed : nullptr;
 }
 
 int publishWeb(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir) {
@@ -88,14 +104,24 @@ int publishWeb(const PublishProject& project, const XmlRef& settings, bool added
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
     job.outputFolder = outdir;
-    job.version = qEnvironmentVariable("QP_PUBLISH_VERSION");
-    TimedProgress timed;
-    const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
-    WebGenerator generator(job, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
-    const WebGenerator::Outcome outcome = generator.run();
-    if (times)
-        timed.finish();
-    return exitCode(outcome, generator.failures(), WebGenerator::finishDetail(generator.failures()));
+    job.progress = timedProgress();
+    WebGenerator generator(job);
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), WebGenerator::finishDetail, timedProgress());
+}
+
+int publishHtmlHelp(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
+    MSHHPublishJob job;
+    job.settings = settings;
+    job.options = MSHHOptions::load(job.settings, project.sourceFolder);
+    job.options.saveSettings = false;  // the project file is never written
+    job.helpbook = project.helpbook;
+    job.sourceFolder = project.sourceFolder;
+    job.outputFolder = outdir;
+    job.progress = timedProgress();
+    MSHHGenerator generator(job);
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), MSHHGenerator::finishDetail, timedProgress());
 }
 
 int publishApple(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
@@ -111,14 +137,10 @@ int publishApple(const PublishProject& project, const XmlRef& settings, bool, co
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
     job.outputFolder = outdir;
-    job.version = qEnvironmentVariable("QP_PUBLISH_VERSION");
-    TimedProgress timed;
-    const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
-    AppleGenerator generator(job, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
-    const AppleGenerator::Outcome outcome = generator.run();
-    if (times)
-        timed.finish();
-    return exitCode(outcome, generator.failures(), AppleGenerator::finishDetail(generator.failures()));
+    job.progress = timedProgress();
+    AppleGenerator generator(job);
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), AppleGenerator::finishDetail, timedProgress());
 }
 
 // The formats: each publisher adds its row.
@@ -126,9 +148,21 @@ struct Format {
     const char* name;
     PublisherFormat element;
     int (*publish)(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir);
+    bool addsDefaults = true;  // false: the publisher reads the project's settings itself
 };
+int publishPdfFormat(const PublishProject& project, const XmlRef&, bool, const QString& outdir) {
+    TimedProgress timed;
+    const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
+    const int result = publishPdf(project, outdir, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
+    if (times)
+        timed.finish();
+    return result;
+}
+
 const Format kFormats[] = {
     {"web", PublisherFormat::WebHelp, publishWeb},
+    {"htmlhelp", PublisherFormat::MSHH, publishHtmlHelp},
+    {"pdf", PublisherFormat::PDF, publishPdfFormat, false},
     {"apple", PublisherFormat::AppleHelp, publishApple},
 };
 
@@ -162,8 +196,20 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QUILLPATH_RESOURCES"))
         qputenv("QUILLPATH_RESOURCES", QP_SOURCE_RESOURCES);
-    // No GUI: the run reads pictures (the logo size) but shows nothing.
-    QCoreApplication app(argc, argv);
+    // Chromium refuses to start sandboxed as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The PDF run prints pages with a web engine, which needs a GUI; the
+    // others read pictures (the logo size) but show nothing.
+    const bool gui = argc > 2 && std::strcmp(argv[2], "pdf") == 0;
+    std::unique_ptr<QCoreApplication> application;
+    if (gui) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return usage();
@@ -191,7 +237,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         bool added = false;
-        const XmlRef settings = settingsOf(project, format->element, added);
+        const XmlRef settings =
+            format->addsDefaults ? settingsOf(project, format->element, added) : XmlRef();
         return format->publish(project, settings, added, outdir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qp-publish: %s\n", e.what());
