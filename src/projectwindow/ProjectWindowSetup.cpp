@@ -7,6 +7,7 @@
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "publish/applehelp/PubAppleWin.h"
 #include "publish/pdf/PubPDFWin.h"
 #include "publish/htmlhelp/PubMSHHWin.h"
 #include "publish/web/PubWebWin.h"
@@ -81,6 +82,11 @@ void registerProjectWindow() {
         QStringLiteral("Microsoft HTML Help"), [](const PublishInputs& in) -> QDialog* {
             return PubMSHHWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
                                       in.project ? in.project->qpjfile : QString());
+        });
+    ProjectWinHooks::ModalPublishers.insert(
+        QStringLiteral("Apple Help"), [](const PublishInputs& in) -> QDialog* {
+            return PubAppleWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
+                                       in.project ? in.project->qpjfile : QString());
         });
     FarsightWin::findProjectWindow = []() -> std::optional<FarsightWin::Target> {
         ProjectWin* found = nullptr;

@@ -185,6 +185,24 @@ TEST_F(ProjectWinTest, WebBasedHelpOpensTheWebPublisherWindow) {
     EXPECT_TRUE(prompts.allAnswered());
 }
 
+TEST_F(ProjectWinTest, AppleHelpOpensTheAppleHelpPublisherWindow) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    registerProjectWindow();
+    ASSERT_TRUE(ProjectWinHooks::ModalPublishers.contains("Apple Help"));
+    QString title, className;
+    prompts.answer([&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        className = dialog->metaObject()->className();
+        return int(QDialog::Rejected);
+    });
+    win->PublishActions("Apple Help");
+    EXPECT_EQ(title, "Publish: Apple Help");
+    EXPECT_EQ(className, "PubAppleWin");
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
 TEST_F(ProjectWinTest, MicrosoftHtmlHelpOpensItsPublisherWindow) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());

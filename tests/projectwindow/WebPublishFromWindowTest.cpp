@@ -1,5 +1,6 @@
 #include "ProjectWinFixture.h"
 
+#include "publish/applehelp/PubAppleWin.h"
 #include "publish/common/FinishedWin.h"
 #include "publish/htmlhelp/PubMSHHWin.h"
 #include "publish/web/PubWebWin.h"
@@ -36,18 +37,18 @@ protected:
     }
 
     // The generators' fixture project, opened in a project window. It holds
-    // the Web and HTML Help settings: the other three are made anew, each
-    // with a notice.
+    // the Web, Apple Help and HTML Help settings: the other two are made
+    // anew, each with a notice.
     void openWebProject(ScriptedPrompts& prompts) {
         ASSERT_TRUE(copyTree(testfiles::fixture("publish/webproject"), path("Project")));
-        prompts.answer(1).answer(1).answer(1);
+        prompts.answer(1).answer(1);
         QPGlobals::OpenQPProject(path("Project/Fixture.qpj"));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* p = qobject_cast<ProjectWin*>(w); p && p->isVisible())
                 win = p;
         ASSERT_NE(win, nullptr);
         ASSERT_EQ(win->pjdir(), path("Project/Source"));
-        ASSERT_EQ(prompts.alerts().size(), 3u);
+        ASSERT_EQ(prompts.alerts().size(), 2u);
         win->doc.NeedSaving(false);
     }
 
@@ -97,7 +98,7 @@ TEST_F(WebPublishFromWindowTest, PublishWritesTheGoldenOutputAndShowsTheFinished
     item->trigger();
 
     EXPECT_TRUE(prompts.allAnswered());
-    EXPECT_EQ(prompts.alerts().size(), 3u) << headlines(prompts).join("|").toStdString();
+    EXPECT_EQ(prompts.alerts().size(), 2u) << headlines(prompts).join("|").toStdString();
     EXPECT_EQ(finishedTitle,
               "Publication is complete! Your new Web-based Help system is now ready to use.");
     const QString out = path("out/Help");
@@ -154,6 +155,31 @@ TEST_F(WebPublishFromWindowTest, SaveCurrentSettingsMarksTheProjectModified) {
     EXPECT_TRUE(prompts.allAnswered());
 }
 
+// File > Publish > Apple Help: the Apple window's run writes the golden
+// book and ends with the finished dialog.
+TEST_F(WebPublishFromWindowTest, AppleHelpWritesTheGoldenBookAndShowsTheFinishedDialog) {
+    ScriptedPrompts prompts;
+    openWebProject(prompts);
+    QString finishedTitle;
+    prompts.answer(publish<PubAppleWin>(prompts, false, [&](QDialog* dialog) {
+        auto* finished = qobject_cast<FinishedWin*>(dialog);
+        EXPECT_NE(finished, nullptr);
+        if (!finished)
+            return int(QDialog::Rejected);
+        finishedTitle = finished->FinTitle->text();
+        return int(QDialog::Accepted);
+    }));
+    QAction* item = MenuProj().item("FilePubApple");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(prompts.alerts().size(), 2u) << headlines(prompts).join("|").toStdString();
+    EXPECT_EQ(finishedTitle, "Publication is complete! Your new Apple Help Book is now ready.");
+    golden::expectGolden(path("out/Help"), path("Project/Source"), "apple-css-latin1");
+    EXPECT_FALSE(QPGlobals::needtosave);
+}
+
 // File > Publish > Microsoft HTML Help: the real HTML Help publisher window
 // writes the golden output and the finished dialog follows.
 TEST_F(WebPublishFromWindowTest, MicrosoftHtmlHelpWritesTheGoldenOutput) {
@@ -172,7 +198,7 @@ TEST_F(WebPublishFromWindowTest, MicrosoftHtmlHelpWritesTheGoldenOutput) {
     item->trigger();
 
     EXPECT_TRUE(prompts.allAnswered());
-    EXPECT_EQ(prompts.alerts().size(), 3u) << headlines(prompts).join("|").toStdString();
+    EXPECT_EQ(prompts.alerts().size(), 2u) << headlines(prompts).join("|").toStdString();
     EXPECT_EQ(finishedTitle, "Publication is complete! Your new uncompiled Microsoft HTML Help pages are now ready.");
     golden::expectGolden(path("out/Help"), path("Project/Source"), "mshh-default");
     EXPECT_FALSE(QPGlobals::needtosave);

@@ -25,6 +25,12 @@ QString href(const QString& path) {
     return htmlAttr(urlPath(path));
 }
 
+QString sizeOr(const QString& text, const char* fallback) {
+    if (text.isEmpty() || text == QLatin1String(" "))
+        return QString::fromLatin1(fallback);
+    return text;
+}
+
 QString linkRules(const QString& textColour, const QString& hoverColour) {
     QString rules;
     rules += "A:link { color: " + textColour + "; text-decoration: none; }" + NL;

@@ -51,6 +51,11 @@ public:
     // The words of the steps every format shares.
     static const StepWords& commonStepWords();
 
+    // The page extension: the job's own, else the preference, else ".html".
+    static QString pageExtension(const QString& chosen);
+    // The shipped "Components" folder, or the job's own when given.
+    static QString componentsFolder(const QString& chosen);
+
 protected:
     // `className` names the generator in failure alerts ("PubWebWin").
     PublishGenerator(const PublishJob& job, const QString& className);
@@ -64,11 +69,6 @@ protected:
     void saveSettings(const std::function<std::optional<SettingsBroadcast>()>& save);
     // Stores the finish texts, the output folder and success.
     void setFinishState(const QString& headline, const QString& detail);
-
-    // The page extension: `chosen`, else the preference, else ".html".
-    static QString pageExtension(const QString& chosen);
-    // The shipped components: `chosen`, else the resources' "Components".
-    static QString componentsFolder(const QString& chosen);
     // Tells that a shipped component is missing and records it.
     void componentsMissing();
 

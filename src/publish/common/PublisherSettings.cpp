@@ -50,6 +50,42 @@ QString PublisherSettings::fileRef(const char* childName) const {
     return path;
 }
 
+QStringList PublisherSettings::numberMenu(int from, int to) {
+    QStringList items;
+    for (int i = from; i <= to; ++i)
+        items.append(QString::number(i));
+    return items;
+}
+
+const QStringList& PublisherSettings::bookColourMenu() {
+    static const QStringList m{"Blue Book", "Green Book", "Orange Book", "Purple Book", "Red Book"};
+    return m;
+}
+
+const QStringList& PublisherSettings::fontFamilyMenu() {
+    static const QStringList m{"Arial, Helvetica, sans-serif", "Verdana, Arial, Helvetica, sans-serif",
+                               "Times New Roman, Times, serif", "Courier, monospace",
+                               "Courier New, Courier, monospace"};
+    return m;
+}
+
+QString PublisherSettings::menuEntry(const QStringList& menu, int index) {
+    return index >= 0 && index < menu.size() ? menu[index] : menu.value(0);
+}
+
+QString PublisherSettings::picture(const char* childName, LogoKinds kinds, int& width, int& height,
+                                   bool& unreadable) const {
+    unreadable = false;
+    const QString file = fileRef(childName);
+    if (file.isEmpty())
+        return QString();
+    if (!readLogoSize(file, width, height, kinds)) {
+        unreadable = true;
+        return QString();
+    }
+    return file;
+}
+
 void PublisherSettings::setFileRef(const char* childName, const QString& path) {
     if (!path.isEmpty())
         setText(childName, QPGlobals::SaveFileRef(path));

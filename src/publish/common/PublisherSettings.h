@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/XmlRef.h"
+#include "publish/common/PublisherAssets.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,11 @@ public:
     // empty text, "Nil", or a reference that does not resolve to an
     // existing item.
     QString fileRef(const char* child) const;
+    // The picture `FileIcon`/`FileLogo` refers to, when it is a readable
+    // picture of the kinds: its file, width and height. A file that is not
+    // one counts as none, so no file of the user's is published by a
+    // reference in the project; `unreadable` then tells so.
+    QString picture(const char* child, LogoKinds kinds, int& width, int& height, bool& unreadable) const;
     // Stores a reference to the file: replaces the text of the child's first
     // node when that is text, otherwise appends a text node. Does nothing
     // when the child is missing or the path is empty.
@@ -62,6 +68,13 @@ public:
     // A stored menu index: readMenuIndex, and a value outside the menu is
     // its first entry.
     static int menuIndex(const QStringList& menu, const QString& stored);
+    // Menus the publisher windows build alike: numbers from `from` to `to`,
+    // the chapter icon's book colours and the contents' font families.
+    static QStringList numberMenu(int from, int to);
+    static const QStringList& bookColourMenu();
+    static const QStringList& fontFamilyMenu();
+    // The menu's entry at the index; its first entry for an index outside.
+    static QString menuEntry(const QStringList& menu, int index);
     // The last entry whose text equals the value (letter case ignored);
     // `fallback` when none does.
     static int matchMenu(const QStringList& menu, const QString& text, int fallback = 0);

@@ -1,16 +1,21 @@
 #include "publish/common/PublisherWindow.h"
 
+#include "app/FileTypes.h"
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
+#include "app/SmartColorWell.h"
 #include "core/CloseKey.h"
+#include "core/LKDataCaster.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "publish/common/OutputLocation.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -157,6 +162,16 @@ QWidget* PublisherWindow::addGroup(const QString& name, const QString& caption, 
     group->setGeometry(place);
     group->setFont(pixelFont(12, true));
     return group;
+}
+
+SmartColorWell* PublisherWindow::addWell(QWidget* in, const QString& name, const QRect& place) {
+    auto* well = new SmartColorWell(in);
+    well->setObjectName(name);
+    well->Margin = 0;
+    well->AlsoDimColor = false;
+    well->EnableColorDrag = false;
+    well->setGeometry(placeIn(in, m_content, place));
+    return well;
 }
 
 void PublisherWindow::buildHeader(const QString& caption, const QString& info, const QRect& infoPlace,
@@ -311,6 +326,128 @@ void PublisherWindow::keyPressEvent(QKeyEvent* event) {
 void PublisherWindow::closeEvent(QCloseEvent* event) {
     Event_Close();
     QDialog::closeEvent(event);
+}
+
+// --- Preview, settings broadcast, pictures ---------------------------------------------
+
+void PublisherWindow::buildPreview(const PreviewState& built) {
+    m_shapes = buildPreviewShapes(built, m_content);
+    for (const char* name : {"ChapIDLabel", "PageIDLabel"})
+        if (QWidget* label = m_shapes.value(QLatin1String(name)))
+            label->installEventFilter(this);
+}
+
+void PublisherWindow::ChapIDLabel_MouseEnter() {
+    m_hoverChapter = true;
+    refreshLayout();
+}
+
+void PublisherWindow::ChapIDLabel_MouseExit() {
+    m_hoverChapter = false;
+    refreshLayout();
+}
+
+void PublisherWindow::PageIDLabel_MouseEnter() {
+    m_hoverPage = true;
+    refreshLayout();
+}
+
+void PublisherWindow::PageIDLabel_MouseExit() {
+    m_hoverPage = false;
+    refreshLayout();
+}
+
+void PublisherWindow::refreshLayout() {
+    if (!m_applying)
+        applyLayout(layoutState());
+}
+
+void PublisherWindow::applyLayout(const PreviewState& state) {
+    m_applying = true;
+    applyPreviewState(state, m_shapes, m_content);
+    for (auto it = state.captions.constBegin(); it != state.captions.constEnd(); ++it) {
+        if (auto* label = m_content->findChild<QLabel*>(it.key()))
+            label->setText(it.value());
+        else if (auto* button = m_content->findChild<QAbstractButton*>(it.key()))
+            button->setText(it.value());
+    }
+    m_applying = false;
+}
+
+std::vector<std::unique_ptr<QSignalBlocker>> PublisherWindow::blockControls() {
+    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
+    for (QObject* control : findChildren<QWidget*>())
+        blockers.push_back(std::make_unique<QSignalBlocker>(control));
+    return blockers;
+}
+
+void PublisherWindow::selectIndex(QComboBox* menu, int index) {
+    menu->setCurrentIndex(index >= 0 && index < menu->count() ? index : 0);
+}
+
+void PublisherWindow::setWell(SmartColorWell* well, const QString& text, QString& property) {
+    if (text.isEmpty()) {
+        property.clear();
+        return;
+    }
+    well->setColorFromHTMLString(text);
+    property = well->getColorAsHTMLString();
+}
+
+bool PublisherWindow::eventFilter(QObject* watched, QEvent* event) {
+    const bool enter = event->type() == QEvent::Enter;
+    const bool leave = event->type() == QEvent::Leave;
+    if (enter || leave) {
+        if (watched == m_shapes.value(QStringLiteral("ChapIDLabel")))
+            enter ? ChapIDLabel_MouseEnter() : ChapIDLabel_MouseExit();
+        else if (watched == m_shapes.value(QStringLiteral("PageIDLabel")))
+            enter ? PageIDLabel_MouseEnter() : PageIDLabel_MouseExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PublisherWindow::fillJob(PublishJob& job) const {
+    job.helpbook = maintocnode;
+    job.sourceFolder = prjsource;
+    job.outputFolder = pubfolder;
+    job.settings = mainpubnode;
+}
+
+void PublisherWindow::endRun(const PublishGenerator& generator, PublishGenerator::Outcome outcome) {
+    if (outcome == PublishGenerator::Outcome::Refused)
+        return;
+    if (generator.broadcast())
+        sendSettingsBroadcast(*generator.broadcast());
+    done(outcome == PublishGenerator::Outcome::Finished ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void PublisherWindow::sendSettingsBroadcast(const SettingsBroadcast& broadcast) {
+    try {
+        LKDataCaster::Send(broadcast.code, broadcast.values);
+    } catch (const std::exception&) {
+        QPGlobals::AlertWarning(QStringLiteral("Your Publisher Settings could not be saved."),
+                                QStringLiteral("Please report this ") + m_className +
+                                    QStringLiteral(".SaveSettings error to ") + QPGlobals::supportcontact);
+    }
+}
+
+QString PublisherWindow::choosePicture(Prompts::FileDialog dialog, LogoKinds kinds, int& width, int& height) {
+    FileTypes::Declare();
+    dialog.parent = this;
+    dialog.directory = QPGlobals::mostrecentdir;
+    const QString file = Prompts::current().openFile(dialog);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return QString();
+    const QFileInfo info(file);
+    QPGlobals::mostrecentdir = info.absolutePath();
+    if (!readLogoSize(info.absoluteFilePath(), width, height, kinds)) {
+        // Not a picture the output can show: what was chosen before stays.
+        QPGlobals::AlertWarning(QStringLiteral("The selected file could not be modified."),
+                                QStringLiteral("The file is either missing, invalid or corrupt. Check to make sure "
+                                               "the file is a valid file type and has not been moved or deleted."));
+        return QString();
+    }
+    return info.absoluteFilePath();
 }
 
 // --- Progress ----------------------------------------------------------------------

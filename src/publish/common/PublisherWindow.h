@@ -1,12 +1,21 @@
 #pragma once
 
+#include "core/Prompts.h"
 #include "core/XmlRef.h"
+#include "publish/common/PreviewShapes.h"
 #include "publish/common/ProgressSink.h"
+#include "publish/common/PublishGenerator.h"
+#include "publish/common/PublisherAssets.h"
+#include "publish/common/PublisherSettings.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QRect>
 #include <QString>
+#include <QSignalBlocker>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -15,6 +24,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class SmartColorWell;
 
 // What every modal publisher window (Web-based help, Apple Help, HTML Help,
 // Tessera) shares: a fixed-size modal dialog with the basic menubar and a
@@ -76,6 +86,18 @@ public:
     // The label and bar as a progress sink; each change repaints at once.
     ProgressSink& progress() { return m_progress; }
 
+    // The preview, the dependent enabled states and the captions for the
+    // current options and pointer.
+    virtual PreviewState layoutState() const { return {}; }
+    // The layout preview's shapes and labels by name.
+    QWidget* previewShape(const QString& name) const { return m_shapes.value(name); }
+    // The pointer on the preview's "Chapter" / "Page" label: it shows as a
+    // link does under the pointer.
+    void ChapIDLabel_MouseEnter();
+    void ChapIDLabel_MouseExit();
+    void PageIDLabel_MouseEnter();
+    void PageIDLabel_MouseExit();
+
     // Shows the window modally through the prompts seam, then deletes it.
     static int runAndDelete(PublisherWindow* window);
 
@@ -106,6 +128,8 @@ protected:
     QComboBox* addPopup(QWidget* in, const QString& name, const QStringList& items, const QRect& place);
     QPushButton* addButton(QWidget* in, const QString& name, const QString& text, const QRect& place);
     QWidget* addGroup(const QString& name, const QString& caption, const QRect& place);
+    // A colour well without margin, dimming or colour drags.
+    SmartColorWell* addWell(QWidget* in, const QString& name, const QRect& place);
 
     // The header row: book icon, bold title, the info text and "Save Current
     // Settings" at the top right.
@@ -118,6 +142,48 @@ protected:
 
     // Publish's own work; the base only connects the button.
     virtual void SaveBtn_Action() = 0;
+
+    // The layout preview: built from its first state; its "Chapter" and
+    // "Page" labels are watched for the pointer.
+    void buildPreview(const PreviewState& built);
+    // Brings the preview in line with the options and the pointer
+    // (layoutState()); does nothing while a state is being shown.
+    void refreshLayout();
+    // Shows the state: the preview, the dependent controls' enabled states
+    // and the captions of the controls it names.
+    void applyLayout(const PreviewState& state);
+
+    // Putting options into the controls: blocks every control's handlers
+    // while the returned blockers live.
+    std::vector<std::unique_ptr<QSignalBlocker>> blockControls();
+    // Selects the menu's entry at the index, its first for one outside.
+    static void selectIndex(QComboBox* menu, int index);
+    // Sets the well from a colour text and the property from the well; an
+    // empty text (a window not yet filled) empties the property.
+    static void setWell(SmartColorWell* well, const QString& text, QString& property);
+    bool hoverChapter() const { return m_hoverChapter; }
+    bool hoverPage() const { return m_hoverPage; }
+
+    // The window's part of a publish job: the table of contents, the source
+    // and output folders and the settings element.
+    void fillJob(PublishJob& job) const;
+    // After a run: a refused run keeps the window open; any other sends the
+    // settings broadcast the run asks for and closes the window (accepted
+    // when the run reached its end).
+    void endRun(const PublishGenerator& generator, PublishGenerator::Outcome outcome);
+
+    // Sends the broadcast of a settings save; reports a failure with the
+    // save alert.
+    void sendSettingsBroadcast(const SettingsBroadcast& broadcast);
+
+    // Asks for a picture with the dialog (its title, prompt, caption and
+    // file kinds), starting in the most recent folder. A chosen file moves
+    // the most recent folder; one that is not a readable picture of the
+    // kinds is refused with an alert. Returns the accepted file's absolute
+    // path and its size, or an empty text.
+    QString choosePicture(Prompts::FileDialog dialog, LogoKinds kinds, int& width, int& height);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     void done(int result) override;
     bool event(QEvent* event) override;
@@ -138,6 +204,10 @@ private:
 
     QString m_className;
     QString m_title;
+    QHash<QString, QWidget*> m_shapes;
+    bool m_applying = false;
+    bool m_hoverChapter = false;
+    bool m_hoverPage = false;
     QWidget* m_content = nullptr;
     bool m_registered = false;
     WindowProgress m_progress{*this};

@@ -87,8 +87,10 @@ bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& 
                     problems.append(report.message());
             }
         }
-        if (!in.logoFile.isEmpty() && QFileInfo(in.logoFile).isFile()) {
-            const CopyReport report = copyTree(in.logoFile, in.outputFolder, in.omissions);
+        for (const QString& file : {in.iconFile, in.logoFile}) {
+            if (file.isEmpty() || !QFileInfo(file).isFile())
+                continue;
+            const CopyReport report = copyTree(file, in.outputFolder, in.omissions);
             if (!report.ok())
                 problems.append(report.message());
         }

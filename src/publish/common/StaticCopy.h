@@ -14,11 +14,12 @@ struct StaticItems {
     QString imagesFolder;  // the shipped images ("qpimages"); empty: none
     QString logoFile;      // empty: none
     CopyOptions omissions;
+    QString iconFile;      // copied before the logo; empty: none
 };
 
-// The copy step: the source tree, the shipped images and the logo. Every
-// item that could not be copied is reported at the end of the step, in one
-// alert of `step`. Waits for the workers on every path out. Returns false
+// The copy step: the source tree, the shipped images, the icon and the
+// logo. Every item that could not be copied is reported at the end of the
+// step, in one alert of `step`. Waits for the workers on every path out. Returns false
 // when the images folder is missing (the caller tells the user; nothing is
 // reported for it here).
 bool CopyStaticItems(const StaticItems& items, OutputWriter& writer, ProgressSink& progress,

@@ -23,9 +23,28 @@ QString TocPages::tocName(int number) const {
     return (number == 0 ? QStringLiteral("toc") : QStringLiteral("toc") + QString::number(number)) + m_toc.ext;
 }
 
+QString bookIcon(bool removeIcons, int colour, bool open) {
+    if (removeIcons)
+        return QString();
+    static const char* const names[] = {"blue", "green", "orange", "purple", "red"};
+    const QLatin1String name(names[colour >= 0 && colour <= 4 ? colour : 0]);
+    if (open)
+        return QStringLiteral("<img src=\"qpimages/book%1open.gif\" width=\"16\" height=\"16\" border=\"0\" "
+                              "alt=\"Selected Chapter\">")
+            .arg(name);
+    return QStringLiteral("<img src=\"qpimages/book%1.gif\" width=\"16\" height=\"16\" border=\"0\" alt=\"Chapter\">")
+        .arg(name);
+}
+
+QString pageIcon(bool removeIcons) {
+    if (removeIcons)
+        return QString();
+    return QStringLiteral("<img src=\"qpimages/docwhite.gif\" width=\"16\" height=\"15\" border=\"0\" alt=\"Page\">");
+}
+
 void TocPages::MakeTOCFiles(pugi::xml_node root) {
     try {
-        m_progress.setLabel(QStringLiteral("Publishing Table of Contents..."));
+        m_progress.setLabel(m_toc.progressLabel);
         m_progress.setValue(0);
         m_progress.setMaximum(0);
         if (!m_output.namesSeeded())
@@ -36,7 +55,7 @@ void TocPages::MakeTOCFiles(pugi::xml_node root) {
         CreateTOC(root, 0);
         const int count = m_chapters.count();
         if (count > 0) {
-            m_progress.setLabel(QStringLiteral("Publishing Table of Contents..."));
+            m_progress.setLabel(m_toc.progressLabel);
             m_progress.setValue(0);
             m_progress.setMaximum(count);
             for (int i = 0; i < count; ++i) {
@@ -56,7 +75,8 @@ QString TocPages::buildTocHead() const {
     QString page;
     page += kDoctype + NL;
     page += QStringLiteral("<html><head><title>Table of Contents</title>") + NL;
-    page += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + htmlAttr(s.charset) + "\">" + NL;
+    page += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+            htmlAttr(s.charsetMeta.isEmpty() ? s.charset : s.charsetMeta) + "\">" + NL;
     page += "<meta name=\"generator\" content=\"Quillpath " + htmlAttr(s.version) + "\">" + NL;
     if (s.robotsMeta)
         page += QStringLiteral("<meta name=\"robots\" content=\"noindex\">") + NL;
@@ -221,7 +241,8 @@ QString TocPages::framesetText(int chapterNumber, bool main, pugi::xml_node page
     QString text;
     text += kDoctype + NL;
     text += "<html><head><title>" + title + "</title>" + NL;
-    text += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + htmlAttr(s.charset) + "\">";
+    text += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+            htmlAttr(s.charsetMeta.isEmpty() ? s.charset : s.charsetMeta) + "\">";
     text += (s.headEnd == FramesetStyle::HeadEnd::AfterCharset ? QStringLiteral("</head>") : QString()) + NL;
     text += "<meta name=\"generator\" content=\"Quillpath " + htmlAttr(s.version) + "\">";
     text += (s.headEnd == FramesetStyle::HeadEnd::AfterGenerator ? QStringLiteral("</head>") : QString()) + NL;
@@ -244,7 +265,24 @@ QString TocPages::framesetText(int chapterNumber, bool main, pugi::xml_node page
     text += QStringLiteral("<noframes><body bgcolor=\"#FFFFFF\" text=\"#666666\">") + NL;
     text += kNoFrames + NL;
     text += QStringLiteral("</body></noframes></frameset></html>");
+    if (s.lastLineEnd)
+        text += NL;
     return text;
+}
+
+void TocPages::SaveCSLinks(const QStringList& header) {
+    try {
+        const QString file = QStringLiteral("Context-Sensitive Help.txt");
+        m_output.claimFixedName(file);
+        QString text;
+        for (const QString& line : header)
+            text += line + NL;
+        text += NL;
+        text += m_cslinks;
+        m_output.writePage(file, text, QStringLiteral("UTF-8"), PageOutput::Kind::PlainText);
+    } catch (const std::exception& e) {
+        m_failures.report(QStringLiteral("SaveCSLinks"), QString::fromUtf8(e.what()));
+    }
 }
 
 void TocPages::CreateFrameset(int chapterNumber, bool main, pugi::xml_node page) {

@@ -16,6 +16,7 @@
 struct TocStyle {
     QString ext = QStringLiteral(".html");  // the page extension, with its point
     QString charset;       // the pages' character set (encoding and meta)
+    QString charsetMeta;   // the name the meta line gives it; empty: `charset`
     QString version;       // the program's version text
     bool styleBlock = true;   // a style block in the head (CSS flavour)
     bool html32Rows = false;  // rows with font elements instead of classes
@@ -38,13 +39,23 @@ struct TocStyle {
 
     // Icon markup of the rows (empty: the cell keeps its empty link).
     QString closedIcon, openIcon, pageIcon;
+
+    // What the progress label shows while the pages are written.
+    QString progressLabel = QStringLiteral("Publishing Table of Contents...");
 };
+
+// The book image of a chapter row for a `TOCIconMenu` index (blue for an
+// index outside the menu), closed or open; empty with the icons removed.
+QString bookIcon(bool removeIcons, int colour, bool open);
+// The page image of a page row; empty with the icons removed.
+QString pageIcon(bool removeIcons);
 
 // How a format's framesets look: one per page, named "index" for the main
 // page and by the page's source for the others.
 struct FramesetStyle {
     QString ext = QStringLiteral(".html");
     QString charset;
+    QString charsetMeta;    // the name the meta line gives it; empty: `charset`
     QString version;
     QString mainName;       // the main page's frameset, e.g. "index.html"
     QString mainTitle;      // HTML text of the main frameset's title
@@ -68,6 +79,8 @@ struct FramesetStyle {
     // The title after " = " in the context-sensitive list: the page's name
     // with non-ASCII as references (false), or as HTML text (true).
     bool listTitleHtml = false;
+    // The last line ends with a line end too.
+    bool lastLineEnd = false;
 };
 
 // Writes the table-of-contents pages ("toc" + ext and "toc" + n + ext for
@@ -104,6 +117,10 @@ public:
 
     // "toc" + ext, or "toc" + n + ext.
     QString tocName(int number) const;
+
+    // Writes "Context-Sensitive Help.txt" (UTF-8): the header lines, an
+    // empty line and the list.
+    void SaveCSLinks(const QStringList& header);
 
     const ChapterNumbers& chapters() const { return m_chapters; }
     // The context-sensitive list: "name = title" lines, "\n" ends.

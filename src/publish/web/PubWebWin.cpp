@@ -2,25 +2,18 @@
 
 #include "app/FileTypes.h"
 #include "app/SmartColorWell.h"
-#include "core/LKDataCaster.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "publish/common/PublisherAssets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <exception>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -33,42 +26,7 @@ const QString kAltMainTip = QStringLiteral(
     "If your web site already has an index.html file in the same directory where you want to place your help "
     "files, you can choose indexhelp.html as the alternative main page filename of your help system.");
 
-int indexIn(const QComboBox* box, int index) {
-    return index >= 0 && index < box->count() ? index : 0;
-}
-
 }  // namespace
-
-// --- Preview shapes ------------------------------------------------------------------
-
-PreviewShapeWidget::PreviewShapeWidget(const PreviewShape& look, QWidget* parent) : QWidget(parent), m_look(look) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void PreviewShapeWidget::setLook(const PreviewShape& look) {
-    m_look = look;
-    setVisible(look.visible);
-    update();
-}
-
-void PreviewShapeWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const int w = width(), h = height();
-    if (m_look.kind == PreviewShape::Kind::Oval) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_look.borderTopLeft, 1));
-        p.setBrush(m_look.fill);
-        p.drawEllipse(QRectF(0.5, 0.5, w - 1, h - 1));
-        return;
-    }
-    p.fillRect(rect(), m_look.fill);
-    p.setPen(m_look.borderTopLeft);
-    p.drawLine(0, 0, w - 1, 0);
-    p.drawLine(0, 0, 0, h - 1);
-    p.setPen(m_look.borderBottomRight);
-    p.drawLine(0, h - 1, w - 1, h - 1);
-    p.drawLine(w - 1, 0, w - 1, h - 1);
-}
 
 // --- Building --------------------------------------------------------------------------
 
@@ -80,7 +38,7 @@ PubWebWin::PubWebWin(QWidget* parent)
     buildTOCGroup();
     buildRightColumn();
     buildBottom(425);
-    buildPreview();
+    buildPreview(webLayoutBuilt());
     AltMainCheck = addCheck(content(), QStringLiteral("AltMainCheck"), QStringLiteral("Use Alt. Main Filename"),
                             {12, 393, 196, 20});
     AltMainCheck->setToolTip(kAltMainTip);
@@ -93,16 +51,6 @@ PubWebWin::PubWebWin(QWidget* parent)
 }
 
 PubWebWin::~PubWebWin() = default;
-
-SmartColorWell* PubWebWin::addWell(QWidget* in, const QString& name, const QRect& place) {
-    auto* well = new SmartColorWell(in);
-    well->setObjectName(name);
-    well->Margin = 0;
-    well->AlsoDimColor = false;
-    well->EnableColorDrag = false;
-    well->setGeometry(QRect(place.topLeft() - in->mapTo(content(), QPoint(0, 0)), place.size()));
-    return well;
-}
 
 void PubWebWin::buildLogoGroup() {
     LogoGroup = addGroup(QStringLiteral("LogoGroup"), QStringLiteral("Logo Options"), {12, 87, 196, 238});
@@ -187,30 +135,6 @@ void PubWebWin::buildRightColumn() {
         addLabel(c, QStringLiteral("HelpNameLabel"), QStringLiteral("Help Folder Name"), {604, 324, 174, 16});
     HelpNameField = addField(c, QStringLiteral("HelpNameField"), {604, 342, 174, 20});
     buildLocation({604, 376, 174, 20}, {604, 401, 174, 16});
-}
-
-void PubWebWin::buildPreview() {
-    const WebLayoutState built = webLayoutBuilt();
-    for (const QString& name : built.order) {
-        const PreviewShape& look = built.shape(name);
-        QWidget* parent = look.parent.isEmpty() ? content() : m_shapes.value(look.parent);
-        const QRect place(look.place.topLeft() - parent->mapTo(content(), QPoint(0, 0)), look.place.size());
-        QWidget* w = nullptr;
-        if (look.kind == PreviewShape::Kind::Label) {
-            auto* label = new QLabel(look.text, parent);
-            label->setTextFormat(Qt::PlainText);
-            label->setAlignment(look.align | Qt::AlignVCenter);
-            label->setAttribute(Qt::WA_Hover);
-            w = label;
-        } else {
-            w = new PreviewShapeWidget(look, parent);
-        }
-        w->setObjectName(name);
-        w->setGeometry(place);
-        m_shapes.insert(name, w);
-    }
-    m_shapes.value(QStringLiteral("ChapIDLabel"))->installEventFilter(this);
-    m_shapes.value(QStringLiteral("PageIDLabel"))->installEventFilter(this);
 }
 
 void PubWebWin::connectHandlers() {
@@ -298,9 +222,7 @@ WebOptions PubWebWin::options() const {
 void PubWebWin::setOptions(const WebOptions& o) {
     {
         // Set everything first, then bring the preview in line once.
-        std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-        for (QObject* control : findChildren<QWidget*>())
-            blockers.push_back(std::make_unique<QSignalBlocker>(control));
+        const auto blockers = blockControls();
 
         HelpTitleField->setText(o.helpTitle);
         HelpNameField->setText(o.helpFolderName);
@@ -316,23 +238,17 @@ void PubWebWin::setOptions(const WebOptions& o) {
             {TOCLinkWell, {&o.toclinkcolor, &toclinkcolor}},   {HeadColorWell, {&o.headbgcolor, &headbgcolor}},
             {HeadTabWell, {&o.headtabcolor, &headtabcolor}},   {LTextColorWell, {&o.headtitlecolor, &headtitlecolor}},
         };
-        for (const auto& [well, texts] : wells) {
-            if (texts.first->isEmpty()) {
-                texts.second->clear();
-                continue;
-            }
-            well->setColorFromHTMLString(*texts.first);
-            *texts.second = well->getColorAsHTMLString();
-        }
+        for (const auto& [well, texts] : wells)
+            setWell(well, *texts.first, *texts.second);
 
-        TOCIconMenu->setCurrentIndex(indexIn(TOCIconMenu, o.tocIcon));
-        HeadBtnMenu->setCurrentIndex(indexIn(HeadBtnMenu, o.headButtons));
-        TOCFontMenu->setCurrentIndex(indexIn(TOCFontMenu, o.tocFont));
-        TOCFSizeMenu->setCurrentIndex(indexIn(TOCFSizeMenu, o.tocFontSize));
-        LTextSizeMenu->setCurrentIndex(indexIn(LTextSizeMenu, o.logoTextSize));
-        LogoMarginMenu->setCurrentIndex(indexIn(LogoMarginMenu, o.logoMargin));
-        CharSetBox->setCurrentIndex(indexIn(CharSetBox, o.charSet));
-        HTMLMenu->setCurrentIndex(indexIn(HTMLMenu, o.htmlFlavour));
+        selectIndex(TOCIconMenu, o.tocIcon);
+        selectIndex(HeadBtnMenu, o.headButtons);
+        selectIndex(TOCFontMenu, o.tocFont);
+        selectIndex(TOCFSizeMenu, o.tocFontSize);
+        selectIndex(LTextSizeMenu, o.logoTextSize);
+        selectIndex(LogoMarginMenu, o.logoMargin);
+        selectIndex(CharSetBox, o.charSet);
+        selectIndex(HTMLMenu, o.htmlFlavour);
 
         TOCIconCheck->setChecked(o.removeIcons);
         if (o.logoImage != LogoImgRadio->isChecked())
@@ -356,43 +272,9 @@ WebLayoutState PubWebWin::layoutState() const {
     WebLayoutInputs in;
     in.options = options();
     in.logoKindChosen = m_logoKindChosen;
-    in.hoverChapter = m_hoverChapter;
-    in.hoverPage = m_hoverPage;
+    in.hoverChapter = hoverChapter();
+    in.hoverPage = hoverPage();
     return webLayoutState(in);
-}
-
-void PubWebWin::refreshLayout() {
-    if (m_applying)
-        return;
-    applyLayout(layoutState());
-}
-
-void PubWebWin::applyLayout(const WebLayoutState& state) {
-    m_applying = true;
-    for (const QString& name : state.order) {
-        const PreviewShape& look = state.shape(name);
-        QWidget* w = m_shapes.value(name);
-        if (auto* shape = qobject_cast<PreviewShapeWidget*>(w)) {
-            shape->setLook(look);
-        } else if (auto* label = qobject_cast<QLabel*>(w)) {
-            QFont font;
-            font.setPixelSize(look.pixelSize);
-            font.setUnderline(look.underline);
-            label->setFont(font);
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, look.textColor);
-            label->setPalette(palette);
-            label->setText(look.text);
-            label->setVisible(look.visible);
-        }
-    }
-    for (auto it = state.enabled.constBegin(); it != state.enabled.constEnd(); ++it)
-        if (QWidget* w = findChild<QWidget*>(it.key()))
-            w->setEnabled(it.value());
-    LogoImgRadio->setText(state.captions.value(QStringLiteral("LogoImgRadio")));
-    LogoMarginLabel->setText(state.captions.value(QStringLiteral("LogoMarginLabel")));
-    LogoImgFName->setText(state.captions.value(QStringLiteral("LogoImgFName")));
-    m_applying = false;
 }
 
 // --- Settings ----------------------------------------------------------------------------
@@ -417,38 +299,21 @@ void PubWebWin::SaveSettings() {
         sendSettingsBroadcast(*broadcast);
 }
 
-void PubWebWin::sendSettingsBroadcast(const SettingsBroadcast& broadcast) {
-    try {
-        LKDataCaster::Send(broadcast.code, broadcast.values);
-    } catch (const std::exception&) {
-        QPGlobals::AlertWarning(QStringLiteral("Your Publisher Settings could not be saved."),
-                                QStringLiteral("Please report this PubWebWin.SaveSettings error to ") +
-                                    QPGlobals::supportcontact);
-    }
-}
-
 // --- Publish -----------------------------------------------------------------------------
 
 void PubWebWin::SaveBtn_Action() {
     WebPublishJob job = jobTemplate;
     job.options = options();
-    job.helpbook = maintocnode;
-    job.sourceFolder = prjsource;
-    job.outputFolder = pubfolder;
-    job.settings = mainpubnode;
+    fillJob(job);
     WebGenerator generator(std::move(job), progress());
     const WebGenerator::Outcome outcome = generator.run();
-    if (outcome == WebGenerator::Outcome::Refused)
-        return;
     cslinks = generator.cslinks();
     searchdata = generator.search().script;
     searchnum = generator.search().count;
     indexarray.clear();
     for (const KeywordEntry& k : generator.search().keywords)
         indexarray.append(k.keyword + QStringLiteral("<<QP>>") + k.source);
-    if (generator.broadcast())
-        sendSettingsBroadcast(*generator.broadcast());
-    done(outcome == WebGenerator::Outcome::Finished ? QDialog::Accepted : QDialog::Rejected);
+    endRun(generator, outcome);
 }
 
 // --- Option handlers ---------------------------------------------------------------------
@@ -469,28 +334,16 @@ void PubWebWin::LTextColorWell_ColorChange(const QColor&) {
 }
 
 void PubWebWin::LogoImgBtn_Action() {
-    FileTypes::Declare();
     Prompts::FileDialog dialog;
-    dialog.parent = this;
     dialog.title = QStringLiteral("Select Logo Image");
     dialog.prompt = QStringLiteral("JPEG or GIF, Recommended Width: 150px or less");
     dialog.acceptLabel = QStringLiteral("Select");
-    dialog.directory = QPGlobals::mostrecentdir;
     dialog.filter = FileTypes::Filter(QStringLiteral("image/jpeg;image/gif"));
-    const QString file = Prompts::current().openFile(dialog);
-    if (file.isEmpty() || !QFileInfo::exists(file))
-        return;
-    const QFileInfo info(file);
-    QPGlobals::mostrecentdir = info.absolutePath();
     int width = 0, height = 0;
-    if (!readLogoSize(info.absoluteFilePath(), width, height)) {
-        // Not a picture the output can show: the previous logo stays.
-        QPGlobals::AlertWarning(QStringLiteral("The selected file could not be modified."),
-                                QStringLiteral("The file is either missing, invalid or corrupt. Check to make sure "
-                                               "the file is a valid file type and has not been moved or deleted."));
+    const QString file = choosePicture(dialog, LogoKinds::JpegOrGif, width, height);
+    if (file.isEmpty())
         return;
-    }
-    logofile = info.absoluteFilePath();
+    logofile = file;
     logowidth = width;
     logoheight = height;
     refreshLayout();
@@ -547,37 +400,3 @@ void PubWebWin::TOCLinkWell_ColorChange(const QColor&) {
 void PubWebWin::TOCIconMenu_Change() { refreshLayout(); }
 void PubWebWin::TOCIconCheck_Action() { refreshLayout(); }
 void PubWebWin::HTMLMenu_Change() { refreshLayout(); }
-
-// --- Link hover in the preview --------------------------------------------------------------
-
-void PubWebWin::ChapIDLabel_MouseEnter() {
-    m_hoverChapter = true;
-    refreshLayout();
-}
-
-void PubWebWin::ChapIDLabel_MouseExit() {
-    m_hoverChapter = false;
-    refreshLayout();
-}
-
-void PubWebWin::PageIDLabel_MouseEnter() {
-    m_hoverPage = true;
-    refreshLayout();
-}
-
-void PubWebWin::PageIDLabel_MouseExit() {
-    m_hoverPage = false;
-    refreshLayout();
-}
-
-bool PubWebWin::eventFilter(QObject* watched, QEvent* event) {
-    const bool enter = event->type() == QEvent::Enter;
-    const bool leave = event->type() == QEvent::Leave;
-    if (enter || leave) {
-        if (watched == m_shapes.value(QStringLiteral("ChapIDLabel")))
-            enter ? ChapIDLabel_MouseEnter() : ChapIDLabel_MouseExit();
-        else if (watched == m_shapes.value(QStringLiteral("PageIDLabel")))
-            enter ? PageIDLabel_MouseEnter() : PageIDLabel_MouseExit();
-    }
-    return PublisherWindow::eventFilter(watched, event);
-}

@@ -19,22 +19,6 @@ class QPushButton;
 class QRadioButton;
 class SmartColorWell;
 
-// A rectangle or oval of the layout preview: a fill and a 1-pixel border
-// (top-left and bottom-right colours for a rectangle, one colour for an oval).
-class PreviewShapeWidget : public QWidget {
-    Q_OBJECT
-public:
-    PreviewShapeWidget(const PreviewShape& look, QWidget* parent);
-    const PreviewShape& look() const { return m_look; }
-    void setLook(const PreviewShape& look);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    PreviewShape m_look;
-};
-
 // The "Publish: Web-based Help" window: the options of a Web-based help
 // output with a live schematic preview of its frames, the output location,
 // and Publish, which runs the Web generator. The options live in the
@@ -67,7 +51,7 @@ public:
     // Puts options into the controls and properties; the preview follows.
     void setOptions(const WebOptions& options);
     // The preview and dependent states for the current options.
-    WebLayoutState layoutState() const;
+    WebLayoutState layoutState() const override;
 
     // Fields a run takes beyond the options (tests point them at fixed
     // components, version text and extension).
@@ -92,10 +76,6 @@ public:
     void TOCIconMenu_Change();
     void TOCIconCheck_Action();
     void HTMLMenu_Change();
-    void ChapIDLabel_MouseEnter();
-    void ChapIDLabel_MouseExit();
-    void PageIDLabel_MouseEnter();
-    void PageIDLabel_MouseExit();
 
     // --- Run state -----------------------------------------------------------
     QString tocbgcolor;
@@ -172,28 +152,16 @@ public:
 
     QCheckBox* AltMainCheck = nullptr;
 
-    // The preview's shapes and labels by name.
-    QWidget* previewShape(const QString& name) const { return m_shapes.value(name); }
 
 protected:
     void SaveBtn_Action() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLogoGroup();
     void buildHeadGroup();
     void buildTOCGroup();
     void buildRightColumn();
-    void buildPreview();
-    SmartColorWell* addWell(QWidget* in, const QString& name, const QRect& place);
     void connectHandlers();
-    void refreshLayout();
-    void applyLayout(const WebLayoutState& state);
-    void sendSettingsBroadcast(const SettingsBroadcast& broadcast);
 
-    QHash<QString, QWidget*> m_shapes;
     bool m_logoKindChosen = false;
-    bool m_hoverChapter = false;
-    bool m_hoverPage = false;
-    bool m_applying = false;
 };

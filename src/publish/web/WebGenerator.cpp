@@ -1,9 +1,7 @@
 #include "publish/web/WebGenerator.h"
 
-#include "core/CoreHooks.h"
 #include "core/Escape.h"
 #include "core/FileHelpers.h"
-#include "core/FolderListing.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/TextEncoding.h"
@@ -20,13 +18,6 @@ using namespace htmlparts;
 namespace {
 
 const QString kFormat = QStringLiteral("Web-based Help");
-
-// "220"/"30" when the field is empty or one blank, else the text unchanged.
-QString sizeOr(const QString& text, const char* fallback) {
-    if (text.isEmpty() || text == QLatin1String(" "))
-        return QString::fromLatin1(fallback);
-    return text;
-}
 
 // The image logo's file when one is chosen and exists, else empty.
 QString logoImageFile(const WebOptions& o) {
@@ -163,28 +154,15 @@ FramesetStyle WebGenerator::framesetStyle() const {
 // Icons
 
 QString WebGenerator::GetChapIcon() const {
-    if (o.removeIcons)
-        return QString();
-    static const char* const names[] = {"blue", "green", "orange", "purple", "red"};
-    const int i = o.tocIcon >= 0 && o.tocIcon <= 4 ? o.tocIcon : 0;
-    return QStringLiteral("<img src=\"qpimages/book%1.gif\" width=\"16\" height=\"16\" border=\"0\" alt=\"Chapter\">")
-        .arg(QLatin1String(names[i]));
+    return bookIcon(o.removeIcons, o.tocIcon, false);
 }
 
 QString WebGenerator::GetChapOpenIcon() const {
-    if (o.removeIcons)
-        return QString();
-    static const char* const names[] = {"blue", "green", "orange", "purple", "red"};
-    const int i = o.tocIcon >= 0 && o.tocIcon <= 4 ? o.tocIcon : 0;
-    return QStringLiteral(
-               "<img src=\"qpimages/book%1open.gif\" width=\"16\" height=\"16\" border=\"0\" alt=\"Selected Chapter\">")
-        .arg(QLatin1String(names[i]));
+    return bookIcon(o.removeIcons, o.tocIcon, true);
 }
 
 QString WebGenerator::GetPageIcon() const {
-    if (o.removeIcons)
-        return QString();
-    return QStringLiteral("<img src=\"qpimages/docwhite.gif\" width=\"16\" height=\"15\" border=\"0\" alt=\"Page\">");
+    return pageIcon(o.removeIcons);
 }
 
 QString WebGenerator::GetNavIcon() const {
@@ -401,21 +379,11 @@ void WebGenerator::SaveIndex() {
 // Context-sensitive help list and search pages
 
 void WebGenerator::SaveCSLinks() {
-    try {
-        const QString file = QStringLiteral("Context-Sensitive Help.txt");
-        m_output.claimFixedName(file);
-        QString text;
-        text += QStringLiteral("CONTEXT-SENSITIVE HELP:") + NL;
-        text += QStringLiteral("For linking directly to specific pages within your help system, ") + NL;
-        text += QStringLiteral("link to the special index file configured for the page you want. ") + NL;
-        text += QStringLiteral("A complete list of your context-sensitive help links are listed ") + NL;
-        text += QStringLiteral("below. See the Quillpath User Guide for details.") + NL;
-        text += NL;
-        text += m_toc.cslinks();
-        m_output.writePage(file, text, QStringLiteral("UTF-8"), PageOutput::Kind::PlainText);
-    } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveCSLinks"), QString::fromUtf8(e.what()));
-    }
+    m_toc.SaveCSLinks({QStringLiteral("CONTEXT-SENSITIVE HELP:"),
+                       QStringLiteral("For linking directly to specific pages within your help system, "),
+                       QStringLiteral("link to the special index file configured for the page you want. "),
+                       QStringLiteral("A complete list of your context-sensitive help links are listed "),
+                       QStringLiteral("below. See the Quillpath User Guide for details.")});
 }
 
 void WebGenerator::SaveSearch() {

@@ -1,60 +1,33 @@
 #include "publish/web/WebLayoutPreview.h"
 
-#include "publish/common/PublisherSettings.h"
-
 #include <QFileInfo>
 
 namespace {
 
 const QColor kWhite(0xFF, 0xFF, 0xFF);
-const QColor kBlack(0, 0, 0);
 const QColor kBorder(0x66, 0x66, 0x66);
 const QColor kLogoChosen(153, 153, 153);
 
 void add(WebLayoutState& s, const QString& name, PreviewShape shape) {
-    s.order.append(name);
-    s.shapes.insert(name, std::move(shape));
+    s.add(name, std::move(shape));
 }
 
 PreviewShape rect(const QString& parent, QRect place, QColor fill, QColor topLeft, QColor bottomRight) {
-    PreviewShape p;
-    p.kind = PreviewShape::Kind::Rectangle;
-    p.parent = parent;
-    p.place = place;
-    p.fill = fill;
-    p.borderTopLeft = topLeft;
-    p.borderBottomRight = bottomRight;
-    return p;
+    return previewRect(parent, place, fill, topLeft, bottomRight);
 }
 
 PreviewShape oval(const QString& parent, QRect place) {
-    PreviewShape p;
-    p.kind = PreviewShape::Kind::Oval;
-    p.parent = parent;
-    p.place = place;
+    PreviewShape p = previewOval(parent, place, kWhite, kBorder);
     p.visible = false;
-    p.fill = kWhite;
-    p.borderTopLeft = kBorder;
-    p.borderBottomRight = kBorder;
     return p;
 }
 
 PreviewShape label(const QString& parent, QRect place, const QString& text, int pixelSize, Qt::Alignment align) {
-    PreviewShape p;
-    p.kind = PreviewShape::Kind::Label;
-    p.parent = parent;
-    p.place = place;
-    p.text = text;
-    p.textColor = kBlack;
-    p.pixelSize = pixelSize;
-    p.align = align;
-    return p;
+    return previewLabel(parent, place, text, pixelSize, align);
 }
 
-// An empty colour property (a window not yet filled) keeps the built colour.
 void setIfGiven(QColor& target, const QString& html) {
-    if (!html.isEmpty())
-        target = colorFromHtml(html);
+    setColorIfGiven(target, html);
 }
 
 const char* const kTextTitleControls[] = {"LogoTextField", "LTextColorLabel", "LTextColorWell"};
@@ -64,35 +37,10 @@ const char* const kToolbarControls[] = {"HeadColorLabel", "HeadColorWell", "Head
 
 }  // namespace
 
-const PreviewShape& WebLayoutState::shape(const QString& name) const {
-    static const PreviewShape none;
-    const auto it = shapes.constFind(name);
-    return it == shapes.constEnd() ? none : *it;
-}
-
-bool WebLayoutState::shown(const QString& name) const {
-    for (QString n = name; !n.isEmpty(); n = shape(n).parent) {
-        if (!shapes.contains(n) || !shape(n).visible)
-            return false;
-    }
-    return true;
-}
-
-QColor colorFromHtml(const QString& text) {
-    const QString normal = PublisherSettings::normalColor(text);
-    return QColor(normal.mid(1, 2).toInt(nullptr, 16), normal.mid(3, 2).toInt(nullptr, 16),
-                  normal.mid(5, 2).toInt(nullptr, 16));
-}
-
 QColor toolbarButtonFill(int index) {
     static const QColor fills[] = {{204, 204, 204}, {102, 153, 255}, {255, 204, 102},
                                    {204, 255, 153}, {204, 153, 255}, {255, 153, 153}};
     return index >= 0 && index < 6 ? fills[index] : QColor();
-}
-
-QColor chapterIconFill(int index) {
-    static const QColor fills[] = {{0, 0, 255}, {0, 204, 0}, {204, 102, 0}, {153, 0, 153}, {204, 0, 0}};
-    return index >= 0 && index < 5 ? fills[index] : QColor();
 }
 
 WebLayoutState webLayoutBuilt() {

@@ -7,17 +7,6 @@
 
 namespace {
 
-QStringList numberMenu(int from, int to) {
-    QStringList items;
-    for (int i = from; i <= to; ++i)
-        items.append(QString::number(i));
-    return items;
-}
-
-QString entry(const QStringList& menu, int index) {
-    return index >= 0 && index < menu.size() ? menu[index] : menu.value(0);
-}
-
 void reportLoadError() {
     QPGlobals::AlertWarning(QStringLiteral("ERROR Accessing XML Database in PubWebWin.Populate"),
                             QStringLiteral("Please report this error to ") + QPGlobals::supportcontact);
@@ -26,29 +15,25 @@ void reportLoadError() {
 }  // namespace
 
 const QStringList& WebOptions::tocIconMenu() {
-    static const QStringList m{"Blue Book", "Green Book", "Orange Book", "Purple Book", "Red Book"};
-    return m;
+    return PublisherSettings::bookColourMenu();
 }
 const QStringList& WebOptions::headButtonMenu() {
     static const QStringList m{"Gray", "Blue", "Gold", "Green", "Purple", "Red"};
     return m;
 }
 const QStringList& WebOptions::tocFontMenu() {
-    static const QStringList m{"Arial, Helvetica, sans-serif", "Verdana, Arial, Helvetica, sans-serif",
-                               "Times New Roman, Times, serif", "Courier, monospace",
-                               "Courier New, Courier, monospace"};
-    return m;
+    return PublisherSettings::fontFamilyMenu();
 }
 const QStringList& WebOptions::tocFontSizeMenu() {
-    static const QStringList m = numberMenu(9, 18);
+    static const QStringList m = PublisherSettings::numberMenu(9, 18);
     return m;
 }
 const QStringList& WebOptions::logoTextSizeMenu() {
-    static const QStringList m = numberMenu(9, 24);
+    static const QStringList m = PublisherSettings::numberMenu(9, 24);
     return m;
 }
 const QStringList& WebOptions::logoMarginMenu() {
-    static const QStringList m = numberMenu(0, 10);
+    static const QStringList m = PublisherSettings::numberMenu(0, 10);
     return m;
 }
 const QStringList& WebOptions::charSetMenu() {
@@ -60,11 +45,11 @@ const QStringList& WebOptions::htmlMenu() {
     return m;
 }
 
-QString WebOptions::tocFontText() const { return entry(tocFontMenu(), tocFont); }
-QString WebOptions::tocFontSizeText() const { return entry(tocFontSizeMenu(), tocFontSize); }
-QString WebOptions::logoTextSizeText() const { return entry(logoTextSizeMenu(), logoTextSize); }
-QString WebOptions::logoMarginText() const { return entry(logoMarginMenu(), logoMargin); }
-QString WebOptions::charSetText() const { return entry(charSetMenu(), charSet); }
+QString WebOptions::tocFontText() const { return PublisherSettings::menuEntry(tocFontMenu(), tocFont); }
+QString WebOptions::tocFontSizeText() const { return PublisherSettings::menuEntry(tocFontSizeMenu(), tocFontSize); }
+QString WebOptions::logoTextSizeText() const { return PublisherSettings::menuEntry(logoTextSizeMenu(), logoTextSize); }
+QString WebOptions::logoMarginText() const { return PublisherSettings::menuEntry(logoMarginMenu(), logoMargin); }
+QString WebOptions::charSetText() const { return PublisherSettings::menuEntry(charSetMenu(), charSet); }
 
 WebOptions WebOptions::built() {
     return WebOptions();
@@ -173,18 +158,10 @@ WebOptions WebOptions::load(const XmlRef& element) {
         if (s.hasChild("ExInt"))
             o.htmlFlavour = PublisherSettings::menuIndex(htmlMenu(), s.attr("ExInt", "val1"));
 
-        const QString logo = s.fileRef("FileLogo");
-        if (!logo.isEmpty()) {
-            int w = 0, h = 0;
-            if (readLogoSize(logo, w, h)) {
-                o.logoFile = logo;
-                o.logoWidth = w;
-                o.logoHeight = h;
-            } else {
-                // Not a picture: no logo, so no file of the user's is published.
-                reportLoadError();
-            }
-        }
+        bool unreadable = false;
+        o.logoFile = s.picture("FileLogo", LogoKinds::JpegOrGif, o.logoWidth, o.logoHeight, unreadable);
+        if (unreadable)
+            reportLoadError();
     } catch (const std::exception&) {
         reportLoadError();
     }

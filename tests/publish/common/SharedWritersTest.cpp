@@ -308,7 +308,7 @@ TEST_F(SharedWriters, CopyStepReportsEverythingAtItsEnd) {
     OutputWriter writer;
     // A page queued before the step whose write fails: the step reports it.
     writer.write(tmp.filePath("missing/page.html"), "p", "SaveNavBar");
-    StaticItems items{source, out(), images, logo, CopyOptions{true, false, false}};
+    StaticItems items{source, out(), images, logo, CopyOptions{true, false, false}, QString()};
     RecordingProgress progress;
     ScriptedPrompts prompts;
     prompts.answer(1);

@@ -565,13 +565,13 @@ TEST_F(PubWebWinTest, SavedSettingsReachANewWindowAndTheSavedProject) {
         doc->bindAllSections(qpj);
         return doc;
     };
-    // The fixture holds the Web and HTML Help elements: the other three are made anew.
-    prompts.answer(1).answer(1).answer(1);
+    // The fixture holds the Web, Apple Help and HTML Help elements: the other two are made anew.
+    prompts.answer(1).answer(1);
     std::unique_ptr<ProjectDocument> project = openProject();
     ProjectDocument* doc = project.get();
     ASSERT_TRUE(doc->qpjxmlpubweb);
     ASSERT_EQ(doc->pjdir, projectDir + "/Source");
-    ASSERT_EQ(prompts.alerts().size(), 3u);
+    ASSERT_EQ(prompts.alerts().size(), 2u);
     doc->NeedSaving(false);
     Receiver receiver(doc);
 
@@ -592,7 +592,7 @@ TEST_F(PubWebWinTest, SavedSettingsReachANewWindowAndTheSavedProject) {
         w->LocBtn->click();
         w->SaveBtn->click();
     }
-    EXPECT_EQ(prompts.alerts().size(), 3u);
+    EXPECT_EQ(prompts.alerts().size(), 2u);
     EXPECT_TRUE(QPGlobals::pubfinsuccess);
     EXPECT_TRUE(QPGlobals::needtosave);
 
@@ -613,7 +613,7 @@ TEST_F(PubWebWinTest, SavedSettingsReachANewWindowAndTheSavedProject) {
     doc = project.get();
     receiver.project = doc;
     expectSaved(*openWindow());
-    EXPECT_EQ(prompts.alerts().size(), 3u);
+    EXPECT_EQ(prompts.alerts().size(), 2u);
 }
 
 TEST_F(PubWebWinTest, CaptionsFitTheirControls) {

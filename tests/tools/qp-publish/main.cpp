@@ -15,6 +15,7 @@
 #include "project/XmlChecked.h"
 #include "publish/common/OutputLocation.h"
 #include "publish/common/PublishProject.h"
+#include "publish/applehelp/AppleGenerator.h"
 #include "publish/htmlhelp/MSHHGenerator.h"
 #include "publish/web/WebGenerator.h"
 
@@ -123,6 +124,25 @@ int publishHtmlHelp(const PublishProject& project, const XmlRef& settings, bool,
     return exitCode(outcome, generator.failures(), MSHHGenerator::finishDetail, timedProgress());
 }
 
+int publishApple(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
+    ApplePublishJob job;
+    job.settings = settings;
+    // Without a GUI there is no list of installed fonts: the fonts the
+    // settings name stand for it.
+    const PublisherSettings stored(settings);
+    QStringList fonts{stored.attr("Config", "start"), stored.attr("FontName", "alt")};
+    fonts.removeAll(QString());
+    job.options = AppleOptions::load(job.settings, fonts);
+    job.options.saveSettings = false;  // the project file is never written
+    job.helpbook = project.helpbook;
+    job.sourceFolder = project.sourceFolder;
+    job.outputFolder = outdir;
+    job.progress = timedProgress();
+    AppleGenerator generator(job);
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), AppleGenerator::finishDetail, timedProgress());
+}
+
 // The formats: each publisher adds its row.
 struct Format {
     const char* name;
@@ -143,6 +163,7 @@ const Format kFormats[] = {
     {"web", PublisherFormat::WebHelp, publishWeb},
     {"htmlhelp", PublisherFormat::MSHH, publishHtmlHelp},
     {"pdf", PublisherFormat::PDF, publishPdfFormat, false},
+    {"apple", PublisherFormat::AppleHelp, publishApple},
 };
 
 int usage() {
