@@ -150,13 +150,21 @@ QString CharSetName(const QString& charsetName) {
     return QStringLiteral("ISO-8859-1");
 }
 
-CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text) {
+CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text, Unmappable unmappable) {
     CharSetText result;
     result.charset = CharSetName(charsetName);
     // UTF-16 is written little-endian with a byte-order mark, whatever the
     // machine's byte order.
     const bool utf16 = result.charset == QLatin1String("UTF-16");
     Converter cnv = strictConverter(utf16 ? QStringLiteral("UTF-16LE") : result.charset);
+    if (unmappable == Unmappable::CharacterReference) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(cnv.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, nullptr, nullptr,
+                              &status);
+        if (U_FAILURE(status))
+            throw QPError(QStringLiteral("The character set \"") + result.charset +
+                          QStringLiteral("\" is not available."));
+    }
     const UChar* const start = reinterpret_cast<const UChar*>(text.utf16());
     const UChar* source = start;
     const UChar* const sourceEnd = start + text.size();

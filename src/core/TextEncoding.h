@@ -23,10 +23,15 @@ namespace QPGlobals {
 // name, the empty one included, "ISO-8859-1".
 QString CharSetName(const QString& charsetName);
 
-// Converts text into the named character set. Stops at the first character
-// the set cannot hold and reports it. "UTF-16" is written little-endian with
-// a byte-order mark.
-CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text);
+// What a conversion does with a character the set cannot hold: Report stops
+// there and reports it (plain text); CharacterReference writes it as an HTML
+// numeric character reference ("&#8364;") and goes on (HTML output).
+enum class Unmappable { Report, CharacterReference };
+
+// Converts text into the named character set. "UTF-16" is written
+// little-endian with a byte-order mark.
+CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text,
+                                Unmappable unmappable = Unmappable::Report);
 
 // How WriteCharSetTextFile writes: Direct for published output (the run's
 // own fresh folder), Atomic (through a temporary file and a rename) for files

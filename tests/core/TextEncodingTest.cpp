@@ -3,6 +3,7 @@
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 #include <pugixml.hpp>
 
 using namespace QPGlobals;
@@ -83,6 +84,20 @@ TEST(TextEncoding, UnencodableCharacterIsReported) {
         EXPECT_EQ(encoded.badChar, c.character) << c.charset;
         EXPECT_TRUE(encoded.error.contains(QString::number(uint(c.character), 16).toUpper()))
             << encoded.error.toStdString();
+    }
+}
+
+TEST(TextEncoding, UnencodableCharacterAsCharacterReference) {
+    const std::tuple<const char*, QString, QByteArray> cases[] = {
+        {"ISO-8859-1", QString::fromUtf16(u"Fixture \u20ac Help \u00e9"), "Fixture &#8364; Help \xe9"},
+        {"Shift_JIS", QString::fromUtf16(u"\u65e5 \u00e9 \U0001F600"), "\x93\xfa &#233; &#128512;"},
+        {"ISO-2022-JP", QString::fromUtf16(u"\u65e5\u00e9\u65e5"), "\x1b$BF|\x1b(B&#233;\x1b$BF|\x1b(B"},
+        {"UTF-8", QString::fromUtf16(u"\u20ac"), "\xe2\x82\xac"},
+    };
+    for (const auto& [charset, text, bytes] : cases) {
+        const CharSetText encoded = CharSetTextEncoding(charset, text, Unmappable::CharacterReference);
+        EXPECT_TRUE(encoded.ok) << charset;
+        EXPECT_EQ(encoded.bytes, bytes) << charset;
     }
 }
 

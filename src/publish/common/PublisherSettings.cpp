@@ -72,6 +72,18 @@ bool PublisherSettings::readBool(const QString& value) {
     return value.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
 }
 
+int PublisherSettings::menuIndex(const QStringList& menu, const QString& stored) {
+    const int i = readMenuIndex(stored);
+    return i >= 0 && i < menu.size() ? i : 0;
+}
+
+int PublisherSettings::matchMenu(const QStringList& menu, const QString& text, int fallback) {
+    for (int i = int(menu.size()) - 1; i >= 0; --i)
+        if (menu[i].compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    return fallback;
+}
+
 int PublisherSettings::readMenuIndex(const QString& value) {
     int i = 0;
     bool negative = false;

@@ -3,6 +3,7 @@
 #include "core/XmlRef.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 // The broadcast a settings save asks its caller to send.
@@ -52,6 +53,12 @@ public:
     static QString writeBool(bool value) { return value ? QStringLiteral("T") : QStringLiteral("F"); }
     // The leading decimal number; 0 without one.
     static int readMenuIndex(const QString& value);
+    // A stored menu index: readMenuIndex, and a value outside the menu is
+    // its first entry.
+    static int menuIndex(const QStringList& menu, const QString& stored);
+    // The last entry whose text equals the value (letter case ignored);
+    // `fallback` when none does.
+    static int matchMenu(const QStringList& menu, const QString& text, int fallback = 0);
     // A colour as a well reads it back: characters 2-3, 4-5, 6-7 as hex red,
     // green, blue (a missing or bad pair is 0), written "#RRGGBB" upper-case.
     static QString normalColor(const QString& value);

@@ -5,6 +5,7 @@
 #include "core/LKDataCaster.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
+#include "publish/common/PublisherAssets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -439,10 +440,12 @@ void PubWebWin::SaveBtn_Action() {
     const WebGenerator::Outcome outcome = generator.run();
     if (outcome == WebGenerator::Outcome::Refused)
         return;
-    cslinks = generator.cslinks;
-    searchdata = generator.searchdata;
-    searchnum = generator.searchnum;
-    indexarray = generator.indexarray;
+    cslinks = generator.cslinks();
+    searchdata = generator.search().script;
+    searchnum = generator.search().count;
+    indexarray.clear();
+    for (const KeywordEntry& k : generator.search().keywords)
+        indexarray.append(k.keyword + QStringLiteral("<<QP>>") + k.source);
     if (generator.broadcast())
         sendSettingsBroadcast(*generator.broadcast());
     done(outcome == WebGenerator::Outcome::Finished ? QDialog::Accepted : QDialog::Rejected);
@@ -478,7 +481,7 @@ void PubWebWin::LogoImgBtn_Action() {
     const QFileInfo info(file);
     QPGlobals::mostrecentdir = info.absolutePath();
     int width = 0, height = 0;
-    if (!WebOptions::readLogoSize(info.absoluteFilePath(), width, height)) {
+    if (!readLogoSize(info.absoluteFilePath(), width, height)) {
         // Not a picture the output can show: the previous logo stays.
         QPGlobals::AlertWarning(QStringLiteral("The selected file could not be modified."),
                                 QStringLiteral("The file is either missing, invalid or corrupt. Check to make sure "
@@ -506,21 +509,6 @@ void PubWebWin::HeadTabWell_ColorChange(const QColor&) {
 }
 
 void PubWebWin::HeadBtnMenu_Change() { refreshLayout(); }
-
-const QList<PubWebWin::TabPreset>& PubWebWin::tabPresets() {
-    static const QList<TabPreset> presets{
-        {"English", "Contents", "Index", "Search"},
-        {"Spanish", "Contenido", QString::fromUtf8("Índice"), QString::fromUtf8("Búsqueda")},
-        {"French", "Contenu", "Index", "Recherche"},
-        {"German", "Inhalt", "Index", "Suchen"},
-        {"Italian", "Sommario", "Indice", "Ricerca"},
-        {"Portuguese", QString::fromUtf8("Conteúdos"), QString::fromUtf8("Índice"), "Procura"},
-        {"Dutch", "Inhoud", "Index", "Zoeken"},
-        {"Japanese", QString::fromUtf8("コンテンツ"), QString::fromUtf8("索引 "), QString::fromUtf8("サーチ")},
-        {"Swedish", QString::fromUtf8("Innehåll"), "Index", QString::fromUtf8("Sök")},
-    };
-    return presets;
-}
 
 void PubWebWin::TabLangPresets_Open() {
     TabLangPresetsMenu->clear();

@@ -98,10 +98,6 @@ public:
     void PageIDLabel_MouseExit();
 
     // The nine Presets rows and their three tab labels.
-    struct TabPreset {
-        QString language, contents, index, search;
-    };
-    static const QList<TabPreset>& tabPresets();
 
     // --- Run state -----------------------------------------------------------
     QString tocbgcolor;

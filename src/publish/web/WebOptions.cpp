@@ -1,8 +1,8 @@
 #include "publish/web/WebOptions.h"
 
 #include "core/QPGlobals.h"
+#include "publish/common/PublisherAssets.h"
 
-#include <QImageReader>
 #include <exception>
 
 namespace {
@@ -16,21 +16,6 @@ QStringList numberMenu(int from, int to) {
 
 QString entry(const QStringList& menu, int index) {
     return index >= 0 && index < menu.size() ? menu[index] : menu.value(0);
-}
-
-// The last entry whose text equals the value (letter case ignored); `fallback`
-// when none does.
-int matchMenu(const QStringList& menu, const QString& text, int fallback = 0) {
-    for (int i = int(menu.size()) - 1; i >= 0; --i)
-        if (menu[i].compare(text, Qt::CaseInsensitive) == 0)
-            return i;
-    return fallback;
-}
-
-// A stored index outside the menu loads as its first entry.
-int menuIndex(const QStringList& menu, const QString& stored) {
-    const int i = PublisherSettings::readMenuIndex(stored);
-    return i >= 0 && i < menu.size() ? i : 0;
 }
 
 void reportLoadError() {
@@ -110,20 +95,6 @@ WebOptions WebOptions::defaults() {
     return o;
 }
 
-bool WebOptions::readLogoSize(const QString& path, int& width, int& height) {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format().toLower();
-    if (format != "jpeg" && format != "jpg" && format != "gif")
-        return false;
-    const QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    width = image.width();
-    height = image.height();
-    return true;
-}
-
 WebOptions WebOptions::load(const XmlRef& element) {
     if (!PublisherSettings::shouldLoad(element, QStringLiteral("WebHelp"))) {
         WebOptions o = defaults();
@@ -154,25 +125,25 @@ WebOptions WebOptions::load(const XmlRef& element) {
         }
         if (s.hasChild("SetInt")) {
             o.tocWidth = s.attr("SetInt", "tocw");
-            o.tocIcon = menuIndex(tocIconMenu(), s.attr("SetInt", "chicon"));
-            o.headButtons = menuIndex(headButtonMenu(), s.attr("SetInt", "pgicon"));
+            o.tocIcon = PublisherSettings::menuIndex(tocIconMenu(), s.attr("SetInt", "chicon"));
+            o.headButtons = PublisherSettings::menuIndex(headButtonMenu(), s.attr("SetInt", "pgicon"));
         }
-        o.tocFont = matchMenu(tocFontMenu(), s.attr("FontName", "main"));
+        o.tocFont = PublisherSettings::matchMenu(tocFontMenu(), s.attr("FontName", "main"));
         const QString tab = s.attr("FontName", "alt");
         o.headtabcolor = tab.isEmpty() ? QStringLiteral("#DDDDDD") : PublisherSettings::normalColor(tab);
 
         o.logoText = s.attr("FontSize", "sm");
-        o.tocFontSize = matchMenu(tocFontSizeMenu(), s.attr("FontSize", "reg"));
+        o.tocFontSize = PublisherSettings::matchMenu(tocFontSizeMenu(), s.attr("FontSize", "reg"));
         const QString title = s.attr("FontSize", "f1");
         o.headtitlecolor = title.isEmpty() ? QStringLiteral("#000000") : PublisherSettings::normalColor(title);
         QString f2 = s.attr("FontSize", "f2");
         if (f2.isEmpty())
             f2 = QStringLiteral("18");
-        o.logoTextSize = matchMenu(logoTextSizeMenu(), f2);
+        o.logoTextSize = PublisherSettings::matchMenu(logoTextSizeMenu(), f2);
         QString f3 = s.attr("FontSize", "f3");
         if (f3.isEmpty())
             f3 = QStringLiteral("0");
-        o.logoMargin = matchMenu(logoMarginMenu(), f3);
+        o.logoMargin = PublisherSettings::matchMenu(logoMarginMenu(), f3);
 
         o.removeIcons = PublisherSettings::readBool(s.attr("Switch", "remico"));
         o.logoImage = PublisherSettings::readBool(s.attr("Switch", "logo"));
@@ -197,10 +168,10 @@ WebOptions WebOptions::load(const XmlRef& element) {
             o.tabSearch = fields.value(2);
         }
         const QString charset = s.attr("ExStr", "val3");
-        o.charSet = charset.isEmpty() ? 0 : matchMenu(charSetMenu(), charset);
+        o.charSet = charset.isEmpty() ? 0 : PublisherSettings::matchMenu(charSetMenu(), charset);
 
         if (s.hasChild("ExInt"))
-            o.htmlFlavour = menuIndex(htmlMenu(), s.attr("ExInt", "val1"));
+            o.htmlFlavour = PublisherSettings::menuIndex(htmlMenu(), s.attr("ExInt", "val1"));
 
         const QString logo = s.fileRef("FileLogo");
         if (!logo.isEmpty()) {

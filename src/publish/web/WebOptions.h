@@ -84,8 +84,4 @@ struct WebOptions {
     // children. Returns the broadcast to send, or nothing after a failure
     // (reported with the save alert).
     std::optional<SettingsBroadcast> save(const XmlRef& element) const;
-
-    // Reads a logo image's size; false when the file is not a readable JPEG
-    // or GIF.
-    static bool readLogoSize(const QString& path, int& width, int& height);
 };

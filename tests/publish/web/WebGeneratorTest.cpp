@@ -254,8 +254,9 @@ TEST_F(WebGeneratorTest, KeywordIndexOrderAndMerging) {
     WebPublishJob job = tocJob(
         "<helpbook><page name=\"P1\" source=\"p1.html\" key=\"apple,Zebra,apple-pie,Apple\"/>"
         "<page name=\"P2\" source=\"p2.html\" key=\"apple, banana,\"/>"
-        "<page name=\"P3\" source=\"p3.html\" key=\"Überblick\"/></helpbook>");
-    for (const char* f : {"p1.html", "p2.html", "p3.html"})
+        "<page name=\"P3\" source=\"p3.html\" key=\"\u00dcberblick\"/>"
+        "<page name=\"P4\" source=\"p4.html\" key=\"Cafes,caf\u00e9,cafe\"/></helpbook>");
+    for (const char* f : {"p1.html", "p2.html", "p3.html", "p4.html"})
         testfiles::write(job.sourceFolder + "/" + f, "x");
     ScriptedPrompts prompts;
     WebGenerator generator(job);
@@ -267,14 +268,18 @@ TEST_F(WebGeneratorTest, KeywordIndexOrderAndMerging) {
             rows.append(line);
     const QString a = "<tr><td class=\"tocpage\">&nbsp;<a href=\"%1\" target=\"qpmain\">%2</a>%3</td></tr>";
     const QStringList expected{
-        // By character code: "&" of the entity, then "<" of an empty keyword.
-        a.arg("p3.html", "&Uuml;berblick", ""),
+        // The keywords as typed, in the root collation: accents and letter
+        // case come after the letters themselves.
         a.arg("p2.html", "", ""),
-        // "apple-pie" sorts before "apple<<QP>>"; "apple" groups all cases.
-        a.arg("p1.html", "apple-pie", ""),
+        // "apple" of both pages, then "Apple": one row, in that order.
         a.arg("p1.html", "apple",
-              ", <a href=\"p1.html\" target=\"qpmain\">2</a>, <a href=\"p2.html\" target=\"qpmain\">3</a>"),
+              ", <a href=\"p2.html\" target=\"qpmain\">2</a>, <a href=\"p1.html\" target=\"qpmain\">3</a>"),
+        a.arg("p1.html", "apple-pie", ""),
         a.arg("p2.html", "banana", ""),
+        a.arg("p4.html", "cafe", ""),
+        a.arg("p4.html", "caf&eacute;", ""),
+        a.arg("p4.html", "Cafes", ""),
+        a.arg("p3.html", "&Uuml;berblick", ""),
         a.arg("p1.html", "Zebra", ""),
     };
     EXPECT_EQ(rows.join("\n").toStdString(), expected.join("\n").toStdString());
@@ -313,7 +318,7 @@ TEST_F(WebGeneratorTest, FailedWritesAreReportedOncePerStep) {
     EXPECT_TRUE(prompts.alerts()[0].explanation.contains("index_q.html"));
     EXPECT_TRUE(prompts.alerts()[1].explanation.contains("toc1.html"));
     // The list still names every frameset, as the run settled its name.
-    EXPECT_EQ(generator.cslinks, "index.html = P\nindex_q.html = Q\n");
+    EXPECT_EQ(generator.cslinks(), "index.html = P\nindex_q.html = Q\n");
 }
 
 TEST_F(WebGeneratorTest, IconsByColourAndRemoved) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <pugixml.hpp>
+
+// Pieces that the generated HTML pages of every format share.
+namespace htmlparts {
+
+extern const QString NL;         // "\n": page texts are built with it; PageOutput writes the format's line end
+extern const QString kDoctype;   // HTML 4.01 Transitional
+extern const QString kTableRow;  // the first line of a table-of-contents row
+extern const QString kNoFrames;  // the text for browsers without frames
+
+// An attribute of a project element as text.
+QString attrOf(pugi::xml_node node, const char* name);
+// Project text shown as HTML text, non-ASCII as character references.
+QString htmlName(const QString& text);
+// A file path as an href/src attribute value.
+QString href(const QString& path);
+// The four link rules of a style block: link, visited and active in the
+// text colour, hover underlined in the hover colour.
+QString linkRules(const QString& textColour, const QString& hoverColour);
+// "<body ...>" with every link colour the text colour and all four margins.
+QString bodyLine(const QString& background, const QString& textColour, int margin);
+
+}  // namespace htmlparts

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "publish/common/FramesetNames.h"
+#include "publish/common/OutputWriter.h"
+#include "publish/common/StepFailures.h"
+
+#include <QString>
+
+// The generated files of one publish run, written into its output folder.
+// Page texts are built with "\n" line ends; each file gets the output's line
+// end ("\n", or "\r\n" for the formats Windows tools read).
+class PageOutput {
+public:
+    // What a page is: in HTML a character the character set cannot hold is
+    // written as a numeric character reference; in plain text it is
+    // reported and the file is not written.
+    enum class Kind { Html, PlainText };
+
+    PageOutput(QString folder, StepFailures& failures, QString lineEnd = QStringLiteral("\n"));
+
+    const QString& folder() const { return m_folder; }
+    const QString& lineEnd() const { return m_lineEnd; }
+    QString path(const QString& name) const;
+    OutputWriter& writer() { return m_writer; }
+
+    // Takes every item now at the top of the folder (the copied items) as
+    // taken; from then on claimFixedName guards the generated names.
+    void seedNames();
+    bool namesSeeded() const { return m_namesSeeded; }
+    FramesetNames& names() { return m_names; }
+
+    // A generated page with a fixed name: throws QPError when a copied item
+    // has it (letter case ignored).
+    void claimFixedName(const QString& name) const;
+
+    // Encodes the text in the character set and writes it under the name at
+    // the top of the folder. Throws QPError on a plain-text character the
+    // set cannot hold or a failed write. With a step, the file is written by
+    // the worker threads and a failure is reported by reportWrites().
+    void writePage(const QString& name, const QString& text, const QString& charset, Kind kind = Kind::Html,
+                   const QString& deferredStep = QString());
+
+    // Waits for the deferred writes; reports the failed ones, one alert per
+    // step, naming every file.
+    void reportWrites();
+
+private:
+    QString m_folder;
+    StepFailures& m_failures;
+    QString m_lineEnd;
+    FramesetNames m_names;
+    bool m_namesSeeded = false;
+    OutputWriter m_writer;
+};

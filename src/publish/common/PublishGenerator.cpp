@@ -1,0 +1,66 @@
+#include "publish/common/PublishGenerator.h"
+
+#include "core/QPGlobals.h"
+#include "core/SystemHelpers.h"
+
+PublishGenerator::PublishGenerator(const PublishJob& job, const QString& className)
+    : m_failures(className), m_job(job), m_progress(job.progress ? job.progress : &ProgressSink::none()) {
+    m_version = job.version.isEmpty() ? QPGlobals::GetAppVersion() : job.version;
+}
+
+const PublishGenerator::StepWords& PublishGenerator::commonStepWords() {
+    static const StepWords words{
+        {"AreTOCLinksValid", "checking the source links"},
+        {"CopyStaticItems", "copying the source files, images and logo"},
+        {"MakeTOCFiles", "the table-of-contents pages"},
+        {"CreateTOC", "the table-of-contents pages"},
+        {"CreateTOCSub", "the table-of-contents pages"},
+        {"CreateFrameset", "the frameset pages"},
+        {"CompileSearch", "the search data"},
+        {"SaveIndex", "the keyword index"},
+        {"SaveCSLinks", "the context-sensitive help list"},
+        {"SaveSearch", "the search pages"},
+        {"SaveSettings", "saving the publisher settings"},
+        {"Components", "the shipped components (images and search form)"},
+    };
+    return words;
+}
+
+QString PublishGenerator::finishHeadline(const QString& format, const StepFailures& failures) {
+    if (!failures.any())
+        return QStringLiteral("Publication is complete! Your new %1 system is now ready to use.").arg(format);
+    return QStringLiteral("Publication has ended, but parts of your %1 system could not be published.").arg(format);
+}
+
+QString PublishGenerator::finishDetail(const StepFailures& failures, const QString& guide, const StepWords& words) {
+    if (!failures.any())
+        return guide;
+    const auto wordsOf = [&](const QString& step) {
+        for (const StepWords* table : {&words, &commonStepWords()})
+            for (const auto& w : *table)
+                if (w.first == step)
+                    return w.second;
+        return step;
+    };
+    QStringList parts;
+    for (const QString& step : failures.failed()) {
+        const QString w = wordsOf(step);
+        if (!parts.contains(w))
+            parts.append(w);
+    }
+    return QStringLiteral("These steps failed: ") + parts.join(QStringLiteral("; ")) +
+           QStringLiteral(". The messages shown during publishing tell why. ") + guide;
+}
+
+void PublishGenerator::resetProgress() {
+    m_progress->setValue(0);
+    m_progress->setMaximum(100);
+    m_progress->setLabel(QString());
+}
+
+void PublishGenerator::setFinishState(const QString& headline, const QString& detail) {
+    QPGlobals::pubfintext1 = headline;
+    QPGlobals::pubfintext2 = detail;
+    QPGlobals::pubfinfolder = m_job.outputFolder;
+    QPGlobals::pubfinsuccess = true;
+}
