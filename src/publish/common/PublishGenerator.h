@@ -56,8 +56,9 @@ protected:
 
     ProgressSink& progress() const { return *m_progress; }
     void resetProgress();
-    // Stores the finish texts, the output folder and success.
-    void setFinishState(const QString& headline, const QString& detail);
+    // Stores the finish texts, the folder to open (empty: the output
+    // folder) and success.
+    void setFinishState(const QString& headline, const QString& detail, const QString& folder = QString());
 
     StepFailures m_failures;
     std::optional<SettingsBroadcast> m_broadcast;
