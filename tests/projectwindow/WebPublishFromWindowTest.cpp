@@ -2,6 +2,7 @@
 
 #include "projectwindow/FinishedWin.h"
 #include "publish/web/PubWebWin.h"
+#include "support/Golden.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -14,16 +15,6 @@ using namespace pwtest;
 // publisher window; its run writes what the generator's golden test
 // expects and ends with the finished dialog.
 namespace {
-
-QStringList filesBelow(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(folder).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
 
 class WebPublishFromWindowTest : public ProjectWinTest {
 protected:
@@ -108,13 +99,13 @@ TEST_F(WebPublishFromWindowTest, PublishWritesTheGoldenOutputAndShowsTheFinished
               "Publication is complete! Your new Web-based Help system is now ready to use.");
     const QString out = path("out/Help");
     EXPECT_EQ(located, QStringList({out}));
-    const QString golden = testfiles::fixture("publish/golden/default");
-    EXPECT_EQ(QString::fromUtf8(testfiles::read(golden + "/MANIFEST.txt")),
-              filesBelow(out).join("\n") + "\n");
-    for (const QString& f : QDir(golden).entryList(QDir::Files)) {
+    const QString folder = testfiles::fixture("publish/golden/default");
+    EXPECT_EQ(QString::fromUtf8(testfiles::read(folder + "/MANIFEST.txt")),
+              golden::filesBelow(out).join("\n") + "\n");
+    for (const QString& f : QDir(folder).entryList(QDir::Files)) {
         if (f == "MANIFEST.txt")
             continue;
-        EXPECT_EQ(testfiles::read(out + "/" + f), testfiles::read(golden + "/" + f))
+        EXPECT_EQ(testfiles::read(out + "/" + f), testfiles::read(folder + "/" + f))
             << f.toStdString();
     }
     // Without Save Current Settings the project stays unmodified.

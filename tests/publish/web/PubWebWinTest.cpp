@@ -6,6 +6,7 @@
 #include "project/ProjectFile.h"
 #include "publish/common/PublishProject.h"
 #include "publish/web/PubWebWin.h"
+#include "support/Golden.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -47,15 +47,6 @@ QString elementText(const XmlRef& element) {
     std::ostringstream out;
     element.node().print(out);
     return QString::fromStdString(out.str());
-}
-
-QStringList filesBelow(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(folder).relativeFilePath(it.next()));
-    files.sort();
-    return files;
 }
 
 // Records the broadcasts and marks the project modified as the project
@@ -519,12 +510,12 @@ TEST_F(PubWebWinTest, PublishThroughTheWindowMatchesTheGoldenOutput) {
     EXPECT_EQ(receiver.codes, QList<int>{LKDataCaster::MsgPublisherSettingsSaved});
     EXPECT_EQ(receiver.last, QVariantList{QString()});
 
-    const QString golden = testfiles::fixture("publish/golden/default");
-    EXPECT_EQ(QString::fromUtf8(testfiles::read(golden + "/MANIFEST.txt")), filesBelow(out).join("\n") + "\n");
-    for (const QString& f : QDir(golden).entryList(QDir::Files)) {
+    const QString folder = testfiles::fixture("publish/golden/default");
+    EXPECT_EQ(QString::fromUtf8(testfiles::read(folder + "/MANIFEST.txt")), golden::filesBelow(out).join("\n") + "\n");
+    for (const QString& f : QDir(folder).entryList(QDir::Files)) {
         if (f == "MANIFEST.txt")
             continue;
-        EXPECT_EQ(testfiles::read(out + "/" + f), testfiles::read(golden + "/" + f)) << f.toStdString();
+        EXPECT_EQ(testfiles::read(out + "/" + f), testfiles::read(folder + "/" + f)) << f.toStdString();
     }
 }
 
@@ -559,7 +550,7 @@ TEST_F(PubWebWinTest, SavedSettingsReachANewWindowAndTheSavedProject) {
     const QString projectDir = work.filePath("Project");
     QDir().mkpath(projectDir);
     QFile::copy(testfiles::fixture("publish/webproject/Fixture.qpj"), projectDir + "/Fixture.qpj");
-    for (const QString& f : filesBelow(testfiles::fixture("publish/webproject/Source"))) {
+    for (const QString& f : golden::filesBelow(testfiles::fixture("publish/webproject/Source"))) {
         testfiles::write(projectDir + "/Source/" + f,
                          testfiles::read(testfiles::fixture("publish/webproject/Source/" + f)));
     }

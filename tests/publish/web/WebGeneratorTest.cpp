@@ -2,11 +2,11 @@
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "publish/web/WebGenerator.h"
+#include "support/Golden.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -19,16 +19,6 @@ const QString kVersion = QStringLiteral("9.9");
 
 QString fixtureProject() {
     return testfiles::fixture("publish/webproject/Fixture.qpj");
-}
-
-// Every file below the folder, as sorted relative paths.
-QStringList filesBelow(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(folder).relativeFilePath(it.next()));
-    files.sort();
-    return files;
 }
 
 class WebGeneratorTest : public ::testing::Test {
@@ -78,42 +68,6 @@ protected:
     PublishProject project;
 };
 
-// The generated files of an output: everything but the copied source tree
-// and the shipped images.
-QStringList generatedFiles(const QString& output, const QString& source) {
-    QStringList generated;
-    for (const QString& f : filesBelow(output))
-        if (!f.startsWith("qpimages/") && !QFileInfo::exists(source + "/" + f))
-            generated.append(f);
-    return generated;
-}
-
-// Compares the output with a golden folder: the list of every file
-// (MANIFEST.txt) and each generated file byte for byte. QP_UPDATE_GOLDEN=1
-// rewrites the golden folder instead.
-void expectGolden(const QString& output, const QString& source, const QString& name) {
-    const QString golden = testfiles::fixture("publish/golden/" + name);
-    const QStringList all = filesBelow(output);
-    const QStringList generated = generatedFiles(output, source);
-    if (qEnvironmentVariableIsSet("QP_UPDATE_GOLDEN")) {
-        QDir(golden).removeRecursively();
-        QDir().mkpath(golden);
-        testfiles::write(golden + "/MANIFEST.txt", all.join("\n").toUtf8() + "\n");
-        for (const QString& f : generated)
-            testfiles::write(golden + "/" + f, testfiles::read(output + "/" + f));
-        return;
-    }
-    EXPECT_EQ(QString::fromUtf8(testfiles::read(golden + "/MANIFEST.txt")), all.join("\n") + "\n") << name.toStdString();
-    for (const QString& f : generated)
-        EXPECT_EQ(testfiles::read(output + "/" + f), testfiles::read(golden + "/" + f))
-            << name.toStdString() << ": " << f.toStdString();
-    for (const QString& f : all) {
-        if (!generated.contains(f) && !f.startsWith("qpimages/")) {
-            EXPECT_EQ(testfiles::read(output + "/" + f), testfiles::read(source + "/" + f)) << f.toStdString();
-        }
-    }
-}
-
 }  // namespace
 
 TEST_F(WebGeneratorTest, GoldenOutputs) {
@@ -131,7 +85,7 @@ TEST_F(WebGeneratorTest, GoldenOutputs) {
         ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished) << name;
         EXPECT_TRUE(prompts.alerts().empty()) << name;
         EXPECT_FALSE(generator.failures().any()) << name;
-        expectGolden(out, project.sourceFolder, name);
+        golden::expectGolden(out, project.sourceFolder, name);
     }
 }
 
@@ -363,4 +317,75 @@ TEST_F(WebGeneratorTest, AlternateMainNameWithoutToolbar) {
     for (const char* f : {"qptoolbar_c.html", "qpwebdex.html", "qpsearch.html", "qpsearchform.html", "qpblank.html"})
         EXPECT_FALSE(QFileInfo::exists(out + "/" + f)) << f;
     EXPECT_TRUE(testfiles::read(out + "/Context-Sensitive Help.txt").endsWith("\nindexhelp.html = Start\n"));
+}
+
+TEST_F(WebGeneratorTest, ATitleTheCharacterSetCannotHoldIsWrittenAsReferences) {
+    // "€" is not in ISO-8859-1: every page that shows the title (the logo's
+    // alternative text, the main frameset's title) is still written.
+    const QString logo = tmp.filePath("Logos/logo.gif");
+    testfiles::write(logo, testfiles::read(QStringLiteral(QP_SOURCE_DIR) + "/resources/Components/qpimages/indent.gif"));
+    for (const bool toolbar : {true, false}) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        ScriptedPrompts prompts;
+        WebGenerator generator(fixtureJob([&](WebOptions& o) {
+            o.helpTitle = QString::fromUtf8("Fixture € Help");
+            o.logoImage = true;
+            o.logoFile = logo;
+            o.logoWidth = 1;
+            o.logoHeight = 1;
+            o.removeToolbar = !toolbar;
+            o.charSet = 0;
+        }));
+        ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished) << toolbar;
+        EXPECT_TRUE(prompts.alerts().empty()) << toolbar;
+        EXPECT_FALSE(generator.failures().any()) << toolbar;
+        EXPECT_TRUE(QFileInfo::exists(out + "/logo.gif")) << toolbar;
+        const QByteArray alt = "<img src=\"logo.gif\" alt=\"Fixture &#8364; Help\" width=\"1\" height=\"1\"";
+        const QStringList pages = toolbar ? QStringList{"qptoolbar_c.html", "qptoolbar_i.html", "qptoolbar_s.html"}
+                                          : QStringList{"toc.html", "toc1.html", "toc2.html", "toc3.html"};
+        for (const QString& page : pages)
+            EXPECT_TRUE(testfiles::read(out + "/" + page).contains(alt)) << page.toStdString();
+        EXPECT_FALSE(testfiles::read(out + "/toc.html").contains("logo.gif") && toolbar);
+        EXPECT_TRUE(testfiles::read(out + "/index.html").contains("<title>Fixture &euro; Help</title>"));
+    }
+}
+
+TEST_F(WebGeneratorTest, OmissionSettingsAndTheLogoCopy) {
+    // Each omission setting at 0 leaves its items out, at the top and below;
+    // a text logo copies no logo file even with a file chosen before.
+    const QString logo = tmp.filePath("Logos/logo.gif");
+    testfiles::write(logo, testfiles::read(QStringLiteral(QP_SOURCE_DIR) + "/resources/Components/qpimages/indent.gif"));
+    const QStringList items{".svn/entries", "_notes/n.html", "CVS/Root", "Sub/.hidden", "Sub/_draft.html",
+                            "Sub/CVS/Root", "Sub/kept.html"};
+    struct Case {
+        int* setting;
+        QString prefix;  // names that setting leaves out
+    };
+    const Case cases[] = {{&QPGlobals::pubomitdot, "."}, {&QPGlobals::pubomitus, "_"}, {&QPGlobals::pubomitcvs, "CVS"}};
+    for (const Case& c : cases) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QPGlobals::pubomitdot = QPGlobals::pubomitus = QPGlobals::pubomitcvs = 1;
+        *c.setting = 0;
+        WebPublishJob job = tocJob("<helpbook><page name=\"P\" source=\"p.html\"/></helpbook>", [&](WebOptions& o) {
+            o.logoImage = false;
+            o.logoFile = logo;
+        });
+        testfiles::write(job.sourceFolder + "/p.html", "p");
+        for (const QString& item : items)
+            testfiles::write(job.sourceFolder + "/" + item, "x");
+        ScriptedPrompts prompts;
+        WebGenerator generator(job);
+        ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+        EXPECT_FALSE(generator.failures().any());
+        for (const QString& item : items) {
+            const QString name = item.section('/', -2, -2) == "CVS" ? "CVS" : item.section('/', -1);
+            const QString top = item.section('/', 0, 0);
+            const bool omitted = name.startsWith(c.prefix) || top.startsWith(c.prefix);
+            EXPECT_EQ(QFileInfo::exists(out + "/" + item), !omitted) << c.prefix.toStdString() << " " << item.toStdString();
+        }
+        EXPECT_TRUE(QFileInfo::exists(out + "/p.html"));
+        EXPECT_FALSE(QFileInfo::exists(out + "/logo.gif"));
+    }
 }

@@ -1,13 +1,18 @@
 // qp-publish PROJECT FORMAT OUTDIR
 //
-// Publishes a project with its saved settings (or the defaults) into OUTDIR,
-// which is created when missing. A test and benchmark driver: alerts are
+// Publishes a project with its saved settings into OUTDIR, which is created
+// when missing. A project without the format's settings element gets one
+// with the format's defaults, as the program adds it after opening the
+// project; a required title the defaults leave empty (the Web logo text) is
+// the table of contents' name then. A test and benchmark driver: alerts are
 // printed, never shown. Exits 0 only when the run reached its end with no
 // failed step.
 #include "core/Prompts.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
+#include "project/PublisherDefaults.h"
+#include "project/XmlChecked.h"
 #include "publish/common/OutputLocation.h"
 #include "publish/common/PublishProject.h"
 #include "publish/web/WebGenerator.h"
@@ -53,15 +58,12 @@ private:
     QString m_last;
 };
 
-int usage() {
-    std::fprintf(stderr, "usage: qp-publish PROJECT FORMAT OUTDIR\n  FORMAT: web\n");
-    return 2;
-}
-
-int publishWeb(const PublishProject& project, const QString& outdir) {
+int publishWeb(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir) {
     WebPublishJob job;
-    job.settings = project.settings("WebHelp");
+    job.settings = settings;
     job.options = WebOptions::load(job.settings);
+    if (added && job.options.logoText.isEmpty())
+        job.options.logoText = QString::fromUtf8(project.helpbook.node().attribute("name").value());
     job.options.saveSettings = false;  // the project file is never written
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
@@ -89,6 +91,39 @@ int publishWeb(const PublishProject& project, const QString& outdir) {
     return 0;
 }
 
+// The formats: each publisher adds its row.
+struct Format {
+    const char* name;
+    PublisherFormat element;
+    int (*publish)(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir);
+};
+const Format kFormats[] = {
+    {"web", PublisherFormat::WebHelp, publishWeb},
+};
+
+int usage() {
+    QStringList names;
+    for (const Format& f : kFormats)
+        names.append(QString::fromLatin1(f.name));
+    std::fprintf(stderr, "usage: qp-publish PROJECT FORMAT OUTDIR\n  FORMAT: %s\n", qPrintable(names.join(", ")));
+    return 2;
+}
+
+// The format's settings element; one with the defaults when the project
+// has none.
+XmlRef settingsOf(const PublishProject& project, PublisherFormat format, bool& added) {
+    const char* element = publisherFormat(format).element;
+    added = false;
+    if (XmlRef settings = project.settings(element); settings)
+        return settings;
+    pugi::xml_node root = project.document->child("QuillpathProject");
+    pugi::xml_node publishers = root.child("Publishers");
+    if (!publishers)
+        publishers = xmlchecked::appendElement(root, "Publishers");
+    added = true;
+    return XmlRef(project.document, appendPublisherDefaults(publishers, format));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,10 +139,13 @@ int main(int argc, char** argv) {
     Prompts::install(&prompts);
     XMLGlobals::SetDefaultPrefs(false);
 
-    const QString format = args[2];
-    if (format != QLatin1String("web")) {
-        std::fprintf(stderr, "qp-publish: the format \"%s\" is not available\n", qPrintable(format));
-        return 2;
+    const Format* format = nullptr;
+    for (const Format& f : kFormats)
+        if (args[2] == QLatin1String(f.name))
+            format = &f;
+    if (!format) {
+        std::fprintf(stderr, "qp-publish: the format \"%s\" is not available\n", qPrintable(args[2]));
+        return usage();
     }
     const QString outdir = QFileInfo(args[3]).absoluteFilePath();
     try {
@@ -120,7 +158,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qp-publish: cannot create %s\n", qPrintable(outdir));
             return 1;
         }
-        return publishWeb(project, outdir);
+        bool added = false;
+        const XmlRef settings = settingsOf(project, format->element, added);
+        return format->publish(project, settings, added, outdir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qp-publish: %s\n", e.what());
         return 1;
