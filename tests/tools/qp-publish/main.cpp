@@ -15,6 +15,7 @@
 #include "project/XmlChecked.h"
 #include "publish/common/OutputLocation.h"
 #include "publish/common/PublishProject.h"
+#include "publish/tessera/TesseraGenerator.h"
 #include "publish/web/WebGenerator.h"
 
 #include <QDir>
@@ -91,6 +92,28 @@ int publishWeb(const PublishProject& project, const XmlRef& settings, bool added
     return 0;
 }
 
+// A help folder (the volume needs an output that does not exist yet).
+int publishTessera(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
+    TesseraPublishJob job;
+    job.settings = settings;
+    job.options = TesseraOptions::load(settings, TesseraOptions::pageFiles(project.sourceFolder),
+                                       TesseraOptions::installedFonts());
+    job.options.saveSettings = false;  // the project file is never written
+    job.helpbook = project.helpbook;
+    job.sourceFolder = project.sourceFolder;
+    job.outputFolder = outdir;
+    TesseraGenerator generator(job);
+    if (generator.run() != PublishGenerator::Outcome::Finished) {
+        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
+        return 1;
+    }
+    if (generator.failures().any()) {
+        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(TesseraGenerator::finishDetail(generator.failures(), false)));
+        return 1;
+    }
+    return 0;
+}
+
 // The formats: each publisher adds its row.
 struct Format {
     const char* name;
@@ -99,6 +122,7 @@ struct Format {
 };
 const Format kFormats[] = {
     {"web", PublisherFormat::WebHelp, publishWeb},
+    {"tessera", PublisherFormat::Tessera, publishTessera},
 };
 
 int usage() {
