@@ -3,6 +3,7 @@
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "publish/tessera/PubTesWin.h"
 #include "publish/web/PubWebWin.h"
 
 #include <QApplication>
@@ -43,6 +44,10 @@ void registerProjectWindow() {
             return PubWebWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
                                      in.project ? in.project->qpjfile : QString());
         });
+    ProjectWinHooks::ModalPublishers.insert(QStringLiteral("Tessera 4"), [](const PublishInputs& in) -> QDialog* {
+        return PubTesWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
+                                 in.project ? in.project->qpjfile : QString());
+    });
     FarsightWin::findProjectWindow = []() -> std::optional<FarsightWin::Target> {
         ProjectWin* found = nullptr;
         for (QWidget* w : WindowList::frontToBack())

@@ -134,6 +134,7 @@ protected:
         ProjectWinHooks::PdfPublisher = nullptr;
         ProjectWinHooks::OpenWithSystem = nullptr;
         ProjectWinHooks::OpenCodeWindow = nullptr;
+        ProjectWinHooks::RunTessera = nullptr;
     }
 
     QString path(const QString& relative) const { return temp.filePath(relative); }
