@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/WindowList.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "viewer/TesseraGlobals.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     {
         QPApp qpapp;
         registerProjectWindow();
+        QPApp::CreateViewerEngine = [] { TesseraGlobals::createEngine(); };
+        QPApp::SetViewerGeometry = [](int width, int height, int top, int left) {
+            TesseraGlobals::setGeometry(width, height, top, left);
+        };
         MenuBasic();
         instance.listen([&qpapp](const QStringList& args) { qpapp.handleArguments(args); });
         installQuitSignals([&qpapp] { qpapp.Quit(); });

@@ -5,6 +5,8 @@
 #include "projectwindow/ProjectWinHooks.h"
 #include "publish/tessera/PubTesWin.h"
 #include "publish/web/PubWebWin.h"
+#include "viewer/TesseraEngine.h"
+#include "viewer/TesseraGlobals.h"
 
 #include <QApplication>
 
@@ -48,6 +50,14 @@ void registerProjectWindow() {
         return PubTesWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
                                  in.project ? in.project->qpjfile : QString());
     });
+    ProjectWinHooks::RunTessera = [](const QString& title, const QString& folder, const QString& page,
+                                     const XmlRef& toc) {
+        if (!TesseraGlobals::Tessera)
+            TesseraGlobals::createEngine();
+        TesseraGlobals::Tessera->HelpFolder = folder;
+        TesseraGlobals::Tessera->HelpTitle = title;
+        TesseraGlobals::Tessera->Run(page, toc);
+    };
     FarsightWin::findProjectWindow = []() -> std::optional<FarsightWin::Target> {
         ProjectWin* found = nullptr;
         for (QWidget* w : WindowList::frontToBack())
