@@ -58,6 +58,15 @@ void PublishGenerator::resetProgress() {
     m_progress->setLabel(QString());
 }
 
+void PublishGenerator::saveSettings(const std::function<std::optional<SettingsBroadcast>()>& save) {
+    m_progress->setLabel(QStringLiteral("Saving Current Publisher Settings..."));
+    m_progress->setValue(0);
+    m_progress->setMaximum(0);
+    m_broadcast = save();
+    if (!m_broadcast)
+        m_failures.record(QStringLiteral("SaveSettings"));
+}
+
 void PublishGenerator::setFinishState(const QString& headline, const QString& detail, const QString& folder) {
     QPGlobals::pubfintext1 = headline;
     QPGlobals::pubfintext2 = detail;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // What every publish run works on, whatever the format.
@@ -56,6 +57,9 @@ protected:
 
     ProgressSink& progress() const { return *m_progress; }
     void resetProgress();
+    // "Saving Current Publisher Settings...": runs the save and keeps its
+    // broadcast; a save that fails (it has told the user) is a failed step.
+    void saveSettings(const std::function<std::optional<SettingsBroadcast>()>& save);
     // Stores the finish texts, the folder to open (empty: the output
     // folder) and success.
     void setFinishState(const QString& headline, const QString& detail, const QString& folder = QString());

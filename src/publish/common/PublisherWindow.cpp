@@ -4,6 +4,7 @@
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
 #include "core/CloseKey.h"
+#include "core/LKDataCaster.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "publish/common/OutputLocation.h"
@@ -250,6 +251,16 @@ void PublisherWindow::chooseLocation(const OutputLocationRequest& request) {
     } catch (const std::exception& e) {
         QPGlobals::AlertWarning(QStringLiteral("Your help folder could not be created."),
                                 QString::fromUtf8(e.what()));
+    }
+}
+
+void PublisherWindow::sendSettingsBroadcast(const SettingsBroadcast& broadcast) {
+    try {
+        LKDataCaster::Send(broadcast.code, broadcast.values);
+    } catch (const std::exception&) {
+        QPGlobals::AlertWarning(QStringLiteral("Your Publisher Settings could not be saved."),
+                                QStringLiteral("Please report this ") + m_className +
+                                    QStringLiteral(".SaveSettings error to ") + QPGlobals::supportcontact);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/XmlRef.h"
 #include "publish/common/OutputLocation.h"
 #include "publish/common/ProgressSink.h"
+#include "publish/common/PublisherSettings.h"
 
 #include <QDialog>
 #include <QRect>
@@ -76,6 +77,9 @@ public:
 
     // The label and bar as a progress sink; each change repaints at once.
     ProgressSink& progress() { return m_progress; }
+
+    // Sends the broadcast of a settings save; a failure is the save alert.
+    void sendSettingsBroadcast(const SettingsBroadcast& broadcast);
 
     // Shows the window modally through the prompts seam, then deletes it.
     static int runAndDelete(PublisherWindow* window);

@@ -191,16 +191,6 @@ void PubTesWin::SaveSettings() {
         sendSettingsBroadcast(*broadcast);
 }
 
-void PubTesWin::sendSettingsBroadcast(const SettingsBroadcast& broadcast) {
-    try {
-        LKDataCaster::Send(broadcast.code, broadcast.values);
-    } catch (const std::exception&) {
-        QPGlobals::AlertWarning(QStringLiteral("Your Publisher Settings could not be saved."),
-                                QStringLiteral("Please report this PubTesWin.SaveSettings error to ") +
-                                    QPGlobals::supportcontact);
-    }
-}
-
 // --- Handlers ----------------------------------------------------------------------------
 
 void PubTesWin::AutosetMenu_Change() {

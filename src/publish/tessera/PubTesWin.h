@@ -91,6 +91,4 @@ public:
 protected:
     void SaveBtn_Action() override;
 
-private:
-    void sendSettingsBroadcast(const SettingsBroadcast& broadcast);
 };

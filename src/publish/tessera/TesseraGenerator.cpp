@@ -79,14 +79,8 @@ TesseraGenerator::Outcome TesseraGenerator::run() {
     progress().setValue(0);
     progress().setMaximum(0);
     SaveKilnCode();
-    if (o.saveSettings && o.saveOffered) {
-        progress().setLabel(QStringLiteral("Saving Current Publisher Settings..."));
-        progress().setValue(0);
-        progress().setMaximum(0);
-        m_broadcast = o.save(m_job.settings);
-        if (!m_broadcast)
-            m_failures.record(QStringLiteral("SaveSettings"));
-    }
+    if (o.saveSettings && o.saveOffered)
+        saveSettings([this] { return o.save(m_job.settings); });
     resetProgress();
     const QString folder = o.volume ? QFileInfo(m_job.outputFolder).absolutePath() : m_job.outputFolder;
     setFinishState(finishHeadline(m_failures, o.volume), finishDetail(m_failures, o.volume), folder);

@@ -417,16 +417,6 @@ void PubWebWin::SaveSettings() {
         sendSettingsBroadcast(*broadcast);
 }
 
-void PubWebWin::sendSettingsBroadcast(const SettingsBroadcast& broadcast) {
-    try {
-        LKDataCaster::Send(broadcast.code, broadcast.values);
-    } catch (const std::exception&) {
-        QPGlobals::AlertWarning(QStringLiteral("Your Publisher Settings could not be saved."),
-                                QStringLiteral("Please report this PubWebWin.SaveSettings error to ") +
-                                    QPGlobals::supportcontact);
-    }
-}
-
 // --- Publish -----------------------------------------------------------------------------
 
 void PubWebWin::SaveBtn_Action() {

@@ -191,7 +191,6 @@ private:
     void connectHandlers();
     void refreshLayout();
     void applyLayout(const WebLayoutState& state);
-    void sendSettingsBroadcast(const SettingsBroadcast& broadcast);
 
     QHash<QString, QWidget*> m_shapes;
     bool m_logoKindChosen = false;

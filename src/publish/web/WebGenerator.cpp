@@ -109,14 +109,8 @@ WebGenerator::Outcome WebGenerator::run() {
     SaveCSLinks();
     if (!o.removeToolbar)
         SaveSearch();
-    if (o.saveSettings && o.saveOffered) {
-        progress().setLabel(QStringLiteral("Saving Current Publisher Settings..."));
-        progress().setValue(0);
-        progress().setMaximum(0);
-        m_broadcast = o.save(m_job.settings);
-        if (!m_broadcast)
-            m_failures.record(QStringLiteral("SaveSettings"));
-    }
+    if (o.saveSettings && o.saveOffered)
+        saveSettings([this] { return o.save(m_job.settings); });
     resetProgress();
 
     // 13. The finish state; the run reached its end.
