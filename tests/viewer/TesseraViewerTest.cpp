@@ -242,3 +242,17 @@ TEST_F(TesseraViewerTest, ListTextSizeAndCredits) {
     EXPECT_EQ(opened, QStringList({"https://www.quillpath.app/tessera/"}));
     ExternalUrl::opener() = nullptr;
 }
+
+TEST_F(TesseraViewerTest, Screenshot) {
+    const QString folder = qEnvironmentVariable("QP_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QP_SCREENSHOTS not set";
+    TesseraViewer* v = run(source, source + "/Guide/intro.html", project.helpbook);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    QEventLoop loop;
+    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+    loop.exec();
+    QDir().mkpath(folder);
+    v->grab().save(folder + "/tesseraviewer.png");
+}

@@ -3,6 +3,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -248,4 +249,16 @@ TEST_F(PubTesWinTest, TogglingVolumeForgetsTheLocation) {
     EXPECT_EQ(win->HelpNameLabel->text(), "Help Virtual Volume Name");
     win->VVolCheck->setChecked(false);
     EXPECT_EQ(win->HelpNameLabel->text(), "Help Folder Name");
+}
+
+TEST_F(PubTesWinTest, Screenshot) {
+    const QString folder = qEnvironmentVariable("QP_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QP_SCREENSHOTS not set";
+    QDir().mkpath(folder);
+    win->show();
+    QApplication::processEvents();
+    win->grab().save(folder + "/pubteswin.png");
+    EXPECT_TRUE(PublisherWindow::captionsThatDoNotFit(win.get()).isEmpty())
+        << PublisherWindow::captionsThatDoNotFit(win.get()).join(",").toStdString();
 }
