@@ -5,13 +5,17 @@
 #include "app/QPApp.h"
 #include "app/SingleInstance.h"
 #include "app/WindowList.h"
+#include "dialogs/DialogsSetup.h"
 #include "projectwindow/ProjectWinHooks.h"
 #include "viewer/TesseraGlobals.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QAbstractButton>
+#include <QSaveFile>
 #include <QTimer>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +45,56 @@ void grabFrontWindow(const QString& file) {
     shot.save(file);
 }
 
+// Debug aid: QUILLPATH_WINDOWS=file keeps the titles of the visible windows
+// in the file, one line per change ("|" between titles, the front window
+// first); QUILLPATH_PRESS=caption presses, once, the button of that caption
+// in the modal window, or else the button or menu item of that caption in
+// the front window.
+void startWindowReport(const QString& file, const QString& press) {
+    auto* timer = new QTimer(qApp);
+    auto lines = std::make_shared<QStringList>();
+    auto pressed = std::make_shared<bool>(press.isEmpty());
+    QObject::connect(timer, &QTimer::timeout, [file, press, lines, pressed] {
+        QStringList titles;
+        for (QWidget* w : WindowList::frontToBack())
+            titles << w->windowTitle();
+        const QString line = titles.join(QLatin1String(" | "));
+        if (!file.isEmpty() && (lines->isEmpty() || lines->last() != line)) {
+            lines->append(line);
+            QSaveFile out(file);
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write((lines->join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+                out.commit();
+            }
+        }
+        if (*pressed)
+            return;
+        // The first modal window, else the front window and its menubar.
+        QWidget* target = QApplication::activeModalWidget();
+        if (!target)
+            target = WindowList::front();
+        if (!target)
+            return;
+        for (QAbstractButton* b : target->findChildren<QAbstractButton*>()) {
+            if (b->text() == press && b->isVisible()) {
+                *pressed = true;
+                // Pressed from the event loop, not from inside this tick.
+                QTimer::singleShot(0, b, [b] { b->click(); });
+                return;
+            }
+        }
+        MenuBar* bar = QApplication::activeModalWidget() ? nullptr : MenuBar::installedOn(target);
+        for (QAction* a : bar ? bar->fixedItems() : QList<QAction*>()) {
+            if (a->text().remove(QLatin1Char('&')) == press) {
+                *pressed = true;
+                QTimer::singleShot(0, a, [a] { a->trigger(); });
+                return;
+            }
+        }
+    });
+    timer->start(200);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +117,7 @@ int main(int argc, char** argv) {
     {
         QPApp qpapp;
         registerProjectWindow();
+        registerDialogs();
         QPApp::CreateViewerEngine = [] { TesseraGlobals::createEngine(); };
         QPApp::SetViewerGeometry = [](int width, int height, int top, int left) {
             TesseraGlobals::setGeometry(width, height, top, left);
@@ -83,6 +138,10 @@ int main(int argc, char** argv) {
         const QString grabFile = qEnvironmentVariable("QUILLPATH_GRAB");
         if (!grabFile.isEmpty())
             QTimer::singleShot(1500, &qpapp, [grabFile] { grabFrontWindow(grabFile); });
+        const QString windowsFile = qEnvironmentVariable("QUILLPATH_WINDOWS");
+        const QString press = qEnvironmentVariable("QUILLPATH_PRESS");
+        if (!windowsFile.isEmpty() || !press.isEmpty())
+            startWindowReport(windowsFile, press);
         result = app.exec();
     }
     ReleaseMenuBars();

@@ -55,6 +55,12 @@ inline QString templatesdir;
 // stored in the preferences file.
 inline QString supportcontact = QStringLiteral("support@quillpath.app");
 
+// The update check's version file and the product page (About, Check for
+// Updates). Settings, not stored in the preferences file.
+inline QString versionfileurl =
+    QStringLiteral("https://www.quillpath.app/quillpath/downloads/quillpath.xml");
+inline QString productpageurl = QStringLiteral("https://www.quillpath.app/quillpath/");
+
 // --- Message boxes ----------------------------------------------------------
 // All three go through Prompts::current(), beep and are application-modal.
 

@@ -85,8 +85,9 @@ public:
     void SourceActions(const QString& command);
     void WorkshopActions(const QString& command);
     void ToolsActions(const QString& command);
-    void BuildEditorMenu();
-    void BuildViewerMenu();
+    // Refill the Edit Page and Preview submenus from the application lists.
+    static void BuildEditorMenu();
+    static void BuildViewerMenu();
     void BuildCMenuSource();
     void BuildCMenuTOC();
     void BuildCMenuWork();

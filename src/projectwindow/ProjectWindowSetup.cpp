@@ -1,4 +1,7 @@
+#include "app/MenuGlobals.h"
 #include "app/WindowList.h"
+#include "core/Prompts.h"
+#include "dialogs/ArrayWin.h"
 #include "items/FarsightWin.h"
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
@@ -9,8 +12,32 @@
 #include "viewer/TesseraGlobals.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 
 namespace {
+
+// The application-list editor as a sheet over the window; rebuilds the
+// list's submenus once it has closed, whoever opened it.
+void editAppList(QWidget* window, int dictkind) {
+    MenuGlobals::closeWindows(QStringLiteral("ArrayWin"));
+    const bool editors = dictkind == 0;
+    QPointer<ArrayWin> sheet = new ArrayWin(window);
+    sheet->setWindowTitle(editors ? QStringLiteral("Modify Editor List")
+                                  : QStringLiteral("Modify Viewer List"));
+    sheet->ArrayLabel->setText(editors
+                                   ? QStringLiteral("Add/Remove Editors in the \"Edit Page\" menu.")
+                                   : QStringLiteral("Add/Remove Viewers in the \"Preview\" menu."));
+    sheet->dictkind = dictkind;
+    sheet->Populate();
+    Prompts::current().runModal(sheet);
+    if (sheet)
+        sheet->deleteLater();
+    if (editors)
+        ProjectWin::BuildEditorMenu();
+    else
+        ProjectWin::BuildViewerMenu();
+}
 
 QList<ProjectWin*> projectWindows() {
     QList<ProjectWin*> out;
@@ -58,6 +85,7 @@ void registerProjectWindow() {
         TesseraGlobals::Tessera->HelpTitle = title;
         TesseraGlobals::Tessera->Run(page, toc);
     };
+    ProjectWinHooks::EditAppList = editAppList;
     FarsightWin::findProjectWindow = []() -> std::optional<FarsightWin::Target> {
         ProjectWin* found = nullptr;
         for (QWidget* w : WindowList::frontToBack())

@@ -4,6 +4,7 @@
 #include "app/WindowList.h"
 #include "StandInWindows.h"
 #include "core/XMLGlobals.h"
+#include "support/TestWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -89,12 +91,7 @@ void pressShortcut(QWidget* target, int key, Qt::KeyboardModifiers mods) {
 class MenuTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isWindow() && !qobject_cast<QMenu*>(w))
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
+        testfiles::deleteTopLevelWindows();
         ReleaseMenuBars();
         XMLGlobals::recentname.clear();
         XMLGlobals::recentproj.clear();

@@ -1,6 +1,7 @@
 // Runs the built program the way a user's desktop starts it.
 #include "project/ProjectRoutines.h"
 #include "core/XMLGlobals.h"
+#include "support/ProgramHome.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QCoreApplication>
@@ -14,46 +15,18 @@
 
 namespace {
 
-QString programPath() {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../quillpath");
-}
-
-// A home of its own for one program run.
-struct Home {
-    QTemporaryDir dir;
-    QString path() const { return dir.path(); }
-    QString config() const { return dir.path() + "/.config/Quillpath"; }
-
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", path());
-        env.insert("XDG_CONFIG_HOME", path() + "/.config");
-        env.insert("XDG_DATA_HOME", path() + "/.local/share");
-        env.insert("XDG_CACHE_HOME", path() + "/.cache");
-        env.insert("XDG_RUNTIME_DIR", path() + "/run");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        // The program finds its resources beside itself.
-        env.remove("QUILLPATH_RESOURCES");
-        return env;
-    }
-};
+using programtest::Home;
+using programtest::programPath;
 
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!QFileInfo(programPath()).isExecutable())
             GTEST_SKIP() << "build the quillpath target first: " << programPath().toStdString();
-        ASSERT_TRUE(home.dir.isValid());
-        QDir().mkpath(home.path() + "/run");
-        QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(home.prepare());
     }
 
-    void start(QProcess& p, const QStringList& args = {}) {
-        p.setProcessEnvironment(home.environment());
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(programPath(), args);
-        ASSERT_TRUE(p.waitForStarted(5000));
-    }
+    void start(QProcess& p, const QStringList& args = {}) { ASSERT_TRUE(home.start(p, args)); }
 
     Home home;
 };

@@ -290,19 +290,25 @@ TEST_F(QPAppTest, ArgumentsOpenOnlyProjectFiles) {
 
 TEST_F(QPAppTest, ACommandThatClosesTheStartWindowAndOpensNothingShowsItAgain) {
     ScriptedPrompts prompts;
-    prompts.answer(1);  // the "not available yet" notice of the import window
     QPApp app;
     app.Event_Open();
     ASSERT_TRUE(app.plainWindow()->isVisible());
+    // An import window that opens nothing.
+    int made = 0;
+    MenuGlobals::setWindowFactory("ImpSelectWin", [&made]() -> QWidget* {
+        ++made;
+        return nullptr;
+    });
     MenuGlobals::MShowImportSet();  // called directly, as the welcome window's button does
     settle();
-    EXPECT_EQ(prompts.alerts().size(), 1u);
+    MenuGlobals::setWindowFactory("ImpSelectWin", nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(prompts.alerts().empty());
     EXPECT_TRUE(app.plainWindow()->isVisible());
 }
 
 TEST_F(QPAppTest, CtrlNWorksInTheStartWindowWithoutOpeningAMenu) {
     ScriptedPrompts prompts;
-    prompts.answer(1);  // the new-project window is not there yet: its notice
     QPApp app;
     app.Event_Open();
     QMainWindow* start = app.plainWindow();
@@ -310,8 +316,15 @@ TEST_F(QPAppTest, CtrlNWorksInTheStartWindowWithoutOpeningAMenu) {
     settle();
     ASSERT_EQ(WindowList::front(), start);
     EXPECT_TRUE(MenuBasic().item("FileNewProj")->isEnabled());
+    // A new-project window that opens nothing.
+    int made = 0;
+    MenuGlobals::setWindowFactory("NewProjWin", [&made]() -> QWidget* {
+        ++made;
+        return nullptr;
+    });
     qt_sendShortcutOverrideEvent(start, 0, Qt::Key_N, Qt::ControlModifier, QString(), false, 1);
     settle();
-    ASSERT_EQ(prompts.alerts().size(), 1u);
-    EXPECT_EQ(prompts.alerts()[0].message, "Creating a new project is not available yet.");
+    MenuGlobals::setWindowFactory("NewProjWin", nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(prompts.alerts().empty());
 }

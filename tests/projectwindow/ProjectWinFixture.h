@@ -135,6 +135,7 @@ protected:
         ProjectWinHooks::OpenWithSystem = nullptr;
         ProjectWinHooks::OpenCodeWindow = nullptr;
         ProjectWinHooks::RunTessera = nullptr;
+        ProjectWinHooks::EditAppList = nullptr;
     }
 
     QString path(const QString& relative) const { return temp.filePath(relative); }

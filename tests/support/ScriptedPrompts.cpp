@@ -38,6 +38,13 @@ std::vector<Prompts::Alert> ScriptedPrompts::alerts() const {
     return out;
 }
 
+QStringList ScriptedPrompts::headlines() const {
+    QStringList out;
+    for (const Alert& a : alerts())
+        out << a.message;
+    return out;
+}
+
 bool ScriptedPrompts::next(Answer& out, const char* what) {
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected " << what << " with no scripted answer";

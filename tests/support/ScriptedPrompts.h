@@ -39,6 +39,8 @@ public:
     const std::vector<Asked>& asked() const { return m_asked; }
     // Only the alerts, in order.
     std::vector<Alert> alerts() const;
+    // The alerts' headlines, in order.
+    QStringList headlines() const;
     bool allAnswered() const { return m_answers.empty(); }
 
     int alert(const Alert& alert) override;
