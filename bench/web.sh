@@ -2,7 +2,9 @@
 # Publishes a generated project of 5,000 pages (50 top-level chapters of 10
 # sub-chapters of 10 pages) as Web-based help and compares the time with
 # `cp -r` of the same source folder, measured in the same run.
-# Prints "publish: N ms, R.Rx" (R: publish time / copy time; goal: at most 2.0).
+# Prints "publish: N ms, R.Rx" (R: publish time / copy time; goal: at most 2.0)
+# and then "publish-output: N ms, R.Rx", the publish time against `cp -r` of
+# the folder the publish wrote (the same files and bytes; goal: at most 1.0).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
@@ -57,7 +59,19 @@ for i in 1 2 3; do
   [ -z "$best_copy" ] || [ "$c" -lt "$best_copy" ] && best_copy=$c
   [ -z "$best_pub" ] || [ "$p" -lt "$best_pub" ] && best_pub=$p
 done
+# The published folder itself, copied the same way.
+best_out=
+for i in 1 2 3; do
+  rm -rf "$work/outcopy"
+  t=$(date +%s%N); cp -r "$work/out" "$work/outcopy"; o=$(ms "$t")
+  [ -z "$best_out" ] || [ "$o" -lt "$best_out" ] && best_out=$o
+done
 [ "$best_copy" -gt 0 ] || best_copy=1
+[ "$best_out" -gt 0 ] || best_out=1
 pages=$(ls "$work/out" | grep -c '^index_' || true)
 echo "copy: $best_copy ms; framesets written: $pages"
+out_files=$(find "$work/out" -type f | wc -l)
+out_mb=$(du -sm "$work/out" | cut -f1)
+echo "published: $out_files files, $out_mb MB; copy of the output: $best_out ms"
 awk -v p="$best_pub" -v c="$best_copy" 'BEGIN { printf "publish: %d ms, %.1fx\n", p, p / c }'
+awk -v p="$best_pub" -v c="$best_out" 'BEGIN { printf "publish-output: %d ms, %.1fx\n", p, p / c }'

@@ -60,6 +60,21 @@ void OutputWriter::write(const QString& path, QByteArray bytes, const QString& s
     });
 }
 
+void OutputWriter::write(const QString& path, std::function<QByteArray()> produce, const QString& step) {
+    m_pool.start([this, path, produce = std::move(produce), step] {
+        QString error;
+        try {
+            error = writeFile(path, produce());
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!error.isEmpty()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_failures.push_back({step, path, error});
+        }
+    });
+}
+
 void OutputWriter::run(std::function<void()> task) {
     m_pool.start(std::move(task));
 }

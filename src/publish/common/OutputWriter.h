@@ -25,6 +25,9 @@ public:
     // Writes the bytes to the file (created or replaced; a link in its place
     // is replaced, never written through).
     void write(const QString& path, QByteArray bytes, const QString& step);
+    // Makes the bytes on a worker, then writes them; an exception from
+    // `produce` counts as a failed write of the file.
+    void write(const QString& path, std::function<QByteArray()> produce, const QString& step);
     // Runs any task; it must only touch what no other task touches.
     void run(std::function<void()> task);
 

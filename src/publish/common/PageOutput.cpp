@@ -25,28 +25,51 @@ void PageOutput::claimFixedName(const QString& name) const {
                           .arg(name));
 }
 
+namespace {
+
+// The page in its character set, with the output's line ends.
+QByteArray encodePage(const QString& file, const QString& text, const QString& charset, PageOutput::Kind kind,
+                      const QString& lineEnd) {
+    QString lines;
+    const QString* source = &text;
+    if (lineEnd != QLatin1String("\n")) {
+        lines = text;
+        lines.replace(QLatin1Char('\n'), lineEnd);
+        source = &lines;
+    }
+    CharSetText encoded = QPGlobals::CharSetTextEncoding(charset, *source,
+                                                         kind == PageOutput::Kind::Html
+                                                             ? QPGlobals::Unmappable::CharacterReference
+                                                             : QPGlobals::Unmappable::Report);
+    if (!encoded.ok)
+        throw QPError(encoded.error + QStringLiteral(" File: ") + file);
+    return std::move(encoded.bytes);
+}
+
+}  // namespace
+
 void PageOutput::writePage(const QString& name, const QString& text, const QString& charset, Kind kind,
-                           const QString& deferredStep) {
+                           const QString& deferredStep, const QString& lineEnd) {
     if (m_folder.isEmpty())
         throw QPError(QStringLiteral("The output folder does not exist."));
     const QString file = path(name);
-    QString lines;
-    const QString* source = &text;
-    if (m_lineEnd != QLatin1String("\n")) {
-        lines = text;
-        lines.replace(QLatin1Char('\n'), m_lineEnd);
-        source = &lines;
-    }
-    CharSetText encoded = QPGlobals::CharSetTextEncoding(
-        charset, *source, kind == Kind::Html ? QPGlobals::Unmappable::CharacterReference : QPGlobals::Unmappable::Report);
-    if (!encoded.ok)
-        throw QPError(encoded.error + QStringLiteral(" File: ") + file);
-    m_names.take(name);
-    if (!deferredStep.isEmpty()) {
-        m_writer.write(file, std::move(encoded.bytes), deferredStep);
+    const QString& ends = lineEnd.isEmpty() ? m_lineEnd : lineEnd;
+    if (!deferredStep.isEmpty() && kind == Kind::Html) {
+        // Encoded on a worker too: an HTML page fails to encode only in a set
+        // that does not exist, and that is reported as a failed write.
+        m_names.take(name);
+        m_writer.write(
+            file, [file, text, charset, kind, ends] { return encodePage(file, text, charset, kind, ends); },
+            deferredStep);
         return;
     }
-    const QString error = OutputWriter::writeFile(file, encoded.bytes);
+    QByteArray bytes = encodePage(file, text, charset, kind, ends);
+    m_names.take(name);
+    if (!deferredStep.isEmpty()) {
+        m_writer.write(file, std::move(bytes), deferredStep);
+        return;
+    }
+    const QString error = OutputWriter::writeFile(file, bytes);
     if (!error.isEmpty())
         throw QPError(QStringLiteral("The file ") + file + QStringLiteral(" could not be written: ") + error);
 }

@@ -8,7 +8,8 @@
 
 // The generated files of one publish run, written into its output folder.
 // Page texts are built with "\n" line ends; each file gets the output's line
-// end ("\n", or "\r\n" for the formats Windows tools read).
+// end, or the one its writePage call names ("\r\n" for the files Windows
+// tools read: .hhc, .hhk, .hhp and HTML Help's context-sensitive list).
 class PageOutput {
 public:
     // What a page is: in HTML a character the character set cannot hold is
@@ -36,9 +37,10 @@ public:
     // Encodes the text in the character set and writes it under the name at
     // the top of the folder. Throws QPError on a plain-text character the
     // set cannot hold or a failed write. With a step, the file is written by
-    // the worker threads and a failure is reported by reportWrites().
+    // the worker threads and a failure is reported by reportWrites(). An
+    // empty `lineEnd` is the output's.
     void writePage(const QString& name, const QString& text, const QString& charset, Kind kind = Kind::Html,
-                   const QString& deferredStep = QString());
+                   const QString& deferredStep = QString(), const QString& lineEnd = QString());
 
     // Waits for the deferred writes; reports the failed ones, one alert per
     // step, naming every file.

@@ -5,6 +5,7 @@
 #include "core/TextEncoding.h"
 #include "publish/common/HtmlParts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -133,7 +134,9 @@ void TocPages::CreateTOC(pugi::xml_node openChapter, int number) {
         const QString file = tocName(number);
         if (m_tocHead.isEmpty())
             m_tocHead = buildTocHead();
-        QString page = m_tocHead;
+        QString page;
+        page.reserve(m_pageHint);
+        page += m_tocHead;
         const pugi::xml_node root = m_chapters.root();
         const pugi::xml_node main = m_chapters.mainPage();
         for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
@@ -160,6 +163,7 @@ void TocPages::CreateTOC(pugi::xml_node openChapter, int number) {
             }
         }
         page += QStringLiteral("</body></html>");
+        m_pageHint = std::max(m_pageHint, page.size() + page.size() / 4);
         // Checked last, so the page's framesets are written all the same.
         m_output.claimFixedName(file);
         m_output.writePage(file, page, m_toc.charset, PageOutput::Kind::Html, QStringLiteral("CreateTOC"));

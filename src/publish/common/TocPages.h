@@ -118,5 +118,6 @@ private:
     ChapterNumbers m_chapters;
     QString m_cslinks;
     QString m_tocHead;
+    qsizetype m_pageHint = 0;  // room to reserve for a page
     QHash<const void*, QString> m_topRows;  // rows that are the same on every page
 };

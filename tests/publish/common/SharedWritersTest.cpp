@@ -221,6 +221,9 @@ TEST_F(SharedWriters, PagesWithCrlfAndAnotherCharacterSet) {
     // A reference for a character the set cannot hold; plain text refuses it.
     output.writePage("a.html", QString::fromUtf8("\xc3\xa9 \xe2\x82\xac\nb"), "Shift_JIS");
     EXPECT_EQ(testfiles::read(out() + "/a.html"), "&#233; &#8364;\r\nb");
+    // A file of its own line end in the same output.
+    output.writePage("b.txt", "x\ny\n", "UTF-8", PageOutput::Kind::PlainText, QString(), "\n");
+    EXPECT_EQ(testfiles::read(out() + "/b.txt"), "x\ny\n");
     EXPECT_THROW(output.writePage("a.txt", QString::fromUtf8("\xe2\x82\xac"), "ISO-8859-1", PageOutput::Kind::PlainText),
                  QPError);
     EXPECT_FALSE(QFileInfo::exists(out() + "/a.txt"));

@@ -21,7 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 
@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QUILLPATH_RESOURCES"))
         qputenv("QUILLPATH_RESOURCES", QP_SOURCE_RESOURCES);
-    QGuiApplication app(argc, argv);
+    // No GUI: the run reads pictures (the logo size) but shows nothing.
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return usage();
