@@ -96,8 +96,14 @@ int publishWeb(const PublishProject& project, const XmlRef& settings, bool added
 int publishTessera(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
     TesseraPublishJob job;
     job.settings = settings;
-    job.options = TesseraOptions::load(settings, TesseraOptions::pageFiles(project.sourceFolder),
-                                       TesseraOptions::installedFonts());
+    // Without a GUI application there is no font list: the saved fonts stand for it.
+    QStringList fonts;
+    for (const char* which : {"main", "alt"}) {
+        const QString font = PublisherSettings(settings).attr("FontName", which);
+        if (!font.isEmpty() && !fonts.contains(font))
+            fonts.append(font);
+    }
+    job.options = TesseraOptions::load(settings, TesseraOptions::pageFiles(project.sourceFolder), fonts);
     job.options.saveSettings = false;  // the project file is never written
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
