@@ -190,6 +190,11 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(HelpList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         GetSelectedTopic(item ? item->data(0, Qt::UserRole).toInt() : -1, 0);
     });
+    // A chapter shows the open book while expanded.
+    connect(HelpList, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { item->setIcon(0, Pictures::icon(IconCategoryOpen)); });
+    connect(HelpList, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* item) { item->setIcon(0, Pictures::icon(IconCategory)); });
     connect(IndexList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_filling)
             GetSelectedTopic(row, 1);

@@ -1,3 +1,4 @@
+#include "app/Pictures.h"
 #include "core/ExternalUrl.h"
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
@@ -94,6 +95,15 @@ TEST_F(TesseraViewerTest, PreviewContentsIndexSearchAndHistory) {
     EXPECT_EQ(v->HelpList->currentItem()->text(0), "Welcome");
     EXPECT_EQ(v->history().count(), 1);
     EXPECT_FALSE(v->history().canGoBack());
+    // Chapters open and close with their book picture.
+    QTreeWidgetItem* guide = v->HelpList->topLevelItem(1);
+    ASSERT_NE(guide, nullptr);
+    guide->setExpanded(true);
+    const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    EXPECT_EQ(image(guide->icon(0)), image(Pictures::icon("bookblueopen")));
+    guide->setExpanded(false);
+    EXPECT_EQ(image(guide->icon(0)), image(Pictures::icon("bookblue")));
+    EXPECT_NE(image(Pictures::icon("bookblue")), image(Pictures::icon("bookblueopen")));
     EXPECT_EQ(v->buildHistoryMenu(), nullptr);
 
     // Index: type-ahead scrolls; a row opens its page and the contents follow.
