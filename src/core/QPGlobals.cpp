@@ -107,7 +107,11 @@ int GetCorrectHeight(int height) {
 
 QString SaveFileRef(const QString& path) {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QByteArray encoded = absolute.toUtf8().toBase64();
+    return Base64Lines(absolute.toUtf8());
+}
+
+QString Base64Lines(const QByteArray& bytes) {
+    const QByteArray encoded = bytes.toBase64();
     QByteArray lines;
     for (qsizetype at = 0; at < encoded.size(); at += 76) {
         if (at > 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <pugixml.hpp>
@@ -98,6 +99,8 @@ int GetCorrectHeight(int height);
 // The stored text of a file or folder: Base64 of its absolute path (UTF-8)
 // in lines of 76 characters. The item need not exist.
 QString SaveFileRef(const QString& path);
+// Base64 of the bytes in lines of 76 characters, joined by "\n".
+QString Base64Lines(const QByteArray& bytes);
 // The absolute path a stored text names, or empty when the text is empty,
 // "Nil", no valid reference, or names nothing that exists.
 QString LoadFileRef(const QString& text);

@@ -15,7 +15,7 @@
 #include "items/FarsightWin.h"
 #include "items/ItemOpeners.h"
 #include "project/XmlChecked.h"
-#include "projectwindow/FinishedWin.h"
+#include "publish/common/FinishedWin.h"
 #include "projectwindow/ListTitleBar.h"
 #include "projectwindow/ProjectWinHooks.h"
 #include "projectwindow/SourceBrowser.h"

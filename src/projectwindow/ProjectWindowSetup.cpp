@@ -6,6 +6,7 @@
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "publish/pdf/PubPDFWin.h"
 #include "publish/tessera/PubTesWin.h"
 #include "publish/web/PubWebWin.h"
 #include "viewer/TesseraEngine.h"
@@ -86,6 +87,9 @@ void registerProjectWindow() {
         TesseraGlobals::Tessera->Run(page, toc);
     };
     ProjectWinHooks::EditAppList = editAppList;
+    ProjectWinHooks::PdfPublisher = [](const PublishInputs& in) -> QWidget* {
+        return PubPDFWin::create(in.parent, in.settings, in.sourceFolder, in.toc, in.projectName);
+    };
     FarsightWin::findProjectWindow = []() -> std::optional<FarsightWin::Target> {
         ProjectWin* found = nullptr;
         for (QWidget* w : WindowList::frontToBack())

@@ -41,13 +41,7 @@ bool PublisherSettings::setAttr(const char* childName, const char* attribute, co
 }
 
 QString PublisherSettings::fileRef(const char* childName) const {
-    const pugi::xml_node c = child(childName);
-    if (!c)
-        return QString();
-    const pugi::xml_node first = c.first_child();
-    if (!first || first.type() != pugi::node_pcdata)
-        return QString();
-    const QString text = QString::fromUtf8(first.value());
+    const QString text = this->text(childName);
     if (text.trimmed().isEmpty() || text.trimmed() == QLatin1String("Nil"))
         return QString();
     const QString path = QPGlobals::LoadFileRef(text);
@@ -57,15 +51,27 @@ QString PublisherSettings::fileRef(const char* childName) const {
 }
 
 void PublisherSettings::setFileRef(const char* childName, const QString& path) {
+    if (!path.isEmpty())
+        setText(childName, QPGlobals::SaveFileRef(path));
+}
+
+QString PublisherSettings::text(const char* childName) const {
+    const pugi::xml_node first = child(childName).first_child();
+    if (!first || first.type() != pugi::node_pcdata)
+        return QString();
+    return QString::fromUtf8(first.value());
+}
+
+void PublisherSettings::setText(const char* childName, const QString& value) {
     pugi::xml_node c = child(childName);
-    if (!c || path.isEmpty())
+    if (!c)
         return;
-    const QByteArray text = QPGlobals::SaveFileRef(path).toUtf8();
+    const QByteArray text = value.toUtf8();
     pugi::xml_node first = c.first_child();
     if (!first || first.type() != pugi::node_pcdata)
         first = c.append_child(pugi::node_pcdata);
     if (!first || !first.set_value(text.constData()))
-        throw QPError(QStringLiteral("The file reference of %1 could not be set.").arg(QString::fromUtf8(childName)));
+        throw QPError(QStringLiteral("The text of %1 could not be set.").arg(QString::fromUtf8(childName)));
 }
 
 bool PublisherSettings::readBool(const QString& value) {

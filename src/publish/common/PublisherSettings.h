@@ -48,6 +48,12 @@ public:
     // when the child is missing or the path is empty.
     void setFileRef(const char* child, const QString& path);
 
+    // The text of the child's first node when that is text, else empty.
+    QString text(const char* child) const;
+    // Replaces the text of the child's first node when that is text,
+    // otherwise appends a text node. Does nothing when the child is missing.
+    void setText(const char* child, const QString& text);
+
     // Value forms.
     static bool readBool(const QString& value);  // "T" (any case) is true
     static QString writeBool(bool value) { return value ? QStringLiteral("T") : QStringLiteral("F"); }

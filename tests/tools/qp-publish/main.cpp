@@ -22,8 +22,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +122,18 @@ int publishTessera(const PublishProject& project, const XmlRef& settings, bool, 
     return 0;
 }
 
+int publishPdf(const PublishProject& project, const QString& outdir, ProgressSink& progress);
+
+// The PDF run reads its own settings element.
+int publishPdfRow(const PublishProject& project, const XmlRef&, bool, const QString& outdir) {
+    TimedProgress timed;
+    const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
+    const int result = publishPdf(project, outdir, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
+    if (times)
+        timed.finish();
+    return result;
+}
+
 // The formats: each publisher adds its row.
 struct Format {
     const char* name;
@@ -129,6 +143,7 @@ struct Format {
 const Format kFormats[] = {
     {"web", PublisherFormat::WebHelp, publishWeb},
     {"tessera", PublisherFormat::Tessera, publishTessera},
+    {"pdf", PublisherFormat::PDF, publishPdfRow},
 };
 
 int usage() {
@@ -161,8 +176,12 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QUILLPATH_RESOURCES"))
         qputenv("QUILLPATH_RESOURCES", QP_SOURCE_RESOURCES);
-    // No GUI: the run reads pictures (the logo size) but shows nothing.
-    QCoreApplication app(argc, argv);
+    // The PDF run renders pages with Qt WebEngine; Chromium refuses to start
+    // sandboxed as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return usage();

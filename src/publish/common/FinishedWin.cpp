@@ -1,4 +1,4 @@
-#include "projectwindow/FinishedWin.h"
+#include "publish/common/FinishedWin.h"
 
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"

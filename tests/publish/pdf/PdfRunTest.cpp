@@ -1,0 +1,336 @@
+#include "publish/pdf/PdfRun.h"
+
+#include "PdfTestSupport.h"
+#include "core/QPGlobals.h"
+#include "publish/common/PublishProject.h"
+#include "support/ScriptedPrompts.h"
+#include "support/EventLoops.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <gtest/gtest.h>
+
+using namespace pdftest;
+
+namespace {
+
+QPageLayout letter18() {
+    return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
+                       QPageLayout::Point);
+}
+
+// Runs the event loop until the run has ended (or 90 s have passed).
+void waitForEnd(PdfRun& run) {
+    pumpUntil([&] { return !run.running(); }, 90000);
+}
+
+class PdfRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(out.isValid());
+        project = PublishProject::read(testfiles::fixture("project/realistic/Manual.qpj"));
+    }
+
+    PdfJob job() {
+        PdfJob j;
+        j.options.settings.title = QStringLiteral("Manual");
+        j.options.settings.author = QStringLiteral("Jane Doe");
+        j.options.settings.titleMode = PdfTitleMode::Generic;
+        j.options.settings.tocTitle = QStringLiteral("Contents");
+        j.options.layout = letter18();
+        j.helpbook = project.helpbook;
+        j.sourceFolder = project.sourceFolder;
+        j.output = out.filePath("Manual.pdf");
+        j.creator = QStringLiteral("Quillpath - https://www.quillpath.app");
+        return j;
+    }
+
+    // The job over a table of contents of its own.
+    PdfJob jobWithToc(const char* xml) {
+        auto doc = XmlRef::newDocument();
+        EXPECT_TRUE(doc->load_string(xml));
+        PdfJob j = job();
+        j.helpbook = XmlRef(doc, doc->first_child());
+        return j;
+    }
+
+    QTemporaryDir out;
+    PublishProject project;
+    RecordingProgress progress;
+};
+
+QStringList workFiles(const PdfRun& run) {
+    return QDir(run.workFolder()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+TEST(PdfPrinting, PrintedPagesMatchTheRenderBox) {
+    QWebEngineProfile profile;
+    QWebEnginePage page(&profile);
+    QEventLoop loop;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, &QEventLoop::quit);
+    page.setHtml("<html><body><p>one</p><div style='page-break-before:always'>two</div></body></html>");
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    for (const QSizeF box : {QSizeF(574, 734), QSizeF(756, 554), QSizeF(300.5, 420.25)}) {
+        QByteArray printed;
+        QEventLoop wait;
+        page.printToPdf(
+            [&](const QByteArray& data) {
+                printed = data;
+                wait.quit();
+            },
+            QPageLayout(QPageSize(box, QPageSize::Point, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
+                        QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        QTimer::singleShot(60000, &wait, &QEventLoop::quit);
+        wait.exec();
+        QTemporaryDir dir;
+        ASSERT_TRUE(writeFile(dir.filePath("p.pdf"), printed));
+        const std::vector<QSizeF> sizes = pageSizes(dir.filePath("p.pdf"));
+        ASSERT_EQ(sizes.size(), 2u);
+        for (const QSizeF& s : sizes) {
+            EXPECT_NEAR(s.width(), box.width(), 1.0);
+            EXPECT_NEAR(s.height(), box.height(), 1.0);
+        }
+    }
+}
+
+TEST_F(PdfRunTest, PublishesTheFixtureProject) {
+    ScriptedPrompts prompts;
+    PdfRun run(job(), progress);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    const QString pdf = out.filePath("Manual.pdf");
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(qpdfCheck(pdf));
+    EXPECT_TRUE(prompts.alerts().empty());
+
+    // Title page, contents, then the six pages at their numbered starts.
+    ASSERT_EQ(run.pagepdfs.size(), 6u);
+    EXPECT_EQ(run.titlepagepdf.pagestart, 1);
+    EXPECT_EQ(run.tocpdf.pagestart, run.titlepagepdf.pagecount + 1);
+    int expected = run.titlepagepdf.pagecount + run.tocpdf.pagecount + 1;
+    for (const PDFTempPage& p : run.pagepdfs) {
+        EXPECT_EQ(p.pagestart, expected);
+        expected += p.pagecount;
+    }
+    EXPECT_EQ(pdfPageCount(pdf), expected - 1);
+
+    const QMap<QString, QString> info = pdfInfo(pdf);
+    EXPECT_EQ(info.value("Title"), "Manual");
+    EXPECT_EQ(info.value("Author"), "Jane Doe");
+
+    const auto pageText = [&](int n) {
+        return pdftest::run("pdftotext", {"-layout", "-f", QString::number(n), "-l", QString::number(n), pdf, "-"});
+    };
+    const QString title = pageText(1);
+    EXPECT_TRUE(title.contains("Manual"));
+    EXPECT_TRUE(title.contains("Jane Doe"));
+    const QString toc = pageText(2);
+    EXPECT_TRUE(toc.contains("Contents"));
+    EXPECT_TRUE(toc.contains("Manual"));  // the header title
+    const QStringList names{"Welcome", "Install & Setup", "Überblick", "Deep Dive", "Memory Model"};
+    for (size_t i = 0; i < 5; ++i) {
+        const QRegularExpression row(QRegularExpression::escape(names[int(i)]) + "\\s+" +
+                                     QString::number(run.pagepdfs[i].pagestart) + "\\b");
+        EXPECT_TRUE(row.match(toc).hasMatch()) << names[int(i)].toStdString() << "\n" << toc.toStdString();
+    }
+    EXPECT_TRUE(toc.contains("Getting Started"));
+    // Every topic starts on its numbered page.
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(pageText(run.pagepdfs[i].pagestart).contains(names[int(i)])) << names[int(i)].toStdString();
+    // The header band (above the rule): the title on contents and topic
+    // pages, the number on topic pages only, nothing on the title page.
+    const auto header = [&](int n) {
+        return pdftest::run("pdftotext", {"-layout", "-r", "72", "-x", "0", "-y", "0", "-W", "612", "-H", "22", "-f",
+                                          QString::number(n), "-l", QString::number(n), pdf, "-"})
+            .simplified();
+    };
+    EXPECT_EQ(header(1), "");
+    EXPECT_EQ(header(run.tocpdf.pagestart), "Manual");
+    const int welcome = run.pagepdfs[0].pagestart;
+    EXPECT_EQ(header(welcome), "Manual " + QString::number(welcome));
+    EXPECT_EQ(header(run.pagepdfs[4].pagestart), "Manual " + QString::number(run.pagepdfs[4].pagestart));
+
+    // The outline follows the table of contents.
+    const QStringList bookmarks = outline(pdf);
+    ASSERT_GE(bookmarks.size(), 10);
+    EXPECT_EQ(bookmarks[0], "Manual>1");
+    EXPECT_EQ(bookmarks[1], "Contents>" + QString::number(run.tocpdf.pagestart));
+    EXPECT_EQ(bookmarks[2], "Welcome>" + QString::number(welcome));
+
+    // Work files stay.
+    EXPECT_EQ(workFiles(run), (QStringList{"qppage0.pdf", "qppage1.pdf", "qppage2.pdf", "qppage3.pdf", "qppage4.pdf",
+                                          "qppage5.pdf", "qptitle.pdf", "qptoc.pdf", "qptocnum.pdf"}));
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, CustomTitlePageAndATableOfContentsEditedDuringTheRun) {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    ASSERT_TRUE(testfiles::write(dir.filePath("title.html"), "<html><body><h1>My Own Title</h1></body></html>"));
+    auto doc = XmlRef::newDocument();
+    doc->append_copy(project.helpbook.node());
+    PdfJob j = job();
+    j.options.settings.titleMode = PdfTitleMode::Custom;
+    j.options.settings.customTitlePage = dir.filePath("title.html");
+    j.helpbook = XmlRef(doc, doc->first_child());
+    PdfRun run(j, progress);
+    run.start();
+    // The run keeps the table of contents it started with.
+    doc->first_child().remove_child(doc->first_child().child("page"));
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    EXPECT_TRUE(pdftest::run("pdftotext", {"-f", "1", "-l", "1", j.output, "-"}).contains("My Own Title"));
+    ASSERT_EQ(run.pagepdfs.size(), 6u);
+    const QStringList bookmarks = outline(j.output);
+    ASSERT_GE(bookmarks.size(), 3);
+    EXPECT_EQ(bookmarks[2], "Welcome>" + QString::number(run.pagepdfs[0].pagestart));
+    EXPECT_TRUE(prompts.alerts().empty());
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, NoPagesEndsWithoutAMessage) {
+    ScriptedPrompts prompts;
+    PdfJob j = jobWithToc("<helpbook><chapter name='Only'/></helpbook>");
+    PdfRun run(j, progress);
+    run.start();
+    EXPECT_EQ(run.outcome(), PdfRun::Outcome::NoPages);
+    EXPECT_TRUE(QFileInfo(run.workFolder()).isDir());
+    EXPECT_TRUE(prompts.alerts().empty());
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, InvalidLinkStopsBeforeAnyStep) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    auto doc = XmlRef::newDocument();
+    doc->append_copy(project.helpbook.node());
+    pugi::xml_node third = doc->first_child().select_node("(.//page)[3]").node();
+    third.attribute("source").set_value("missing.html");
+    PdfJob j = job();
+    j.helpbook = XmlRef(doc, doc->first_child());
+    PdfRun run(j, progress);
+    run.start();
+    EXPECT_EQ(run.outcome(), PdfRun::Outcome::BadLink);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_TRUE(prompts.alerts()[0].explanation.contains("Überblick"));
+    EXPECT_EQ(progress.label, "");
+    EXPECT_TRUE(workFiles(run).isEmpty());
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, PageGoneBeforeItsStepIsReportedAndTheRunStops) {
+    QTemporaryDir src;
+    QDir().mkpath(src.filePath("s"));
+    ASSERT_TRUE(testfiles::write(src.filePath("s/a.html"), "<p>a</p>"));
+    ASSERT_TRUE(testfiles::write(src.filePath("s/b.html"), "<p>b</p>"));
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    PdfJob j = jobWithToc("<helpbook><page name='A' source='a.html'/><page name='B' source='b.html'/></helpbook>");
+    j.sourceFolder = src.filePath("s");
+    PdfRun run(j, progress);
+    run.start();
+    QFile::remove(src.filePath("s/b.html"));
+    waitForEnd(run);
+    EXPECT_EQ(run.outcome(), PdfRun::Outcome::Failed);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message,
+              "A TOC Topic's Source Path does not point to a valid HTML file. Please fix that link before publishing.");
+    EXPECT_EQ(prompts.alerts()[0].explanation, "Page Topic: B\nSource Path: b.html");
+    EXPECT_EQ(progress.label, "");
+    EXPECT_EQ(progress.maximum, 100);
+    EXPECT_FALSE(QFileInfo::exists(j.output));
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, FailedLoadNamesTheStepFile) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    PdfRun run(job(), progress);
+    QObject::connect(&run, &PdfRun::ended, [] {});
+    run.start();
+    QWebEnginePage* page = run.page();
+    ASSERT_NE(page, nullptr);
+    QObject::connect(page, &QWebEnginePage::loadStarted, [&] {
+        if (run.pagekind() == "qppage" && run.pagepdfs.size() == 1)
+            Q_EMIT page->loadFinished(false);
+    });
+    waitForEnd(run);
+    EXPECT_EQ(run.outcome(), PdfRun::Outcome::Failed);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "HTML could not be converted to PDF for qppage1.pdf");
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "Please report this PubPDFWin.HelpViewer error to " + QPGlobals::supportcontact);
+    // The label still names the page.
+    EXPECT_EQ(progress.label, "Publishing \"Install & Setup\"...");
+    pump(500);  // the real completion of that load changes nothing
+    EXPECT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("Manual.pdf")));
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, CancelWhileAPageLoadsKeepsWorkFilesAndIgnoresLateCompletions) {
+    ScriptedPrompts prompts;
+    PdfRun run(job(), progress);
+    run.start();
+    QWebEnginePage* page = run.page();
+    QObject::connect(page, &QWebEnginePage::loadStarted, [&] {
+        if (run.pagekind() == "qppage" && run.pagepdfs.size() == 2)
+            run.cancel();
+    });
+    waitForEnd(run);
+    EXPECT_EQ(run.outcome(), PdfRun::Outcome::Cancelled);
+    pump(1000);
+    Q_EMIT page->loadFinished(true);  // a late completion
+    pump(500);
+    EXPECT_EQ(run.outcome(), PdfRun::Outcome::Cancelled);
+    EXPECT_EQ(workFiles(run), (QStringList{"qppage0.pdf", "qppage1.pdf", "qptitle.pdf", "qptoc.pdf"}));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("Manual.pdf")));
+    EXPECT_TRUE(prompts.alerts().empty());
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, ASecondCompletionOfOneLoadIsIgnored) {
+    ScriptedPrompts prompts;
+    PdfJob j = jobWithToc("<helpbook><page name='Welcome' source='01.%20Welcome.html'/></helpbook>");
+    PdfRun run(j, progress);
+    run.start();
+    QWebEnginePage* page = run.page();
+    bool repeated = false;
+    QObject::connect(page, &QWebEnginePage::loadFinished, [&](bool ok) {
+        if (!repeated) {
+            repeated = true;
+            Q_EMIT page->loadFinished(ok);
+        }
+    });
+    waitForEnd(run);
+    EXPECT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    EXPECT_TRUE(prompts.alerts().empty());
+    EXPECT_EQ(pdfPageCount(j.output), run.titlepagepdf.pagecount + run.tocpdf.pagecount + run.pagepdfs[0].pagecount);
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, DestroyingTheRunWhilePrintingLeavesNothingBehind) {
+    ScriptedPrompts prompts;
+    auto run = std::make_unique<PdfRun>(job(), progress);
+    run->start();
+    const QString work = run->workFolder();
+    // Ends during the title page's load or print.
+    pump(300);
+    run.reset();
+    pump(1500);
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("Manual.pdf")));
+    EXPECT_TRUE(prompts.alerts().empty());
+    QDir(work).removeRecursively();
+}
