@@ -97,8 +97,6 @@ public:
     void PageIDLabel_MouseEnter();
     void PageIDLabel_MouseExit();
 
-    // The nine Presets rows and their three tab labels.
-
     // --- Run state -----------------------------------------------------------
     QString tocbgcolor;
     QString toctextcolor;
