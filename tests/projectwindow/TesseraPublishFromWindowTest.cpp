@@ -1,6 +1,6 @@
 #include "ProjectWinFixture.h"
 
-#include "projectwindow/FinishedWin.h"
+#include "publish/common/FinishedWin.h"
 #include "publish/tessera/PubTesWin.h"
 #include "support/Golden.h"
 

@@ -27,6 +27,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
+// pdf.cpp: the PDF run, driven by the event loop.
+int publishPdf(const PublishProject& project, const QString& outdir, ProgressSink& progress);
+
 namespace {
 
 // Answers every question with its first button and prints it.
@@ -121,8 +124,6 @@ int publishTessera(const PublishProject& project, const XmlRef& settings, bool, 
     }
     return 0;
 }
-
-int publishPdf(const PublishProject& project, const QString& outdir, ProgressSink& progress);
 
 // The PDF run reads its own settings element.
 int publishPdfRow(const PublishProject& project, const XmlRef&, bool, const QString& outdir) {
