@@ -17,7 +17,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DQP_TESTS=OFF -DQP_SANITIZE=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 cmake --build "$build" -j3 --target qp_project >/dev/null
 # shellcheck disable=SC2046
-clang++ -std=c++20 -g -O1 -fPIC -DQT_NO_KEYWORDS -Isrc \
+clang++ -std=c++20 -g -O1 -fPIC -DQT_NO_KEYWORDS -Isrc -Ifuzz \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   $(pkg-config --cflags Qt6Widgets pugixml) fuzz/project/FuzzProject.cpp \
   "$build/libqp_project.a" "$build/libqp_core.a" \
@@ -26,13 +26,8 @@ clang++ -std=c++20 -g -O1 -fPIC -DQT_NO_KEYWORDS -Isrc \
 mkdir -p "$build/corpus" "$build/crashes"
 find tests/fixtures/project -name '*.qpj' -exec cp {} "$build/corpus/" \;
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
-export LSAN_OPTIONS="suppressions=$top/scripts/sanitize/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="suppressions=$top/scripts/sanitize/ubsan.supp:print_stacktrace=1:halt_on_error=1"
-export QT_QPA_PLATFORM=offscreen
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+# shellcheck source=fuzz/common.bash
+source fuzz/common.bash
 
 "$build/fuzz-project" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
   -artifact_prefix="$build/crashes/" -print_final_stats=1 "$build/corpus"

@@ -19,7 +19,9 @@ COLOURS = {
     "red": ((204, 44, 44), (132, 20, 20), (236, 134, 134)),
     "gray": ((138, 138, 138), (88, 88, 88), (204, 204, 204)),
     "gold": ((212, 170, 40), (150, 114, 18), (242, 216, 122)),
+    "mshh": ((92, 72, 168), (48, 32, 112), (168, 152, 228)),
 }
+QUESTION = (30, 60, 170)
 WHITE = (255, 255, 255)
 PAPER = (248, 248, 244)
 LINE = (150, 150, 150)
@@ -167,6 +169,16 @@ def doc_white():
     return c
 
 
+def doc_question():
+    """A topic page of HTML Help: the white page with a blue question mark."""
+    c = doc_white()
+    for y in (6, 8, 10):                    # no text lines under the mark
+        rect(c, 5, y, 10, y, WHITE)
+    for x, y in ((6, 5), (7, 5), (8, 5), (5, 6), (9, 6), (9, 7), (8, 8), (7, 9), (7, 10), (7, 12)):
+        c[y][x] = QUESTION
+    return c
+
+
 def button(main, dark, light, glyph, details=()):
     c = canvas(19, 19)
     rect(c, 1, 0, 17, 18, dark)
@@ -238,6 +250,10 @@ def main():
         write_gif(os.path.join(OUT, "book%s.gif" % name), closed_book(*COLOURS[name]))
         write_gif(os.path.join(OUT, "book%sopen.gif" % name), open_book(*COLOURS[name]))
     write_gif(os.path.join(OUT, "docwhite.gif"), doc_white())
+    # HTML Help's icons are 16 x 15: the books lose an empty row.
+    write_gif(os.path.join(OUT, "bookmshh.gif"), closed_book(*COLOURS["mshh"])[1:])
+    write_gif(os.path.join(OUT, "bookmshhopen.gif"), open_book(*COLOURS["mshh"])[:15])
+    write_gif(os.path.join(OUT, "docmshh.gif"), doc_question())
     write_gif(os.path.join(OUT, "indent.gif"), [[None]])
     glyphs = {"back": arrow(True), "next": arrow(False), "home": house(), "print": printer()}
     for word in ("gray", "blue", "gold", "green", "purple", "red"):

@@ -3,6 +3,7 @@
 // of a 20,000-line page.
 //   bench-highlight DEFINITION.xml HTMLFILE
 // Prints "ours: N ms" and "keystroke: N us".
+#include "../BenchSupport.h"
 #include "editor/model/GapBuffer.h"
 #include "editor/model/HighlightDefinition.h"
 #include "editor/model/LineHighlighter.h"
@@ -28,15 +29,6 @@ public:
     int CaretPos() const override { return 0; }
     void setSelStart(int) override {}
 };
-
-QString readFile(const char* path) {
-    QFile f(QString::fromLocal8Bit(path));
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        std::exit(1);
-    }
-    return QString::fromUtf8(f.readAll());
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // libFuzzer target: opens arbitrary bytes as a project file, resets and
 // saves the project, and checks that a saved project reads back to the same
 // bytes.
+#include "SilentPrompts.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
@@ -16,16 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-class SilentPrompts : public Prompts {
-public:
-    int alert(const Alert&) override { return 1; }
-    QString openFile(const FileDialog&) override { return {}; }
-    QStringList openFiles(const FileDialog&) override { return {}; }
-    QString saveFile(const FileDialog&) override { return {}; }
-    QString chooseFolder(const FileDialog&) override { return {}; }
-    int runModal(QDialog*) override { return 0; }
-};
 
 QTemporaryDir* temp = nullptr;
 

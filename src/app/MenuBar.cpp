@@ -29,7 +29,11 @@ bool editOnTextWidget(QWidget* focus, const QString& name) {
         if (name == "EditCut") line->cut();
         else if (name == "EditCopy") line->copy();
         else if (name == "EditPaste") line->paste();
-        else if (name == "EditClear") line->del();
+        else if (name == "EditClear") {
+            // Clear removes the selection; with none it does nothing.
+            if (line->hasSelectedText() && !line->isReadOnly())
+                line->del();
+        }
         else if (name == "EditSelectAll") line->selectAll();
         else return false;
         return true;
@@ -173,6 +177,17 @@ QMenuBar* MenuBar::installOn(QWidget* window) {
     return bar;
 }
 
+void MenuBar::installActionsOn(QWidget* window) {
+    WindowList::track();
+    if (auto* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->hide();
+    for (QAction* a : std::as_const(m_order))
+        if (!a->shortcut().isEmpty() && !window->actions().contains(a))
+            window->addAction(a);
+    window->setProperty(kInstalled, QVariant::fromValue<QObject*>(this));
+    updateEnabled();
+}
+
 MenuBar* MenuBar::installedOn(const QWidget* window) {
     if (!window)
         return nullptr;
@@ -180,14 +195,16 @@ MenuBar* MenuBar::installedOn(const QWidget* window) {
 }
 
 void MenuBar::updateEnabled() {
+    // Menu titles stay enabled whenever their menu may hold an enabled item.
+    // They are never switched off on the way: a title that changes makes
+    // the menubar lay itself out again and close the menu open from it.
+    for (QMenu* m : std::as_const(m_top))
+        m->menuAction()->setEnabled(true);
     for (QAction* a : std::as_const(m_order)) {
-        if (a->isSeparator())
+        if (a->isSeparator() || m_top.contains(a->menu()))
             continue;
         a->setEnabled(autoEnable(a));
     }
-    // Menu titles are available whenever their menu may hold an enabled item.
-    for (QMenu* m : std::as_const(m_top))
-        m->menuAction()->setEnabled(true);
 
     QWidget* front = WindowList::front();
     if (auto* focused = dynamic_cast<MenuTarget*>(QApplication::focusWidget()))

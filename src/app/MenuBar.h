@@ -75,6 +75,11 @@ public:
     // Windows without a layout-managed menubar (QDialog, QWidget) get it
     // through their layout's setMenuBar.
     QMenuBar* installOn(QWidget* window);
+    // For windows that show no menubar of their own (modal dialogs, item
+    // editors, publisher and tool windows): the items with a shortcut become
+    // the window's actions, so their keys work while it is active.
+    void installActionsOn(QWidget* window);
+
     // The menubar installed on a window, or nullptr.
     static MenuBar* installedOn(const QWidget* window);
 

@@ -166,6 +166,7 @@ void MShowImportSet() {
 void MShowOpenProj() {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Open Project");
+    dialog.acceptLabel = QStringLiteral("Select");
     dialog.directory = QPGlobals::mostrecentdir;
     dialog.filter = FileTypes::Filter(FileTypes::QuillpathProject().Name);
     const QString chosen = Prompts::current().openFile(dialog);
@@ -202,9 +203,11 @@ void MShowRepBug() {
 
 void AddEditorMenu(const QString& name) {
     auto* e = new EditorMenuItem(name, qApp);
-    e->setText(literalCaption(name));
+    // A separator has no text: the style would draw it beside the line.
     if (name == QLatin1String("-"))
         e->setSeparator(true);
+    else
+        e->setText(literalCaption(name));
     if (name == QLatin1String("Quillpath Code Editor"))
         e->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     MenuProj().menu("SourceEdit")->addAction(e);
@@ -212,9 +215,11 @@ void AddEditorMenu(const QString& name) {
 
 void AddPreviewMenu(const QString& name) {
     auto* e = new PreviewMenuItem(name, qApp);
-    e->setText(literalCaption(name));
+    // A separator has no text: the style would draw it beside the line.
     if (name == QLatin1String("-"))
         e->setSeparator(true);
+    else
+        e->setText(literalCaption(name));
     for (QMenu* m : previewMenus())
         m->addAction(e);
 }
@@ -238,9 +243,11 @@ void AddRecentMenu(const QString& name, const QString& projectFile) {
 
 void AddClearRecMenu(const QString& text) {
     auto* e = new ClearRecMenuItem(text, qApp);
-    e->setText(text);
+    // A separator has no text: the style would draw it beside the line.
     if (text == QLatin1String("-"))
         e->setSeparator(true);
+    else
+        e->setText(text);
     for (QMenu* m : recentMenus())
         m->addAction(e);
 }

@@ -41,17 +41,6 @@ QString desktopFolder() {
     return d;
 }
 
-void openProjectFile(const QString& path) {
-    QPGlobals::OpenQPProject(path);
-    // Until the project window exists a project opens without a window.
-    if (!ProjectHooks::NewProjectWindow && headlessProject()) {
-        releaseHeadlessProject();
-        QPGlobals::AlertNotice("The project window is not available yet.",
-                               "The project was read and added to the Open Recent list; "
-                               "this version of Quillpath cannot show it yet.");
-    }
-}
-
 bool isRealWindow(QObject* o) {
     if (!o->isWidgetType())
         return false;
@@ -184,7 +173,9 @@ void QPApp::Event_OpenDocument(const QString& path) {
     try {
         if (path.isEmpty())
             throw QPError("The file reference is empty.");
-        openProjectFile(path);
+        // The program connects the project window at start-up; without it
+        // (tests, tools) the project is kept headless.
+        QPGlobals::OpenQPProject(path);
     } catch (const std::exception&) {
         QPGlobals::AlertWarning(
             "The selected file cannot be opened.",

@@ -7,6 +7,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <cstring>
+#include <cerrno>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -136,6 +141,43 @@ QStringList execArguments(const DesktopEntry& entry, const QString& desktopFile,
 }  // namespace
 
 namespace QPGlobals {
+
+bool readRegularFile(const QString& path, QByteArray* data, QString* error) {
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("No file was given."));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("Not a regular file."));
+    }
+    QByteArray out;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int saved = errno;
+            ::close(fd);
+            return fail(QString::fromLocal8Bit(std::strerror(saved)));
+        }
+        if (n == 0)
+            break;
+        out.append(buffer, n);
+    }
+    ::close(fd);
+    *data = std::move(out);
+    return true;
+}
+
 
 void CopyFileFolder(const QString& item, const QString& destFolder) {
     CopyReport report = copyTree(item, destFolder);

@@ -17,6 +17,12 @@ void CopyFileFolder(const QString& item, const QString& destFolder);
 // (respectively) is 0.
 void CopyPubFileFolder(const QString& item, const QString& destFolder);
 
+// Reads a file the user named: only a regular file (a link counts as its
+// target), opened without blocking, so a FIFO, a device or a folder is
+// refused at once instead of hanging or reading without end. False with the
+// reason in `error` when it is not a regular file or cannot be read.
+bool readRegularFile(const QString& path, QByteArray* data, QString* error = nullptr);
+
 // Opens a file with an application: a .desktop file (its Exec= line, %f/%u
 // and the like replaced) or an executable. Never through a shell. Throws
 // QPError when the file is not given or does not exist; warns when the

@@ -28,31 +28,48 @@ void Prompts::install(Prompts* prompts) {
     installed = prompts;
 }
 
+QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
+    auto* box = new QMessageBox;
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setIcon(alert.icon == Alert::Icon::Caution ? QMessageBox::Warning
+                                                    : QMessageBox::Information);
+    // Texts come from projects and file names: never interpret them as markup
+    // (the detail label would otherwise render it and open its links).
+    box->setTextFormat(Qt::PlainText);
+    box->setText(alert.message);
+    box->setInformativeText(alert.explanation);
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    }
+    box->addButton(alert.action.isEmpty() ? QMessageBox::tr("OK") : alert.action,
+                   QMessageBox::AcceptRole);
+    if (!alert.cancel.isEmpty())
+        box->addButton(alert.cancel, QMessageBox::RejectRole);
+    if (!alert.alternate.isEmpty())
+        box->addButton(alert.alternate, QMessageBox::DestructiveRole);
+    return box;
+}
+
 int QtPrompts::alert(const Alert& alert) {
     if (alert.beep)
         QApplication::beep();
-    QMessageBox box;
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setIcon(alert.icon == Alert::Icon::Caution ? QMessageBox::Warning
-                                                   : QMessageBox::Information);
-    box.setText(alert.message);
-    box.setInformativeText(alert.explanation);
-    // Texts come from projects and file names: never interpret them as markup.
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* action = box.addButton(
-        alert.action.isEmpty() ? QMessageBox::tr("OK") : alert.action,
-        QMessageBox::AcceptRole);
-    QPushButton* cancel = nullptr;
-    QPushButton* alternate = nullptr;
-    if (!alert.cancel.isEmpty())
-        cancel = box.addButton(alert.cancel, QMessageBox::RejectRole);
-    if (!alert.alternate.isEmpty())
-        alternate = box.addButton(alert.alternate, QMessageBox::DestructiveRole);
-    box.setDefaultButton(action);
-    box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel)
-                               : static_cast<QAbstractButton*>(action));
-    box.exec();
-    QAbstractButton* pressed = box.clickedButton();
+    std::unique_ptr<QMessageBox> box(buildAlert(alert));
+    QAbstractButton* action = nullptr;
+    QAbstractButton* cancel = nullptr;
+    QAbstractButton* alternate = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        switch (box->buttonRole(button)) {
+        case QMessageBox::AcceptRole: action = button; break;
+        case QMessageBox::RejectRole: cancel = button; break;
+        case QMessageBox::DestructiveRole: alternate = button; break;
+        default: break;
+        }
+    }
+    box->setDefaultButton(qobject_cast<QPushButton*>(action));
+    box->setEscapeButton(cancel ? cancel : action);
+    box->exec();
+    QAbstractButton* pressed = box->clickedButton();
     if (pressed == action)
         return 1;
     if (cancel && pressed == cancel)

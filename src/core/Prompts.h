@@ -6,6 +6,7 @@
 
 class QDialog;
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 // Every modal question the program asks goes through this seam, so tests
@@ -65,6 +66,11 @@ public:
     QString saveFile(const FileDialog& dialog) override;
     QString chooseFolder(const FileDialog& dialog) override;
     int runModal(QDialog* dialog) override;
+
+    // The box an alert shows, set up but not yet shown: the action button
+    // with the accept role, cancel with the reject role, the alternate
+    // button with the destructive role.
+    static QMessageBox* buildAlert(const Alert& alert);
 
     enum class FileKind { Open, OpenMany, Save, Folder };
     // The dialog the file questions show, set up but not yet shown.

@@ -38,7 +38,7 @@ FarsightWin::FarsightWin(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* content = new QWidget(this);
     content->setFixedSize(408, 160);
     layout->addWidget(content);
-    MenuBasic().installOn(this);
+    MenuBasic().installActionsOn(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     QFont font;

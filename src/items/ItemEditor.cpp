@@ -35,7 +35,7 @@ ItemEditor::ItemEditor(QWidget* parent, const QString& className, const QSize& s
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setFixedSize(size);
     layout->addWidget(m_content);
-    MenuBasic().installOn(this);
+    MenuBasic().installActionsOn(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     SaveBtn = new QPushButton(QStringLiteral("&Save"), m_content);
@@ -67,7 +67,7 @@ void ItemEditor::CancelBtn_Action() {
 }
 
 void ItemEditor::Event_Open() {
-    MenuBasic().installOn(this);
+    MenuBasic().installActionsOn(this);
     applyPresets();
 }
 

@@ -45,7 +45,7 @@ TPageWin::TPageWin(QWidget* parent)
 void TPageWin::Populate(const XmlRef& root, const XmlRef& entry) {
     try {
         pagenode = entry;
-        if (!entry.isNull() && std::strcmp(entry->name(), "page") == 0) {
+        if (!entry.isNull() && entry.name().compare(QLatin1String("page"), Qt::CaseInsensitive) == 0) {
             brandnew = false;
             PopLocMenu(root, entry.at(entry->parent()));
             const TocEntryOps::PageFields f = TocEntryOps::readPage(entry.node());
@@ -74,6 +74,8 @@ void TPageWin::SelectBtn_Action() {
     Prompts::FileDialog dialog;
     dialog.parent = this;
     dialog.title = QStringLiteral("Select Source File");
+    dialog.prompt = QStringLiteral("Choose a file (HTML, etc.) within your source help folder.");
+    dialog.acceptLabel = QStringLiteral("Select");
     dialog.directory = sourcewell;
     dialog.filter = FileTypes::TextHtml().dialogFilter();
     const QString chosen = Prompts::current().openFile(dialog);

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cstring>
+#include <cerrno>
 #include <map>
 
 namespace {
@@ -124,15 +126,26 @@ void ProjectDocument::SaveProject() {
         throw QPError("The project has no document to save.");
     const QByteArray bytes = serialized();
     QSaveFile file(qpjfile);
-    if (!file.open(QIODevice::WriteOnly))
-        throw QPError(file.errorString());
+    // The system's reason for a failed step (a full disk says so), else the
+    // file's own message.
+    auto reason = [&file] {
+        const int error = errno;
+        return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
+    };
+    errno = 0;
+    // Unbuffered: every write is checked as it is made (a buffered one that
+    // fails at the commit is not always reported).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw QPError(reason());
+    errno = 0;
     if (file.write(bytes) != bytes.size()) {
-        const QString message = file.errorString();
+        const QString message = reason();
         file.cancelWriting();
         throw QPError(message);
     }
+    errno = 0;
     if (!file.commit())
-        throw QPError(file.errorString());
+        throw QPError(reason());
     NeedSaving(false);
 }
 

@@ -1,5 +1,7 @@
 #include "project/ProjectFile.h"
 
+#include "core/FileHelpers.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -76,11 +78,10 @@ ReadStatus readProjectText(const QString& path, QByteArray* text) {
     const QFileInfo info(path);
     if (!info.exists())
         return ReadStatus::Missing;
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        return ReadStatus::Unreadable;
-    QByteArray all = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Only a regular file, opened without blocking: a FIFO or a device is
+    // refused instead of hanging or being read without end.
+    QByteArray all;
+    if (!QPGlobals::readRegularFile(path, &all))
         return ReadStatus::Unreadable;
 
     const qsizetype end = dropFirstLineEnd(all);

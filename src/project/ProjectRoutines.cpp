@@ -156,6 +156,18 @@ void OpenQPProject(const QString& file) {
 
 void NewQPProject(const QString& folder, const QString& name, const QString& sourceFolder,
                   int mode) {
+    ProjectDocument* project = nullptr;
+    // A window created before a failure stays open with what it has: shown
+    // and marked modified, so it is never a hidden receiver of broadcasts
+    // and the next open asks about it like any other. It is not recorded in
+    // the recent list.
+    auto keepFailed = [&] {
+        if (!project)
+            return;
+        project->projectname = name;
+        project->NeedSaving(true);
+        showProjectWindow(*project, QStringLiteral("Quillpath Project: ") + name);
+    };
     try {
         if (!closeProjectWindows())
             return;
@@ -164,7 +176,7 @@ void NewQPProject(const QString& folder, const QString& name, const QString& sou
             return;
         }
         const QString file = QDir(folder).absoluteFilePath(name + QStringLiteral(".qpj"));
-        ProjectDocument* project = newProjectWindow();
+        project = newProjectWindow();
         project->qpjfile = file;
         // Parsed the way a project file is read, so the saved file has the
         // skeleton's line ends.
@@ -187,8 +199,10 @@ void NewQPProject(const QString& folder, const QString& name, const QString& sou
     } catch (const XmlError&) {
         alertCannotCreate(QStringLiteral("Please report this NewQPProject XML error to ") +
                           supportcontact);
+        keepFailed();
     } catch (const std::exception&) {
         alertCannotCreate(kCheckPermissions);
+        keepFailed();
     }
 }
 

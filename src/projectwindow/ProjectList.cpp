@@ -77,6 +77,26 @@ void ProjectList::onCollapsed(QTreeWidgetItem* row) {
     qDeleteAll(row->takeChildren());
 }
 
+void ProjectList::removeRow(QTreeWidgetItem* row) {
+    if (!row)
+        return;
+    auto within = [row](QTreeWidgetItem* item) {
+        for (; item; item = item->parent())
+            if (item == row)
+                return true;
+        return false;
+    };
+    QList<QTreeWidgetItem*> kept = selectedItems();
+    kept.removeIf(within);
+    collapseRow(row);
+    delete row;
+    if (selectedItems() != kept) {
+        clearSelection();
+        for (QTreeWidgetItem* item : std::as_const(kept))
+            item->setSelected(true);
+    }
+}
+
 ProjectList::DropAt ProjectList::dropAt(const QTreeWidgetItem* target) const {
     const DropIndicatorPosition indicator = target ? dropIndicatorPosition() : OnViewport;
     return indicator == AboveItem   ? DropAt::Above
@@ -86,16 +106,28 @@ ProjectList::DropAt ProjectList::dropAt(const QTreeWidgetItem* target) const {
 }
 
 void ProjectList::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Backspace && selectedRow() && state() != EditingState &&
+    const bool deleting = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    if (deleting && selectedRow() && state() != EditingState &&
         deleteKey) {
         deleteKey();
+        return;
+    }
+    if (event->key() == Qt::Key_F2 && selectedRow() && state() != EditingState && renameKey) {
+        renameKey();
         return;
     }
     QTreeWidget::keyPressEvent(event);
 }
 
+bool ProjectList::isContextClick(const QMouseEvent* event) {
+    return event->button() == Qt::RightButton ||
+           (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
+}
+
 void ProjectList::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
+    if (isContextClick(event)) {
+        // The menu's commands act on the focused list.
+        setFocus(Qt::MouseFocusReason);
         if (QTreeWidgetItem* row = itemAt(event->position().toPoint()))
             setCurrentItem(row);
         if (contextClick)

@@ -28,10 +28,17 @@ public:
     void collapseRow(QTreeWidgetItem* row);
     // Collapses and expands an expanded folder row again.
     void refreshRow(QTreeWidgetItem* row);
+    // Removes the row with its rows. The selection keeps only what was
+    // selected outside them: a removed current row would otherwise pass its
+    // selection to a neighbour, which the next command would act on.
+    void removeRow(QTreeWidgetItem* row);
 
-    // Backspace with one row selected.
+    // Backspace or Delete with one row selected.
     std::function<void()> deleteKey;
-    // A right click, after selecting the row under the mouse.
+    // F2 with one row selected (set where rows are renamed in place).
+    std::function<void()> renameKey;
+    // A contextual click, after the list took the focus and selected the
+    // row under the mouse.
     std::function<void(QPoint globalPos)> contextClick;
     // Building a folder row's rows failed.
     std::function<void(const QString& error)> expandFailed;
@@ -41,6 +48,9 @@ protected:
     virtual QList<QTreeWidgetItem*> childRows(QTreeWidgetItem* row) = 0;
     // A folder row was collapsed; its rows are gone.
     virtual void rowCollapsed(QTreeWidgetItem*) {}
+
+    // A right click, or a left click with Meta held.
+    static bool isContextClick(const QMouseEvent* event);
 
     // Where a drop at `target` (nullptr: the viewport) lands.
     DropAt dropAt(const QTreeWidgetItem* target) const;

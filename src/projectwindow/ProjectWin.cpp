@@ -17,6 +17,7 @@
 #include "project/XmlChecked.h"
 #include "publish/common/FinishedWin.h"
 #include "projectwindow/ListTitleBar.h"
+#include "app/PillArrow.h"
 #include "projectwindow/ProjectWinHooks.h"
 #include "projectwindow/SourceBrowser.h"
 #include "projectwindow/SourceFileOps.h"
@@ -32,6 +33,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -170,8 +172,8 @@ void ProjectWin::buildLayout() {
     TitleTOC->setObjectName(QStringLiteral("TitleTOC"));
     TitleTasks = new ListTitleBar(QStringLiteral("Workshop"));
     TitleTasks->setObjectName(QStringLiteral("TitleTasks"));
-    TitleTasks->hasTopLine = true;
-    TitleTasks->hasRightLine = true;
+    TitleTasks->HasTopLine = true;
+    TitleTasks->HasRightLine = true;
 
     ListFiles = new SourceBrowser;
     ListTOC = new TocList;
@@ -252,6 +254,7 @@ void ProjectWin::buildLayout() {
         ListFiles_DropOnFolder(dragged, folderRow);
     };
     ListFiles->deleteKey = [this] { SourceActions(QStringLiteral("Delete Item")); };
+    ListFiles->renameKey = [this] { SourceActions(QStringLiteral("Rename Item")); };
     ListFiles->contextClick = [this](QPoint at) { popup(ConMenuSource, at); };
 
     // Table of contents.
@@ -991,8 +994,7 @@ void ProjectWin::AddToWorkList(const XmlRef& category, bool moved) {
         if (category.isNull())
             throw QPError("The category is missing.");
         if (moved)
-            if (QTreeWidgetItem* row = ListTasks->selectedRow())
-                delete row;
+            ListTasks->removeRow(ListTasks->selectedRow());
         for (int i = 0; i < ListTasks->topLevelItemCount(); ++i) {
             QTreeWidgetItem* row = ListTasks->topLevelItem(i);
             if (WorkList::element(row) == category && row->isExpanded())
@@ -1153,7 +1155,6 @@ void ProjectWin::TOCTopicDelete() {
         // The row (with the rows under it) goes before its element, so no
         // row is left holding a removed node.
         ListTOC->removeRow(row);
-        ListTOC->clearSelection();
         if (!element->parent().remove_child(*element))
             throw XmlError("The entry could not be removed.");
         LKDataReceive(LKDataCaster::MsgTocEntryDeleted, {QString()});
@@ -1171,6 +1172,8 @@ void ProjectWin::TOCExport() {
         Prompts::FileDialog dialog;
         dialog.parent = this;
         dialog.title = QStringLiteral("Export TOC");
+        dialog.prompt = QStringLiteral("Save TOC as a Quillpath XML backup file.");
+        dialog.acceptLabel = QStringLiteral("Save");
         dialog.directory = QPGlobals::mostrecentdir;
         dialog.suggestedName = TocBackup::defaultExportName(QDate::currentDate());
         dialog.filter = QStringLiteral("XML (*.xml)");
@@ -1215,17 +1218,18 @@ void ProjectWin::TOCReplace() {
         Prompts::FileDialog dialog;
         dialog.parent = this;
         dialog.title = QStringLiteral("Select XML Quillpath TOC File");
+        dialog.acceptLabel = QStringLiteral("Select");
         dialog.directory = QPGlobals::mostrecentdir;
         dialog.filter = QStringLiteral("XML (*.xml)");
         const QString path = Prompts::current().openFile(dialog);
-        if (path.isEmpty() || !QFileInfo(path).isFile())
+        if (path.isEmpty() || !QFileInfo::exists(path))
             return;
         QPGlobals::mostrecentdir = QFileInfo(path).absolutePath();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw QPError(file.errorString());
-        const QByteArray text = TocBackup::upgradeText(file.readAll());
-        file.close();
+        QByteArray read;
+        QString error;
+        if (!QPGlobals::readRegularFile(path, &read, &error))
+            throw QPError(error);
+        const QByteArray text = TocBackup::upgradeText(read);
         const TocBackup::ReplaceResult result = TocBackup::replaceToc(doc, text);
         switch (result.status) {
         case TocBackup::ReplaceResult::Status::Replaced:
@@ -1419,8 +1423,7 @@ void ProjectWin::ListTOC_DragReorderRows(QTreeWidgetItem* dragged, QTreeWidgetIt
         } else {
             ListTOC->refreshRow(parentRow);
         }
-        // No row is selected afterwards (a removed current row would pass
-        // its selection to a neighbour).
+        // No row is selected afterwards, also after the rows were rebuilt.
         ListTOC->clearSelection();
         doc.NeedSaving(true);
     } catch (const std::out_of_range&) {
@@ -1507,10 +1510,7 @@ void ProjectWin::ListTasks_DragReorderRows(int newPosition, int parentRow) {
         doc, doc.qpjxmlworkshop, rows, element, newPosition, parentRow);
     switch (result.kind) {
     case WorkshopListOps::ReorderResult::CategoryMoved: {
-        // No row is selected afterwards (a removed current row would pass
-        // its selection to a neighbour).
-        delete dragged;
-        ListTasks->clearSelection();
+        ListTasks->removeRow(dragged);
         QTreeWidgetItem* row = WorkList::makeCategoryRow(element);
         int at = -1;
         for (int i = 0; !result.anchor.isNull() && i < ListTasks->topLevelItemCount(); ++i)
@@ -1525,8 +1525,7 @@ void ProjectWin::ListTasks_DragReorderRows(int newPosition, int parentRow) {
         break;
     }
     case WorkshopListOps::ReorderResult::ItemMoved:
-        delete dragged;
-        ListTasks->clearSelection();
+        ListTasks->removeRow(dragged);
         for (int i = 0; i < ListTasks->topLevelItemCount(); ++i) {
             QTreeWidgetItem* row = ListTasks->topLevelItem(i);
             if (WorkList::element(row) == result.category)
@@ -1656,10 +1655,7 @@ QTreeWidgetItem* ProjectWin::selectedSourceRow() {
 }
 
 void ProjectWin::sourceRowMoved(QTreeWidgetItem* row, const QString& newPath) {
-    // Removing the current row would select a neighbour: nothing stays
-    // selected, so no later command acts on a row the user did not pick.
-    delete row;
-    ListFiles->clearSelection();
+    ListFiles->removeRow(row);
     AddToSourceList(newPath);
 }
 
@@ -1676,6 +1672,14 @@ void ProjectWin::SourceFileRename() {
     row->setFlags(row->flags() | Qt::ItemIsEditable);
     m_renamingSource = ListFiles->indexFromItem(row);
     ListFiles->editItem(row, 0);
+    // A file's name is selected without its extension, so typing keeps it.
+    const bool folder = SourceBrowser::itemKind(row) == QLatin1String("folder");
+    for (QLineEdit* edit : ListFiles->viewport()->findChildren<QLineEdit*>())
+        if (edit->text() == row->text(0)) {
+            const int dot = int(edit->text().lastIndexOf(QLatin1Char('.')));
+            if (!folder && dot > 0)
+                edit->setSelection(0, dot);
+        }
 }
 
 void ProjectWin::SourceFileMove() {
@@ -1691,9 +1695,7 @@ void ProjectWin::SourceFileDelete() {
     QTreeWidgetItem* row = selectedSourceRow();
     if (!row || !sourceOps().SourceFileDelete(SourceBrowser::itemRef(row)))
         return;
-    row->setExpanded(false);
-    delete row;
-    ListFiles->clearSelection();
+    ListFiles->removeRow(row);
 }
 
 void ProjectWin::SourceLocChange() {
@@ -1757,6 +1759,9 @@ void ProjectWin::PublishActions(const QString& kind) {
     if (!chosen)
         return;
     if (chosen->namesCheck != 0 && !doc.CheckPubNames()) {
+        // A missing source folder has been reported by the check itself.
+        if (doc.pjdir.isEmpty() || !QFileInfo(doc.pjdir).isDir())
+            return;
         warn(QStringLiteral("One or more source filenames conflict with reserved filenames of "
                             "Quillpath components."),
              chosen->namesCheck == 1

@@ -7,6 +7,7 @@
 #include "projectwindow/ProjectWin.h"
 #include "projectwindow/ProjectWinHooks.h"
 #include "publish/pdf/PubPDFWin.h"
+#include "publish/htmlhelp/PubMSHHWin.h"
 #include "publish/tessera/PubTesWin.h"
 #include "publish/web/PubWebWin.h"
 #include "viewer/TesseraEngine.h"
@@ -90,6 +91,11 @@ void registerProjectWindow() {
     ProjectWinHooks::PdfPublisher = [](const PublishInputs& in) -> QWidget* {
         return PubPDFWin::create(in.parent, in.settings, in.sourceFolder, in.toc, in.projectName);
     };
+    ProjectWinHooks::ModalPublishers.insert(
+        QStringLiteral("Microsoft HTML Help"), [](const PublishInputs& in) -> QDialog* {
+            return PubMSHHWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
+                                      in.project ? in.project->qpjfile : QString());
+        });
     FarsightWin::findProjectWindow = []() -> std::optional<FarsightWin::Target> {
         ProjectWin* found = nullptr;
         for (QWidget* w : WindowList::frontToBack())

@@ -1,5 +1,7 @@
 #include "projectwindow/SourceBrowser.h"
 
+#include "app/ProjectBrowser.h"
+
 #include "core/FolderListing.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
@@ -43,31 +45,13 @@ void SourceBrowser::setItemRef(QTreeWidgetItem* row, const QString& path) {
         row->setData(0, kRefRole, QFileInfo(path).absoluteFilePath());
 }
 
-QString SourceBrowser::DetectFormat(const QString& path) {
-    const QFileInfo info(path);
-    const QString ext = info.suffix().toLower();
-    static const QStringList images = {"gif", "jpg", "jpeg", "png"};
-    static const QStringList audio = {"mp3", "mp2", "aif", "aiff", "aifc", "wav", "wave",
-                                      "mid", "midi", "m4a"};
-    static const QStringList video = {"mov", "qt", "avi", "swf", "flv", "mpg", "mpeg",
-                                      "mp4", "m4v"};
-    if (info.isFile()) {
-        if (images.contains(ext)) return QStringLiteral("image");
-        if (audio.contains(ext)) return QStringLiteral("audio");
-        if (video.contains(ext)) return QStringLiteral("video");
-    }
-    if (info.isDir())
-        return QStringLiteral("folder");
-    return QStringLiteral("none");
-}
-
 QTreeWidgetItem* SourceBrowser::makeRow(const QString& path) {
     auto* row = new QTreeWidgetItem;
     const QFileInfo info(path);
     row->setText(0, info.fileName());
     row->setIcon(0, QPGlobals::GetListIconPicture(path));
     row->setData(0, kRefRole, info.absoluteFilePath());
-    const QString kind = DetectFormat(path);
+    const QString kind = ProjectBrowser::DetectFormat(path);
     row->setData(0, kKindRole, kind);
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (kind == QLatin1String("none"))

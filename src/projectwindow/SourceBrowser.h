@@ -20,8 +20,6 @@ public:
     static QString itemKind(const QTreeWidgetItem* row);
     // A renamed item's new reference; the row keeps its kind and picture.
     static void setItemRef(QTreeWidgetItem* row, const QString& path);
-    // The kind of a file or folder, by its name's extension for media.
-    static QString DetectFormat(const QString& path);
     // A row for an item (expandable for a folder).
     static QTreeWidgetItem* makeRow(const QString& path);
 

@@ -379,6 +379,8 @@ SourceFileOps::MoveResult SourceFileOps::SourceFileMove(const QString& item) {
         return {};
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Select New Location");
+    dialog.prompt = QStringLiteral("Choose new location within your source help folder to move item.");
+    dialog.acceptLabel = QStringLiteral("Select");
     dialog.directory = sourceFolder();
     const QString destination = chosen(Prompts::current().chooseFolder(dialog));
     if (destination.isEmpty())
@@ -473,6 +475,8 @@ bool SourceFileOps::SourceFileDelete(const QString& item) {
 QString SourceFileOps::askNewPageLocation() {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("New HTML Page");
+    dialog.prompt = QStringLiteral("Enter a filename with file extension (.htm or .html)");
+    dialog.acceptLabel = QStringLiteral("Save");
     dialog.directory = sourceFolder();
     dialog.suggestedName = QStringLiteral("untitled") + QPGlobals::defhfext;
     dialog.filter = FileTypes::TextHtml().dialogFilter();
@@ -482,6 +486,8 @@ QString SourceFileOps::askNewPageLocation() {
 QString SourceFileOps::CreateCSSFile() {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("New CSS File");
+    dialog.prompt = QStringLiteral("Enter a filename with CSS file extension (.css)");
+    dialog.acceptLabel = QStringLiteral("Save");
     dialog.directory = sourceFolder();
     dialog.suggestedName = QStringLiteral("untitled.css");
     dialog.filter = FileTypes::TextCss().dialogFilter();
@@ -508,6 +514,8 @@ QString SourceFileOps::freeFolderName(const QString& folder) {
 QString SourceFileOps::CreateSubFolder() {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Select Folder Location");
+    dialog.prompt = QStringLiteral("Select the location for the new folder.");
+    dialog.acceptLabel = QStringLiteral("Select");
     dialog.directory = sourceFolder();
     const QString folder = chosen(Prompts::current().chooseFolder(dialog));
     if (folder.isEmpty())
@@ -528,6 +536,9 @@ namespace {
 QString importDestination(const QString& item, const QString& sourceFolder) {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Select Destination Folder");
+    dialog.prompt = QFileInfo(item).isDir() ? QStringLiteral("Choose location to copy imported folder.")
+                                            : QStringLiteral("Choose location to copy imported file.");
+    dialog.acceptLabel = QStringLiteral("Select");
     dialog.directory = sourceFolder;
     const QString destination = chosen(Prompts::current().chooseFolder(dialog));
     if (destination.isEmpty())
@@ -564,6 +575,7 @@ QString importCopy(const QString& item, const QString& destination) {
 QString SourceFileOps::ImportFileItem() {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Import File");
+    dialog.acceptLabel = QStringLiteral("Select");
     dialog.directory = QPGlobals::mostrecentdir;
     const QString file = chosen(Prompts::current().openFile(dialog));
     if (file.isEmpty() || !QFileInfo::exists(file))
@@ -578,6 +590,7 @@ QString SourceFileOps::ImportFileItem() {
 QString SourceFileOps::ImportSubFolder() {
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Import Folder");
+    dialog.acceptLabel = QStringLiteral("Select");
     dialog.directory = QPGlobals::mostrecentdir;
     const QString folder = chosen(Prompts::current().chooseFolder(dialog));
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -613,6 +626,8 @@ bool SourceFileOps::SourceLocChange() {
             return false;
         Prompts::FileDialog dialog;
         dialog.title = QStringLiteral("Select Location of Source Files");
+        dialog.prompt = QStringLiteral("Choose the existing location of your source files.");
+        dialog.acceptLabel = QStringLiteral("Select");
         dialog.directory = QPGlobals::mostrecentdir;
         const QString folder = chosen(Prompts::current().chooseFolder(dialog));
         if (folder.isEmpty() || !QFileInfo(folder).isDir())

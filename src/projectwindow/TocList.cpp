@@ -110,13 +110,6 @@ void TocList::populate(const XmlRef& helpbook) {
     addTopLevelItems(rows);
 }
 
-void TocList::removeRow(QTreeWidgetItem* row) {
-    if (!row)
-        return;
-    collapseRow(row);
-    delete row;
-}
-
 QList<QTreeWidgetItem*> TocList::childRows(QTreeWidgetItem* row) {
     row->setIcon(0, Pictures::icon(QStringLiteral("iconbookopen")));
     const XmlRef chapter = element(row);
@@ -145,10 +138,9 @@ QTreeWidgetItem* TocList::rowOf(const XmlRef& target) const {
 void TocList::mousePressEvent(QMouseEvent* event) {
     QTreeWidgetItem* row = itemAt(event->position().toPoint());
     const int column = columnAt(int(event->position().x()));
-    const bool contextual = event->button() == Qt::RightButton ||
-                            (event->button() == Qt::LeftButton &&
-                             (event->modifiers() & Qt::MetaModifier));
-    if (contextual) {
+    if (isContextClick(event)) {
+        // The menu's commands act on the focused list.
+        setFocus(Qt::MouseFocusReason);
         if (cellClick)
             cellClick(row, column, true, event->globalPosition().toPoint());
         event->accept();

@@ -29,9 +29,6 @@ public:
 
     // Empties the list and adds the top-level rows of `helpbook`.
     void populate(const XmlRef& helpbook);
-    // Removes a row with the rows shown under it.
-    void removeRow(QTreeWidgetItem* row);
-
     int selectedCount() const { return int(selectedItems().size()); }
     // The present row of this element, or nullptr.
     QTreeWidgetItem* rowOf(const XmlRef& element) const;

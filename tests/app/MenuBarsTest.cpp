@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -236,6 +237,11 @@ TEST_F(MenuTest, RecentMenuWithZeroThreeAndTwelveProjects) {
         expected << "-" << "Clear Recent List";
         EXPECT_EQ(captions(MenuBasic().menu("FileRecent")), expected) << count;
         EXPECT_EQ(captions(MenuProj().menu("FileRecentP")), expected) << count;
+        // The run-time separator carries no text for the style to draw.
+        const QList<QAction*> recent = MenuBasic().menu("FileRecent")->actions();
+        ASSERT_GE(recent.size(), 2);
+        EXPECT_TRUE(recent[recent.size() - 2]->isSeparator());
+        EXPECT_TRUE(recent[recent.size() - 2]->text().isEmpty());
         // The two submenus hold the same entries.
         EXPECT_EQ(MenuBasic().menu("FileRecent")->actions(), MenuProj().menu("FileRecentP")->actions());
     }
@@ -308,12 +314,14 @@ TEST_F(MenuTest, EditorPreviewAndPluginEntries) {
     EXPECT_EQ(edit[0]->shortcut(), QKeySequence("Ctrl+E"));
     EXPECT_TRUE(edit[1]->shortcut().isEmpty());
     EXPECT_TRUE(edit[2]->isSeparator());
+    EXPECT_TRUE(edit[2]->text().isEmpty());
 
     for (const char* n : {"Apple Help Viewer", "Tessera 4 Viewer", "-", "Modify Viewer List"})
         MenuGlobals::AddPreviewMenu(n);
     EXPECT_EQ(captions(MenuProj().menu("FilePreview")),
               QStringList({"Apple Help Viewer", "Tessera 4 Viewer", "-", "Modify Viewer List"}));
     EXPECT_EQ(MenuProj().menu("FilePreview")->actions(), MenuCode().menu("FilePreview")->actions());
+    EXPECT_TRUE(MenuProj().menu("FilePreview")->actions()[2]->text().isEmpty());
     MenuGlobals::ClearPreviewMenu();
     EXPECT_TRUE(MenuCode().menu("FilePreview")->actions().isEmpty());
 
@@ -348,3 +356,21 @@ TEST_F(MenuTest, PluginAndPreviewEntriesActOnlyOnTheirWindow) {
     EXPECT_EQ(code->calls, QStringList({"Table/Tables", "preview Tessera 4 Viewer"}));
 }
 
+
+TEST_F(MenuTest, ClearWithNothingSelectedLeavesTheFieldAsItIs) {
+    auto* window = new QWidget;
+    auto* line = new QLineEdit(window);
+    MenuBasic().installOn(window);
+    window->show();
+    QApplication::setActiveWindow(window);
+    line->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), line);
+    line->setText("abc");
+    line->setCursorPosition(1);
+    MenuBasic().dispatch("EditClear");
+    EXPECT_EQ(line->text(), "abc");
+    line->setSelection(1, 1);
+    MenuBasic().dispatch("EditClear");
+    EXPECT_EQ(line->text(), "ac");
+}

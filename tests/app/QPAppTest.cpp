@@ -229,6 +229,7 @@ TEST_F(QPAppTest, OpenProjectClosesTheStartWindowAndShowsItAgainWhenNothingOpene
     EXPECT_TRUE(app.plainWindow()->isVisible());
     ASSERT_FALSE(prompts.asked().empty());
     EXPECT_EQ(prompts.asked()[0].dialog.title, "Open Project");
+    EXPECT_EQ(prompts.asked()[0].dialog.acceptLabel, "Select");
     EXPECT_TRUE(prompts.asked()[0].dialog.filter.contains("*.qpj"));
     MenuGlobals::OpenProject = previous;
 }

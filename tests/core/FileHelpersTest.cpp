@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
+#include <sys/stat.h>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -113,4 +115,27 @@ TEST(FileHelpers, OpenFileWithApp) {
               "The selected file could not be opened in the requested application.");
     EXPECT_EQ(prompts.alerts()[0].explanation,
               "Make sure the requested application is still installed and accessible.");
+}
+
+TEST(ReadRegularFile, ReadsFilesAndLinksToFilesAndRefusesEverythingElse) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.txt");
+    ASSERT_TRUE(testfiles::write(file, "text\n"));
+    ASSERT_TRUE(QFile::link(file, dir.filePath("link.txt")));
+    QByteArray data;
+    QString error;
+    EXPECT_TRUE(QPGlobals::readRegularFile(file, &data, &error));
+    EXPECT_EQ(data, "text\n");
+    EXPECT_TRUE(QPGlobals::readRegularFile(dir.filePath("link.txt"), &data, &error));
+    EXPECT_EQ(data, "text\n");
+
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero")));
+    for (const QString& refused : {fifo, dir.filePath("zero"), dir.path(), dir.filePath("gone"), QString()}) {
+        data = "unchanged";
+        EXPECT_FALSE(QPGlobals::readRegularFile(refused, &data, &error)) << refused.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(data, "unchanged");
+    }
 }

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QDialogButtonBox>
 #include <QTemporaryDir>
@@ -43,4 +44,30 @@ TEST(QtPromptsFileDialog, WithoutPromptOrCaptionKeepsTheDefaults) {
     auto* name = box->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), "untitled.html");
+}
+
+TEST(QtPromptsAlert, BothTextsArePlainTextWithTheirLineBreaks) {
+    Prompts::Alert a;
+    a.message = "<b>Page</b> <a href=\"file:///etc/passwd\">here</a>";
+    a.explanation = "Page Topic: <a href=\"javascript:alert(1)\">x</a>\nsecond line";
+    a.cancel = "Cancel";
+    a.alternate = "Don't Save";
+    std::unique_ptr<QMessageBox> box(QtPrompts::buildAlert(a));
+    QStringList shown;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        shown << label->text();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        EXPECT_FALSE(label->openExternalLinks()) << label->objectName().toStdString();
+    }
+    EXPECT_TRUE(shown.contains(a.message));
+    EXPECT_TRUE(shown.contains(a.explanation));
+
+    // The buttons carry roles, so they stand in the desktop's order.
+    QStringList roles;
+    for (QAbstractButton* b : box->buttons())
+        roles << b->text() + "=" + QString::number(int(box->buttonRole(b)));
+    roles.sort();
+    EXPECT_EQ(roles, QStringList({"Cancel=1", "Don't Save=2", "OK=0"}));
 }

@@ -1,3 +1,7 @@
+#include <QAction>
+#include <QMenuBar>
+#include "app/MenuBars.h"
+#include "app/MenuBar.h"
 #include "items/ItemOpeners.h"
 #include "items/TChapWin.h"
 #include "items/TPageWin.h"
@@ -91,6 +95,24 @@ TEST_F(ItemEditors, NewPageFromCommandAppendsToPresetChapter) {
     EXPECT_TRUE(prompts.alerts().empty());
 }
 
+TEST_F(ItemEditors, AnEditorShowsNoMenubarAndKeepsTheMenubarsShortcuts) {
+    ScriptedPrompts prompts;
+    const XmlRef setup = select(doc, "//chapter[@name='Setup']");
+    prompts.answer(drive<TPageWin>([&](TPageWin* w) {
+        for (QMenuBar* bar : w->findChildren<QMenuBar*>())
+            EXPECT_FALSE(bar->isVisibleTo(w));
+        EXPECT_EQ(MenuBar::installedOn(w), &MenuBasic());
+        QStringList keys;
+        for (QAction* a : w->actions())
+            keys << a->shortcut().toString();
+        for (const char* key : {"Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+A"})
+            EXPECT_TRUE(keys.contains(key)) << key;
+        w->CancelBtn->click();
+    }));
+    ItemOpeners::TOCTopicPageNew(project, &window, setup);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
 TEST_F(ItemEditors, PageCheckRefusalKeepsEditorOpenAndFields) {
     ScriptedPrompts prompts;
     const std::string before = serialize(*doc);
@@ -153,6 +175,9 @@ TEST_F(ItemEditors, SelectButtonFillsSourceFromChosenFile) {
     ItemOpeners::TOCTopicPageNew(project, &window, project.qpjxmltoc);
     ASSERT_EQ(prompts.asked().size(), 3u);
     EXPECT_EQ(prompts.asked()[1].dialog.title, "Select Source File");
+    EXPECT_EQ(prompts.asked()[1].dialog.prompt,
+              "Choose a file (HTML, etc.) within your source help folder.");
+    EXPECT_EQ(prompts.asked()[1].dialog.acceptLabel, "Select");
     EXPECT_EQ(prompts.asked()[1].dialog.directory, sourceDir.path());
     EXPECT_TRUE(prompts.asked()[1].dialog.filter.contains("*.htm"));
 }

@@ -14,7 +14,7 @@ TEST_F(CheckPubNamesTest, ReservedNamesInTheirOrder) {
                            "qpblank.htm", "qptoolbar_c.htm", "qptoolbar_i.htm",
                            "qptoolbar_s.htm", "qpwebdex.htm", "qpimages", "qptabs_c.htm",
                            "qptabs_i.htm", "qptabs_s.htm", "qpproject.hhp", "qptoc.hhc",
-                           "qpindex.hhk"}));
+                           "qpindex.hhk", "indexhelp.htm", "Context-Sensitive Help.txt"}));
 }
 
 TEST_F(CheckPubNamesTest, TopLevelNamesOfTheSourceFolder) {
@@ -40,6 +40,13 @@ TEST_F(CheckPubNamesTest, TopLevelNamesOfTheSourceFolder) {
         {"first wins", {"qpindex.hhk", "index.html"}, {}, {}, ".html", false, "index.html"},
         {"help files", {"QPToc.hhc"}, {}, {}, ".html", false, "qptoc.hhc"},
         {"no extension given", {"toc.html"}, {}, {}, "", false, "toc.html"},
+        {"chapter contents page", {"TOC12.html"}, {}, {}, ".html", false, "TOC12.html"},
+        {"toc and letters", {"toc1a.html", "tocs.html", "toc.html.txt"}, {}, {}, ".html", true, {}},
+        {"toc digits other extension", {"toc1.htm"}, {}, {}, ".html", true, {}},
+        {"alternative main page", {"IndexHelp.html"}, {}, {}, ".html", false, "indexhelp.html"},
+        {"context-sensitive list", {"context-sensitive help.TXT"}, {}, {}, ".htm", false,
+         "Context-Sensitive Help.txt"},
+        {"named list first", {"toc1.html", "index.html"}, {}, {}, ".html", false, "index.html"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

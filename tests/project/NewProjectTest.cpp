@@ -123,7 +123,7 @@ TEST_F(NewProjectTest, NamesThatCannotBeFilesCreateNothing) {
     }
 }
 
-TEST_F(NewProjectTest, FailedSaveStopsBeforeTheRecentListAndTheWindow) {
+TEST_F(NewProjectTest, FailedSaveSkipsTheRecentListAndShowsTheWindowModified) {
     ASSERT_TRUE(testfiles::write(path("plain-file"), "x"));
     const QString folder = path("plain-file/Project");
     ScriptedPrompts prompts;
@@ -132,7 +132,10 @@ TEST_F(NewProjectTest, FailedSaveStopsBeforeTheRecentListAndTheWindow) {
     EXPECT_EQ(headlines(prompts), QStringList{"A new Quillpath project could not be created."});
     EXPECT_EQ(prompts.alerts()[0].explanation, "Please check your user permissions and try again.");
     EXPECT_TRUE(XMLGlobals::recentproj.isEmpty());
-    EXPECT_TRUE(shownTitles.isEmpty());
+    // The window made before the failure is shown with what it has, modified.
+    EXPECT_EQ(shownTitles, QStringList{"Quillpath Project: Project"});
+    ASSERT_TRUE(headlessProject());
+    EXPECT_TRUE(QPGlobals::needtosave);
 }
 
 TEST_F(NewProjectTest, CancelledCloseCreatesNothing) {

@@ -4,7 +4,9 @@
 #include "project/ProjectFile.h"
 #include "project/PublisherDefaults.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <sys/stat.h>
 #include <QStandardPaths>
 
 using namespace projecttest;
@@ -372,4 +374,24 @@ TEST_F(OpenProjectTest, GeneratedProjectOpensAndItsSourceFolderGivesTheSamePages
     walked.sort();
     EXPECT_EQ(walked, stored);
     EXPECT_EQ(generated.qpjxmltoc->select_nodes(".//chapter").size(), 12u);
+}
+
+TEST_F(OpenProjectTest, AFifoADeviceLinkAndAFolderAreRefusedAtOnce) {
+    const QString fifo = path("pipe.qpj");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = path("zero.qpj");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString folder = path("folder.qpj");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& file : {fifo, zero, folder}) {
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        QElapsedTimer timer;
+        timer.start();
+        QPGlobals::OpenQPProject(file);
+        EXPECT_LT(timer.elapsed(), 5000) << file.toStdString();
+        EXPECT_EQ(headlines(prompts), QStringList{"The Quillpath project file could not be opened."})
+            << file.toStdString();
+        EXPECT_FALSE(headlessProject());
+    }
 }

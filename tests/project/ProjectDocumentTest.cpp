@@ -1,7 +1,10 @@
 #include "ProjectTestSupport.h"
 
 #include "project/ProjectFile.h"
+#include <csignal>
+#include <cstring>
 #include <sstream>
+#include <sys/resource.h>
 
 using namespace projecttest;
 
@@ -310,4 +313,33 @@ TEST_F(ProjectDocumentTest, ResetWithoutContentsOrWorkshopDropsTheOldReferences)
     // An edit through a stale reference would be lost on the next save.
     EXPECT_TRUE(project->qpjxmltoc.isNull());
     EXPECT_TRUE(project->qpjxmlworkshop.isNull());
+}
+
+// Out of room (here: the file-size limit, as on a full disk): the save names
+// the system's reason and leaves the old file.
+TEST_F(ProjectDocumentTest, ASaveOutOfRoomReportsTheSystemsReason) {
+    const QString file = realisticProject(true);
+    const QByteArray before = testfiles::read(file);
+    ScriptedPrompts prompts;
+    QPGlobals::OpenQPProject(file);
+    ProjectDocument* project = headlessProject();
+    ASSERT_TRUE(project);
+    project->NeedSaving(true);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString message;
+    try {
+        project->SaveProject();
+    } catch (const QPError& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_TRUE(QPGlobals::needtosave);
+    EXPECT_EQ(testfiles::read(file), before);
 }

@@ -73,6 +73,27 @@ TEST_F(ProjectWinTest, EntryMovedMovesTheEditedEntrysRowWithItsChildRows) {
     EXPECT_TRUE(QPGlobals::needtosave);
 }
 
+TEST_F(ProjectWinTest, AMovedSelectedEntryLeavesNoNeighbourSelected) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    // "Styles", the last row, was being edited: its neighbour is a chapter.
+    QTreeWidgetItem* styles = tocRow("Styles");
+    win->ListTOC->setCurrentItem(styles);
+    ASSERT_EQ(win->ListTOC->selectedRow(), styles);
+    pugi::xml_node node = page(helpbook(), "Styles");
+    chapter("Getting Started").append_move(node);
+    LKDataCaster::Send(LKDataCaster::MsgTocEntryMoved,
+                       {v(ref(node)), v(ref(chapter("Getting Started")))});
+    EXPECT_EQ(topTexts(win->ListTOC), QStringList({"Welcome", "Getting Started", "Reference"}));
+    EXPECT_TRUE(win->ListTOC->selectedItems().isEmpty());
+
+    // The next Delete then has nothing to act on.
+    prompts.answer(1);
+    win->TOCActions("Delete Item");
+    EXPECT_EQ(headlines(prompts), QStringList{"Please select an item."});
+    EXPECT_EQ(entryNames(helpbook()), QStringList({"Welcome", "Getting Started", "Reference"}));
+}
+
 TEST_F(ProjectWinTest, EntryAddedShowsUnderTheRootOrAnExpandedChapterOnly) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
@@ -174,6 +195,16 @@ TEST_F(ProjectWinTest, WorkshopCodesUpdateTheWorkshopRows) {
     LKDataCaster::Send(LKDataCaster::MsgWorkItemSaved, {v(workshop.at(category)), false});
     EXPECT_EQ(childTexts(notes), QStringList({"Review wording", "Project site", "New idea"}));
     EXPECT_EQ(WorkList::priorityText(notes->child(2)), "Low");
+
+    // An item moved to another category by its editor: its row goes and no
+    // neighbour takes the selection.
+    win->ListTasks->setCurrentItem(notes->child(2));
+    pugi::xml_node other = workshop->find_child_by_attribute("Category", "name", "To Do Items");
+    ASSERT_TRUE(other);
+    other.append_move(item);
+    LKDataCaster::Send(LKDataCaster::MsgWorkItemSaved, {v(workshop.at(other)), true});
+    EXPECT_EQ(childTexts(notes), QStringList({"Review wording", "Project site"}));
+    EXPECT_TRUE(win->ListTasks->selectedItems().isEmpty());
 
     // 302 acts on a selected category only.
     notes->child(0)->setSelected(true);

@@ -2,6 +2,9 @@
 
 #include "core/CoreHooks.h"
 #include "projectwindow/ListTitleBar.h"
+#include "app/PillArrow.h"
+
+#include <QMouseEvent>
 
 #include <QLabel>
 #include <QSplitter>
@@ -131,6 +134,37 @@ TEST_F(ProjectWinTest, ASaveThatFailsAtTheCloseQuestionKeepsTheWindowOpenAndModi
     EXPECT_TRUE(win->isWindowModified());
 }
 
+TEST_F(ProjectWinTest, ANewProjectWhoseSaveFailsIsShownModifiedAndIsTheOnlyReceiver) {
+    ScriptedPrompts prompts;
+    // The project file's folder is a regular file: the save cannot succeed.
+    ASSERT_TRUE(testfiles::write(path("blocker"), "x"));
+    const QString folder = path("blocker/New");
+    prompts.answer(1);
+    QPGlobals::NewQPProject(folder, "New", QString(), 0);
+    EXPECT_EQ(headlines(prompts), QStringList{"A new Quillpath project could not be created."});
+    QList<ProjectWin*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ProjectWin*>(w))
+            windows << p;
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_TRUE(windows[0]->isWindowModified());
+    EXPECT_EQ(windows[0]->windowTitle(), "Quillpath Project: New[*]");
+    EXPECT_EQ(LKDataCaster::Listeners().size(), 1);
+
+    // Opening another project asks about it and leaves one receiver.
+    prompts.answer(3);  // Don't Save
+    ASSERT_TRUE(open());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(headlines(prompts).size(), 2);
+    EXPECT_EQ(LKDataCaster::Listeners().size(), 1);
+    int visible = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<ProjectWin*>(w) && w->isVisible())
+            ++visible;
+    EXPECT_EQ(visible, 1);
+}
+
 TEST_F(ProjectWinTest, AnUnmodifiedProjectClosesWithoutAQuestionAndStoresItsFrame) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
@@ -236,7 +270,13 @@ TEST_F(ProjectWinTest, ToolbarAndTitleBarsPopUpTheMenubarsOwnMenus) {
     EXPECT_EQ(popupMenus[0], MenuProj().menu("FilePublish"));
     win->ProjToolbar1_Action("TBToolbox");
     EXPECT_EQ(popups.last(), "TBToolboxMenu");
-    win->TitleTOC->arrow()->click();
+    // A press and release on the arrow button.
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(7, 7), win->TitleTOC->arrow()->mapToGlobal(QPointF(7, 7)),
+                          Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(win->TitleTOC->arrow(), &event);
+    }
     EXPECT_EQ(popupMenus.last(), win->ConMenuTOC);
     QStringList entries;
     for (QAction* a : win->ConMenuTOC->actions())

@@ -132,6 +132,44 @@ TEST_F(ProjectWinTest, ReservedNamesStopTheWebFormatsButNotTesseraOrPdf) {
     EXPECT_TRUE(prompts.allAnswered());
 }
 
+TEST_F(ProjectWinTest, AMissingSourceFolderAtPublishGivesOneAlert) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    int created = 0;
+    ProjectWinHooks::ModalPublishers.insert("Web-based Help", [&](const PublishInputs& in) {
+        ++created;
+        return new QDialog(in.parent);
+    });
+    ASSERT_TRUE(QDir(win->pjdir()).removeRecursively());
+    prompts.answer(1);
+    win->PublishActions("Web-based Help");
+    EXPECT_EQ(headlines(prompts), QStringList{"There was a problem accessing either your TOC or "
+                                              "one of its linked HTML source files."});
+    EXPECT_EQ(created, 0);
+}
+
+TEST_F(ProjectWinTest, GeneratedPageNamesInTheSourceFolderStopTheWebFormats) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    int created = 0;
+    ProjectWinHooks::ModalPublishers.insert("Web-based Help", [&](const PublishInputs& in) {
+        ++created;
+        return new QDialog(in.parent);
+    });
+    for (const char* name : {"toc1.html", "IndexHelp.html", "Context-Sensitive Help.txt"}) {
+        const QString file = win->pjdir() + "/" + name;
+        ASSERT_TRUE(testfiles::write(file, "x"));
+        prompts.answer(1);
+        win->PublishActions("Web-based Help");
+        EXPECT_EQ(headlines(prompts).last(), "One or more source filenames conflict with reserved "
+                                             "filenames of Quillpath components.")
+            << name;
+        ASSERT_TRUE(QFile::remove(file));
+    }
+    EXPECT_EQ(prompts.alerts().size(), 3u);
+    EXPECT_EQ(created, 0);
+}
+
 TEST_F(ProjectWinTest, WebBasedHelpOpensTheWebPublisherWindow) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
@@ -144,5 +182,21 @@ TEST_F(ProjectWinTest, WebBasedHelpOpensTheWebPublisherWindow) {
     });
     win->PublishActions("Web-based Help");
     EXPECT_EQ(title, "Publish: Web-based Help");
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+TEST_F(ProjectWinTest, MicrosoftHtmlHelpOpensItsPublisherWindow) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    registerProjectWindow();
+    ASSERT_TRUE(ProjectWinHooks::ModalPublishers.contains("Microsoft HTML Help"));
+    QString title;
+    prompts.answer([&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        EXPECT_EQ(dialog->objectName(), "PubMSHHWin");
+        return int(QDialog::Rejected);
+    });
+    win->PublishActions("Microsoft HTML Help");
+    EXPECT_EQ(title, "Publish: Microsoft HTML Help");
     EXPECT_TRUE(prompts.allAnswered());
 }

@@ -1,5 +1,6 @@
 #include "ProjectWinFixture.h"
 
+#include "app/ProjectBrowser.h"
 #include "projectwindow/ListTitleBar.h"
 #include "projectwindow/SourceFileOps.h"
 
@@ -467,4 +468,29 @@ TEST_F(SourceCommandsTest, PictureOpensWithTheSystemWithoutTheMediaWindow) {
     win->ListFiles_DoubleClick();
     EXPECT_EQ(system, QStringList({src("images/logo.png")}));
     EXPECT_TRUE(prompts.alerts().empty());
+}
+
+TEST(SourceBrowserKinds, RowsFollowTheAppsOneFileKindRule) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        const char* kind;
+    };
+    // The leftmost media extension of the name decides, letter case ignored.
+    const Case cases[] = {
+        {"song.m4p", "audio"},  {"book.m4b", "audio"},   {"clip.flv", "none"},
+        {"clip.m4v", "none"},   {"movie.qt", "none"},    {"photo.png.txt", "image"},
+        {"PHOTO.JPG", "image"}, {"film.MOV", "video"},   {"page.html", "none"},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(c.name);
+        ASSERT_TRUE(testfiles::write(file, "x"));
+        std::unique_ptr<QTreeWidgetItem> row(SourceBrowser::makeRow(file));
+        EXPECT_EQ(SourceBrowser::itemKind(row.get()), QLatin1String(c.kind)) << c.name;
+        EXPECT_EQ(SourceBrowser::itemKind(row.get()), ProjectBrowser::DetectFormat(file)) << c.name;
+    }
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder")));
+    std::unique_ptr<QTreeWidgetItem> folder(SourceBrowser::makeRow(dir.filePath("folder")));
+    EXPECT_EQ(SourceBrowser::itemKind(folder.get()), "folder");
 }

@@ -307,6 +307,9 @@ TEST_F(SourceFileOpsTest, MoveIntoAFolderWithTheLinkCheck) {
     EXPECT_EQ(links[0].newPath, at("sub/page.htm"));
     ASSERT_EQ(prompts.asked().size(), 2u);
     EXPECT_EQ(prompts.asked()[1].dialog.title, "Select New Location");
+    EXPECT_EQ(prompts.asked()[1].dialog.prompt,
+              "Choose new location within your source help folder to move item.");
+    EXPECT_EQ(prompts.asked()[1].dialog.acceptLabel, "Select");
     EXPECT_EQ(prompts.asked()[1].dialog.directory, src);
 }
 
@@ -435,6 +438,8 @@ TEST_F(SourceFileOpsTest, NewCssFileIsOneSpace) {
     EXPECT_EQ(testfiles::read(at("style.css")), " ");
     EXPECT_TRUE(ops.CreateCSSFile().isEmpty());  // cancelled
     EXPECT_EQ(prompts.asked()[0].dialog.title, "New CSS File");
+    EXPECT_EQ(prompts.asked()[0].dialog.prompt, "Enter a filename with CSS file extension (.css)");
+    EXPECT_EQ(prompts.asked()[0].dialog.acceptLabel, "Save");
     EXPECT_EQ(prompts.asked()[0].dialog.suggestedName, "untitled.css");
     EXPECT_EQ(prompts.asked()[0].dialog.directory, src);
 }

@@ -2,6 +2,8 @@
 
 #include "projectwindow/TocBackup.h"
 
+#include <sys/stat.h>
+
 using namespace pwtest;
 
 struct UpgradeCase {
@@ -47,6 +49,8 @@ TEST_F(ProjectWinTest, ExportThenReplaceGivesTheSameTableOfContentsBack) {
     EXPECT_EQ(QPGlobals::mostrecentdir, path("backups"));
     ASSERT_EQ(prompts.asked().size(), 1u);
     EXPECT_EQ(prompts.asked()[0].dialog.title, "Export TOC");
+    EXPECT_EQ(prompts.asked()[0].dialog.prompt, "Save TOC as a Quillpath XML backup file.");
+    EXPECT_EQ(prompts.asked()[0].dialog.acceptLabel, "Save");
     EXPECT_EQ(prompts.asked()[0].dialog.suggestedName,
               TocBackup::defaultExportName(QDate::currentDate()));
     EXPECT_FALSE(QPGlobals::needtosave);
@@ -124,4 +128,19 @@ TEST_F(ProjectWinTest, ReplaceRefusesFilesWithoutATableOfContentsAndChangesNothi
     EXPECT_EQ(win->doc.serialized(), before);
     EXPECT_FALSE(QPGlobals::needtosave);
     EXPECT_TRUE(prompts.allAnswered());
+}
+
+TEST_F(ProjectWinTest, ReplaceRefusesAFifoAtOnce) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    const QByteArray before = win->doc.serialized();
+    const QString fifo = path("pipe.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    prompts.answer(1).answer(fifo).answer(1);
+    win->TOCActions("Replace TOC");
+    const QStringList h = headlines(prompts);
+    ASSERT_EQ(h.size(), 2);
+    EXPECT_TRUE(h[1].startsWith("Error in TOCReplace method. Error: ")) << h[1].toStdString();
+    EXPECT_EQ(win->doc.serialized(), before);
+    EXPECT_FALSE(QPGlobals::needtosave);
 }

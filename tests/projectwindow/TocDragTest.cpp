@@ -31,10 +31,12 @@ TEST_P(TocDragTest, MovesTheEntryAndRebuildsTheRows) {
                                ? childRow(tocRow(dragged.section('/', 0, 0)), dragged.section('/', 1))
                                : tocRow(dragged);
     ASSERT_NE(row, nullptr);
-    row->setSelected(true);
+    win->ListTOC->setCurrentItem(row);
     QTreeWidgetItem* parent = *c.parent ? tocRow(QString::fromLatin1(c.parent)) : nullptr;
     win->ListTOC_DragReorderRows(row, parent, c.index);
     EXPECT_TRUE(prompts.alerts().empty());
+    // The dragged row's selection passes to no other row.
+    EXPECT_TRUE(win->ListTOC->selectedItems().isEmpty());
     EXPECT_EQ(texts(win->ListTOC->allRows()), c.topRows);
     EXPECT_EQ(entryNames(helpbook()), c.rootEntries);
     EXPECT_EQ(entryNames(chapter("Getting Started")), c.chapterEntries);

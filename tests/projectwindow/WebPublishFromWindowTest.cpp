@@ -1,6 +1,7 @@
 #include "ProjectWinFixture.h"
 
 #include "publish/common/FinishedWin.h"
+#include "publish/htmlhelp/PubMSHHWin.h"
 #include "publish/web/PubWebWin.h"
 #include "support/Golden.h"
 
@@ -34,28 +35,30 @@ protected:
         ProjectWinTest::TearDown();
     }
 
-    // The generator's fixture project, opened in a project window. It holds
-    // only the Web settings: the other four are made anew, each with a notice.
+    // The generators' fixture project, opened in a project window. It holds
+    // the Web and HTML Help settings: the other three are made anew, each
+    // with a notice.
     void openWebProject(ScriptedPrompts& prompts) {
         ASSERT_TRUE(copyTree(testfiles::fixture("publish/webproject"), path("Project")));
-        prompts.answer(1).answer(1).answer(1).answer(1);
+        prompts.answer(1).answer(1).answer(1);
         QPGlobals::OpenQPProject(path("Project/Fixture.qpj"));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* p = qobject_cast<ProjectWin*>(w); p && p->isVisible())
                 win = p;
         ASSERT_NE(win, nullptr);
         ASSERT_EQ(win->pjdir(), path("Project/Source"));
-        ASSERT_EQ(prompts.alerts().size(), 4u);
+        ASSERT_EQ(prompts.alerts().size(), 3u);
         win->doc.NeedSaving(false);
     }
 
     // Plays the publisher window: fixed version text, name and location,
     // Save Current Settings as given, then Publish; `finished` answers the
     // dialog that follows.
+    template <class Window = PubWebWin>
     ScriptedPrompts::ModalScript publish(ScriptedPrompts& prompts, bool saveSettings,
                                          ScriptedPrompts::ModalScript finished) {
         return [this, &prompts, saveSettings, finished](QDialog* dialog) {
-            auto* w = qobject_cast<PubWebWin*>(dialog);
+            auto* w = qobject_cast<Window*>(dialog);
             EXPECT_NE(w, nullptr);
             if (!w)
                 return int(QDialog::Rejected);
@@ -94,7 +97,7 @@ TEST_F(WebPublishFromWindowTest, PublishWritesTheGoldenOutputAndShowsTheFinished
     item->trigger();
 
     EXPECT_TRUE(prompts.allAnswered());
-    EXPECT_EQ(prompts.alerts().size(), 4u) << headlines(prompts).join("|").toStdString();
+    EXPECT_EQ(prompts.alerts().size(), 3u) << headlines(prompts).join("|").toStdString();
     EXPECT_EQ(finishedTitle,
               "Publication is complete! Your new Web-based Help system is now ready to use.");
     const QString out = path("out/Help");
@@ -149,4 +152,28 @@ TEST_F(WebPublishFromWindowTest, SaveCurrentSettingsMarksTheProjectModified) {
     MenuProj().item("FilePubWeb")->trigger();
     EXPECT_EQ(shown, "Saved From The Window");
     EXPECT_TRUE(prompts.allAnswered());
+}
+
+// File > Publish > Microsoft HTML Help: the real HTML Help publisher window
+// writes the golden output and the finished dialog follows.
+TEST_F(WebPublishFromWindowTest, MicrosoftHtmlHelpWritesTheGoldenOutput) {
+    ScriptedPrompts prompts;
+    openWebProject(prompts);
+    QString finishedTitle;
+    prompts.answer(publish<PubMSHHWin>(prompts, false, [&](QDialog* dialog) {
+        auto* finished = qobject_cast<FinishedWin*>(dialog);
+        EXPECT_NE(finished, nullptr);
+        if (finished)
+            finishedTitle = finished->FinTitle->text();
+        return int(QDialog::Rejected);
+    }));
+    QAction* item = MenuProj().item("FilePubMSHH");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(prompts.alerts().size(), 3u) << headlines(prompts).join("|").toStdString();
+    EXPECT_EQ(finishedTitle, "Publication is complete! Your new uncompiled Microsoft HTML Help pages are now ready.");
+    golden::expectGolden(path("out/Help"), path("Project/Source"), "mshh-default");
+    EXPECT_FALSE(QPGlobals::needtosave);
 }

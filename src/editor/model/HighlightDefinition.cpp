@@ -2,6 +2,8 @@
 
 #include "core/QPError.h"
 
+#include "core/FileHelpers.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -259,10 +261,10 @@ bool HighlightDefinition::loadFromXml(const QString& xml) {
 }
 
 bool HighlightDefinition::loadFromXmlFile(const QString& path) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!QPGlobals::readRegularFile(path, &text))
         return false;
-    return loadFromXml(QString::fromUtf8(file.readAll()));
+    return loadFromXml(QString::fromUtf8(text));
 }
 
 QString HighlightDefinition::toXml() const {

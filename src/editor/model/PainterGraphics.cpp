@@ -7,14 +7,20 @@
 #include <QPalette>
 
 PainterGraphics::PainterGraphics(QPainter& painter, const QString& fontName, int fontSize)
-    : painter(painter), mFontName(fontName), mFontSize(fontSize) {
-    if (fontName.isEmpty() || fontName == QLatin1String("System"))
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    else
-        font = QFont(fontName);
-    if (fontSize > 0)
-        font.setPixelSize(fontSize);
+    : painter(painter), mFontName(fontName), mFontSize(fontSize), font(fontFor(fontName, fontSize)) {
     applyFont();
+}
+
+QFont PainterGraphics::fontFor(const QString& fontName, int fontSize) {
+    QFont made;
+    if (fontName.isEmpty() || fontName == QLatin1String("System") ||
+        fontName == QLatin1String("SmallSystem"))
+        made = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    else
+        made = QFont(fontName);
+    if (fontSize > 0)
+        made.setPixelSize(fontSize);
+    return made;
 }
 
 void PainterGraphics::applyFont() {

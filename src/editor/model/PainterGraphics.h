@@ -14,6 +14,11 @@ class PainterGraphics : public LineGraphics {
 public:
     PainterGraphics(QPainter& painter, const QString& fontName, int fontSize);
 
+    // The font a field's font name and pixel size stand for: "System" (or
+    // no name, or "SmallSystem") is the system's fixed-pitch font; size 0
+    // keeps the font's own size.
+    static QFont fontFor(const QString& fontName, int fontSize);
+
     QString textFont() const override { return mFontName; }
     int textSize() const override { return mFontSize; }
     void setBold(bool value) override;

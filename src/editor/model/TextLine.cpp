@@ -8,6 +8,16 @@
 #include <cmath>
 
 namespace {
+// A run's text. Runs made before an edit may reach past the end of the text
+// until the line is coloured again; they then show nothing there.
+QString runText(const GapBuffer& buffer, int start, int length) {
+    if (start < 0 || start > buffer.Length())
+        return QString();
+    return buffer.getText(start, length);
+}
+}  // namespace
+
+namespace {
 const QString kPilcrow = QStringLiteral("\u00B6");
 const QString kMiddleDot = QStringLiteral("\u00B7");
 const QString kTabArrow = QStringLiteral("\u279D");
@@ -120,7 +130,7 @@ QString TextLine::segmentDisplay(const GapBuffer& buffer, const TextSegment& s,
     case LineEnd:
         return showInvisible ? QStringLiteral(" ") : QString();
     default:
-        return buffer.getText(offset + s.offset, s.length());
+        return runText(buffer, offset + s.offset, s.length());
     }
 }
 
@@ -135,7 +145,7 @@ QString TextLine::TextToDisplay(const GapBuffer& buffer, bool showInvisible, int
     QString text;
     for (const TextSegment& s : words) {
         if (s.Type == Word && count < s.EndOffset())
-            text += buffer.getText(offset + s.offset, count - s.offset);
+            text += runText(buffer, offset + s.offset, count - s.offset);
         else
             text += segmentDisplay(buffer, s, showInvisible);
         if (count <= s.EndOffset())
@@ -161,7 +171,7 @@ float TextLine::TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showInv
         int n = s.length();
         if (s.Type == Word && count < s.EndOffset()) {
             n = count - s.offset;
-            text = buffer.getText(offset + s.offset, n);
+            text = runText(buffer, offset + s.offset, n);
         } else {
             text = segmentDisplay(buffer, s, showInvisible);
         }
@@ -238,7 +248,7 @@ void TextLine::placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegmen
             text = kPilcrow;
             break;
         default:
-            text = buffer.getText(offset + s.offset, s.length());
+            text = runText(buffer, offset + s.offset, s.length());
         }
         g.drawString(text, int(cx), int(y));
     }
@@ -259,7 +269,7 @@ QString segmentText(const GapBuffer& buffer, int lineOffset, const TextSegment& 
     case TextSegment::LineEnd:
         return showInvisible ? kPilcrow : QString();
     default:
-        return buffer.getText(lineOffset + s.offset, s.length());
+        return runText(buffer, lineOffset + s.offset, s.length());
     }
 }
 }  // namespace
@@ -323,7 +333,7 @@ int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, d
         // reaches the wrap width, keeping at least one character a row.
         int keep = 0;
         if (s.Type == Word) {
-            const QString full = buffer.getText(offset + s.offset, s.length());
+            const QString full = runText(buffer, offset + s.offset, s.length());
             int k = 0;
             while (k < full.size()) {
                 const int next = k + HighlightXml::charLengthAt(full, k);

@@ -34,11 +34,12 @@ QString linkRules(const QString& textColour, const QString& hoverColour) {
     return rules;
 }
 
-QString bodyLine(const QString& background, const QString& textColour, int margin) {
+QString bodyLine(const QString& background, const QString& textColour, int margin, const QString& linkColour) {
     const QString m = QString::number(margin);
-    return "<body bgcolor=\"" + background + "\" text=\"" + textColour + "\" link=\"" + textColour + "\" vlink=\"" +
-           textColour + "\" alink=\"" + textColour + "\" leftmargin=\"" + m + "\" topmargin=\"" + m +
-           "\" marginwidth=\"" + m + "\" marginheight=\"" + m + "\">";
+    const QString link = linkColour.isEmpty() ? textColour : linkColour;
+    return "<body bgcolor=\"" + background + "\" text=\"" + textColour + "\" link=\"" + link + "\" vlink=\"" + link +
+           "\" alink=\"" + link + "\" leftmargin=\"" + m + "\" topmargin=\"" + m + "\" marginwidth=\"" + m +
+           "\" marginheight=\"" + m + "\">";
 }
 
 }  // namespace htmlparts

@@ -20,7 +20,9 @@ QString href(const QString& path);
 // The four link rules of a style block: link, visited and active in the
 // text colour, hover underlined in the hover colour.
 QString linkRules(const QString& textColour, const QString& hoverColour);
-// "<body ...>" with every link colour the text colour and all four margins.
-QString bodyLine(const QString& background, const QString& textColour, int margin);
+// "<body ...>" with every link colour the text colour (or `linkColour` when
+// given) and all four margins.
+QString bodyLine(const QString& background, const QString& textColour, int margin,
+                 const QString& linkColour = QString());
 
 }  // namespace htmlparts

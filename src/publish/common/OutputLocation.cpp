@@ -70,6 +70,8 @@ OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request) 
     // 2. Folder dialog.
     Prompts::FileDialog dialog;
     dialog.title = QStringLiteral("Select Location");
+    dialog.prompt = QStringLiteral("Where do you want to save your published help system?");
+    dialog.acceptLabel = QStringLiteral("Select");
     dialog.directory = QPGlobals::userpubdir;
     const QString chosen = Prompts::current().chooseFolder(dialog);
     if (chosen.isEmpty())

@@ -26,6 +26,9 @@ QString OutputWriter::writeFile(const QString& path, const QByteArray& bytes) {
     }
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
+    // Only a regular file is removed again after a failed write.
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -35,13 +38,19 @@ QString OutputWriter::writeFile(const QString& path, const QByteArray& bytes) {
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
             close(fd);
+            if (regular)
+                unlink(name.constData());  // no empty or partial page stays behind
             return QString::fromLocal8Bit(std::strerror(error));
         }
         data += n;
         left -= n;
     }
-    if (close(fd) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+    if (close(fd) != 0) {
+        const int error = errno;
+        if (regular)
+            unlink(name.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
     return QString();
 }
 

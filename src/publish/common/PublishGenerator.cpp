@@ -1,5 +1,7 @@
 #include "publish/common/PublishGenerator.h"
 
+#include "core/CoreHooks.h"
+#include "core/FolderListing.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
 
@@ -58,13 +60,39 @@ void PublishGenerator::resetProgress() {
     m_progress->setLabel(QString());
 }
 
-void PublishGenerator::saveSettings(const std::function<std::optional<SettingsBroadcast>()>& save) {
-    m_progress->setLabel(QStringLiteral("Saving Current Publisher Settings..."));
+void PublishGenerator::beginStep(const QString& label) {
+    m_progress->setLabel(label);
     m_progress->setValue(0);
     m_progress->setMaximum(0);
+}
+
+void PublishGenerator::saveSettings(const std::function<std::optional<SettingsBroadcast>()>& save) {
+    beginStep(QStringLiteral("Saving Current Publisher Settings..."));
     m_broadcast = save();
     if (!m_broadcast)
         m_failures.record(QStringLiteral("SaveSettings"));
+}
+
+QString PublishGenerator::pageExtension(const QString& chosen) {
+    if (!chosen.isEmpty())
+        return chosen;
+    if (!QPGlobals::defhfext.isEmpty())
+        return QPGlobals::defhfext;
+    return QStringLiteral(".html");
+}
+
+QString PublishGenerator::componentsFolder(const QString& chosen) {
+    if (!chosen.isEmpty())
+        return chosen;
+    const QString resources = CoreHooks::ResourcesFolder ? CoreHooks::ResourcesFolder() : resourcesFolder();
+    return resources + QStringLiteral("/Components");
+}
+
+void PublishGenerator::componentsMissing() {
+    m_failures.record(QStringLiteral("Components"));
+    QPGlobals::AlertWarning(QStringLiteral("One or more required components could not be found."),
+                            QStringLiteral("The Components folder must remain in the same directory as the "
+                                           "Quillpath application."));
 }
 
 void PublishGenerator::setFinishState(const QString& headline, const QString& detail, const QString& folder) {

@@ -57,12 +57,21 @@ protected:
 
     ProgressSink& progress() const { return *m_progress; }
     void resetProgress();
-    // "Saving Current Publisher Settings...": runs the save and keeps its
-    // broadcast; a save that fails (it has told the user) is a failed step.
+    // Shows a step's label with an indeterminate bar.
+    void beginStep(const QString& label);
+    // "Save Current Settings": runs the save under its label and keeps its
+    // broadcast; a failed save (already reported) is recorded.
     void saveSettings(const std::function<std::optional<SettingsBroadcast>()>& save);
     // Stores the finish texts, the folder to open (empty: the output
     // folder) and success.
     void setFinishState(const QString& headline, const QString& detail, const QString& folder = QString());
+
+    // The page extension: `chosen`, else the preference, else ".html".
+    static QString pageExtension(const QString& chosen);
+    // The shipped components: `chosen`, else the resources' "Components".
+    static QString componentsFolder(const QString& chosen);
+    // Tells that a shipped component is missing and records it.
+    void componentsMissing();
 
     StepFailures m_failures;
     std::optional<SettingsBroadcast> m_broadcast;

@@ -61,7 +61,7 @@ PublisherWindow::PublisherWindow(QWidget* parent, const QString& className, cons
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setFixedSize(size);
     layout->addWidget(m_content);
-    MenuBasic().installOn(this);
+    MenuBasic().installActionsOn(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -182,7 +182,12 @@ void PublisherWindow::buildLocation(const QRect& buttonPlace, const QRect& label
 }
 
 void PublisherWindow::buildBottom(int top) {
-    buildBottom({12, top, 562, 16}, {12, top + 22, 562, 12}, {586, top + 16, 90, 20}, {688, top + 16, 90, 20});
+    // Publish and Cancel stand at the right edge; the progress fills the rest.
+    const int publishLeft = m_content->width() - 12 - 90;
+    const int cancelLeft = publishLeft - 102;
+    const int progressWidth = cancelLeft - 24;
+    buildBottom({12, top, progressWidth, 16}, {12, top + 22, progressWidth, 12}, {cancelLeft, top + 16, 90, 20},
+                {publishLeft, top + 16, 90, 20});
 }
 
 void PublisherWindow::buildBottom(const QRect& labelPlace, const QRect& barPlace, const QRect& cancelPlace,
@@ -271,7 +276,7 @@ void PublisherWindow::CancelBtn_Action() {
 // --- Window events -------------------------------------------------------------
 
 void PublisherWindow::Event_Open() {
-    MenuBasic().installOn(this);
+    MenuBasic().installActionsOn(this);
     setWindowTitle(m_title);
     if (!m_registered) {
         MenuGlobals::AddWindowMenu(this, windowTitle());

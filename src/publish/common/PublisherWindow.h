@@ -118,7 +118,7 @@ protected:
                      const QRect& savePlace = QRect(604, 12, 174, 20));
     // "Select Location" and its label.
     void buildLocation(const QRect& buttonPlace, const QRect& labelPlace);
-    // Progress label and bar, Cancel and Publish.
+    // Progress label and bar, Cancel and Publish (at the right edge).
     void buildBottom(int top);
     // The same at the layout's own places.
     void buildBottom(const QRect& labelPlace, const QRect& barPlace, const QRect& cancelPlace,

@@ -6,6 +6,9 @@
 #include "core/TextEncoding.h"
 #include "publish/common/HtmlParts.h"
 
+#include "core/QPError.h"
+
+#include <QFile>
 #include <QRegularExpression>
 
 using namespace htmlparts;
@@ -57,4 +60,73 @@ QString fillTemplate(const QString& text, const QHash<QString, QString>& values)
     }
     filled += QStringView(text).mid(last);
     return filled;
+}
+
+namespace {
+
+QString searchHead(const QString& title, const QString& version) {
+    QString head;
+    head += kDoctype + NL;
+    head += "<html><head><title>" + title + "</title>" + NL;
+    head += QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">") + NL;
+    head += "<meta name=\"generator\" content=\"Quillpath " + htmlAttr(version) + "\"></head>" + NL;
+    return head;
+}
+
+QString searchFrameset(const QString& formName, const QString& blankName, const QString& version) {
+    QString frameset = searchHead(QStringLiteral("Quillpath Web-based Help Search"), version);
+    frameset += QStringLiteral("<frameset rows=\"40,*\" frameborder=\"0\" framespacing=\"0\" border=\"0\">") + NL;
+    frameset += "<frame name=\"qpsearch\" src=\"" + href(formName) +
+                "\" marginwidth=\"6\" marginheight=\"6\" scrolling=\"no\" noresize>" + NL;
+    frameset += "<frame name=\"qpresults\" src=\"" + href(blankName) +
+                "\" marginwidth=\"10\" marginheight=\"10\" scrolling=\"auto\">" + NL;
+    frameset += QStringLiteral("<noframes><body bgcolor=\"#FFFFFF\" text=\"#666666\">") + NL;
+    frameset += kNoFrames + NL;
+    frameset += QStringLiteral("</body></noframes></frameset></html>") + NL;
+    return frameset;
+}
+
+QString blankResultsPage(const QString& body, const QString& version) {
+    QString blank = searchHead(QStringLiteral("Quillpath Web-based Search"), version);
+    blank += body + NL;
+    blank += QStringLiteral("<p>&nbsp;</p></body></html>") + NL;
+    return blank;
+}
+
+}  // namespace
+
+bool writeSearchPages(PageOutput& output, const SearchData& data, const SearchPagesStyle& s) {
+    const QString templateName = s.html32 ? QStringLiteral("qpsearchform.html") : QStringLiteral("qpsearchform_css.html");
+    QFile tmpl(s.componentsFolder + QLatin1Char('/') + templateName);
+    if (!tmpl.exists())
+        return false;
+    if (!tmpl.open(QIODevice::ReadOnly))
+        throw QPError(QStringLiteral("The search form template could not be read."));
+    const QString text = QString::fromUtf8(tmpl.readAll());
+    tmpl.close();
+
+    const bool latin1 = s.charset == QLatin1String("ISO-8859-1");
+    const QString formEncoding = latin1 ? QStringLiteral("ISO-8859-1") : QStringLiteral("UTF-8");
+    const QHash<QString, QString> values{
+        {"TEXTENC", formEncoding},
+        {"ENCQUERY", latin1 ? QStringLiteral("encodeQuery(prequery)") : QStringLiteral("prequery")},
+        {"KEYCOUNT", QString::number(data.count)},
+        {"KEYINDEX", data.script},
+        {"NAVBG", s.navBackground},
+        {"NAVTEXT", s.navText},
+        {"NAVLINK", s.navLink},
+        {"NAVFONT", s.navFont},
+        {"NAVFSIZE", s.navFontSize},
+    };
+    const QString form = "qpsearchform" + s.ext;
+    const QString frameset = "qpsearch" + s.ext;
+    const QString blank = "qpblank" + s.ext;
+    const QString latin1Name = QStringLiteral("ISO-8859-1");
+    output.claimFixedName(form);
+    output.writePage(form, fillTemplate(text, values), formEncoding);
+    output.claimFixedName(frameset);
+    output.writePage(frameset, searchFrameset(form, blank, s.version), latin1Name);
+    output.claimFixedName(blank);
+    output.writePage(blank, blankResultsPage(s.blankBody, s.version), latin1Name);
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publish/common/KeywordIndex.h"
+#include "publish/common/PageOutput.h"
 #include "publish/common/ProgressSink.h"
 
 #include <QHash>
@@ -26,3 +27,24 @@ SearchData CompileSearch(const std::vector<pugi::xml_node>& pages, bool entities
 // Replaces every "##NAME##" marker whose NAME is a key of `values` in one
 // pass over the text: a value holding a marker's text is not replaced again.
 QString fillTemplate(const QString& text, const QHash<QString, QString>& values);
+
+// How a format's search pages look.
+struct SearchPagesStyle {
+    QString ext = QStringLiteral(".html");
+    QString version;
+    QString componentsFolder;  // holds the two form templates
+    bool html32 = false;       // the form for old browsers (no style sheet)
+    // "ISO-8859-1": the form in Latin-1, the query turned into references
+    // like the search data; any other set: the form in UTF-8.
+    QString charset;
+    QString navBackground, navText, navLink, navFont, navFontSize;
+    QString blankBody;  // the "<body ...>" line of the blank results page
+};
+
+// Writes the search pages: the form template filled in one pass
+// ("qpsearchform"), the search frameset ("qpsearch") and its blank results
+// page ("qpblank"); the frameset and the blank page declare ISO-8859-1 and
+// hold ASCII only. False, with nothing written, when the template is
+// missing. Throws QPError when a copied item has a page's name or a write
+// fails.
+bool writeSearchPages(PageOutput& output, const SearchData& data, const SearchPagesStyle& style);

@@ -463,6 +463,8 @@ void PubWebWin::LogoImgBtn_Action() {
     Prompts::FileDialog dialog;
     dialog.parent = this;
     dialog.title = QStringLiteral("Select Logo Image");
+    dialog.prompt = QStringLiteral("JPEG or GIF, Recommended Width: 150px or less");
+    dialog.acceptLabel = QStringLiteral("Select");
     dialog.directory = QPGlobals::mostrecentdir;
     dialog.filter = FileTypes::Filter(QStringLiteral("image/jpeg;image/gif"));
     const QString file = Prompts::current().openFile(dialog);

@@ -28,14 +28,6 @@ QString sizeOr(const QString& text, const char* fallback) {
     return text;
 }
 
-QString extensionOf(const WebPublishJob& job) {
-    if (!job.extension.isEmpty())
-        return job.extension;
-    if (!QPGlobals::defhfext.isEmpty())
-        return QPGlobals::defhfext;
-    return QStringLiteral(".html");
-}
-
 // The image logo's file when one is chosen and exists, else empty.
 QString logoImageFile(const WebOptions& o) {
     if (o.logoImage && !o.logoFile.isEmpty() && QFileInfo(o.logoFile).isFile())
@@ -55,7 +47,7 @@ WebGenerator::WebGenerator(WebPublishJob job, ProgressSink& sink)
                        QStringLiteral("PubWebWin")),
       m_job(std::move(job)),
       o(m_job.options),
-      m_ext(extensionOf(m_job)),
+      m_ext(pageExtension(m_job.extension)),
       m_output(m_job.outputFolder, m_failures),
       m_toc(tocStyle(), framesetStyle(), m_output, m_failures, progress()) {}
 
@@ -103,9 +95,7 @@ WebGenerator::Outcome WebGenerator::run() {
     CompileSearch();
     if (!o.removeToolbar)
         SaveIndex();
-    progress().setLabel(QStringLiteral("Finishing..."));
-    progress().setValue(0);
-    progress().setMaximum(0);
+    beginStep(QStringLiteral("Finishing..."));
     SaveCSLinks();
     if (!o.removeToolbar)
         SaveSearch();
@@ -169,20 +159,6 @@ FramesetStyle WebGenerator::framesetStyle() const {
     return s;
 }
 
-QString WebGenerator::componentsFolder() const {
-    if (!m_job.componentsFolder.isEmpty())
-        return m_job.componentsFolder;
-    const QString resources = CoreHooks::ResourcesFolder ? CoreHooks::ResourcesFolder() : resourcesFolder();
-    return resources + QStringLiteral("/Components");
-}
-
-void WebGenerator::componentsMissing() {
-    m_failures.record(QStringLiteral("Components"));
-    QPGlobals::AlertWarning(QStringLiteral("One or more required components could not be found."),
-                            QStringLiteral("The Components folder must remain in the same directory as the "
-                                           "Quillpath application."));
-}
-
 // ---------------------------------------------------------------------------
 // Icons
 
@@ -231,7 +207,7 @@ void WebGenerator::CopyStaticItems() {
     StaticItems items;
     items.sourceFolder = m_job.sourceFolder;
     items.outputFolder = m_job.outputFolder;
-    items.imagesFolder = componentsFolder() + QStringLiteral("/qpimages");
+    items.imagesFolder = componentsFolder(m_job.componentsFolder) + QStringLiteral("/qpimages");
     items.logoFile = logoImageFile(o);
     items.omissions = publishOmissions();
     if (!::CopyStaticItems(items, m_output.writer(), progress(), m_failures))
@@ -444,60 +420,20 @@ void WebGenerator::SaveCSLinks() {
 
 void WebGenerator::SaveSearch() {
     try {
-        const QString templateName =
-            o.htmlFlavour == 1 ? QStringLiteral("qpsearchform.html") : QStringLiteral("qpsearchform_css.html");
-        QFile tmpl(componentsFolder() + QLatin1Char('/') + templateName);
-        if (!tmpl.exists()) {
+        SearchPagesStyle style;
+        style.ext = m_ext;
+        style.version = version();
+        style.componentsFolder = componentsFolder(m_job.componentsFolder);
+        style.html32 = o.htmlFlavour == 1;
+        style.charset = o.charSetText();
+        style.navBackground = o.tocbgcolor;
+        style.navText = o.toctextcolor;
+        style.navLink = o.toclinkcolor;
+        style.navFont = o.tocFontText();
+        style.navFontSize = o.tocFontSizeText();
+        style.blankBody = bodyLine(o.tocbgcolor, o.toctextcolor, 10);
+        if (!writeSearchPages(m_output, m_search, style))
             componentsMissing();
-            return;
-        }
-        if (!tmpl.open(QIODevice::ReadOnly))
-            throw QPError(QStringLiteral("The search form template could not be read."));
-        const QString text = QString::fromUtf8(tmpl.readAll());
-        tmpl.close();
-
-        const bool latin1 = o.charSetText() == QLatin1String("ISO-8859-1");
-        const QString formEncoding = latin1 ? QStringLiteral("ISO-8859-1") : QStringLiteral("UTF-8");
-        const QHash<QString, QString> values{
-            {"TEXTENC", formEncoding},
-            {"ENCQUERY", latin1 ? QStringLiteral("encodeQuery(prequery)") : QStringLiteral("prequery")},
-            {"KEYCOUNT", QString::number(m_search.count)},
-            {"KEYINDEX", m_search.script},
-            {"NAVBG", o.tocbgcolor},
-            {"NAVTEXT", o.toctextcolor},
-            {"NAVLINK", o.toclinkcolor},
-            {"NAVFONT", o.tocFontText()},
-            {"NAVFSIZE", o.tocFontSizeText()},
-        };
-        const QString form = "qpsearchform" + m_ext;
-        m_output.claimFixedName(form);
-        m_output.writePage(form, fillTemplate(text, values), formEncoding);
-
-        const QString head2 = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
-        const QString generator = "<meta name=\"generator\" content=\"Quillpath " + htmlAttr(version()) + "\"></head>";
-        QString frameset;
-        frameset += kDoctype + NL;
-        frameset += QStringLiteral("<html><head><title>Quillpath Web-based Help Search</title>") + NL;
-        frameset += head2 + NL + generator + NL;
-        frameset += QStringLiteral("<frameset rows=\"40,*\" frameborder=\"0\" framespacing=\"0\" border=\"0\">") + NL;
-        frameset += "<frame name=\"qpsearch\" src=\"" + href(form) +
-                    "\" marginwidth=\"6\" marginheight=\"6\" scrolling=\"no\" noresize>" + NL;
-        frameset += "<frame name=\"qpresults\" src=\"" + href("qpblank" + m_ext) +
-                    "\" marginwidth=\"10\" marginheight=\"10\" scrolling=\"auto\">" + NL;
-        frameset += QStringLiteral("<noframes><body bgcolor=\"#FFFFFF\" text=\"#666666\">") + NL;
-        frameset += kNoFrames + NL;
-        frameset += QStringLiteral("</body></noframes></frameset></html>") + NL;
-        m_output.claimFixedName("qpsearch" + m_ext);
-        m_output.writePage("qpsearch" + m_ext, frameset, QStringLiteral("ISO-8859-1"));
-
-        QString blank;
-        blank += kDoctype + NL;
-        blank += QStringLiteral("<html><head><title>Quillpath Web-based Search</title>") + NL;
-        blank += head2 + NL + generator + NL;
-        blank += bodyLine(o.tocbgcolor, o.toctextcolor, 10) + NL;
-        blank += QStringLiteral("<p>&nbsp;</p></body></html>") + NL;
-        m_output.claimFixedName("qpblank" + m_ext);
-        m_output.writePage("qpblank" + m_ext, blank, QStringLiteral("ISO-8859-1"));
     } catch (const std::exception& e) {
         m_failures.report(QStringLiteral("SaveSearch"), QString::fromUtf8(e.what()));
     }

@@ -57,8 +57,6 @@ public:
 private:
     TocStyle tocStyle() const;
     FramesetStyle framesetStyle() const;
-    QString componentsFolder() const;
-    void componentsMissing();
 
     WebPublishJob m_job;
     WebOptions& o;

@@ -49,6 +49,8 @@ TEST_F(OutputLocationTest, CreatesTheHelpFolder) {
     EXPECT_EQ(QPGlobals::userpubdir, publish);
     ASSERT_EQ(prompts.asked().size(), 1u);
     EXPECT_EQ(prompts.asked()[0].dialog.title, "Select Location");
+    EXPECT_EQ(prompts.asked()[0].dialog.prompt, "Where do you want to save your published help system?");
+    EXPECT_EQ(prompts.asked()[0].dialog.acceptLabel, "Select");
     EXPECT_EQ(prompts.asked()[0].dialog.directory, root + "/Start");
 }
 

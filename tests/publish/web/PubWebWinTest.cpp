@@ -420,6 +420,8 @@ TEST_F(PubWebWinTest, LogoPicker) {
     EXPECT_TRUE(w->logofile.isEmpty());
     ASSERT_EQ(prompts.asked().size(), 1u);
     EXPECT_EQ(prompts.asked()[0].dialog.title, "Select Logo Image");
+    EXPECT_EQ(prompts.asked()[0].dialog.prompt, "JPEG or GIF, Recommended Width: 150px or less");
+    EXPECT_EQ(prompts.asked()[0].dialog.acceptLabel, "Select");
     EXPECT_EQ(prompts.asked()[0].dialog.directory, "/nowhere");
     EXPECT_TRUE(prompts.asked()[0].dialog.filter.contains("*.gif"));
     EXPECT_TRUE(prompts.asked()[0].dialog.filter.contains("*.jfif"));
@@ -563,13 +565,13 @@ TEST_F(PubWebWinTest, SavedSettingsReachANewWindowAndTheSavedProject) {
         doc->bindAllSections(qpj);
         return doc;
     };
-    // The fixture holds only the Web element: the other four are made anew.
-    prompts.answer(1).answer(1).answer(1).answer(1);
+    // The fixture holds the Web and HTML Help elements: the other three are made anew.
+    prompts.answer(1).answer(1).answer(1);
     std::unique_ptr<ProjectDocument> project = openProject();
     ProjectDocument* doc = project.get();
     ASSERT_TRUE(doc->qpjxmlpubweb);
     ASSERT_EQ(doc->pjdir, projectDir + "/Source");
-    ASSERT_EQ(prompts.alerts().size(), 4u);
+    ASSERT_EQ(prompts.alerts().size(), 3u);
     doc->NeedSaving(false);
     Receiver receiver(doc);
 
@@ -590,7 +592,7 @@ TEST_F(PubWebWinTest, SavedSettingsReachANewWindowAndTheSavedProject) {
         w->LocBtn->click();
         w->SaveBtn->click();
     }
-    EXPECT_EQ(prompts.alerts().size(), 4u);
+    EXPECT_EQ(prompts.alerts().size(), 3u);
     EXPECT_TRUE(QPGlobals::pubfinsuccess);
     EXPECT_TRUE(QPGlobals::needtosave);
 
@@ -611,7 +613,7 @@ TEST_F(PubWebWinTest, SavedSettingsReachANewWindowAndTheSavedProject) {
     doc = project.get();
     receiver.project = doc;
     expectSaved(*openWindow());
-    EXPECT_EQ(prompts.alerts().size(), 4u);
+    EXPECT_EQ(prompts.alerts().size(), 3u);
 }
 
 TEST_F(PubWebWinTest, CaptionsFitTheirControls) {

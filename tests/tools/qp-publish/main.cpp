@@ -15,6 +15,7 @@
 #include "project/XmlChecked.h"
 #include "publish/common/OutputLocation.h"
 #include "publish/common/PublishProject.h"
+#include "publish/htmlhelp/MSHHGenerator.h"
 #include "publish/tessera/TesseraGenerator.h"
 #include "publish/web/WebGenerator.h"
 
@@ -25,9 +26,10 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <unistd.h>
 
-// pdf.cpp: the PDF run, driven by the event loop.
 int publishPdf(const PublishProject& project, const QString& outdir, ProgressSink& progress);
 
 namespace {
@@ -64,6 +66,34 @@ private:
     QString m_last;
 };
 
+// The exit code of a run: 0 only when it reached its end with no failed step.
+int exitCode(PublishGenerator::Outcome outcome, const StepFailures& failures,
+             QString (*finishDetail)(const StepFailures&), TimedProgress* timed) {
+    if (timed)
+        timed->finish();
+    switch (outcome) {
+    case PublishGenerator::Outcome::Refused:
+        std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");
+        return 1;
+    case PublishGenerator::Outcome::Stopped:
+        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
+        return 1;
+    case PublishGenerator::Outcome::Finished:
+        break;
+    }
+    if (failures.any()) {
+        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(finishDetail(failures)));
+        return 1;
+    }
+    return 0;
+}
+
+// With QP_PUBLISH_TIMES set, the run's progress sink.
+TimedProgress* timedProgress() {
+    static TimedProgress timed;
+    return qEnvironmentVariableIsSet("QP_PUBLISH_TIMES") ? &timed : nullptr;
+}
+
 int publishWeb(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir) {
     WebPublishJob job;
     job.settings = settings;
@@ -74,59 +104,60 @@ int publishWeb(const PublishProject& project, const XmlRef& settings, bool added
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
     job.outputFolder = outdir;
-    TimedProgress timed;
-    const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
-    WebGenerator generator(job, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
-    const WebGenerator::Outcome outcome = generator.run();
-    if (times)
-        timed.finish();
-    switch (outcome) {
-    case WebGenerator::Outcome::Refused:
-        std::fprintf(stderr, "qp-publish: the saved settings are incomplete; nothing was published\n");
-        return 1;
-    case WebGenerator::Outcome::Stopped:
-        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
-        return 1;
-    case WebGenerator::Outcome::Finished:
-        break;
-    }
-    if (generator.failures().any()) {
-        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(WebGenerator::finishDetail(generator.failures())));
-        return 1;
-    }
-    return 0;
+    job.progress = timedProgress();
+    WebGenerator generator(job);
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), WebGenerator::finishDetail, timedProgress());
+}
+
+int publishHtmlHelp(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
+    MSHHPublishJob job;
+    job.settings = settings;
+    job.options = MSHHOptions::load(job.settings, project.sourceFolder);
+    job.options.saveSettings = false;  // the project file is never written
+    job.helpbook = project.helpbook;
+    job.sourceFolder = project.sourceFolder;
+    job.outputFolder = outdir;
+    job.progress = timedProgress();
+    MSHHGenerator generator(job);
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), MSHHGenerator::finishDetail, timedProgress());
 }
 
 // A help folder (the volume needs an output that does not exist yet).
+// Without a GUI application there is no font list: the saved fonts stand
+// for it.
+QString tesseraFinishDetail(const StepFailures& failures) {
+    return TesseraGenerator::finishDetail(failures, false);
+}
 int publishTessera(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
-    TesseraPublishJob job;
-    job.settings = settings;
-    // Without a GUI application there is no font list: the saved fonts stand for it.
     QStringList fonts;
     for (const char* which : {"main", "alt"}) {
         const QString font = PublisherSettings(settings).attr("FontName", which);
         if (!font.isEmpty() && !fonts.contains(font))
             fonts.append(font);
     }
+    TesseraPublishJob job;
+    job.settings = settings;
     job.options = TesseraOptions::load(settings, TesseraOptions::pageFiles(project.sourceFolder), fonts);
     job.options.saveSettings = false;  // the project file is never written
     job.helpbook = project.helpbook;
     job.sourceFolder = project.sourceFolder;
     job.outputFolder = outdir;
+    job.progress = timedProgress();
     TesseraGenerator generator(job);
-    if (generator.run() != PublishGenerator::Outcome::Finished) {
-        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
-        return 1;
-    }
-    if (generator.failures().any()) {
-        std::fprintf(stderr, "qp-publish: %s\n", qPrintable(TesseraGenerator::finishDetail(generator.failures(), false)));
-        return 1;
-    }
-    return 0;
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), tesseraFinishDetail, timedProgress());
 }
 
-// The PDF run reads its own settings element.
-int publishPdfRow(const PublishProject& project, const XmlRef&, bool, const QString& outdir) {
+// The formats: each publisher adds its row.
+struct Format {
+    const char* name;
+    PublisherFormat element;
+    int (*publish)(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir);
+    bool addsDefaults = true;  // false: the publisher reads the project's settings itself
+};
+int publishPdfFormat(const PublishProject& project, const XmlRef&, bool, const QString& outdir) {
     TimedProgress timed;
     const bool times = qEnvironmentVariableIsSet("QP_PUBLISH_TIMES");
     const int result = publishPdf(project, outdir, times ? static_cast<ProgressSink&>(timed) : ProgressSink::none());
@@ -135,16 +166,11 @@ int publishPdfRow(const PublishProject& project, const XmlRef&, bool, const QStr
     return result;
 }
 
-// The formats: each publisher adds its row.
-struct Format {
-    const char* name;
-    PublisherFormat element;
-    int (*publish)(const PublishProject& project, const XmlRef& settings, bool added, const QString& outdir);
-};
 const Format kFormats[] = {
     {"web", PublisherFormat::WebHelp, publishWeb},
+    {"htmlhelp", PublisherFormat::MSHH, publishHtmlHelp},
     {"tessera", PublisherFormat::Tessera, publishTessera},
-    {"pdf", PublisherFormat::PDF, publishPdfRow},
+    {"pdf", PublisherFormat::PDF, publishPdfFormat, false},
 };
 
 int usage() {
@@ -177,12 +203,20 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QUILLPATH_RESOURCES"))
         qputenv("QUILLPATH_RESOURCES", QP_SOURCE_RESOURCES);
-    // The PDF run renders pages with Qt WebEngine; Chromium refuses to start
-    // sandboxed as root.
+    // Chromium refuses to start sandboxed as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
+    // The PDF run prints pages with a web engine, which needs a GUI; the
+    // others read pictures (the logo size) but show nothing.
+    const bool gui = argc > 2 && std::strcmp(argv[2], "pdf") == 0;
+    std::unique_ptr<QCoreApplication> application;
+    if (gui) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return usage();
@@ -210,7 +244,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         bool added = false;
-        const XmlRef settings = settingsOf(project, format->element, added);
+        const XmlRef settings =
+            format->addsDefaults ? settingsOf(project, format->element, added) : XmlRef();
         return format->publish(project, settings, added, outdir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qp-publish: %s\n", e.what());

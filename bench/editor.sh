@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Opens a generated 20,000-line HTML page in an 800 x 600 code editor field
+# and types 200 characters at its top, each timed from the key event to the
+# end of the paint that shows the line coloured again; "open" times the text
+# set to the first paint with the page coloured. The reference does the same
+# in the same run: a Qt 5 QPlainTextEdit coloured by KSyntaxHighlighting's
+# HTML definition, same font, size and platform (offscreen).
+# Prints "keystroke: N ms, R.Rx" (median), "keystroke-max: N ms, R.Rx" and
+# "open: N ms, R.Rx" (median of 3 runs); R = ours / the reference's.
+# Goals: keystroke at most 1.0x, open at most 1.5x.
+#   scripts/bench editor [KEYS (200)]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+keys=${1:-200}
+scripts/setup qtbase5-dev libkf5syntaxhighlighting-dev
+build=build-bench-editor
+export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.qpa.*=false"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQP_TESTS=OFF >/dev/null
+cmake --build "$build" -j3 --target qp_editor_control >/dev/null
+libs=("$build/libqp_editor_control.a" "$build/libqp_app.a" "$build/libqp_project.a"
+      "$build/libqp_editor_model.a" "$build/libqp_core.a")
+# shellcheck disable=SC2046
+g++ -std=c++20 -O2 -fPIC -DQT_NO_KEYWORDS -Isrc $(pkg-config --cflags Qt6Widgets pugixml) \
+  bench/editor/BenchEditor.cpp -Wl,--start-group "${libs[@]}" -Wl,--end-group \
+  $(pkg-config --libs Qt6Widgets Qt6Svg Qt6PrintSupport Qt6Network pugixml icu-uc icu-i18n libpcre2-16) \
+  -o "$build/bench-editor"
+# shellcheck disable=SC2046
+g++ -std=c++17 -O2 -fPIC -I/usr/include/KF5/KSyntaxHighlighting -I/usr/include/KF5 \
+  $(pkg-config --cflags Qt5Widgets) bench/editor/RefEditor.cpp \
+  -lKF5SyntaxHighlighting $(pkg-config --libs Qt5Widgets) -o "$build/ref-editor"
+
+work=$(mktemp -d /tmp/qp-bench-editor-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+python3 - "$work/page.html" <<'PY'
+import random, sys
+random.seed(11)
+words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split()
+out = ['<!DOCTYPE html>', '<html>', '<head>', '<title>Benchmark page</title>', '</head>', '<body>']
+n = 0
+while len(out) < 20000 - 2:
+    n += 1
+    text = " ".join(random.choice(words) for _ in range(10))
+    out += [
+        '<div class="section" id="s%d">' % n,
+        '  <h2 title="Section %d">Section %d &amp; more</h2>' % (n, n),
+        '  <!-- note %d: %s -->' % (n, text[:30]),
+        '  <p class="text">%s <a href="page%d.html">link</a> &lt;tag&gt;</p>' % (text, n),
+        '</div>',
+    ]
+out = out[:20000 - 2] + ['</body>', '</html>']
+open(sys.argv[1], "w").write("\n".join(out))
+PY
+
+for run in 1 2 3; do
+  "$build/bench-editor" tests/fixtures/editor/model/html-definition.xml "$work/page.html" "$keys" > "$work/ours$run.txt"
+  "$build/ref-editor" "$work/page.html" "$keys" > "$work/ref$run.txt"
+done
+python3 - "$work" <<'PY'
+import statistics, sys, os
+work = sys.argv[1]
+def load(name):
+    opens, keys = [], []
+    for run in (1, 2, 3):
+        for line in open(os.path.join(work, "%s%d.txt" % (name, run))):
+            kind, value = line.split(":")
+            value = float(value.split()[0])
+            if kind == "open":
+                opens.append(value)
+            else:
+                keys.append(value / 1000.0)
+    return statistics.median(opens), statistics.median(keys), max(keys)
+o_open, o_key, o_max = load("ours")
+r_open, r_key, r_max = load("ref")
+print("keystroke: %.2f ms, %.1fx" % (o_key, o_key / r_key))
+print("keystroke-max: %.2f ms, %.1fx" % (o_max, o_max / r_max))
+print("open: %.0f ms, %.1fx" % (o_open, o_open / r_open))
+print("(reference: keystroke %.2f ms, keystroke-max %.2f ms, open %.0f ms)" % (r_key, r_max, r_open))
+def p90(name):
+    keys = []
+    for run in (1, 2, 3):
+        keys += [float(l.split(":")[1].split()[0]) / 1000.0
+                 for l in open(os.path.join(work, "%s%d.txt" % (name, run))) if l.startswith("key")]
+    keys.sort()
+    return keys[int(len(keys) * 0.9)]
+print("(90th percentile: ours %.2f ms, reference %.2f ms)" % (p90("ours"), p90("ref")))
+PY

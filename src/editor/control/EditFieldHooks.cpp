@@ -1,0 +1,44 @@
+#include "EditFieldHooks.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QElapsedTimer>
+#include <QStyleHints>
+
+namespace EditFieldHooks {
+
+qint64 ticks() {
+    if (Ticks)
+        return Ticks();
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    // Never 0: a tick count of 0 means "no undo group".
+    return clock.elapsed() * 60 / 1000 + 1;
+}
+
+void beep() {
+    if (Beep)
+        Beep();
+    else
+        QApplication::beep();
+}
+
+void runDrag(QDrag& drag) {
+    if (RunDrag)
+        RunDrag(drag);
+    else
+        drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+qint64 doubleClickTicks() {
+    return qint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 60 / 1000;
+}
+
+void reset() {
+    Ticks = nullptr;
+    Beep = nullptr;
+    RunDrag = nullptr;
+}
+
+}  // namespace EditFieldHooks

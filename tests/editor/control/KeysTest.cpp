@@ -1,0 +1,173 @@
+#include "FieldTestSupport.h"
+
+#include <QTest>
+
+class KeysTest : public FieldTest {
+protected:
+    // Presses the key on the widget; returns whether the field took it.
+    bool press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
+        QKeyEvent event(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(field.get(), &event);
+        return event.isAccepted();
+    }
+    void expectSelection(int start, int length, int caret) {
+        EXPECT_EQ(field->SelStart(), start);
+        EXPECT_EQ(field->SelLength(), length);
+        EXPECT_EQ(field->CaretPos(), caret);
+    }
+};
+
+TEST_F(KeysTest, EveryRowOfTheKeyTableWithAndWithoutShift) {
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int caret;  // where the caret starts
+        int start, length, caretAfter;
+    };
+    // "one two\nthree four\nfive": line 1 starts at 8, line 2 at 19.
+    const Row rows[] = {
+        {"Left", Qt::Key_Left, Qt::NoModifier, 10, 9, 0, 9},
+        {"Shift+Left", Qt::Key_Left, Qt::ShiftModifier, 10, 9, 1, 10},
+        {"Right", Qt::Key_Right, Qt::NoModifier, 10, 11, 0, 11},
+        {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier, 10, 10, 1, 10},
+        {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier, 16, 14, 0, 14},
+        {"Shift+Ctrl+Left", Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, 16, 14, 2, 16},
+        {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier, 9, 13, 0, 13},
+        {"Shift+Ctrl+Right", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, 9, 9, 4, 9},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 12, 8, 0, 8},
+        {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, 12, 8, 4, 12},
+        {"End", Qt::Key_End, Qt::NoModifier, 12, 18, 0, 18},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, 12, 12, 6, 12},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 12, 0, 0, 0},
+        {"Shift+Ctrl+Home", Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, 12, 0, 12, 12},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 12, 23, 0, 23},
+        {"Shift+Ctrl+End", Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier, 12, 12, 11, 12},
+        {"Up", Qt::Key_Up, Qt::NoModifier, 10, 2, 0, 2},
+        {"Shift+Up", Qt::Key_Up, Qt::ShiftModifier, 10, 2, 8, 10},
+        {"Down", Qt::Key_Down, Qt::NoModifier, 10, 21, 0, 21},
+        {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier, 10, 10, 11, 10},
+    };
+    for (const Row& r : rows) {
+        field->setText(QStringLiteral("one two\nthree four\nfive"));
+        // Up and Down keep the column of the last sideways move.
+        field->setSelStart(r.caret - 1);
+        press(Qt::Key_Right);
+        EXPECT_TRUE(press(r.key, r.mods)) << r.name;
+        EXPECT_EQ(field->SelStart(), r.start) << r.name;
+        EXPECT_EQ(field->SelLength(), r.length) << r.name;
+        EXPECT_EQ(field->CaretPos(), r.caretAfter) << r.name;
+    }
+}
+
+TEST_F(KeysTest, CtrlHomeAndEndReachTheEndsWhenTheCaretLineIsOffScreen) {
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    field->setText(text);
+    field->setSelStart(field->CharPosAtLineNum(100) + 3);
+    field->setScrollPosition(0);  // the caret's line lies below the view
+    EXPECT_TRUE(press(Qt::Key_End, Qt::ControlModifier));
+    EXPECT_EQ(field->CaretPos(), field->TextLength());
+    field->setSelStart(field->CharPosAtLineNum(100) + 3);
+    field->setScrollPosition(190);
+    EXPECT_TRUE(press(Qt::Key_Home, Qt::ControlModifier));
+    EXPECT_EQ(field->CaretPos(), 0);
+    EXPECT_EQ(field->ScrollPosition(), 0);
+}
+
+TEST_F(KeysTest, AltUpAndDownMoveAScreenLessOneLine) {
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("line\n");
+    field->setText(text);
+    const int screen = field->MaxVisibleLines() - 1;
+    field->setSelStart(0);
+    EXPECT_TRUE(press(Qt::Key_Down, Qt::AltModifier));
+    EXPECT_EQ(field->CaretLine(), screen);
+    EXPECT_TRUE(press(Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier));
+
+    EXPECT_EQ(field->CaretPos(), field->CharPosAtLineNum(screen));
+    EXPECT_EQ(field->SelStart() + field->SelLength(), field->CharPosAtLineNum(2 * screen));
+    field->setSelStart(field->CharPosAtLineNum(50));
+    EXPECT_TRUE(press(Qt::Key_Up, Qt::AltModifier));
+    EXPECT_EQ(field->CaretLine(), 50 - screen);
+}
+
+TEST_F(KeysTest, PageKeysMoveTheViewOnlyWithOrWithoutShift) {
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("line\n");
+    field->setText(text);
+    field->changeSelection(6, 3);
+    const int page = field->MaxVisibleLines();
+    EXPECT_TRUE(press(Qt::Key_PageDown));
+    EXPECT_EQ(field->ScrollPosition(), page);
+    EXPECT_TRUE(press(Qt::Key_PageDown, Qt::ShiftModifier));
+    EXPECT_EQ(field->ScrollPosition(), 2 * page);
+    EXPECT_TRUE(press(Qt::Key_PageUp, Qt::ShiftModifier));
+    EXPECT_TRUE(press(Qt::Key_PageUp));
+    EXPECT_EQ(field->ScrollPosition(), 0);
+    expectSelection(6, 3, 6);
+}
+
+TEST_F(KeysTest, CtrlBackspaceAndDeleteDeleteWords) {
+    field->setText(QStringLiteral("foo bar baz"));
+    field->setSelStart(7);
+    EXPECT_TRUE(press(Qt::Key_Backspace, Qt::ControlModifier));
+    EXPECT_EQ(field->Text(), QStringLiteral("foo  baz"));
+    field->setSelStart(0);
+    EXPECT_TRUE(press(Qt::Key_Delete, Qt::ControlModifier));
+    EXPECT_EQ(field->Text(), QStringLiteral("  baz"));
+    EXPECT_TRUE(press(Qt::Key_Delete));
+    EXPECT_EQ(field->Text(), QStringLiteral(" baz"));
+    field->setSelStart(4);
+    EXPECT_TRUE(press(Qt::Key_Backspace));
+    EXPECT_EQ(field->Text(), QStringLiteral(" ba"));
+}
+
+TEST_F(KeysTest, ShortcutsFunctionKeysAndEscapeAreLeftToTheWindow) {
+    field->setText(QStringLiteral("abc"));
+    field->setSelStart(1);
+    EXPECT_FALSE(press(Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01")));
+    EXPECT_FALSE(press(Qt::Key_S, Qt::ControlModifier, QStringLiteral("s")));
+    EXPECT_FALSE(press(Qt::Key_X, Qt::MetaModifier, QStringLiteral("x")));
+    EXPECT_FALSE(press(Qt::Key_F5));
+    EXPECT_FALSE(press(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")));
+    EXPECT_EQ(field->Text(), QStringLiteral("abc"));
+    EXPECT_TRUE(press(Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    EXPECT_TRUE(press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")));
+    EXPECT_EQ(field->Text(), QStringLiteral("ax\tbc"));
+}
+
+TEST_F(KeysTest, HomeAndEndEndTheUndoGroupPagingDoesNot) {
+    field->setText(QString());
+    field->type(QStringLiteral("ab"));
+    press(Qt::Key_PageDown);
+    EXPECT_NE(field->CurrentEventID, 0);
+    press(Qt::Key_Home);
+    EXPECT_EQ(field->CurrentEventID, 0);
+    field->type(QStringLiteral("c"));
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(field->CurrentEventID, 0);
+}
+
+TEST_F(KeysTest, AHostThatTakesTheKeySuppressesEditing) {
+    field->setText(QStringLiteral("abc"));
+    host.takeKeys = true;
+    EXPECT_TRUE(press(Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    EXPECT_TRUE(press(Qt::Key_Backspace));
+    EXPECT_EQ(field->Text(), QStringLiteral("abc"));
+}
+
+TEST_F(KeysTest, ShiftLeftAtTheStartLeavesTheSelection) {
+    field->setText(QStringLiteral("abcdef"));
+    field->setSelStart(3);
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Left, Qt::ShiftModifier);
+    expectSelection(0, 3, 3);
+    const size_t events = host.selChanged.size();
+    press(Qt::Key_Left, Qt::ShiftModifier);
+    expectSelection(0, 3, 3);
+    EXPECT_EQ(host.selChanged.size(), events + 1);
+}

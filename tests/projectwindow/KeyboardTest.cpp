@@ -1,0 +1,134 @@
+#include "ProjectWinFixture.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+// What QTest does to deliver a key press to the shortcut map.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString& text,
+                                               bool autorep, ushort count);
+
+using namespace pwtest;
+
+namespace {
+
+void activate(QWidget* window) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->activateWindow();
+    QCoreApplication::processEvents();
+}
+
+void key(QWidget* target, int code, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, code, mods);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, mods);
+    QApplication::sendEvent(target, &release);
+}
+
+void click(QTreeWidget* list, QTreeWidgetItem* row, int column, Qt::MouseButton button,
+           Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const QPoint at = list->visualItemRect(row).topLeft() +
+                      QPoint(list->header()->sectionPosition(column) + 4, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at),
+                      QPointF(list->viewport()->mapToGlobal(at)), button, button, mods);
+    QApplication::sendEvent(list->viewport(), &press);
+}
+
+}  // namespace
+
+TEST_F(ProjectWinTest, AltFOpensFileAndRightMovesToEdit) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    activate(win);
+    ASSERT_TRUE(win->isActiveWindow());
+    QMenu* file = MenuProj().menu("FileMenu");
+    QMenu* edit = MenuProj().menu("EditMenu");
+    qt_sendShortcutOverrideEvent(win, 0, Qt::Key_F, Qt::AltModifier, QString(), false, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(file->isVisible());
+    EXPECT_EQ(win->menuBar()->activeAction(), file->menuAction());
+    key(file, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(file->isVisible());
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_EQ(win->menuBar()->activeAction(), edit->menuAction());
+    edit->hide();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(ProjectWinTest, AContextualClickFocusesTheClickedListBeforeItsMenu) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    activate(win);
+    QTreeWidgetItem* css = topRow(win->ListFiles, "style.css");
+    win->ListFiles->setCurrentItem(css);
+    win->ListFiles->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(win->tocfocus);
+
+    // A page's source column: the menu's Edit Page acts on the page.
+    QWidget* focusAtMenu = nullptr;
+    ProjectWinHooks::PopupMenu = [&](QMenu* menu, const QPoint&) {
+        popups << (menu ? menu->objectName() : QString());
+        popupMenus << menu;
+        focusAtMenu = QApplication::focusWidget();
+    };
+    click(win->ListTOC, tocRow("Welcome"), 1, Qt::RightButton);
+    EXPECT_EQ(popups.value(0), "SourceColumnMenu");
+    EXPECT_EQ(focusAtMenu, win->ListTOC);
+    EXPECT_TRUE(win->tocfocus);
+    QStringList code;
+    ProjectWinHooks::OpenCodeWindow = [&](const QString& f, const XmlRef&, const QString&) {
+        code << f;
+    };
+    win->EditPageActions("Quillpath Code Editor");
+    EXPECT_EQ(code, QStringList{win->pjdir() + "/01. Welcome.html"});
+
+    // Meta with a left click is a contextual click in every list.
+    click(win->ListFiles, css, 0, Qt::LeftButton, Qt::MetaModifier);
+    EXPECT_EQ(popupMenus.value(1), win->ConMenuSource);
+    EXPECT_EQ(focusAtMenu, win->ListFiles);
+    EXPECT_FALSE(win->tocfocus);
+    click(win->ListTasks, win->ListTasks->topLevelItem(0), 0, Qt::LeftButton, Qt::MetaModifier);
+    EXPECT_EQ(popupMenus.value(2), win->ConMenuWork);
+    EXPECT_EQ(focusAtMenu, win->ListTasks);
+    click(win->ListTOC, tocRow("Reference"), 0, Qt::LeftButton, Qt::MetaModifier);
+    EXPECT_EQ(popupMenus.value(3), win->ConMenuTOC);
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
+TEST_F(ProjectWinTest, DeleteDeletesInEveryListAsBackspaceDoes) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    // Each list asks its own delete question; Cancel keeps everything.
+    prompts.answer(2).answer(2).answer(2);
+    win->ListTOC->setCurrentItem(tocRow("Styles"));
+    key(win->ListTOC, Qt::Key_Delete);
+    win->ListFiles->setCurrentItem(topRow(win->ListFiles, "style.css"));
+    key(win->ListFiles, Qt::Key_Delete);
+    win->ListTasks->setCurrentItem(win->ListTasks->topLevelItem(0));
+    key(win->ListTasks, Qt::Key_Delete);
+    EXPECT_EQ(prompts.alerts().size(), 3u);
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_NE(tocRow("Styles"), nullptr);
+}
+
+TEST_F(ProjectWinTest, F2RenamesASourceFileWithItsNameSelectedWithoutTheExtension) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    activate(win);
+    QTreeWidgetItem* css = topRow(win->ListFiles, "style.css");
+    win->ListFiles->setCurrentItem(css);
+    key(win->ListFiles, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : win->ListFiles->viewport()->findChildren<QLineEdit*>())
+        if (e->text() == "style.css")
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selectedText(), "style");
+    EXPECT_TRUE(prompts.alerts().empty());
+}
