@@ -7,6 +7,7 @@
 #include "app/WindowList.h"
 #include "dialogs/DialogsSetup.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "viewer/TesseraGlobals.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -117,6 +118,10 @@ int main(int argc, char** argv) {
         QPApp qpapp;
         registerProjectWindow();
         registerDialogs();
+        QPApp::CreateViewerEngine = [] { TesseraGlobals::createEngine(); };
+        QPApp::SetViewerGeometry = [](int width, int height, int top, int left) {
+            TesseraGlobals::setGeometry(width, height, top, left);
+        };
         MenuBasic();
         instance.listen([&qpapp](const QStringList& args) { qpapp.handleArguments(args); });
         installQuitSignals([&qpapp] { qpapp.Quit(); });

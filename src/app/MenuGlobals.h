@@ -27,6 +27,8 @@ void MShowRepBug();
 
 // The maker's web site; the web-page commands append their path to it.
 inline QString makersite = QStringLiteral("https://www.quillpath.app");
+// The page of the built-in help viewer (its credits box).
+inline QString tesserasite = QStringLiteral("https://www.quillpath.app/tessera/");
 
 // How the windows of later parts are created, by class name ("AboutWin",
 // "PrefsWin", "UpdateWin", "NewProjWin", "ImpSelectWin", "IntroWin"). The

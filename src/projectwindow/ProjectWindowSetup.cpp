@@ -10,7 +10,10 @@
 #include "publish/applehelp/PubAppleWin.h"
 #include "publish/pdf/PubPDFWin.h"
 #include "publish/htmlhelp/PubMSHHWin.h"
+#include "publish/tessera/PubTesWin.h"
 #include "publish/web/PubWebWin.h"
+#include "viewer/TesseraEngine.h"
+#include "viewer/TesseraGlobals.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -74,6 +77,18 @@ void registerProjectWindow() {
             return PubWebWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
                                      in.project ? in.project->qpjfile : QString());
         });
+    ProjectWinHooks::ModalPublishers.insert(QStringLiteral("Tessera 4"), [](const PublishInputs& in) -> QDialog* {
+        return PubTesWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
+                                 in.project ? in.project->qpjfile : QString());
+    });
+    ProjectWinHooks::RunTessera = [](const QString& title, const QString& folder, const QString& page,
+                                     const XmlRef& toc) {
+        if (!TesseraGlobals::Tessera)
+            TesseraGlobals::createEngine();
+        TesseraGlobals::Tessera->HelpFolder = folder;
+        TesseraGlobals::Tessera->HelpTitle = title;
+        TesseraGlobals::Tessera->Run(page, toc);
+    };
     ProjectWinHooks::EditAppList = editAppList;
     ProjectWinHooks::PdfPublisher = [](const PublishInputs& in) -> QWidget* {
         return PubPDFWin::create(in.parent, in.settings, in.sourceFolder, in.toc, in.projectName);

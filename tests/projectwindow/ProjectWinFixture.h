@@ -140,6 +140,7 @@ protected:
         QPGlobals::OpenCodeWindowFiles = nullptr;
         for (MediaWin* media : MediaWin::windows())
             delete media;
+        ProjectWinHooks::RunTessera = nullptr;
         ProjectWinHooks::EditAppList = nullptr;
     }
 

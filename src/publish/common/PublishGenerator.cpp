@@ -95,9 +95,9 @@ void PublishGenerator::componentsMissing() {
                                            "Quillpath application."));
 }
 
-void PublishGenerator::setFinishState(const QString& headline, const QString& detail) {
+void PublishGenerator::setFinishState(const QString& headline, const QString& detail, const QString& folder) {
     QPGlobals::pubfintext1 = headline;
     QPGlobals::pubfintext2 = detail;
-    QPGlobals::pubfinfolder = m_job.outputFolder;
+    QPGlobals::pubfinfolder = folder.isEmpty() ? m_job.outputFolder : folder;
     QPGlobals::pubfinsuccess = true;
 }

@@ -200,17 +200,21 @@ void PublisherWindow::buildBottom(int top) {
     const int publishLeft = m_content->width() - 12 - 90;
     const int cancelLeft = publishLeft - 102;
     const int progressWidth = cancelLeft - 24;
-    PubProgLabel = addLabel(m_content, QStringLiteral("PubProgLabel"), QString(), {12, top, progressWidth, 16});
+    buildBottom({12, top, progressWidth, 16}, {12, top + 22, progressWidth, 12}, {cancelLeft, top + 16, 90, 20},
+                {publishLeft, top + 16, 90, 20});
+}
+
+void PublisherWindow::buildBottom(const QRect& labelPlace, const QRect& barPlace, const QRect& cancelPlace,
+                                  const QRect& savePlace) {
+    PubProgLabel = addLabel(m_content, QStringLiteral("PubProgLabel"), QString(), labelPlace);
     PubProgress = new QProgressBar(m_content);
     PubProgress->setObjectName(QStringLiteral("PubProgress"));
-    PubProgress->setGeometry(12, top + 22, progressWidth, 12);
+    PubProgress->setGeometry(barPlace);
     PubProgress->setRange(0, 100);
     PubProgress->setValue(0);
     PubProgress->setTextVisible(false);
-    CancelBtn =
-        addButton(m_content, QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), {cancelLeft, top + 16, 90, 20});
-    SaveBtn =
-        addButton(m_content, QStringLiteral("SaveBtn"), QStringLiteral("Publish"), {publishLeft, top + 16, 90, 20});
+    CancelBtn = addButton(m_content, QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), cancelPlace);
+    SaveBtn = addButton(m_content, QStringLiteral("SaveBtn"), QStringLiteral("Publish"), savePlace);
     SaveBtn->setEnabled(false);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtn_Action(); });
     connect(SaveBtn, &QPushButton::clicked, this, [this] {
@@ -226,12 +230,20 @@ void PublisherWindow::buildBottom(int top) {
 
 // --- Output location -----------------------------------------------------------
 
+OutputLocationRequest PublisherWindow::locationRequest() const {
+    OutputLocationRequest request;
+    request.name = HelpNameField ? HelpNameField->text() : QString();
+    request.sourceFolder = prjsource;
+    request.projectFile = projectFile;
+    return request;
+}
+
 void PublisherWindow::LocBtn_Action() {
+    chooseLocation(locationRequest());
+}
+
+void PublisherWindow::chooseLocation(const OutputLocationRequest& request) {
     try {
-        OutputLocationRequest request;
-        request.name = HelpNameField ? HelpNameField->text() : QString();
-        request.sourceFolder = prjsource;
-        request.projectFile = projectFile;
         const OutputLocationResult result = chooseOutputLocation(request);
         switch (result.outcome) {
         case OutputLocationResult::Outcome::Unchanged:

@@ -2,6 +2,7 @@
 
 #include "core/Prompts.h"
 #include "core/XmlRef.h"
+#include "publish/common/OutputLocation.h"
 #include "publish/common/PreviewShapes.h"
 #include "publish/common/ProgressSink.h"
 #include "publish/common/PublishGenerator.h"
@@ -139,6 +140,15 @@ protected:
     void buildLocation(const QRect& buttonPlace, const QRect& labelPlace);
     // Progress label and bar, Cancel and Publish (at the right edge).
     void buildBottom(int top);
+    // The same at the layout's own places.
+    void buildBottom(const QRect& labelPlace, const QRect& barPlace, const QRect& cancelPlace,
+                     const QRect& savePlace);
+
+    // Runs the output-location choice for the request and shows its outcome
+    // (LocBtn_Action with the base's request).
+    void chooseLocation(const OutputLocationRequest& request);
+    // The request of the name field, the source folder and the project file.
+    OutputLocationRequest locationRequest() const;
 
     // Publish's own work; the base only connects the button.
     virtual void SaveBtn_Action() = 0;

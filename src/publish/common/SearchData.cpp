@@ -1,5 +1,7 @@
 #include "publish/common/SearchData.h"
 
+#include "publish/common/HelpIndex.h"
+
 #include "core/Escape.h"
 #include "core/TextEncoding.h"
 #include "publish/common/HtmlParts.h"
@@ -35,12 +37,7 @@ SearchData CompileSearch(const std::vector<pugi::xml_node>& pages, bool entities
         data.script += "path[" + n + "]=\"" + jsString(urlPath(source)) + "\";" + NL;
         ++data.count;
 
-        QString words = key;
-        words.replace(QLatin1String(", "), QLatin1String(","));
-        words.remove(QLatin1Char('"'));
-        if (words.isEmpty())
-            continue;
-        for (const QString& field : words.split(QLatin1Char(',')))
+        for (const QString& field : splitKeywords(key))
             data.keywords.push_back({field, source});
     }
     return data;

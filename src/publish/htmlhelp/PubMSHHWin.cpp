@@ -174,16 +174,6 @@ void PubMSHHWin::SaveSettings() {
         sendSettingsBroadcast(*broadcast);
 }
 
-void PubMSHHWin::sendSettingsBroadcast(const SettingsBroadcast& broadcast) {
-    try {
-        LKDataCaster::Send(broadcast.code, broadcast.values);
-    } catch (const std::exception&) {
-        QPGlobals::AlertWarning(QStringLiteral("Your Publisher Settings could not be saved."),
-                                QStringLiteral("Please report this PubMSHHWin.SaveSettings error to ") +
-                                    QPGlobals::supportcontact);
-    }
-}
-
 // --- Presets -----------------------------------------------------------------------------
 
 void PubMSHHWin::TabLangPresets_Open() {

@@ -87,7 +87,4 @@ public:
 
 protected:
     void SaveBtn_Action() override;
-
-private:
-    void sendSettingsBroadcast(const SettingsBroadcast& broadcast);
 };

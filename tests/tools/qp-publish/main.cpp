@@ -17,6 +17,7 @@
 #include "publish/common/PublishProject.h"
 #include "publish/applehelp/AppleGenerator.h"
 #include "publish/htmlhelp/MSHHGenerator.h"
+#include "publish/tessera/TesseraGenerator.h"
 #include "publish/web/WebGenerator.h"
 
 #include <QDir>
@@ -143,6 +144,32 @@ int publishApple(const PublishProject& project, const XmlRef& settings, bool, co
     return exitCode(outcome, generator.failures(), AppleGenerator::finishDetail, timedProgress());
 }
 
+// A help folder (the volume needs an output that does not exist yet).
+// Without a GUI application there is no font list: the saved fonts stand
+// for it.
+QString tesseraFinishDetail(const StepFailures& failures) {
+    return TesseraGenerator::finishDetail(failures, false);
+}
+int publishTessera(const PublishProject& project, const XmlRef& settings, bool, const QString& outdir) {
+    QStringList fonts;
+    for (const char* which : {"main", "alt"}) {
+        const QString font = PublisherSettings(settings).attr("FontName", which);
+        if (!font.isEmpty() && !fonts.contains(font))
+            fonts.append(font);
+    }
+    TesseraPublishJob job;
+    job.settings = settings;
+    job.options = TesseraOptions::load(settings, TesseraOptions::pageFiles(project.sourceFolder), fonts);
+    job.options.saveSettings = false;  // the project file is never written
+    job.helpbook = project.helpbook;
+    job.sourceFolder = project.sourceFolder;
+    job.outputFolder = outdir;
+    job.progress = timedProgress();
+    TesseraGenerator generator(job);
+    const PublishGenerator::Outcome outcome = generator.run();
+    return exitCode(outcome, generator.failures(), tesseraFinishDetail, timedProgress());
+}
+
 // The formats: each publisher adds its row.
 struct Format {
     const char* name;
@@ -162,6 +189,7 @@ int publishPdfFormat(const PublishProject& project, const XmlRef&, bool, const Q
 const Format kFormats[] = {
     {"web", PublisherFormat::WebHelp, publishWeb},
     {"htmlhelp", PublisherFormat::MSHH, publishHtmlHelp},
+    {"tessera", PublisherFormat::Tessera, publishTessera},
     {"pdf", PublisherFormat::PDF, publishPdfFormat, false},
     {"apple", PublisherFormat::AppleHelp, publishApple},
 };

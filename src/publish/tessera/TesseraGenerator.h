@@ -1,0 +1,57 @@
+#pragma once
+
+#include "publish/common/KeywordIndex.h"
+#include "publish/common/PublishGenerator.h"
+#include "publish/tessera/TesseraOptions.h"
+#include "publish/tessera/ZipVolume.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Everything one Tessera run works on. `outputFolder` is the help folder,
+// or, for a volume (options.volume), the volume file still to be made.
+struct TesseraPublishJob : PublishJob {
+    TesseraOptions options;
+};
+
+// Publishes a project as Tessera help: a help folder or a single-file
+// volume, each holding the source tree, "tstoc.xml" and "tsindex.xml", and
+// the integration code text beside. Each step reports its own failure and
+// the run goes on; only the link check stops it.
+class TesseraGenerator : public PublishGenerator {
+public:
+    explicit TesseraGenerator(TesseraPublishJob job);
+
+    Outcome run() override;
+
+    const TesseraPublishJob& job() const { return m_job; }
+
+    // The finish texts for a run that reached its end.
+    static QString finishHeadline(const StepFailures& failures, bool volume);
+    static QString finishDetail(const StepFailures& failures, bool volume);
+
+    // Steps, in run order.
+    bool AreTOCLinksValid();
+    void CompileIndex();
+    void StoreIndex();
+    void CopyStaticItems();
+    void CreateTSVV();
+    void SaveKilnCode();
+
+    // "tstoc.xml": the declaration and the table of contents as XML.
+    static QString tocXml(pugi::xml_node helpbook);
+
+    // Run state.
+    std::vector<KeywordEntry> indexarray;  // the keywords of the pages
+    QString indexdata;                     // the text of "tsindex.xml"
+    QString codeFile;                      // where the integration code went
+
+private:
+    // Adds an item of the source tree under `inner` ("" for the root);
+    // every item that could not be added is listed in `problems`.
+    void AddFileToTSVV(ZipVolume& volume, const QString& item, const QString& inner, QStringList& problems);
+
+    TesseraPublishJob m_job;
+    const TesseraOptions& o;
+};

@@ -1,0 +1,241 @@
+#include "viewer/ViewerData.h"
+
+#include "core/ExternalUrl.h"
+#include "core/QPError.h"
+#include "publish/common/ChapterNumbers.h"
+#include "publish/common/HelpIndex.h"
+#include "viewer/ViewerText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace viewerdata {
+
+namespace {
+
+QString attr(pugi::xml_node n, const char* name) {
+    return QString::fromUtf8(n.attribute(name).value());
+}
+
+const QString kScript = QStringLiteral("TSScript:");
+
+}  // namespace
+
+LinkKind classifyLink(const QString& link) {
+    if (link.startsWith(QLatin1Char('#')))
+        return LinkKind::Anchor;
+    if (link.contains(kScript, Qt::CaseInsensitive))
+        return LinkKind::Script;
+    // An address: a scheme before "://", or "mailto:", and no blank.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    const bool address = !link.contains(QLatin1Char(' ')) &&
+                         ((scheme.match(link).hasMatch() && link.indexOf(QLatin1String("://")) ==
+                                                                 link.indexOf(QLatin1Char(':'))) ||
+                          link.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive));
+    if (address)
+        return ExternalUrl::isAllowed(link) ? LinkKind::External : LinkKind::Refused;
+    return LinkKind::Page;
+}
+
+QString decodeSource(const QString& source) {
+    QString s = source;
+    s.replace(QLatin1String("%20"), QLatin1String(" "));
+    s.replace(QLatin1String("%26"), QLatin1String("&"));
+    return s;
+}
+
+QString scriptText(const QString& link) {
+    const qsizetype at = link.indexOf(kScript, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + kScript.size();
+    const qsizetype end = link.indexOf(kScript, from, Qt::CaseInsensitive);
+    QString s = decodeSource(link.mid(from, end < 0 ? -1 : end - from));
+    s.replace(QLatin1Char('\''), QLatin1Char('"'));
+    return s;
+}
+
+QString resolvePage(const QString& helpFolder, const QString& link) {
+    if (helpFolder.isEmpty())
+        return QString();
+    QString path = QDir(helpFolder).absolutePath();
+    for (const QString& part : decodeSource(link).split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return QString();
+        path += QLatin1Char('/') + part;
+    }
+    return QFileInfo(path).exists() ? path : QString();
+}
+
+QString relativePath(const QString& helpFolder, const QString& file) {
+    const QString root = QDir::cleanPath(QDir(helpFolder).absolutePath());
+    const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    if (!path.startsWith(root + QLatin1Char('/')))
+        return QString();
+    return path.mid(root.size() + 1);
+}
+
+FileKind fileKind(const QString& name) {
+    static const QRegularExpression picture(QStringLiteral("\\.jpeg|\\.jpg|\\.gif|\\.png"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression media(
+        QStringLiteral("\\.mov|\\.mpeg|\\.mpg|\\.avi|\\.swf|\\.mp3|\\.mp2|\\.aif|\\.wav|\\.mid"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (name.contains(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return FileKind::Text;
+    if (picture.match(name).hasMatch())
+        return FileKind::Picture;
+    if (media.match(name).hasMatch())
+        return FileKind::Media;
+    if (name.contains(QLatin1String(".htm"), Qt::CaseInsensitive))
+        return FileKind::Page;
+    return FileKind::Other;
+}
+
+IndexList indexFromText(const QString& text) {
+    IndexList list;
+    list.document = std::make_shared<pugi::xml_document>();
+    const QByteArray utf8 = text.toUtf8();
+    if (!list.document->load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8))
+        throw QPError(QStringLiteral("There was a problem generating the Index data for Tessera Preview. Please make "
+                                     "sure that your project's TOC is valid with correct links."));
+    int n = 0;
+    for (pugi::xml_node t : list.document->document_element().children()) {
+        if (QLatin1String(t.name()) != QLatin1String("topic"))
+            continue;
+        ++n;
+        list.rows.push_back({attr(t, "name"), QStringLiteral("helpindex/topic[%1]").arg(n), QStringLiteral("topic"),
+                             attr(t, "source"), 0, t});
+    }
+    return list;
+}
+
+IndexList previewIndex(pugi::xml_node helpbook) {
+    return indexFromText(helpIndexXml(pageKeywords(ChapterNumbers::allPages(helpbook), ProgressSink::none())));
+}
+
+int typeAhead(const std::vector<Row>& rows, const QString& typed) {
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].text.startsWith(typed, Qt::CaseInsensitive))
+            return int(i);
+    return -1;
+}
+
+namespace {
+
+void addRows(pugi::xml_node parent, const QString& parentPath, int depth, std::vector<Row>& rows) {
+    int chapters = 0, pages = 0;
+    for (pugi::xml_node n : parent.children()) {
+        const QLatin1String name(n.name());
+        if (name == QLatin1String("chapter")) {
+            const QString path = parentPath + QStringLiteral("/chapter[%1]").arg(++chapters);
+            rows.push_back({attr(n, "name"), path, QStringLiteral("chapter"), QString(), depth, n});
+            addRows(n, path, depth + 1, rows);
+        } else if (name == QLatin1String("page")) {
+            rows.push_back({attr(n, "name"), parentPath + QStringLiteral("/page[%1]").arg(++pages),
+                            QStringLiteral("page"), attr(n, "source"), depth, n});
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Row> contentsRows(pugi::xml_node helpbook) {
+    std::vector<Row> rows;
+    addRows(helpbook, QStringLiteral("helpbook"), 0, rows);
+    return rows;
+}
+
+pugi::xml_node pageBySource(pugi::xml_node helpbook, const QString& source) {
+    if (!helpbook || source.isEmpty())
+        return {};
+    pugi::xpath_variable_set vars;
+    vars.set("s", source.toUtf8().constData());
+    const pugi::xpath_query query("//page[@source=$s]", &vars);
+    return helpbook.select_node(query).node();
+}
+
+bool refusedTerm(const QString& term) {
+    return term.isEmpty() || term == QLatin1String(" ") || term == QLatin1String("  ");
+}
+
+bool SearchPage(const QString& term, const QString& source, const QString& helpFolder) {
+    if (classifyLink(source) != LinkKind::Page)
+        return false;
+    const QString file = resolvePage(helpFolder, source);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return false;
+    return viewertext::StripHTML(viewertext::readPage(file)).contains(term, Qt::CaseInsensitive);
+}
+
+std::vector<Hit> searchContents(pugi::xml_node helpbook, const QString& term, bool fullText,
+                                const QString& helpFolder) {
+    std::vector<Hit> hits;
+    for (pugi::xml_node p : ChapterNumbers::allPages(helpbook)) {
+        const QString name = attr(p, "name");
+        const QString source = attr(p, "source");
+        bool found = name.contains(term, Qt::CaseInsensitive) || attr(p, "key").contains(term, Qt::CaseInsensitive) ||
+                     attr(p, "desc").contains(term, Qt::CaseInsensitive);
+        if (!found && fullText) {
+            try {
+                found = SearchPage(term, source, helpFolder);
+            } catch (const QPError&) {
+                found = false;  // an unreadable page is no hit
+            }
+        }
+        if (found)
+            hits.push_back({name, source, term});
+    }
+    return hits;
+}
+
+History::History() : m_files{QString()}, m_titles{QString()} {}
+
+void History::add(const QString& file, const QString& title) {
+    m_files.insert(m_num, file);
+    m_titles.insert(m_num, title);
+}
+
+void History::settle() {
+    const int n = count();
+    m_back = m_num < n - 1;
+    m_next = n > 1 && m_num != 0;
+}
+
+QString History::back() {
+    if (!m_back)
+        return QString();
+    if (m_num < count() - 1)
+        ++m_num;
+    settle();
+    return m_files.value(m_num);
+}
+
+QString History::next() {
+    if (!m_next)
+        return QString();
+    if (m_num > 0)
+        --m_num;
+    settle();
+    return m_files.value(m_num);
+}
+
+std::vector<History::MenuEntry> History::menu() const {
+    std::vector<MenuEntry> entries;
+    if (!menuActive())
+        return entries;
+    const int last = std::min(count(), 14);
+    for (int i = 0; i <= last && i < m_files.size(); ++i)
+        if (!m_files[i].isEmpty())
+            entries.push_back({m_titles[i], m_files[i], i == m_num});
+    return entries;
+}
+
+QString historyTitle(pugi::xml_node helpbook, const QString& helpFolder, const QString& file) {
+    const QString title = QFileInfo(file).fileName();
+    const pugi::xml_node page = pageBySource(helpbook, relativePath(helpFolder, file));
+    return page ? attr(page, "name") : title;
+}
+
+}  // namespace viewerdata

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <pugixml.hpp>
+#include <vector>
+
+// What the viewer's lists and links carry, without a window.
+namespace viewerdata {
+
+// A page source or link in the viewer.
+enum class LinkKind {
+    Anchor,    // begins with "#": nothing to open
+    External,  // an http, https, ftp or mailto address without a blank: the system opens it
+    Refused,   // another scheme ("file://", "javascript:" ...): refused with the opener's message
+    Script,    // holds "TSScript:": its text goes to the engine's script hook
+    Page,      // a page path below the help folder
+};
+LinkKind classifyLink(const QString& link);
+
+// The text of a script link: between the first "TSScript:" and the next (or
+// the end), "%20" and "%26" decoded, apostrophes made double quotes.
+QString scriptText(const QString& link);
+
+// "%20" a blank, "%26" an "&".
+QString decodeSource(const QString& source);
+
+// The file a page path names below the help folder (decoded, "/"-separated,
+// no "." or ".." parts); empty when it names nothing that exists.
+QString resolvePage(const QString& helpFolder, const QString& link);
+
+// The path of a file relative to the help folder ("/"-separated), empty when
+// it lies outside.
+QString relativePath(const QString& helpFolder, const QString& file);
+
+// How the viewer shows a file, by its name (letter case ignored).
+enum class FileKind {
+    Text,     // ".txt": shown and recorded
+    Picture,  // ".jpeg", ".jpg", ".gif", ".png": shown, not recorded
+    Media,    // ".mov", ".mpeg", ".mpg", ".avi", ".swf", ".mp3", ".mp2", ".aif", ".wav", ".mid": shown, not recorded
+    Page,     // ".htm": shown (highlighted from a search) and recorded
+    Other,    // not shown
+};
+FileKind fileKind(const QString& name);
+
+// A list row: the text shown and the hidden cells.
+struct Row {
+    QString text;
+    QString path;    // cell 1: the node's path in its document
+    QString kind;    // cell 2: "chapter", "page" or "topic"
+    QString source;  // cell 3
+    int depth = 0;   // contents: the level below the book
+    pugi::xml_node node;
+};
+
+// The keyword index document and its rows (the preview index built from
+// the table of contents, or a published "tsindex.xml").
+struct IndexList {
+    std::shared_ptr<pugi::xml_document> document;
+    std::vector<Row> rows;
+};
+// Throws QPError with the viewer's message when the text is not XML.
+IndexList indexFromText(const QString& text);
+// The preview index: every keyword of the pages, as "tsindex.xml" holds it.
+IndexList previewIndex(pugi::xml_node helpbook);
+
+// The first row at or after the top whose text begins with the typed text
+// (letter case ignored); -1 when none does.
+int typeAhead(const std::vector<Row>& rows, const QString& typed);
+
+// Every row of the table of contents in display order, chapters expanded.
+std::vector<Row> contentsRows(pugi::xml_node helpbook);
+// The first page whose `source` is the path, or null.
+pugi::xml_node pageBySource(pugi::xml_node helpbook, const QString& source);
+
+// A search hit: the page's name, source and the term.
+struct Hit {
+    QString name;
+    QString source;
+    QString term;
+};
+// A term the search refuses: empty, one blank or two blanks.
+bool refusedTerm(const QString& term);
+// Every page whose name, key or description holds the term (letter case
+// ignored) or, with full text, whose page text holds it.
+std::vector<Hit> searchContents(pugi::xml_node helpbook, const QString& term, bool fullText,
+                                const QString& helpFolder);
+// Whether the page's plain search text holds the term; false for anchors,
+// external and script links and missing files.
+bool SearchPage(const QString& term, const QString& source, const QString& helpFolder);
+
+// The pages a viewer has shown: the newest at position 0, the empty slot
+// always last; Back moves to higher positions.
+class History {
+public:
+    History();
+
+    // Inserts the page at the current position.
+    void add(const QString& file, const QString& title);
+    // Back and Next: the entry to show afterwards, or empty when the button
+    // does not act.
+    QString back();
+    QString next();
+
+    int count() const { return int(m_files.size()) - 1; }  // entries, the slot not counted
+    int position() const { return m_num; }
+    bool canGoBack() const { return m_back; }
+    bool canGoNext() const { return m_next; }
+    void setCanGoBack(bool on) { m_back = on; }
+    const QStringList& files() const { return m_files; }
+    const QStringList& titles() const { return m_titles; }
+
+    // The menu: positions 0 to 14 that hold a file.
+    struct MenuEntry {
+        QString title;
+        QString file;
+        bool checked;
+    };
+    std::vector<MenuEntry> menu() const;
+    bool menuActive() const { return m_back || m_next; }
+
+private:
+    void settle();
+
+    QStringList m_files;
+    QStringList m_titles;
+    int m_num = 0;
+    bool m_back = false;
+    bool m_next = false;
+};
+
+// A history title: the name of the contents page whose source is the file's
+// path below the help folder; else the file's name.
+QString historyTitle(pugi::xml_node helpbook, const QString& helpFolder, const QString& file);
+
+}  // namespace viewerdata

@@ -1,0 +1,165 @@
+#include "core/ExternalUrl.h"
+#include "viewer/ViewerData.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace viewerdata;
+
+TEST(ViewerData, LinkClasses) {
+    const struct {
+        QString link;
+        LinkKind kind;
+    } cases[] = {
+        {"#top", LinkKind::Anchor},
+        {"http://example.com/a", LinkKind::External},
+        {"https://example.com", LinkKind::External},
+        {"ftp://example.com/f", LinkKind::External},
+        {"mailto:someone@example.com", LinkKind::External},
+        {"http://example.com/a b", LinkKind::Page},
+        {"page.html?next=http://x", LinkKind::Page},
+        {"docs/mailto:x.html", LinkKind::Page},
+        {"file:///etc/passwd", LinkKind::Refused},
+        {"javascript://alert(1)", LinkKind::Refused},
+        {"TSScript:Open%20Page", LinkKind::Script},
+        {"x.html#TSScript:go", LinkKind::Script},
+        {"Sub%20Folder/Tips%20%26%20Tricks.htm", LinkKind::Page},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(classifyLink(c.link), c.kind) << c.link.toStdString();
+    EXPECT_EQ(scriptText("TSScript:Open%20Page"), "Open Page");
+    EXPECT_EQ(scriptText("a TSScript:say%20'hi'%26TSScript:rest"), "say \"hi\"&");
+}
+
+TEST(ViewerData, FileKinds) {
+    const struct {
+        QString name;
+        FileKind kind;
+    } cases[] = {
+        {"a.txt", FileKind::Text},   {"a.HTML", FileKind::Page},     {"a.htm", FileKind::Page},
+        {"p.JPG", FileKind::Picture}, {"p.png", FileKind::Picture},  {"m.mp3", FileKind::Media},
+        {"m.mov", FileKind::Media},   {"s.css", FileKind::Other},    {"notes.txt.html", FileKind::Text},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fileKind(c.name), c.kind) << c.name.toStdString();
+}
+
+TEST(ViewerData, ResolvesPagePaths) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/Sub Folder/Tips & Tricks.htm", "x");
+    EXPECT_EQ(resolvePage(tmp.path(), "Sub%20Folder/Tips%20%26%20Tricks.htm"),
+              QDir(tmp.path()).absolutePath() + "/Sub Folder/Tips & Tricks.htm");
+    EXPECT_EQ(resolvePage(tmp.path(), "Sub%20Folder/missing.htm"), "");
+    EXPECT_EQ(resolvePage(tmp.path(), "../etc/passwd"), "");
+    EXPECT_EQ(resolvePage(tmp.path(), "Sub%20Folder/Tips%20%26%20Tricks.htm#a"), "");
+}
+
+TEST(ViewerData, PreviewIndex) {
+    pugi::xml_document doc;
+    doc.load_string(
+        "<helpbook name=\"B\"><page name=\"P1\" source=\"b.html\" key=\"Printer, Print,Print setup\"/>"
+        "<chapter name=\"C\"><page name=\"P2\" source=\"R&amp;D &lt;1&gt;.html\" key=\"Q&amp;A,a,,b\"/></chapter>"
+        "<page name=\"P3\" source=\"a.html\" key=\"\"/></helpbook>");
+    const IndexList list = previewIndex(doc.child("helpbook"));
+    QStringList texts;
+    for (const Row& r : list.rows)
+        texts.append(r.text);
+    EXPECT_EQ(texts, QStringList({"", "a", "b", "Print", "Print setup", "Printer", "Q&A"}));
+    ASSERT_EQ(list.rows.size(), 7u);
+    EXPECT_EQ(list.rows[2].path, "helpindex/topic[3]");
+    EXPECT_EQ(list.rows[2].kind, "topic");
+    EXPECT_EQ(list.rows[2].source, "R&D <1>.html");
+    EXPECT_EQ(typeAhead(list.rows, "pri"), 3);
+    EXPECT_EQ(typeAhead(list.rows, "q"), 6);
+    EXPECT_EQ(typeAhead(list.rows, "z"), -1);
+    pugi::xml_document empty;
+    empty.load_string("<helpbook name=\"B\"/>");
+    EXPECT_TRUE(previewIndex(empty.child("helpbook")).rows.empty());
+}
+
+TEST(ViewerData, ContentsAndSearch) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/a.html", "<title>zebra</title><body><p>The quick <b>fox</b></p>");
+    testfiles::write(tmp.path() + "/b.html", "<body>&Agrave; la carte");
+    pugi::xml_document doc;
+    doc.load_string("<helpbook name=\"B\"><page name=\"Alpha\" source=\"a.html\"/><chapter name=\"C\">"
+                    "<page name=\"Beta\" source=\"b.html\" desc=\"menu\"/></chapter>"
+                    "<page name=\"Web\" source=\"http://example.com/fox\"/></helpbook>");
+    const auto rows = contentsRows(doc.child("helpbook"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].path, "helpbook/chapter[1]");
+    EXPECT_EQ(rows[2].path, "helpbook/chapter[1]/page[1]");
+    EXPECT_EQ(rows[3].path, "helpbook/page[2]");
+    const auto names = [&](const QString& term, bool full) {
+        QStringList out;
+        for (const Hit& h : searchContents(doc.child("helpbook"), term, full, tmp.path()))
+            out << h.name;
+        return out;
+    };
+    EXPECT_EQ(names("fox", true), QStringList({"Alpha"}));  // an address is not read
+    EXPECT_EQ(names("fox", false), QStringList());
+    EXPECT_EQ(names("quick fox", true), QStringList());  // a tag splits the words
+    EXPECT_EQ(names("zebra", true), QStringList());      // the title is not searched
+    EXPECT_EQ(names("à la", true), QStringList({"Beta"}));
+    EXPECT_EQ(names("MENU", false), QStringList({"Beta"}));
+    EXPECT_TRUE(refusedTerm(""));
+    EXPECT_TRUE(refusedTerm("  "));
+    EXPECT_FALSE(refusedTerm("   "));
+}
+
+TEST(ViewerData, HistorySequences) {
+    History h;
+    h.add("A", "A");  // the first page, by OpenPage: no flag
+    EXPECT_FALSE(h.menuActive());
+    EXPECT_TRUE(h.menu().empty());
+    // B and C from lists: each recorded at the position, Back turns on.
+    h.add("B", "B");
+    h.setCanGoBack(true);
+    h.add("C", "C");
+    EXPECT_EQ(h.files(), QStringList({"C", "B", "A", ""}));
+    EXPECT_EQ(h.back(), "B");
+    EXPECT_EQ(h.position(), 1);
+    EXPECT_TRUE(h.canGoNext());
+    // D opened from a list while B shows: C, D, B, A.
+    h.add("D", "D");
+    h.setCanGoBack(true);
+    EXPECT_EQ(h.files(), QStringList({"C", "D", "B", "A", ""}));
+    EXPECT_EQ(h.next(), "C");
+    EXPECT_FALSE(h.canGoNext());
+    EXPECT_EQ(h.next(), "");  // Next does not act
+    EXPECT_EQ(h.back(), "D");
+    EXPECT_EQ(h.back(), "B");
+    EXPECT_EQ(h.back(), "A");
+    EXPECT_FALSE(h.canGoBack());
+    EXPECT_EQ(h.back(), "");
+    const auto menu = h.menu();
+    ASSERT_EQ(menu.size(), 4u);
+    EXPECT_TRUE(menu[3].checked);
+    EXPECT_EQ(menu[0].file, "C");
+}
+
+TEST(ViewerData, HistoryMenuListsFifteenEntries) {
+    History h;
+    for (int i = 0; i < 20; ++i)
+        h.add(QString::number(i), QString::number(i));
+    h.setCanGoBack(true);
+    EXPECT_EQ(h.menu().size(), 15u);
+    for (int i = 0; i < 16; ++i)
+        h.back();
+    EXPECT_EQ(h.position(), 16);
+    for (const auto& e : h.menu())
+        EXPECT_FALSE(e.checked);
+}
+
+TEST(ViewerData, HistoryTitles) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/it's here.html", "x");
+    testfiles::write(tmp.path() + "/My Page.html", "x");
+    pugi::xml_document doc;
+    doc.load_string("<helpbook name=\"B\"><page name=\"Apostrophe\" source=\"it's here.html\"/>"
+                    "<page name=\"Encoded\" source=\"My%20Page.html\"/></helpbook>");
+    EXPECT_EQ(historyTitle(doc.child("helpbook"), tmp.path(), tmp.path() + "/it's here.html"), "Apostrophe");
+    EXPECT_EQ(historyTitle(doc.child("helpbook"), tmp.path(), tmp.path() + "/My Page.html"), "My Page.html");
+}
