@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -30,6 +32,22 @@ protected:
 
 const QString kConvertFailed = QStringLiteral("HTML could not be converted to PDF for ");
 
+const char* const kReleaseAfterPrint = "qpReleaseAfterPrint";
+
+// The web engine crashes when a page is stopped while a print is under way. A
+// printing page is released when its print returns (a minute at most); the
+// profile follows the page.
+void releasePage(QWebEnginePage* page, QWebEngineProfile* profile, bool printing) {
+    QObject::connect(page, &QObject::destroyed, profile, &QObject::deleteLater);
+    if (printing) {
+        page->setProperty(kReleaseAfterPrint, true);
+        QTimer::singleShot(60000, page, &QObject::deleteLater);
+    } else {
+        page->triggerAction(QWebEnginePage::Stop);
+        page->deleteLater();
+    }
+}
+
 }  // namespace
 
 PdfRun::PdfRun(PdfJob job, ProgressSink& progress, QObject* parent)
@@ -37,10 +55,12 @@ PdfRun::PdfRun(PdfJob job, ProgressSink& progress, QObject* parent)
 
 PdfRun::~PdfRun() {
     ++m_token;
-    if (m_page)
-        m_page->disconnect(this);
-    delete m_page;
-    delete m_profile;
+    if (!m_page) {
+        delete m_profile;
+        return;
+    }
+    m_page->disconnect(this);
+    releasePage(m_page, m_profile, m_printing);
 }
 
 QWebEnginePage* PdfRun::page() const {
@@ -57,10 +77,11 @@ void PdfRun::cancel() {
     if (m_outcome != Outcome::Running)
         return;
     ++m_token;
+    // Stopping a page mid-print crashes the web engine; a print runs out.
+    if (m_page && m_loadPending && !m_printing)
+        m_page->triggerAction(QWebEnginePage::Stop);
     m_loadPending = false;
     m_printPending = false;
-    if (m_page)
-        m_page->triggerAction(QWebEnginePage::Stop);
     end(Outcome::Cancelled);
 }
 
@@ -285,11 +306,19 @@ void PdfRun::onLoadFinished(bool ok) {
     const QPageLayout printLayout(QPageSize(box, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     m_printPending = true;
+    m_printing = true;
     const quint64 token = m_token;
     const QPointer<PdfRun> self(this);
+    const QPointer<QWebEnginePage> page(m_page);
     m_page->printToPdf(
-        [self, token](const QByteArray& data) {
-            if (!self || self->m_token != token || !self->m_printPending)
+        [self, token, page](const QByteArray& data) {
+            if (!self) {
+                if (page && page->property(kReleaseAfterPrint).toBool())
+                    page->deleteLater();
+                return;
+            }
+            self->m_printing = false;
+            if (self->m_token != token || !self->m_printPending)
                 return;
             self->m_printPending = false;
             self->guarded(QStringLiteral("HelpViewer"), [&] { self->onPrinted(data); });

@@ -72,6 +72,8 @@ public:
     QString workFolder() const { return m_workFolder; }
     // The kind of the step whose completion is awaited.
     QString pagekind() const { return m_pagekind; }
+    // Whether the hidden page is printing (a cancelled run's print included).
+    bool printing() const { return m_printing; }
     // The hidden page (tests drive its signals).
     QWebEnginePage* page() const;
 
@@ -123,6 +125,7 @@ private:
     int m_barValue = 0;
     bool m_loadPending = false;
     bool m_printPending = false;
+    bool m_printing = false;  // the engine is printing, whether or not the run still waits for it
     quint64 m_token = 0;
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -333,4 +334,29 @@ TEST_F(PdfRunTest, DestroyingTheRunWhilePrintingLeavesNothingBehind) {
     EXPECT_FALSE(QFileInfo::exists(out.filePath("Manual.pdf")));
     EXPECT_TRUE(prompts.alerts().empty());
     QDir(work).removeRecursively();
+}
+
+// Stopping a page mid-print brought the web engine down: the run must let a
+// print run out whether it is destroyed or cancelled first.
+TEST_F(PdfRunTest, EndingTheRunMidPrintLetsThePrintRunOut) {
+    for (const bool cancelFirst : {false, true}) {
+        SCOPED_TRACE(cancelFirst ? "cancelled, then destroyed" : "destroyed");
+        ScriptedPrompts prompts;
+        auto run = std::make_unique<PdfRun>(job(), progress);
+        run->start();
+        const QString work = run->workFolder();
+        pumpUntil([&] { return run->printing() || !run->running(); });
+        ASSERT_TRUE(run->printing());
+        QPointer<QWebEnginePage> page(run->page());
+        if (cancelFirst) {
+            run->cancel();
+            EXPECT_TRUE(run->printing());
+        }
+        run.reset();
+        pumpUntil([&] { return page.isNull(); }, 30000);
+        EXPECT_TRUE(page.isNull());  // released once its print returned
+        EXPECT_FALSE(QFileInfo::exists(out.filePath("Manual.pdf")));
+        EXPECT_TRUE(prompts.alerts().empty());
+        QDir(work).removeRecursively();
+    }
 }
