@@ -1,5 +1,6 @@
 #include "app/MenuGlobals.h"
 #include "app/WindowList.h"
+#include "authoring/TemplateWin.h"
 #include "codewindow/MediaWin.h"
 #include "core/Prompts.h"
 #include "dialogs/ArrayWin.h"
@@ -113,4 +114,5 @@ void registerProjectWindow() {
         return FarsightWin::Target{found, found->doc.qpjxmlworkshop, &found->doc};
     };
     ProjectWinHooks::OpenMediaWindow = &MediaWin::open;
+    ProjectWinHooks::PageTemplates = &TemplateWin::showManager;
 }

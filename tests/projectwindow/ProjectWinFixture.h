@@ -142,6 +142,7 @@ protected:
             delete media;
         ProjectWinHooks::RunTessera = nullptr;
         ProjectWinHooks::EditAppList = nullptr;
+        ProjectWinHooks::PageTemplates = nullptr;
     }
 
     QString path(const QString& relative) const { return temp.filePath(relative); }

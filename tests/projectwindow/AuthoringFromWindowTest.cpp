@@ -1,0 +1,137 @@
+#include "ProjectWinFixture.h"
+
+#include "authoring/HTMLDefWin.h"
+#include "authoring/TemplateWin.h"
+#include "items/TPageWin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace pwtest;
+
+// The page authoring aids reached from the project window: the new-page
+// dialog after its save dialog, and the page-templates manager.
+namespace {
+
+class AuthoringFromWindowTest : public ProjectWinTest {
+protected:
+    void SetUp() override {
+        ProjectWinTest::SetUp();
+        QPGlobals::templatesdir = path("Page Templates");
+        QDir().mkpath(QPGlobals::templatesdir);
+    }
+    void trigger(const char* name) {
+        QAction* item = MenuProj().item(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        win->Event_EnableMenuItems();
+        ASSERT_TRUE(item->isEnabled()) << name;
+        item->trigger();
+    }
+    QString src(const QString& relative) const { return win->pjdir() + "/" + relative; }
+};
+
+}  // namespace
+
+TEST_F(AuthoringFromWindowTest, NewHtmlPageAsksWhereThenWritesTheShell) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    const int topics = entryNames(helpbook()).size();
+    prompts.answer(src("Glossary.html"));
+    prompts.answer([&](QDialog* dialog) {
+        auto* d = qobject_cast<HTMLDefWin*>(dialog);
+        EXPECT_NE(d, nullptr);
+        EXPECT_EQ(d->defpage, src("Glossary.html"));
+        d->show();
+        d->TitleField->setText("Glossary");
+        d->SaveBtn->click();
+        return d->result();
+    });
+    trigger("SourceAddHTML");
+    ASSERT_EQ(prompts.asked().size(), 2u);
+    const Prompts::FileDialog& asked = prompts.asked()[0].dialog;
+    EXPECT_EQ(asked.title, "New HTML Page");
+    EXPECT_EQ(asked.prompt, "Enter a filename with file extension (.htm or .html)");
+    EXPECT_EQ(asked.suggestedName, "untitled.html");
+    EXPECT_EQ(asked.acceptLabel, "Save");
+    EXPECT_EQ(asked.directory, win->pjdir());
+    EXPECT_EQ(prompts.asked()[1].windowTitle, "Glossary.html");
+    EXPECT_TRUE(testfiles::read(src("Glossary.html")).contains("<title>Glossary</title>"));
+    EXPECT_NE(topRow(win->ListFiles, "Glossary.html"), nullptr);
+    EXPECT_EQ(entryNames(helpbook()).size(), topics);
+    EXPECT_FALSE(QPGlobals::needtosave);
+
+    // Cancelled save dialog: no dialog, nothing written.
+    prompts.answer(QString());
+    trigger("SourceAddHTML");
+    EXPECT_EQ(prompts.asked().size(), 3u);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+TEST_F(AuthoringFromWindowTest, WithATocPageTheDialogIsGoneBeforeThePageEditorShows) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QPointer<HTMLDefWin> seen;
+    prompts.answer(src("Getting Started/Howto.html"));
+    prompts.answer([&](QDialog* dialog) {
+        seen = qobject_cast<HTMLDefWin*>(dialog);
+        EXPECT_NE(seen, nullptr);
+        seen->show();
+        seen->RadioBlank->click();
+        seen->AddTopicCheck->setChecked(true);
+        seen->SaveBtn->click();
+        return seen ? seen->result() : int(QDialog::Rejected);
+    });
+    prompts.answer([&](QDialog* dialog) {
+        auto* editor = qobject_cast<TPageWin*>(dialog);
+        EXPECT_NE(editor, nullptr);
+        ASSERT_TRUE(seen);  // not deleted inside the broadcast
+        EXPECT_FALSE(seen->isVisible());
+        if (editor) {
+            EXPECT_TRUE(editor->brandnew);
+            EXPECT_EQ(editor->SourceField->text(), "Getting%20Started/Howto.html");
+            editor->TitleField->setText("How to");
+            editor->SaveBtn->click();
+        }
+        return dialog->result();
+    });
+    trigger("SourceAddHTML");
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(testfiles::read(src("Getting Started/Howto.html")), QByteArray(" "));
+    EXPECT_TRUE(page(helpbook(), "How to"));
+    EXPECT_TRUE(QPGlobals::needtosave);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(seen);
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
+TEST_F(AuthoringFromWindowTest, PageTemplatesOpensTheManagerAndEditReachesTheCodeWindow) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(testfiles::write(QPGlobals::templatesdir + "/Topic.html", "t"));
+    QStringList opened;
+    ProjectWinHooks::OpenCodeWindow = [&](const QString& file, const XmlRef&, const QString& folder) {
+        opened << file;
+        EXPECT_EQ(folder, win->pjdir());
+    };
+    prompts.answer([&](QDialog* dialog) {
+        auto* manager = qobject_cast<TemplateWin*>(dialog);
+        EXPECT_NE(manager, nullptr);
+        if (!manager)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(manager->parentWidget(), win);
+        manager->show();
+        EXPECT_EQ(manager->PTList->count(), 1);
+        manager->PTList->setCurrentRow(0);
+        manager->EditWith("Quillpath Code Editor");
+        EXPECT_FALSE(manager->isVisible());
+        return manager->result();
+    });
+    trigger("SourceTemplates");
+    EXPECT_EQ(opened, QStringList({QPGlobals::templatesdir + "/Topic.html"}));
+    EXPECT_FALSE(QPGlobals::needtosave);
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_TRUE(prompts.alerts().empty());
+}
