@@ -1,6 +1,7 @@
 #include "authoring/SpCharPal.h"
 
 #include "authoring/SpecialCharacters.h"
+#include "codewindow/CodeWin.h"
 #include "core/CloseKey.h"
 #include "core/Prompts.h"
 #include "editor/control/CodeEditField.h"
@@ -81,6 +82,10 @@ void SpCharPal::showOver(QWidget* codeWindow, CodeEditField* field) {
     Prompts::current().runModal(palette);
     if (palette)
         palette->deleteLater();
+}
+
+void SpCharPal::open(CodeWin& window) {
+    showOver(&window, window.DocField);
 }
 
 void SpCharPal::Populate() {

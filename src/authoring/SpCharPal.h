@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class CodeEditField;
+class CodeWin;
 class QComboBox;
 class QPushButton;
 class QTreeWidget;
@@ -38,6 +39,9 @@ public:
     // Creates the palette over the window and shows it modally; returns when
     // it has closed.
     static void showOver(QWidget* codeWindow, CodeEditField* field);
+    // The code window's Special Characters command: the palette over the
+    // window, writing into its editor.
+    static void open(CodeWin& window);
 
 protected:
     bool event(QEvent* event) override;

@@ -1,6 +1,8 @@
 #include "app/MenuGlobals.h"
 #include "app/WindowList.h"
+#include "authoring/SpCharPal.h"
 #include "authoring/TemplateWin.h"
+#include "codewindow/CodeWinHooks.h"
 #include "codewindow/MediaWin.h"
 #include "core/Prompts.h"
 #include "dialogs/ArrayWin.h"
@@ -115,4 +117,5 @@ void registerProjectWindow() {
     };
     ProjectWinHooks::OpenMediaWindow = &MediaWin::open;
     ProjectWinHooks::PageTemplates = &TemplateWin::showManager;
+    CodeWinHooks::SpecialCharacters = &SpCharPal::open;
 }

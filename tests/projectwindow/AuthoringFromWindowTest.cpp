@@ -1,7 +1,10 @@
 #include "ProjectWinFixture.h"
 
 #include "authoring/HTMLDefWin.h"
+#include "authoring/SpCharPal.h"
 #include "authoring/TemplateWin.h"
+#include "codewindow/CodeWin.h"
+#include "editor/control/CodeEditField.h"
 #include "items/TPageWin.h"
 
 #include <QCheckBox>
@@ -9,6 +12,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
 
 using namespace pwtest;
 
@@ -87,12 +92,13 @@ TEST_F(AuthoringFromWindowTest, WithATocPageTheDialogIsGoneBeforeThePageEditorSh
     prompts.answer([&](QDialog* dialog) {
         auto* editor = qobject_cast<TPageWin*>(dialog);
         EXPECT_NE(editor, nullptr);
-        ASSERT_TRUE(seen);  // not deleted inside the broadcast
-        EXPECT_FALSE(seen->isVisible());
+        EXPECT_TRUE(seen);  // not deleted inside the broadcast
+        EXPECT_FALSE(seen && seen->isVisible());
         if (editor) {
             EXPECT_TRUE(editor->brandnew);
             EXPECT_EQ(editor->SourceField->text(), "Getting%20Started/Howto.html");
             editor->TitleField->setText("How to");
+            editor->KeyField->setText("howto");
             editor->SaveBtn->click();
         }
         return dialog->result();
@@ -134,4 +140,28 @@ TEST_F(AuthoringFromWindowTest, PageTemplatesOpensTheManagerAndEditReachesTheCod
     EXPECT_FALSE(QPGlobals::needtosave);
     EXPECT_TRUE(prompts.allAnswered());
     EXPECT_TRUE(prompts.alerts().empty());
+}
+
+TEST_F(AuthoringFromWindowTest, SpecialCharactersWritesIntoTheCodeWindowsEditor) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(CodeWinHooks::SpecialCharacters);
+    QPointer<CodeWin> code = CodeWin::open(src("01. Welcome.html"), win->doc.qpjxmltoc, win->pjdir());
+    ASSERT_TRUE(code);
+    code->DocField->setSelStart(0);
+    prompts.answer([&](QDialog* dialog) {
+        auto* palette = qobject_cast<SpCharPal*>(dialog);
+        EXPECT_NE(palette, nullptr);
+        if (!palette)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(palette->parentWidget(), code.data());
+        EXPECT_EQ(palette->windowModality(), Qt::WindowModal);
+        palette->SpecList->setCurrentItem(palette->SpecList->topLevelItem(9));  // &copy;
+        palette->InsertBtn->click();
+        return palette->result();
+    });
+    CodeWinHooks::SpecialCharacters(*code);
+    EXPECT_TRUE(code->DocField->Text().startsWith("&copy;"));
+    EXPECT_TRUE(prompts.allAnswered());
+    delete code.data();
 }

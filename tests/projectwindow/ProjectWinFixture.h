@@ -2,6 +2,7 @@
 
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
+#include "codewindow/CodeWinHooks.h"
 #include "codewindow/MediaWin.h"
 #include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
@@ -143,6 +144,7 @@ protected:
         ProjectWinHooks::RunTessera = nullptr;
         ProjectWinHooks::EditAppList = nullptr;
         ProjectWinHooks::PageTemplates = nullptr;
+        CodeWinHooks::SpecialCharacters = nullptr;
     }
 
     QString path(const QString& relative) const { return temp.filePath(relative); }
