@@ -2,7 +2,6 @@
 
 #include "authoring/NewPage.h"
 #include "authoring/PageTemplates.h"
-#include "core/CloseKey.h"
 #include "core/LKDataCaster.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
@@ -19,24 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-namespace {
-
-void folderAlert() {
-    QPGlobals::AlertWarning(QStringLiteral("The Page Templates folder cannot be found."),
-                            QStringLiteral("The Page Templates folder must reside in the Application "
-                                           "Support folder."));
-}
-
-void templateAlert() {
-    QPGlobals::AlertWarning(QStringLiteral("The selected template cannot be opened."),
-                            QStringLiteral("The template is either missing, invalid or corrupt. Check "
-                                           "to make sure the template is compatible and has not been "
-                                           "moved or deleted."));
-}
-
-}  // namespace
-
-HTMLDefWin::HTMLDefWin(QWidget* parent) : QDialog(parent) {
+HTMLDefWin::HTMLDefWin(QWidget* parent) : CloseKeyDialog(parent) {
     setObjectName(QStringLiteral("HTMLDefWin"));
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -126,7 +108,7 @@ void HTMLDefWin::Event_Open() {
     setOption(RadioGeneric);
     TemplateMenu->clear();
     if (!PageTemplates::folderExists(QPGlobals::templatesdir)) {
-        folderAlert();
+        PageTemplates::folderAlert();
         return;
     }
     TemplateMenu->addItems(PageTemplates::names(QPGlobals::templatesdir));
@@ -174,13 +156,13 @@ void HTMLDefWin::SaveBtn_Action() {
         } else if (RadioTemplate->isChecked()) {
             const QString folder = QPGlobals::templatesdir;
             if (!PageTemplates::folderExists(folder)) {
-                folderAlert();
+                PageTemplates::folderAlert();
                 return;
             }
             const QString name = TemplateMenu->currentText();
             const QString chosen = QDir(folder).filePath(name);
             if (name.isEmpty() || !QFileInfo::exists(chosen)) {
-                templateAlert();
+                PageTemplates::templateAlert();
                 return;
             }
             PageTemplates::copyTemplate(chosen, defpage);
@@ -188,7 +170,7 @@ void HTMLDefWin::SaveBtn_Action() {
             PageTemplates::writeBlank(defpage);
         }
     } catch (const QPError&) {
-        templateAlert();
+        PageTemplates::templateAlert();
         return;
     }
     const QVariantList values = {defpage, AddTopicCheck->isChecked() ? 1 : 0};
@@ -205,24 +187,4 @@ void HTMLDefWin::done(int result) {
         return;
     m_done = true;
     QDialog::done(result);
-}
-
-bool HTMLDefWin::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (isCloseKey(key, modifiers))
-        CloseBtn_Action();
-    return false;
-}
-
-bool HTMLDefWin::event(QEvent* event) {
-    if (claimCloseKey(event))
-        return true;
-    return QDialog::event(event);
-}
-
-void HTMLDefWin::keyPressEvent(QKeyEvent* event) {
-    if (isCloseKey(event->key(), event->modifiers())) {
-        Event_KeyDown(event->key(), event->modifiers());
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/CloseKeyDialog.h"
+
 #include <QString>
 
 class QCheckBox;
@@ -15,7 +16,7 @@ class QRadioButton;
 // first content (the generic shell, a copy of a template or one space) and
 // reports it to the project window. Shown modally by its opener, which
 // deletes it afterwards.
-class HTMLDefWin : public QDialog {
+class HTMLDefWin : public CloseKeyDialog {
     Q_OBJECT
 public:
     explicit HTMLDefWin(QWidget* parent = nullptr);
@@ -42,15 +43,10 @@ public:
     void RadioBlank_Action();
     void SaveBtn_Action();
     void CloseBtn_Action();
-    bool Event_KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     // Closing twice (the project window may close the dialog while Apply's
     // broadcast runs) does nothing the second time.
     void done(int result) override;
-
-protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Event_Open();

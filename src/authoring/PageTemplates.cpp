@@ -3,6 +3,7 @@
 #include "core/FileHelpers.h"
 #include "core/FolderListing.h"
 #include "core/QPError.h"
+#include "core/QPGlobals.h"
 #include "core/Trash.h"
 
 #include <QDir>
@@ -57,6 +58,19 @@ bool moveToTrashStamped(const QString& item, QString* inTrash) {
         return true;
     QDir().rename(stamped, item);
     return false;
+}
+
+void folderAlert() {
+    QPGlobals::AlertWarning(QStringLiteral("The Page Templates folder cannot be found."),
+                            QStringLiteral("The Page Templates folder must reside in the Application "
+                                           "Support folder."));
+}
+
+void templateAlert() {
+    QPGlobals::AlertWarning(QStringLiteral("The selected template cannot be opened."),
+                            QStringLiteral("The template is either missing, invalid or corrupt. Check "
+                                           "to make sure the template is compatible and has not been "
+                                           "moved or deleted."));
 }
 
 }  // namespace PageTemplates

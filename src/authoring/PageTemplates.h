@@ -30,4 +30,9 @@ void copyTemplate(const QString& templateFile, const QString& file);
 // and the result is false. `inTrash` receives the path in the Trash.
 bool moveToTrashStamped(const QString& item, QString* inTrash = nullptr);
 
+// The two warnings of the new-page dialog and the templates manager: the
+// templates folder is missing, or the chosen template cannot be opened.
+void folderAlert();
+void templateAlert();
+
 }  // namespace PageTemplates

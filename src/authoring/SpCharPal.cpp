@@ -2,7 +2,6 @@
 
 #include "authoring/SpecialCharacters.h"
 #include "codewindow/CodeWin.h"
-#include "core/CloseKey.h"
 #include "core/Prompts.h"
 #include "editor/control/CodeEditField.h"
 
@@ -13,7 +12,7 @@
 #include <QTreeWidget>
 
 SpCharPal::SpCharPal(CodeEditField* field, QWidget* codeWindow)
-    : QDialog(codeWindow), CodeParent(codeWindow), DocField(field) {
+    : CloseKeyDialog(codeWindow), CodeParent(codeWindow), DocField(field) {
     setObjectName(QStringLiteral("SpCharPal"));
     setWindowTitle(QStringLiteral("Special Characters"));
     setWindowModality(Qt::WindowModal);
@@ -153,24 +152,4 @@ bool SpCharPal::SpecList_HeaderPressed(int column) {
 
 void SpCharPal::CancelBtn_Action() {
     reject();
-}
-
-bool SpCharPal::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (isCloseKey(key, modifiers))
-        reject();
-    return false;
-}
-
-bool SpCharPal::event(QEvent* event) {
-    if (claimCloseKey(event))
-        return true;
-    return QDialog::event(event);
-}
-
-void SpCharPal::keyPressEvent(QKeyEvent* event) {
-    if (isCloseKey(event->key(), event->modifiers())) {
-        Event_KeyDown(event->key(), event->modifiers());
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/CloseKeyDialog.h"
+
 #include <QPointer>
 
 class CodeEditField;
@@ -12,7 +13,7 @@ class QTreeWidget;
 // The special-characters palette: a sheet over a code window that writes a
 // named or numeric character reference over the selection of the window's
 // editor. Each use creates a fresh palette.
-class SpCharPal : public QDialog {
+class SpCharPal : public CloseKeyDialog {
     Q_OBJECT
 public:
     // `codeWindow` is the window the palette is modal to; `field` its editor.
@@ -34,7 +35,6 @@ public:
     bool SpecList_HeaderPressed(int column);
     void InsertBtn_Action();
     void CancelBtn_Action();
-    bool Event_KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     // Creates the palette over the window and shows it modally; returns when
     // it has closed.
@@ -42,8 +42,4 @@ public:
     // The code window's Special Characters command: the palette over the
     // window, writing into its editor.
     static void open(CodeWin& window);
-
-protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -1,7 +1,6 @@
 #include "authoring/TemplateWin.h"
 
 #include "authoring/PageTemplates.h"
-#include "core/CloseKey.h"
 #include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
 #include "core/Prompts.h"
@@ -25,22 +24,9 @@ namespace {
 
 const QString kBuiltInEditor = QStringLiteral("Quillpath Code Editor");
 
-void folderAlert() {
-    QPGlobals::AlertWarning(QStringLiteral("The Page Templates folder cannot be found."),
-                            QStringLiteral("The Page Templates folder must reside in the Application "
-                                           "Support folder."));
-}
-
-void templateAlert() {
-    QPGlobals::AlertWarning(QStringLiteral("The selected template cannot be opened."),
-                            QStringLiteral("The template is either missing, invalid or corrupt. Check "
-                                           "to make sure the template is compatible and has not been "
-                                           "moved or deleted."));
-}
-
 }  // namespace
 
-TemplateWin::TemplateWin(QWidget* parent) : QDialog(parent) {
+TemplateWin::TemplateWin(QWidget* parent) : CloseKeyDialog(parent) {
     setObjectName(QStringLiteral("TemplateWin"));
     setWindowTitle(QStringLiteral("Page Templates"));
     setWindowModality(Qt::WindowModal);
@@ -109,7 +95,7 @@ void TemplateWin::Populate() {
     PTList_Change();
     const QString folder = QPGlobals::templatesdir;
     if (!PageTemplates::folderExists(folder)) {
-        folderAlert();
+        PageTemplates::folderAlert();
         return;
     }
     const QIcon icon = QPGlobals::NamedPicture ? QPGlobals::NamedPicture(QStringLiteral("iconhtml"))
@@ -135,7 +121,7 @@ QString TemplateWin::selectedName() const {
 void TemplateWin::AddBtn_Action() {
     const QString folder = QPGlobals::templatesdir;
     if (!PageTemplates::folderExists(folder)) {
-        folderAlert();
+        PageTemplates::folderAlert();
         return;
     }
     Prompts::FileDialog dialog;
@@ -151,7 +137,7 @@ void TemplateWin::AddBtn_Action() {
     try {
         PageTemplates::writeBlank(file);
     } catch (const QPError&) {
-        templateAlert();
+        PageTemplates::templateAlert();
         return;
     }
     Populate();
@@ -174,13 +160,13 @@ void TemplateWin::EditWith(const QString& editor) {
     }
     const QString folder = QPGlobals::templatesdir;
     if (!PageTemplates::folderExists(folder)) {
-        folderAlert();
+        PageTemplates::folderAlert();
         return;
     }
     const QString templateFile = QDir(folder).filePath(name);
     if (editor.compare(kBuiltInEditor, Qt::CaseInsensitive) == 0) {
         if (!QFileInfo::exists(templateFile)) {
-            templateAlert();
+            PageTemplates::templateAlert();
             return;
         }
         LKDataCaster::Send(LKDataCaster::MsgOpenInCodeEditor, {templateFile});
@@ -196,13 +182,13 @@ void TemplateWin::EditWith(const QString& editor) {
     }
     const QString application = XMLGlobals::editordict.value(editor);
     if (!QFileInfo::exists(templateFile)) {
-        templateAlert();
+        PageTemplates::templateAlert();
         return;
     }
     try {
         QPGlobals::OpenFileWithApp(application, templateFile, this);
     } catch (const QPError&) {
-        templateAlert();
+        PageTemplates::templateAlert();
         return;
     }
     accept();
@@ -211,14 +197,14 @@ void TemplateWin::EditWith(const QString& editor) {
 void TemplateWin::DeleteBtn_Action() {
     const QString folder = QPGlobals::templatesdir;
     if (!PageTemplates::folderExists(folder)) {
-        folderAlert();
+        PageTemplates::folderAlert();
         return;
     }
     const QString name = selectedName();
     const QString item = QDir(folder).filePath(name);
     const QFileInfo info(item);
     if (name.isEmpty() || !(info.exists() || info.isSymLink())) {
-        templateAlert();
+        PageTemplates::templateAlert();
         return;
     }
     if (QPGlobals::AlertChoice(QStringLiteral("Are you sure you want to delete this item?"),
@@ -238,23 +224,9 @@ void TemplateWin::SaveBtn_Action() {
     accept();
 }
 
-bool TemplateWin::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (isCloseKey(key, modifiers))
-        reject();
-    return false;
-}
 
-bool TemplateWin::event(QEvent* event) {
-    if (claimCloseKey(event))
-        return true;
-    return QDialog::event(event);
-}
 
 void TemplateWin::keyPressEvent(QKeyEvent* event) {
-    if (isCloseKey(event->key(), event->modifiers())) {
-        Event_KeyDown(event->key(), event->modifiers());
-        return;
-    }
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     // Done is the cancel button: Escape and Ctrl+. press it.
     if ((event->key() == Qt::Key_Escape && mods == Qt::NoModifier) ||
@@ -262,5 +234,5 @@ void TemplateWin::keyPressEvent(QKeyEvent* event) {
         SaveBtn->click();
         return;
     }
-    QDialog::keyPressEvent(event);
+    CloseKeyDialog::keyPressEvent(event);
 }

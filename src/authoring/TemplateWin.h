@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/CloseKeyDialog.h"
+
 #include <functional>
 
 class QAction;
@@ -12,7 +13,7 @@ class QPushButton;
 // The page-templates manager: lists the templates folder, adds an empty
 // template, hands one to an editor and moves one to the Trash. A sheet over
 // the project window, created anew for each use.
-class TemplateWin : public QDialog {
+class TemplateWin : public CloseKeyDialog {
     Q_OBJECT
 public:
     explicit TemplateWin(QWidget* parent = nullptr);
@@ -35,7 +36,6 @@ public:
     void EditWith(const QString& editor);
     void DeleteBtn_Action();
     void SaveBtn_Action();
-    bool Event_KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     // Creates the manager over the window, fills it and shows it modally;
     // returns when it has closed.
@@ -46,7 +46,6 @@ public:
     static inline std::function<QAction*(QMenu& menu, const QPoint& at)> RunMenu;
 
 protected:
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
