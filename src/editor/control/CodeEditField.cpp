@@ -570,6 +570,23 @@ void CodeEditField::receiveMessage(Message& m) {
             host().HighlightingComplete();
         else if (kind == LineHighlighter::LineHighlighted)
             LineHighlighted(m.Info(2).toInt());
+    } else if (currentAutoCompSuggWin && m.Sender() == currentAutoCompSuggWin.data()) {
+        switch (kind) {
+        case AutoCompSuggWin::Cancelled:
+            AutocompleteCancelled(m.Info(2).toBool());
+            break;
+        case AutoCompSuggWin::OptionsRequest:
+            m.addInfo(3, QVariant::fromValue(CurrentAutocompleteOptions()));
+            break;
+        case AutoCompSuggWin::KeyTyped:
+            HandleKeyDown(m.Info(2).toString());
+            break;
+        case AutoCompSuggWin::OptionSelected:
+            AutocompleteOptionSelected(m.Info(2).toString());
+            break;
+        default:
+            break;
+        }
     }
 }
 
