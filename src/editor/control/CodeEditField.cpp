@@ -896,7 +896,9 @@ int CodeEditField::IndentBlockEndLine(int line, bool moveCaret) {
     const auto l = lines->getLine(line);
     if (!l || !mSyntaxDefinition->isBlockEnd(GetLine(line)))
         return 0;
-    const int start = lines->previousBlockStartLine(line, false);
+    // The text is a block end by the definition; the line's own mark may
+    // still be the one from before an edit that made the line anew.
+    const int start = lines->previousBlockStartLine(line, true);
     const auto startLine = start >= 0 ? lines->getLine(start) : nullptr;
     if (!startLine)
         return 0;

@@ -109,11 +109,11 @@ void CodeEditField::AutocompleteOptionSelected(const QString& option) {
         }
     }
     endSuggestions();
-    if (AutoIndentNewLines) {
-        const auto line = lines ? lines->getLine(CaretLine()) : nullptr;
-        if (line && line->isBlockEnd && IndentBlockEndLine(CaretLine(), true) >= 1)
-            InvalidateLine(CaretLine());
-    }
+    // The completed line is judged by its text: a completion longer than
+    // one character makes the line anew, unmarked until it is coloured.
+    if (AutoIndentNewLines && lines && lines->getLine(CaretLine()) &&
+        IndentBlockEndLine(CaretLine(), true) >= 1)
+        InvalidateLine(CaretLine());
     setFocus(Qt::OtherFocusReason);
     Redraw(false);
 }
