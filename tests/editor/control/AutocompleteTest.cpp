@@ -6,6 +6,8 @@
 #include "support/EventLoops.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -276,4 +278,29 @@ TEST_F(AutocompleteTest, AnAcceptedCompletionReindentsABlockEndLine) {
         EXPECT_EQ(field->GetLine(2), indent ? QStringLiteral("\t} else") : QStringLiteral("\t\t} else"));
         EXPECT_EQ(field->CaretPos(), field->TextLength());
     }
+}
+
+TEST_F(AutocompletePopupTest, Screenshot) {
+    const QString folder = qEnvironmentVariable("QP_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QP_SCREENSHOTS not set";
+    QDir().mkpath(folder);
+    completing.words = {"getElementById", "getElementsByClassName", "getElementsByTagName",
+                        "getAttribute", "getBoundingClientRect"};
+    window->resize(420, 220);
+    at("var item = document.get");
+    QPointer<AutoCompSuggWin> popup = trigger();
+    ASSERT_TRUE(popup);
+    QApplication::processEvents();
+    // The editor's window with the popup drawn where it stands on the screen.
+    QImage shot = window->grab().toImage();
+    const QRect area(window->mapFromGlobal(popup->pos()), popup->size());
+    QRect canvas = shot.rect().united(area);
+    QImage both(canvas.size(), QImage::Format_RGB32);
+    both.fill(Qt::white);
+    QPainter p(&both);
+    p.drawImage(-canvas.topLeft(), shot);
+    p.drawPixmap(area.topLeft() - canvas.topLeft(), popup->grab());
+    p.end();
+    EXPECT_TRUE(both.save(folder + "/autocompsuggwin.png"));
 }
