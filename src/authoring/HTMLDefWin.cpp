@@ -96,6 +96,9 @@ HTMLDefWin::HTMLDefWin(QWidget* parent) : CloseKeyDialog(parent) {
     SaveBtn->setGeometry(264, 248, 84, 26);
     SaveBtn->setFont(font);
     SaveBtn->setDefault(true);
+    // Fields before buttons, Apply before Cancel.
+    setTabOrder(AddTopicCheck, SaveBtn);
+    setTabOrder(SaveBtn, CloseBtn);
     connect(SaveBtn, &QPushButton::clicked, this, &HTMLDefWin::SaveBtn_Action);
     connect(CloseBtn, &QPushButton::clicked, this, &HTMLDefWin::CloseBtn_Action);
 

@@ -66,6 +66,8 @@ SpCharPal::SpCharPal(CodeEditField* field, QWidget* codeWindow)
     InsertBtn->setGeometry(278, 265, 90, 22);
     InsertBtn->setFont(font);
     InsertBtn->setDefault(true);
+    setTabOrder(CKindMenu, InsertBtn);
+    setTabOrder(InsertBtn, CancelBtn);
     connect(InsertBtn, &QPushButton::clicked, this, &SpCharPal::InsertBtn_Action);
     connect(CancelBtn, &QPushButton::clicked, this, &SpCharPal::CancelBtn_Action);
 
