@@ -1,4 +1,5 @@
 #include "codewindow/MediaWin.h"
+#include "codewindow/PathMenu.h"
 
 #include "app/BevelHeader.h"
 #include "app/MenuBars.h"
@@ -242,22 +243,10 @@ void MediaWin::Populate(const QString& status) {
 }
 
 void MediaWin::BuildFPathMenu() {
-    if (mediafile.isEmpty() || !QFileInfo::exists(mediafile))
-        return;
-    delete FPathMenu;
-    FPathMenu = new QMenu(this);
-    QDir folder = QFileInfo(mediafile).absoluteDir();
-    while (folder.exists()) {
-        AddFPathItem(folder.isRoot() ? QStringLiteral("/") : folder.dirName(), folder.absolutePath());
-        if (folder.isRoot() || !folder.cdUp())
-            break;
+    if (QMenu* menu = PathMenu::build(mediafile, this)) {
+        delete FPathMenu;
+        FPathMenu = menu;
     }
-}
-
-void MediaWin::AddFPathItem(const QString& name, const QString& folder) {
-    auto* item = new FPathMenuItem(name, folder, FPathMenu);
-    item->setText(name);
-    FPathMenu->addAction(item);
 }
 
 void MediaWin::BarPathBtn_MouseUp() {

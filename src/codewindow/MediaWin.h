@@ -63,7 +63,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void AddFPathItem(const QString& name, const QString& folder);
     bool showPicture(const QString& sizeText);
     void startMovie(bool video, const QString& sizeText);
     void fail();

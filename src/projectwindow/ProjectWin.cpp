@@ -733,13 +733,7 @@ void ProjectWin::BuildEditorMenu() {
 }
 
 void ProjectWin::BuildViewerMenu() {
-    MenuGlobals::ClearPreviewMenu();
-    MenuGlobals::AddPreviewMenu(QStringLiteral("Apple Help Viewer"));
-    MenuGlobals::AddPreviewMenu(QStringLiteral("Tessera 4 Viewer"));
-    for (const QString& name : XMLGlobals::previewdict.keys())
-        MenuGlobals::AddPreviewMenu(name);
-    MenuGlobals::AddPreviewMenu(QStringLiteral("-"));
-    MenuGlobals::AddPreviewMenu(QStringLiteral("Modify Viewer List"));
+    MenuGlobals::BuildViewerMenu();
 }
 
 namespace {
