@@ -579,7 +579,10 @@ void CodeWin::printPages(QPrinter& printer) {
     QPainter g;
     if (!g.begin(&printer))
         return;
-    const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    // The page is drawn in points, as the printer setup gives its sizes.
+    const double scale = printer.resolution() / 72.0;
+    g.scale(scale, scale);
+    const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPoints().size());
     auto drawer = DocField->CodeEditFieldPrinter(g);
     const int last = DocField->LineCount() - 1;
     int first = 0;
