@@ -6,7 +6,9 @@
 #include "codewindow/CodeWin.h"
 #include "codewindow/CodeWinHooks.h"
 #include "codewindow/PluginEngine.h"
+#include "editor/control/CEFindWin.h"
 #include "core/LKDataCaster.h"
+#include "core/PageSetupText.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
 #include "editor/control/CodeEditField.h"
@@ -434,6 +436,8 @@ TEST_F(CodeWinTest, PrintsEveryLineOnceOnFramedPages) {
     CodeWin* w = openPage("long.html", text.toUtf8());
     ASSERT_NE(w, nullptr);
     w->DocField->setTextSize(12);
+    QPGlobals::PageSettings = PageSetupText::write(QPageLayout(
+        QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
     const QString pdf = path("out.pdf");
     ScriptedPrompts prompts;
     prompts.answer([&](QDialog* dialog) {
@@ -441,6 +445,8 @@ TEST_F(CodeWinTest, PrintsEveryLineOnceOnFramedPages) {
         EXPECT_NE(print, nullptr);
         if (!print)
             return int(QDialog::Rejected);
+        // The page setup reaches the dialog.
+        EXPECT_EQ(print->printer()->pageLayout().orientation(), QPageLayout::Landscape);
         print->printer()->setOutputFormat(QPrinter::PdfFormat);
         print->printer()->setOutputFileName(pdf);
         return int(QDialog::Accepted);
@@ -552,6 +558,35 @@ TEST_F(CodeWinTest, PreviewAndTools) {
     w->PreviewActions("MS HTML Help Viewer");
     EXPECT_EQ(system, QStringList({path("v.html")}));
     EXPECT_TRUE(prompts.allAnswered());
+}
+
+// The application's windows that are not built yet give their notices.
+TEST_F(CodeWinTest, PreferencesAboutAndUpdatesNotices) {
+    ScriptedPrompts prompts;
+    CodeWin* w = openPage("n.html", "x");
+    ASSERT_NE(w, nullptr);
+    prompts.answer(1).answer(1).answer(1);
+    w->menuAction("EditPrefsC");
+    w->menuAction("AboutItemC");
+    w->menuAction("UpdatesItemC");
+    EXPECT_EQ(prompts.headlines(),
+              QStringList({"The Preferences window is not available yet.",
+                           "The About window is not available yet.",
+                           "Checking for updates is not available yet."}));
+}
+
+// "Find..." brings up the one find window.
+TEST_F(CodeWinTest, FindShowsTheFindWindow) {
+    CodeWin* w = openPage("f.html", "abc abc");
+    ASSERT_NE(w, nullptr);
+    w->menuAction("FindFind");
+    CEFindWin* find = CEFindWin::current();
+    ASSERT_NE(find, nullptr);
+    w->menuAction("FindFind");
+    EXPECT_EQ(CEFindWin::current(), find);
+    find->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CEFindWin::current(), nullptr);
 }
 
 // Toolbar pop-ups and the contextual menu show the menubar's own items.
