@@ -3,9 +3,9 @@
 #include "app/BevelHeader.h"
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
-#include "app/Pictures.h"
 #include "app/PillArrow.h"
 #include "app/WindowList.h"
+#include "app/WindowToolbar.h"
 #include "codewindow/CodeWinHooks.h"
 #include "codewindow/PathMenu.h"
 #include "codewindow/PluginFiles.h"
@@ -61,28 +61,6 @@ void notAvailable() {
     QPGlobals::AlertNotice(QStringLiteral("This command is not available yet."),
                            QStringLiteral("This part of Quillpath comes with a later version."));
 }
-
-struct ToolbarItem {
-    const char* name;
-    const char* caption;
-    const char* help;
-    const char* icon;
-};
-
-// The toolbar's buttons, left to right; an empty caption is the separator.
-const ToolbarItem kToolbar[] = {
-    {"TBEditor", "Editor", "File Save and Settings", "teeditor"},
-    {"TBToolbox", "Tools", "Find and Replace, Utilities...", "tbtools"},
-    {"TBSepLine1", "", "", ""},
-    {"TBPage", "Page", "Meta, Body, Frames...", "tepage"},
-    {"TBFormat", "Format", "Paragraphs, Lists, Hyperlinks...", "teformat"},
-    {"TBTables", "Tables", "Table Elements...", "tetables"},
-    {"TBStyle", "Style", "Fonts, Text Styling...", "testyles"},
-    {"TBcss", "CSS", "Cascading Style Sheets", "tecss"},
-    {"TBObjects", "Objects", "Images, Media, Scripts...", "teobjects"},
-    {"TBForms", "Forms", "Form Elements...", "teforms"},
-    {"TBSpecial", "Special", "Non-Standard Tags...", "tespecial"},
-};
 
 // The Insert submenu a plugin button pops up.
 QString insertMenuOf(const QString& button) {
@@ -203,36 +181,25 @@ bool CodeWin::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CodeWin::buildToolbar() {
-    CodeToolbar1 = new QToolBar(this);
-    CodeToolbar1->setObjectName(QStringLiteral("CodeToolbar1"));
-    CodeToolbar1->setMovable(false);
-    CodeToolbar1->setFloatable(false);
-    CodeToolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    CodeToolbar1->setIconSize(QSize(24, 24));
-    auto addButton = [this](const QString& name, const QString& caption, const QString& help,
-                            const QString& icon) {
-        auto* action = new QAction(Pictures::icon(icon), caption, CodeToolbar1);
-        action->setObjectName(name);
-        action->setToolTip(help);
-        connect(action, &QAction::triggered, this, [this, name] { CodeToolbar1_Action(name); });
-        CodeToolbar1->addAction(action);
-    };
-    for (const ToolbarItem& item : kToolbar) {
-        if (!*item.caption) {
-            CodeToolbar1->addSeparator()->setObjectName(QString::fromLatin1(item.name));
-            continue;
-        }
-        addButton(QString::fromLatin1(item.name), QString::fromLatin1(item.caption),
-                  QString::fromLatin1(item.help), QString::fromLatin1(item.icon));
-    }
     // The space and Preview stand at the right end.
-    auto* spacer = new QWidget(CodeToolbar1);
-    spacer->setObjectName(QStringLiteral("TBSpacer"));
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    CodeToolbar1->addWidget(spacer);
-    addButton(QStringLiteral("TBPreview"), QStringLiteral("Preview"),
-              QStringLiteral("Preview Help Book"), QStringLiteral("tbprevhb"));
-    addToolBar(Qt::TopToolBarArea, CodeToolbar1);
+    CodeToolbar1 = buildWindowToolbar(
+        this, QStringLiteral("CodeToolbar1"), 24,
+        {
+            {"TBEditor", "Editor", "File Save and Settings", "teeditor"},
+            {"TBToolbox", "Tools", "Find and Replace, Utilities...", "tbtools"},
+            {"TBSepLine1", "", "", ""},
+            {"TBPage", "Page", "Meta, Body, Frames...", "tepage"},
+            {"TBFormat", "Format", "Paragraphs, Lists, Hyperlinks...", "teformat"},
+            {"TBTables", "Tables", "Table Elements...", "tetables"},
+            {"TBStyle", "Style", "Fonts, Text Styling...", "testyles"},
+            {"TBcss", "CSS", "Cascading Style Sheets", "tecss"},
+            {"TBObjects", "Objects", "Images, Media, Scripts...", "teobjects"},
+            {"TBForms", "Forms", "Form Elements...", "teforms"},
+            {"TBSpecial", "Special", "Non-Standard Tags...", "tespecial"},
+            {"TBSpacer", "", "", ""},
+            {"TBPreview", "Preview", "Preview Help Book", "tbprevhb"},
+        },
+        [this](const QString& name) { CodeToolbar1_Action(name); });
 }
 
 void CodeWin::Event_Open() {

@@ -684,36 +684,33 @@ TEST_F(CodeWinTest, PluginsFromTheInsertMenu) {
     EXPECT_EQ(w->DocField->Text(), "<strong>Home</strong>");
     EXPECT_TRUE(w->isWindowModified());
 
+    // Fills the plugin's dialog and presses Insert.
+    auto insertThrough = [&](const char* menu, const char* item,
+                             std::function<void(CodePlugin&)> fill) {
+        prompts.answer([fill](QDialog* d) {
+            auto* p = qobject_cast<CodePlugin*>(d);
+            fill(*p);
+            p->ApplyBtn_Action();
+            return p->result();
+        });
+        run(menu, item);
+    };
+
     w->DocField->setText("Home");
     select(0, 4);
-    prompts.answer([](QDialog* d) {
-        auto* p = qobject_cast<CodePlugin*>(d);
-        p->TextField[1]->setText("page.html");
-        p->ApplyBtn_Action();
-        return p->result();
-    });
-    run("ObjectsMenu", "Link");
+    insertThrough("ObjectsMenu", "Link", [](CodePlugin& p) { p.TextField[1]->setText("page.html"); });
     EXPECT_EQ(w->DocField->Text(), "<a href=\"page.html\">Home</a>");
 
     w->DocField->setText("");
-    prompts.answer([](QDialog* d) {
-        auto* p = qobject_cast<CodePlugin*>(d);
-        p->CSSField->setText("p");
-        p->TextField[1]->setText("red");
-        p->TextField[2]->setText("0");
-        p->ApplyBtn_Action();
-        return p->result();
+    insertThrough("CSSMenu", "Rule", [](CodePlugin& p) {
+        p.CSSField->setText("p");
+        p.TextField[1]->setText("red");
+        p.TextField[2]->setText("0");
     });
-    run("CSSMenu", "Rule");
     EXPECT_EQ(w->DocField->Text(), "p { color: red; margin: 0; }");
 
     w->DocField->setText("");
-    prompts.answer([](QDialog* d) {
-        auto* p = qobject_cast<CodePlugin*>(d);
-        p->ApplyBtn_Action();
-        return p->result();
-    });
-    run("SpecialMenu", "Block");
+    insertThrough("SpecialMenu", "Block", [](CodePlugin&) {});
     EXPECT_EQ(w->DocField->Text(), "\"a\"\nb");
 
     // A looping plugin is stopped; the window stays usable.
