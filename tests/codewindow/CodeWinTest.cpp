@@ -410,6 +410,26 @@ TEST_F(CodeWinTest, ChoosingASetFromTheBar) {
     EXPECT_TRUE(prompts.allAnswered());
 }
 
+// A style sheet has no tag and no "<head>": a set chosen from the bar only
+// converts; UTF-16 is written little-endian with a mark.
+TEST_F(CodeWinTest, ChoosingUtf16ForAStyleSheet) {
+    CodeWin* w = openPage("s.css", "p { color: red; }\n");
+    ASSERT_NE(w, nullptr);
+    charSetItem(w, "UTF-16")->trigger();
+    EXPECT_EQ(w->DocField->Text(), "p { color: red; }\n");
+    EXPECT_EQ(w->charsetstr, "UTF-16");
+    EXPECT_TRUE(w->SaveCodeFile());
+    const QByteArray saved = testfiles::read(path("s.css"));
+    EXPECT_TRUE(saved.startsWith(QByteArray("\xff\xfep\0", 4)));
+    EXPECT_EQ(saved.size(), 2 + 2 * 18);
+    // Opened again, the mark gives the set back.
+    delete w;
+    w = CodeWin::open(path("s.css"), XmlRef(), dir.path());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->charsetstr, "UTF-16");
+    EXPECT_EQ(w->DocField->Text(), "p { color: red; }\n");
+}
+
 // Save refuses a character the page's set cannot hold.
 TEST_F(CodeWinTest, UnencodableSave) {
     ScriptedPrompts prompts;
