@@ -14,6 +14,7 @@
 #include "core/PageSetupText.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
+#include "core/SystemHelpers.h"
 #include "core/XMLGlobals.h"
 #include "editor/control/CEFindWin.h"
 #include "editor/control/CodeEditField.h"
@@ -34,6 +35,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -204,6 +206,14 @@ void CodeWin::buildToolbar() {
 
 void CodeWin::Event_Open() {
     MenuCode().installOn(this);
+    // The window repaints itself once shortly after opening.
+    if (QPGlobals::RunningTiger()) {
+        QPalette back = palette();
+        back.setColor(QPalette::Window, QColor(0xE9, 0xE9, 0xE9));
+        setPalette(back);
+        setAutoFillBackground(true);
+        QTimer::singleShot(10, this, [this] { repaint(); });
+    }
     needsavecode = false;
     BuildCViewerMenu();
     BuildPluginMenus();
