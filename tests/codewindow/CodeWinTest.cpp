@@ -750,7 +750,7 @@ TEST_F(CodeWinTest, ShippedPluginMenus) {
     CodeWin* w = openPage("m.html", "");
     ASSERT_NE(w, nullptr);
     for (const QString& name : MenuGlobals::PluginMenuNames())
-        EXPECT_GE(MenuCode().menu(name)->actions().size(), 4) << name.toStdString();
+        EXPECT_GE(MenuCode().menu(name)->actions().size(), 5) << name.toStdString();
 }
 
 }  // namespace
