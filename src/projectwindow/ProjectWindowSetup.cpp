@@ -2,9 +2,12 @@
 #include "app/WindowList.h"
 #include "authoring/SpCharPal.h"
 #include "authoring/TemplateWin.h"
+#include "codewindow/CodeWin.h"
 #include "codewindow/CodeWinHooks.h"
 #include "codewindow/MediaWin.h"
+#include "core/FileHelpers.h"
 #include "core/Prompts.h"
+#include "core/QPGlobals.h"
 #include "dialogs/ArrayWin.h"
 #include "items/FarsightWin.h"
 #include "project/ProjectRoutines.h"
@@ -116,6 +119,19 @@ void registerProjectWindow() {
         return FarsightWin::Target{found, found->doc.qpjxmlworkshop, &found->doc};
     };
     ProjectWinHooks::OpenMediaWindow = &MediaWin::open;
+    ProjectWinHooks::OpenCodeWindow = [](const QString& file, const XmlRef& toc, const QString& source) {
+        if (!CodeWin::open(file, toc, source))
+            QPGlobals::AlertWarning(QStringLiteral("The selected file cannot be opened."),
+                                    QStringLiteral("The file is either missing, invalid or corrupt. "
+                                                   "Check to make sure the file is a valid file type "
+                                                   "and has not been moved or deleted."));
+    };
+    QPGlobals::OpenCodeWindowFiles = [] {
+        QStringList files;
+        for (CodeWin* window : CodeWin::openWindows())
+            files << window->docfile;
+        return files;
+    };
     ProjectWinHooks::PageTemplates = &TemplateWin::showManager;
     CodeWinHooks::SpecialCharacters = &SpCharPal::open;
 }

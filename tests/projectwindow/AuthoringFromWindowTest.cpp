@@ -3,6 +3,7 @@
 #include "authoring/HTMLDefWin.h"
 #include "authoring/SpCharPal.h"
 #include "authoring/TemplateWin.h"
+#include "app/BevelHeader.h"
 #include "codewindow/CodeWin.h"
 #include "editor/control/CodeEditField.h"
 #include "items/TPageWin.h"
@@ -142,12 +143,14 @@ TEST_F(AuthoringFromWindowTest, PageTemplatesOpensTheManagerAndEditReachesTheCod
     EXPECT_TRUE(prompts.alerts().empty());
 }
 
+// "Special Characters" in a code window's Insert menu: the palette is a sheet
+// over that window and its edit marks the page changed.
 TEST_F(AuthoringFromWindowTest, SpecialCharactersWritesIntoTheCodeWindowsEditor) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
-    ASSERT_TRUE(CodeWinHooks::SpecialCharacters);
     QPointer<CodeWin> code = CodeWin::open(src("01. Welcome.html"), win->doc.qpjxmltoc, win->pjdir());
     ASSERT_TRUE(code);
+    const QString before = code->DocField->Text();
     code->DocField->setSelStart(0);
     prompts.answer([&](QDialog* dialog) {
         auto* palette = qobject_cast<SpCharPal*>(dialog);
@@ -160,8 +163,42 @@ TEST_F(AuthoringFromWindowTest, SpecialCharactersWritesIntoTheCodeWindowsEditor)
         palette->InsertBtn->click();
         return palette->result();
     });
-    CodeWinHooks::SpecialCharacters(*code);
-    EXPECT_TRUE(code->DocField->Text().startsWith("&copy;"));
+    code->menuAction("SCharMenu");
+    EXPECT_EQ(code->DocField->Text(), "&copy;" + before);
+    EXPECT_TRUE(code->needsavecode);
     EXPECT_TRUE(prompts.allAnswered());
-    delete code.data();
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
+// Every shell the new-page dialog writes opens in a code window under the
+// set its tag names.
+TEST_F(AuthoringFromWindowTest, EachShellOpensInACodeWindowUnderItsSet) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    const QStringList sets = {"ISO-8859-1", "Shift_JIS", "ISO-2022-JP", "EUC-JP", "Big5", "UTF-8",
+                              "UTF-16"};
+    for (const QString& set : sets) {
+        const QString file = src("shell " + set + ".html");
+        prompts.answer(file);
+        prompts.answer([&](QDialog* dialog) {
+            auto* d = qobject_cast<HTMLDefWin*>(dialog);
+            EXPECT_NE(d, nullptr);
+            if (!d)
+                return int(QDialog::Rejected);
+            d->show();
+            d->CharSetMenu->setCurrentText(set);
+            d->TitleField->setText("A&B<C");
+            d->SaveBtn->click();
+            return d->result();
+        });
+        trigger("SourceAddHTML");
+        CodeWin* code = CodeWin::open(file, win->doc.qpjxmltoc, win->pjdir());
+        ASSERT_NE(code, nullptr) << set.toStdString();
+        EXPECT_EQ(code->charsetstr, set);
+        EXPECT_EQ(code->BarCharSet->Caption, set);
+        EXPECT_TRUE(code->DocField->Text().contains("<title>A&B<C</title>")) << set.toStdString();
+        EXPECT_FALSE(code->needsavecode);
+    }
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_TRUE(prompts.alerts().empty());
 }

@@ -2,6 +2,7 @@
 
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
+#include "codewindow/CodeWin.h"
 #include "codewindow/CodeWinHooks.h"
 #include "codewindow/MediaWin.h"
 #include "core/FileHelpers.h"
@@ -110,6 +111,7 @@ protected:
         QPGlobals::wsplitleft = 200;
         QPGlobals::defhfext = QStringLiteral(".html");
         QPGlobals::defcedit = QStringLiteral("Quillpath Code Editor");
+        QPGlobals::codepluginsdir = QStringLiteral(QP_SOURCE_DIR "/resources/Code Plugins");
         XMLGlobals::prefsqpdir = path("prefs");
         QDir().mkpath(XMLGlobals::prefsqpdir);
         registerProjectWindow();
@@ -141,6 +143,10 @@ protected:
         QPGlobals::OpenCodeWindowFiles = nullptr;
         for (MediaWin* media : MediaWin::windows())
             delete media;
+        for (CodeWin* code : CodeWin::openWindows()) {
+            code->needsavecode = false;
+            delete code;
+        }
         ProjectWinHooks::RunTessera = nullptr;
         ProjectWinHooks::EditAppList = nullptr;
         ProjectWinHooks::PageTemplates = nullptr;
