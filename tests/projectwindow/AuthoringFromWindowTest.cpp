@@ -191,7 +191,7 @@ TEST_F(AuthoringFromWindowTest, EachShellOpensInACodeWindowUnderItsSet) {
             d->SaveBtn->click();
             return d->result();
         });
-        trigger("SourceAddHTML");
+        win->CreateHTMLPage();  // the code window opened last is in front of the menu's window
         CodeWin* code = CodeWin::open(file, win->doc.qpjxmltoc, win->pjdir());
         ASSERT_NE(code, nullptr) << set.toStdString();
         EXPECT_EQ(code->charsetstr, set);
