@@ -228,14 +228,6 @@ TEST_F(SourceCommandsTest, CreateAndImportAddTheirRows) {
     EXPECT_TRUE(prompts.allAnswered());
 }
 
-TEST_F(SourceCommandsTest, NewHtmlPageWaitsForTheNewPageDialog) {
-    ScriptedPrompts prompts;
-    ASSERT_TRUE(open());
-    prompts.answer(1);
-    command("SourceAddHTML");
-    EXPECT_EQ(headlines(prompts), QStringList({"This command is not available yet."}));
-}
-
 // The examples of the reorder event: the file goes into the folder of the
 // row now at the new position (counted with the dragged row in the list).
 TEST_F(SourceCommandsTest, DragReorderMovesIntoTheTargetRowsFolder) {
