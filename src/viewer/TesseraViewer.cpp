@@ -258,7 +258,7 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     connect(HelpTabs, &QStackedWidget::currentChanged, this, [this] { HelpTabs_Change(); });
     connect(IndexField, &QLineEdit::textChanged, this, [this] { IndexField_TextChange(); });
-    connect(SearchField, &QLineEdit::returnPressed, this, [this] { StartSearch(); });
+    SearchField->installEventFilter(this);
     connect(SearchBtn, &QToolButton::clicked, this, [this] { StartSearch(); });
     connect(HelpView, &QWebEngineView::loadFinished, this, [this](bool ok) { HelpView_DocumentComplete(ok); });
     connect(HelpView->page(), &QWebEnginePage::linkHovered, this,
@@ -446,26 +446,64 @@ void TesseraViewer::LoadTOC() {
 
 void TesseraViewer::OpenPage(const QString& page) {
     TabSelected(0);
-    const QString file = !page.isEmpty() ? page : HomePage;
-    if (!file.isEmpty()) {
-        AddToHistory(file);
-        ListTOC(file);
-        LoadHelpFile(file, false, false, QString());
-    } else {
+    showFirstPage(!page.isEmpty() ? page : HomePage, QString());
+}
+
+// The first page a viewer shows, recorded without turning Back on; without
+// one, the contents list with no current page.
+void TesseraViewer::showFirstPage(const QString& file, const QString& term) {
+    if (file.isEmpty()) {
         ListTOC(HelpFolder);
+        return;
     }
+    AddToHistory(file);
+    ListTOC(file);
+    LoadHelpFile(file, false, !term.isEmpty(), term);
 }
 
 void TesseraViewer::OpenSearch(const QString& term) {
     TabSelected(2);
-    SearchField->setText(term);
-    StartSearch();
-    const QString file = m_hits.empty() ? HomePage : resolvePage(HelpFolder, m_hits.front().source);
-    if (file.isEmpty())
+    m_filling = true;
+    SearchList->clear();
+    m_hits.clear();
+    m_filling = false;
+    StatusLabel->clear();
+    const auto nothingFound = [this] {
+        showFirstPage(HomePage, QString());
+        QApplication::beep();
+        StatusLabel->setText(QStringLiteral("Sorry, No Matches Were Found."));
+    };
+    if (refusedTerm(term)) {
+        SearchField->clear();
+        nothingFound();
         return;
-    AddToHistory(file);
-    ListTOC(file);
-    LoadHelpFile(file, false, true, term);
+    }
+    SearchField->setText(term);
+    SearchTOC(term);
+    if (m_hits.empty()) {
+        nothingFound();
+        return;
+    }
+    const QString link = m_hits.front().source;
+    switch (classifyLink(link)) {
+    case LinkKind::Anchor:
+        showFirstPage(HomePage, QString());
+        return;
+    case LinkKind::External:
+    case LinkKind::Refused:
+        showFirstPage(HomePage, QString());
+        ExternalUrl::open(link);
+        return;
+    case LinkKind::Script:
+        showFirstPage(HomePage, QString());
+        if (TesseraGlobals::Tessera)
+            TesseraGlobals::Tessera->RunScript(scriptText(link));
+        return;
+    case LinkKind::Page:
+        break;
+    }
+    const QString file = resolvePage(HelpFolder, link);
+    showFirstPage(file.isEmpty() ? HomePage : file, file.isEmpty() ? QString() : term);
 }
 
 void TesseraViewer::LoadHistoryTopic(const QString&, const QString& file) {
@@ -735,6 +773,16 @@ void TesseraViewer::StartSearch() {
         ShowCredits();
         return;
     }
+    SearchTOC(term);
+    if (m_hits.empty()) {
+        QApplication::beep();
+        StatusLabel->setText(QStringLiteral("Sorry, No Matches Were Found."));
+    }
+    SearchField->setFocus();
+    SearchField->selectAll();
+}
+
+void TesseraViewer::SearchTOC(const QString& term) {
     if (!toc())
         TesseraGlobals::TSError(kTocMissing);
     else
@@ -744,12 +792,6 @@ void TesseraViewer::StartSearch() {
         SearchList->addItem(new QListWidgetItem(Pictures::icon(IconPage), h.name));
     SearchList->setCurrentRow(-1);
     m_filling = false;
-    if (m_hits.empty()) {
-        QApplication::beep();
-        StatusLabel->setText(QStringLiteral("Sorry, No Matches Were Found."));
-    }
-    SearchField->setFocus();
-    SearchField->selectAll();
 }
 
 void TesseraViewer::ShowCredits() {
@@ -1038,6 +1080,15 @@ void TesseraViewer::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
         storeGeometry();
     QWidget::changeEvent(event);
+}
+
+// SearchField's key down: Return (not keypad Enter) starts a search; the key
+// goes on to the field.
+bool TesseraViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SearchField && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
+        StartSearch();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TesseraViewer::event(QEvent* event) {

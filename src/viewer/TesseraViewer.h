@@ -80,6 +80,7 @@ public:
     void ListIndex();
     void GetSelectedTopic(int row, int listKind);
     void StartSearch();
+    void SearchTOC(const QString& term);
     // The credits box of the term "tessera credits".
     void ShowCredits();
     void IndexField_TextChange();
@@ -178,6 +179,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -186,6 +188,7 @@ protected:
 
 private:
     void storeGeometry();
+    void showFirstPage(const QString& file, const QString& term);
     void placeControls();
     void place(QWidget* control, const QRect& windowRect);
     void makeNavButton(ViewerCanvas* button, std::function<bool()> available);

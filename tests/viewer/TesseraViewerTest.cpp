@@ -623,3 +623,45 @@ TEST_F(TesseraViewerTest, PublishedHelpFolderReadsItsDataFiles) {
               "Tessera cannot read the tsindex.xml file. Please make sure that it is located in the help folder and "
               "that it is compatible with Tessera.");
 }
+
+TEST_F(TesseraViewerTest, OpenSearchShowsTheFirstHitOrTheHomePage) {
+    TesseraViewer* v = run(source, source + "/welcome.html", project.helpbook);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    ScriptedPrompts prompts;
+    v->OpenSearch("introduction");
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(v->HelpTabs->currentIndex(), 2);
+    EXPECT_EQ(v->SearchField->text(), "introduction");
+    ASSERT_GE(v->SearchList->count(), 1);
+    EXPECT_EQ(v->SearchList->currentRow(), -1);
+    EXPECT_TRUE(v->shownFile().endsWith("Guide/intro.html"));
+    EXPECT_TRUE(v->shownHighlighted());
+    EXPECT_EQ(v->history().count(), 2);
+    EXPECT_FALSE(v->history().canGoBack());
+    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Introduction");
+
+    // (The view's own status changes may empty the status line after a load.)
+    v->OpenSearch("zzzz-nowhere");
+    EXPECT_EQ(v->StatusLabel->text(), "Sorry, No Matches Were Found.");
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_TRUE(v->shownFile().endsWith("/welcome.html"));
+    EXPECT_EQ(v->history().count(), 3);
+    v->OpenSearch("  ");
+    EXPECT_EQ(v->SearchField->text(), "");
+    EXPECT_EQ(v->StatusLabel->text(), "Sorry, No Matches Were Found.");
+    ASSERT_TRUE(waitLoad(v));
+    v->OpenSearch("Tessera Credits");  // searched, no credits box
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_TRUE(prompts.alerts().empty());
+
+    // Return in the search field searches; keypad Enter does not.
+    v->SearchField->setText("guide");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, "\r");
+    QApplication::sendEvent(v->SearchField, &enter);
+    EXPECT_EQ(v->SearchList->count(), 0);
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(v->SearchField, &ret);
+    EXPECT_GE(v->SearchList->count(), 1);
+    EXPECT_EQ(v->SearchField->selectedText(), "guide");
+}
