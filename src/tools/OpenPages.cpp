@@ -1,0 +1,5 @@
+#include "tools/ToolFiles.h"
+
+OpenPages OpenPages::codeWindows() {
+    return {};
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/PageCharSet.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+#include <functional>
+
+// What the link updater and find/replace need of pages open in code
+// windows: whether a file is shown with unsaved changes, and reloading an
+// unchanged window after its file was rewritten.
+struct OpenPages {
+    enum class State { NotOpen, Saved, Unsaved };
+    std::function<State(const QString& path)> state;
+    std::function<void(const QString& path, const QByteArray& bytes)> reload;
+
+    State stateOf(const QString& path) const { return state ? state(path) : State::NotOpen; }
+
+    // The code windows of the program.
+    static OpenPages codeWindows();
+};
+
+// A page or text file read in its own character set.
+struct ToolPage {
+    bool ok = false;       // false: the file could not be read
+    PageCharSet set;
+    QString text;
+};
+
+namespace ToolFiles {
+
+// Hidden items (a name starting with ".") and links are never walked, read
+// or rewritten.
+bool skipped(const QFileInfo& item);
+
+// Reads a file whole and decodes it as the code window would (byte-order
+// mark, content-type tag, UTF-8, guess).
+ToolPage read(const QString& path);
+
+enum class Written { Done, Unencodable, Unsaved, Failed };
+
+// Writes the text in the page's set through a save file, keeping its mark.
+// A file open with unsaved changes is left alone; an open, unchanged one is
+// reloaded after the write.
+Written write(const QString& path, const ToolPage& page, const QString& text,
+              const OpenPages& pages);
+
+}  // namespace ToolFiles
