@@ -229,7 +229,7 @@ TEST_F(ProjectFinderTest, AnEmptyMatchingPatternEndsAndFillsMissingAttributes) {
 TEST_F(ProjectFinderTest, AStopAtAYieldKeepsWhatWasDoneAndStillBroadcasts) {
     Broadcasts heard;
     int turns = 0;
-    finder.yield = [&] { return ++turns < 2; };
+    finder.yield = [&] { return ++turns < 1; };
     finder.texts = texts("alpha", "omega");
     finder.replaceAll();
     EXPECT_TRUE(finder.stopped);
