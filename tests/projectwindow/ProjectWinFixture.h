@@ -142,6 +142,8 @@ protected:
             delete media;
         ProjectWinHooks::RunTessera = nullptr;
         ProjectWinHooks::EditAppList = nullptr;
+        ProjectWinHooks::FindAndReplace = nullptr;
+        ProjectWinHooks::LinkManager = nullptr;
     }
 
     QString path(const QString& relative) const { return temp.filePath(relative); }
