@@ -1,6 +1,7 @@
 #include "tools/FRSearchWin.h"
 
 #include "app/Pictures.h"
+#include "codewindow/CodeWin.h"
 #include "core/FileHelpers.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
@@ -150,6 +151,14 @@ FRSearchWin* FRSearchWin::SearchDocument(QWidget* window, CodeEditField* field,
     sheet->Populate(SearchScopeDocument, QString());
     sheet->show();
     return sheet;
+}
+
+FRSearchWin* FRSearchWin::SearchDocument(CodeWin* window) {
+    QPointer<CodeWin> owner(window);
+    return SearchDocument(window, window ? window->DocField : nullptr, [owner] {
+        if (owner)
+            owner->StatusCode(true);
+    });
 }
 
 void FRSearchWin::Populate(int scope, const QString& folder) {

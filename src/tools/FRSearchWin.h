@@ -10,6 +10,7 @@
 #include <vector>
 
 class CodeEditField;
+class CodeWin;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -40,6 +41,9 @@ public:
     // `modified` marks the editor's window changed after a write-back.
     static FRSearchWin* SearchDocument(QWidget* window, CodeEditField* field,
                                        std::function<void()> modified);
+    // The same over a code window's editor; a write-back marks the window
+    // changed.
+    static FRSearchWin* SearchDocument(CodeWin* window);
 
     void Populate(int scope, const QString& folder);
 

@@ -4,6 +4,7 @@
 #include "tools/ToolTurn.h"
 
 #include "app/MenuGlobals.h"
+#include "codewindow/CodeWin.h"
 #include "core/QPGlobals.h"
 #include "editor/control/CodeEditField.h"
 #include "support/EventLoops.h"
@@ -270,6 +271,46 @@ TEST_F(ToolWindowsTest, TheDocumentScopeWorksOnTheEditorsText) {
     EXPECT_EQ(field.Text(), "c ab");
     EXPECT_EQ(field.SelStart(), 0);
     EXPECT_EQ(field.SelLength(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolWindowsTest, CodeWindowsAreFoundByTheirFile) {
+    write(src + "/other.htm", "<a href=\"intro.htm\">o</a>\n");
+    QPointer<CodeWin> unsaved = CodeWin::open(src + "/index.htm", toc, src);
+    QPointer<CodeWin> saved = CodeWin::open(src + "/other.htm", toc, src);
+    ASSERT_TRUE(unsaved && saved);
+    unsaved->StatusCode(true);
+
+    LinkUpdater up;
+    up.origsource = src + "/intro.htm";
+    up.newsource = src + "/start.htm";
+    up.thischange = LinkUpdater::LinkChangeRename;
+    up.sourcewell = src;
+    up.maintocnode = toc;
+    QStringList log;
+    up.logLine = [&](const QString& line) { log << line; };
+    up.check();
+    up.update();
+    EXPECT_EQ(read(src + "/index.htm"), "<a href=\"intro.htm\">i</a> alpha\n");
+    EXPECT_TRUE(log.contains(">> Error: index.htm is open with unsaved changes"));
+    EXPECT_EQ(read(src + "/other.htm"), "<a href=\"start.htm\">o</a>\n");
+    EXPECT_EQ(saved->DocField->Text(), "<a href=\"start.htm\">o</a>\n");
+    EXPECT_FALSE(saved->needsavecode);
+
+    // The document scope over a code window marks it changed on a write-back.
+    QPointer<FRSearchWin> w = FRSearchWin::SearchDocument(saved.data());
+    w->FindField->setPlainText("start");
+    w->ReplaceField->setPlainText("begin");
+    w->ReplaceAllBtn->click();
+    EXPECT_EQ(saved->DocField->Text(), "<a href=\"begin.htm\">o</a>\n");
+    EXPECT_TRUE(saved->needsavecode);
+    w->close();
+    unsaved->close();
+    saved->close();
+    settle();
 }
 
 }  // namespace
