@@ -86,6 +86,7 @@ FRSearchWin::FRSearchWin(QWidget* parent) : QDialog(parent) {
     ResultsList->setSelectionMode(QAbstractItemView::SingleSelection);
     ResultsList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ResultsList->setFont(sized(ResultsList->font(), 11));
+    ResultsList->setIconSize(QSize(16, 16));
     ResultsArrow = new QToolButton(this);
     ResultsArrow->setGeometry(12, 314, 12, 12);
     ResultsArrow->setArrowType(Qt::RightArrow);

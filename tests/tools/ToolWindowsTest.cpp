@@ -28,6 +28,13 @@ using testfiles::write;
 
 namespace {
 
+// Set QP_SCREENSHOT_DIR to look at the sheets.
+void shoot(QWidget* w, const char* name) {
+    const QString folder = qEnvironmentVariable("QP_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        w->grab().save(folder + "/" + name + ".png");
+}
+
 void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -93,6 +100,7 @@ TEST_F(ToolWindowsTest, TheLinkUpdaterChecksOffersTheUpdateAndEndsDone) {
         EXPECT_EQ(w->UpdateBtn->text(), "Done");
         EXPECT_EQ(w->StatusProgress->value(), 0);
         EXPECT_EQ(w->StatusProgress->maximum(), 100);
+        shoot(w, "linkmanwin");
         w->UpdateBtn->click();
         EXPECT_FALSE(w->isVisible());
     });
@@ -165,6 +173,7 @@ TEST_F(ToolWindowsTest, FindAllListsRowsThatShowAndOpenTheirPlace) {
 
     w->ResultsList->setCurrentRow(2);
     EXPECT_EQ(w->ResultsLabel->text(), "sub/e.htm");
+    shoot(w, "frsearchwin");
     w->ResultsList->setCurrentRow(0);
     EXPECT_EQ(w->ResultsLabel->text(), "TOC: Page Topic");
     w->ResultsList->clearSelection();
