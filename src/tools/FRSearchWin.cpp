@@ -276,12 +276,7 @@ void FRSearchWin::runProject(bool replacing) {
         if (self)
             self->FRProgLabel->setText(text);
     };
-    finder->progress = [self](int value, int maximum) {
-        if (!self)
-            return;
-        self->FRProgress->setMaximum(maximum);
-        self->FRProgress->setValue(value);
-    };
+    finder->progress = progressOn(FRProgress);
     finder->addRow = [self](const FindRow& row) {
         if (!self)
             return;

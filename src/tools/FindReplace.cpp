@@ -111,19 +111,6 @@ void ProjectFinder::setStatus(const QString& text) {
         status(text);
 }
 
-void ProjectFinder::setProgress(int value, int maximum) {
-    if (progress)
-        progress(value, maximum);
-}
-
-bool ProjectFinder::turn() {
-    if (stopped)
-        return false;
-    if (yield && !yield())
-        stopped = true;
-    return !stopped;
-}
-
 void ProjectFinder::row(const FindRow& r) {
     ++frcount;
     if (addRow)

@@ -74,7 +74,7 @@ struct FindRow {
 
 // Find All and Replace All over the table of contents and the source
 // folder.
-class ProjectFinder {
+class ProjectFinder : public ToolRun {
 public:
     FindTexts texts;
     bool sourceFilesOnly = false;  // "Search Source Files Only"
@@ -82,15 +82,12 @@ public:
     QString frsrcitem;
 
     std::function<void(const QString&)> status;
-    std::function<void(int value, int maximum)> progress;
     std::function<void(const FindRow&)> addRow;
-    std::function<bool()> yield;
     OpenPages pages = OpenPages::codeWindows();
 
     // Outcome of the last command.
     int frcount = 0;
     bool failed = false;
-    bool stopped = false;
     bool tocChanged = false;
     QString label;             // the final status line
     QStringList unsavedFiles;  // files left alone: open with unsaved changes
@@ -104,8 +101,6 @@ private:
     void SearchSrcFiles(const QString& folder, const FindPattern& pattern, bool replacing);
     void row(const FindRow& r);
     void setStatus(const QString& text);
-    void setProgress(int value, int maximum);
-    bool turn();
 };
 
 // Find, Replace and Replace All on the text of one document.

@@ -148,12 +148,7 @@ void LinkManWin::runPass(bool update) {
         if (self)
             self->LogField->appendPlainText(line);
     };
-    up->progress = [self](int value, int maximum) {
-        if (!self)
-            return;
-        self->StatusProgress->setMaximum(maximum);
-        self->StatusProgress->setValue(value);
-    };
+    up->progress = progressOn(StatusProgress);
     up->yield = toolTurn(this, m_cancelled);
 
     if (update)

@@ -195,19 +195,6 @@ void LinkUpdater::error(const QString& name) {
     log(QStringLiteral(">> Error: ") + name);
 }
 
-void LinkUpdater::setProgress(int value, int maximum) {
-    if (progress)
-        progress(value, maximum);
-}
-
-bool LinkUpdater::turn() {
-    if (stopped)
-        return false;
-    if (yield && !yield())
-        stopped = true;
-    return !stopped;
-}
-
 bool LinkUpdater::check() {
     matchesfound = false;
     setProgress(0, 100);

@@ -11,7 +11,7 @@
 // refers to a changed source file, and re-bases a moved page's own links.
 // Runs on the calling thread; `yield` gives other work a turn and answers
 // false once the run is to stop.
-class LinkUpdater {
+class LinkUpdater : public ToolRun {
 public:
     enum Change { LinkChangeDelete = 0, LinkChangeRename = 1, LinkChangeMove = 2 };
 
@@ -26,14 +26,11 @@ public:
     bool updatedone = false;
     bool matchesfound = false;
     bool errorLogged = false;  // a ">> Error: " line was written by the last pass
-    bool stopped = false;      // the last pass ended at a yield that said stop
 
     // The log: cleared at the start of each pass, then one line at a time
     // (without its line break).
     std::function<void()> clearLog;
     std::function<void(const QString& line)> logLine;
-    std::function<void(int value, int maximum)> progress;
-    std::function<bool()> yield;
     OpenPages pages = OpenPages::codeWindows();
 
     // The changed file's source before and after; "#" after a deletion.
@@ -75,6 +72,4 @@ private:
     void pass(bool update);
     void log(const QString& line);
     void error(const QString& name);
-    void setProgress(int value, int maximum);
-    bool turn();
 };

@@ -21,6 +21,28 @@ struct OpenPages {
     static OpenPages codeWindows();
 };
 
+// What a run of either tool reports and how it gives the program a turn:
+// `yield` answers false once the run is to stop.
+class ToolRun {
+public:
+    std::function<void(int value, int maximum)> progress;
+    std::function<bool()> yield;
+    bool stopped = false;  // the last run ended at a yield that said stop
+
+protected:
+    void setProgress(int value, int maximum) {
+        if (progress)
+            progress(value, maximum);
+    }
+    bool turn() {
+        if (stopped)
+            return false;
+        if (yield && !yield())
+            stopped = true;
+        return !stopped;
+    }
+};
+
 // A page or text file read in its own character set.
 struct ToolPage {
     bool ok = false;       // false: the file could not be read

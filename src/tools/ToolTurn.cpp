@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProgressBar>
 
 std::function<bool()> toolTurn(QWidget* window, std::shared_ptr<bool> cancelled) {
     auto clock = std::make_shared<QElapsedTimer>();
@@ -13,5 +14,15 @@ std::function<bool()> toolTurn(QWidget* window, std::shared_ptr<bool> cancelled)
             clock->restart();
         }
         return alive && !*cancelled;
+    };
+}
+
+std::function<void(int, int)> progressOn(QProgressBar* bar) {
+    QPointer<QProgressBar> alive(bar);
+    return [alive](int value, int maximum) {
+        if (!alive)
+            return;
+        alive->setMaximum(maximum);
+        alive->setValue(value);
     };
 }

@@ -11,5 +11,10 @@
 // away.
 std::function<bool()> toolTurn(QWidget* window, std::shared_ptr<bool> cancelled);
 
+class QProgressBar;
+
+// Reports a run's progress on a bar while the bar exists.
+std::function<void(int value, int maximum)> progressOn(QProgressBar* bar);
+
 // The least time between two turns, in milliseconds.
 inline int toolTurnIntervalMs = 15;
