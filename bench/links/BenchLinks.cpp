@@ -41,8 +41,10 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     up.check();
+    const qint64 checked = clock.elapsed();
     up.update();
     const qint64 ms = clock.elapsed();
-    std::printf("ours: %lld ms\nlog lines: %d, errors: %d\n", static_cast<long long>(ms), lines, errors);
+    std::printf("ours: %lld ms\nlog lines: %d, errors: %d; check pass %lld ms\n",
+                static_cast<long long>(ms), lines, errors, static_cast<long long>(checked));
     return errors == 0 ? 0 : 1;
 }

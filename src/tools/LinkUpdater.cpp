@@ -270,6 +270,14 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
     setProgress(0, count);
     const bool deletion = thischange == LinkChangeDelete;
     const QByteArray needle = asciiOf(oldPath);
+    // The folder's rewrites are written meanwhile; a failed one is reported
+    // as the folder's failure once they are done.
+    PageWriter writer;
+    bool folderFailed = false;
+    const auto endFolder = [&] {
+        if (!writer.finish().isEmpty() || folderFailed)
+            error(here.fileName());
+    };
     for (int i = 1; i <= count; ++i) {
         const QFileInfo& item = items[i - 1];
         const QString name = item.fileName();
@@ -282,12 +290,12 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
             SearchFiles(item.filePath(), enterFolder(oldPath, key),
                         deletion ? newPath : enterFolder(newPath, key), update);
             if (stopped)
-                return;
+                break;
         } else if (isPageName(name)) {
             QFile file(item.filePath());
             if (!file.open(QIODevice::ReadOnly)) {
-                error(here.fileName());
-                return;
+                folderFailed = true;
+                break;
             }
             const QByteArray bytes = file.readAll();
             file.close();
@@ -299,27 +307,25 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
                     if (update) {
                         const ToolPage page{true, read.set, read.text};
                         rewriteText(read.text, oldPath, newPath, deletion);
-                        switch (ToolFiles::write(item.filePath(), page, read.text, pages)) {
-                        case ToolFiles::Written::Done:
-                            break;
-                        case ToolFiles::Written::Unsaved:
+                        const ToolFiles::Written written =
+                            writer.write(item.filePath(), page, read.text, pages);
+                        if (written == ToolFiles::Written::Unsaved)
                             error(name + QStringLiteral(" is open with unsaved changes"));
-                            break;
-                        case ToolFiles::Written::Unencodable:
+                        else if (written == ToolFiles::Written::Unencodable)
                             error(name);
+                        else if (written == ToolFiles::Written::Failed)
+                            folderFailed = true;
+                        if (folderFailed)
                             break;
-                        case ToolFiles::Written::Failed:
-                            error(here.fileName());
-                            return;
-                        }
                     }
                 }
             }
             setProgress(i, count);
         }
         if (!turn())
-            return;
+            break;
     }
+    endFolder();
 }
 
 void LinkUpdater::SelFileLinks(const QString& oldPath, const QString& newPath, bool update) {

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 
 // What the link updater and find/replace need of pages open in code
 // windows: whether a file is shown with unsaved changes, and reloading an
@@ -69,3 +71,24 @@ Written write(const QString& path, const ToolPage& page, const QString& text,
               const OpenPages& pages);
 
 }  // namespace ToolFiles
+
+// Rewrites of one run: each page is checked and encoded on the calling
+// thread, and written through a save file by a small pool of workers that
+// own nothing but their own writes. `finish` waits for them and names the
+// files that could not be written; the destructor waits too.
+class PageWriter {
+public:
+    PageWriter();
+    ~PageWriter();
+    PageWriter(const PageWriter&) = delete;
+    PageWriter& operator=(const PageWriter&) = delete;
+
+    // Done means queued (or written, for a page open in a code window).
+    ToolFiles::Written write(const QString& path, const ToolPage& page, const QString& text,
+                             const OpenPages& pages);
+    QStringList finish();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
