@@ -570,6 +570,23 @@ void CodeEditField::receiveMessage(Message& m) {
             host().HighlightingComplete();
         else if (kind == LineHighlighter::LineHighlighted)
             LineHighlighted(m.Info(2).toInt());
+    } else if (currentAutoCompSuggWin && m.Sender() == currentAutoCompSuggWin.data()) {
+        switch (kind) {
+        case AutoCompSuggWin::Cancelled:
+            AutocompleteCancelled(m.Info(2).toBool());
+            break;
+        case AutoCompSuggWin::OptionsRequest:
+            m.addInfo(3, QVariant::fromValue(CurrentAutocompleteOptions()));
+            break;
+        case AutoCompSuggWin::KeyTyped:
+            HandleKeyDown(m.Info(2).toString());
+            break;
+        case AutoCompSuggWin::OptionSelected:
+            AutocompleteOptionSelected(m.Info(2).toString());
+            break;
+        default:
+            break;
+        }
     }
 }
 
@@ -879,7 +896,9 @@ int CodeEditField::IndentBlockEndLine(int line, bool moveCaret) {
     const auto l = lines->getLine(line);
     if (!l || !mSyntaxDefinition->isBlockEnd(GetLine(line)))
         return 0;
-    const int start = lines->previousBlockStartLine(line, false);
+    // The text is a block end by the definition; the line's own mark may
+    // still be the one from before an edit that made the line anew.
+    const int start = lines->previousBlockStartLine(line, true);
     const auto startLine = start >= 0 ? lines->getLine(start) : nullptr;
     if (!startLine)
         return 0;

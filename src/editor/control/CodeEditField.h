@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AutoCompSuggWin.h"
 #include "AutocompleteOptions.h"
 #include "CodeEditHost.h"
 
@@ -374,6 +375,8 @@ protected:
     bool fetchAutocompleteOptions();
     void AutocompleteOptionSelected(const QString& option);
     void AutocompleteCancelled(bool refocus);
+    // The field's top-left corner in screen coordinates.
+    void getFieldXY(int& x, int& y) const;
     std::shared_ptr<AutocompleteOptions> CurrentAutocompleteOptions() const { return mCurrentAutocompleteOptions; }
 
     // Indentation.
@@ -455,6 +458,8 @@ protected:
     QString OptionForTrailingSuggestion;
     std::shared_ptr<AutocompleteOptions> mCurrentAutocompleteOptions;
     int AutocompleteSuggestionInsertionX = 0;
+    // The open suggestion pop-up; the field takes the messages of this one only.
+    QPointer<AutoCompSuggWin> currentAutoCompSuggWin;
 
     bool CaretState = false;  // the next blink tick shows the caret
     bool mCaretShown = false; // paints draw the caret
@@ -478,6 +483,8 @@ private:
     int charLengthBefore(int offset) const;
     int charLengthAt(int offset) const;
     int indentLine(int line, const std::shared_ptr<TextLine>& target, bool moveCaret);
+    // Unregisters from the suggestion pop-up and forgets it.
+    void endSuggestions();
     friend class CaretBlinker;
     std::optional<DocumentSymbol> firstSymbol(int line) const;
     void registerEditHandlers();
