@@ -188,6 +188,13 @@ TEST_F(ToolWindowsTest, FindAllListsRowsThatShowAndOpenTheirPlace) {
     QPGlobals::defcedit = "Nope";
     w->ResultsList_DoubleClick();
     EXPECT_EQ(prompts.headlines(), QStringList({"Default editor (Key: Nope) not found in editor dictionary."}));
+    // A file gone since the search.
+    prompts.answer(1);
+    QPGlobals::defcedit = "Quillpath Code Editor";
+    QFile::remove(src + "/index.htm");
+    w->ResultsList_DoubleClick();
+    EXPECT_EQ(prompts.headlines().last(), "The selected file cannot be opened.");
+    EXPECT_EQ(opened.size(), 1);
     w->ResultsList->setCurrentRow(0);
     w->ResultsList_DoubleClick();
     ASSERT_EQ(entries.size(), 1);
