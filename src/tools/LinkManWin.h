@@ -43,8 +43,10 @@ public:
     QPushButton* UpdateBtn;
     QPushButton* CancelBtn;
 
-protected:
+    // Escape and Command-period: nothing while a pass runs.
     void reject() override;
+
+protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

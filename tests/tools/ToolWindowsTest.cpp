@@ -109,6 +109,29 @@ TEST_F(ToolWindowsTest, TheLinkUpdaterChecksOffersTheUpdateAndEndsDone) {
     EXPECT_TRUE(seen.isNull());
 }
 
+TEST_F(ToolWindowsTest, DuringAPassNeitherButtonNorEscapeResponds) {
+    toolTurnIntervalMs = 0;
+    bool looked = false;
+    linkManager("intro.htm", "start.htm", [&](LinkManWin* w) {
+        QTimer::singleShot(0, w, [&, w] {
+            looked = true;
+            EXPECT_TRUE(w->running());
+            EXPECT_FALSE(w->UpdateBtn->isEnabled());
+            EXPECT_FALSE(w->CancelBtn->isEnabled());
+            EXPECT_EQ(w->StatusLabel->text(), "Checking Links...");
+            w->reject();
+            w->UpdateBtn_Action();
+        });
+        pumpUntil([&] { return w->engine->checkdone; }, 5000);
+        EXPECT_TRUE(looked);
+        EXPECT_FALSE(w->engine->updatedone);
+        EXPECT_EQ(w->result(), int(QDialog::Rejected));
+        EXPECT_EQ(w->StatusLabel->text(), "Do you want to update these affected links?");
+        w->CancelBtn->click();
+    });
+    EXPECT_EQ(read(src + "/index.htm"), "<a href=\"intro.htm\">i</a> alpha\n");
+}
+
 TEST_F(ToolWindowsTest, NothingToUpdateAndLoggedErrorsSayTheirOwnLabel) {
     linkManager("none.htm", "other.htm", [&](LinkManWin* w) {
         pumpUntil([&] { return w->engine->checkdone; }, 5000);
