@@ -342,13 +342,27 @@ void CodeEditField::ClearDirtyLines() {
 
 bool CodeEditField::Save(const QString& path, const QString& fileType, const QString& encoding) {
     (void)fileType;  // no file types on this platform
+    return saveThrough(path, [&] {
+        QPGlobals::WriteCharSetTextFile(path, encoding, Text(), QPGlobals::WriteMode::Atomic);
+    });
+}
+
+bool CodeEditField::Save(const QString& path, const QString& fileType, const PageCharSet& set) {
+    (void)fileType;
+    return saveThrough(path, [&] {
+        QPGlobals::WriteIcuTextFile(path, set.icuName, Text(), set.byteOrderMark,
+                                    QPGlobals::WriteMode::Atomic);
+    });
+}
+
+bool CodeEditField::saveThrough(const QString& path, const std::function<void()>& write) {
     saveError.clear();
     if (path.isEmpty()) {
         saveError = tr("No file was given.");
         return false;
     }
     try {
-        QPGlobals::WriteCharSetTextFile(path, encoding, Text(), QPGlobals::WriteMode::Atomic);
+        write();
     } catch (const QPError& e) {
         saveError = e.message();
         return false;

@@ -5,6 +5,7 @@
 #include "CodeEditHost.h"
 
 #include "app/MenuBar.h"
+#include "core/PageCharSet.h"
 
 #include "editor/model/CharSelection.h"
 #include "editor/model/CharSelectionManager.h"
@@ -94,6 +95,7 @@ public:
     void Undo();
     void Redo();
     bool CanUndo() const { return UndoMgr.CanUndo(); }
+    UndoManager& undoManager() { return UndoMgr; }
     bool CanRedo() const { return UndoMgr.CanRedo(); }
     void ResetUndo();
     bool IsDirty() const { return UndoMgr.isDirty(); }
@@ -105,6 +107,8 @@ public:
     // says why.
     bool Save(const QString& path, const QString& fileType, const QString& encoding);
     bool Save(const QString& path, const QString& encoding) { return Save(path, "Text", encoding); }
+    // The same in a page's character set (converter, byte order and mark).
+    bool Save(const QString& path, const QString& fileType, const PageCharSet& set);
     const QString& lastSaveError() const { return saveError; }
 
     // Scrolling and geometry.
@@ -411,6 +415,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
     CodeEditHost& host();
+    bool saveThrough(const QString& path, const std::function<void()>& write);
 
     // Companions.
     GapBuffer TextStorage;
