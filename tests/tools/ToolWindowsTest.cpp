@@ -317,6 +317,9 @@ TEST_F(ToolWindowsTest, TheDocumentScopeWorksOnTheEditorsText) {
 namespace {
 
 TEST_F(ToolWindowsTest, CodeWindowsAreFoundByTheirFile) {
+    ScriptedPrompts prompts;  // no question may block
+    const QString plugins = QPGlobals::codepluginsdir;
+    QPGlobals::codepluginsdir = QStringLiteral(QP_SOURCE_DIR "/resources/Code Plugins");
     write(src + "/other.htm", "<a href=\"intro.htm\">o</a>\n");
     QPointer<CodeWin> unsaved = CodeWin::open(src + "/index.htm", toc, src);
     QPointer<CodeWin> saved = CodeWin::open(src + "/other.htm", toc, src);
@@ -347,9 +350,13 @@ TEST_F(ToolWindowsTest, CodeWindowsAreFoundByTheirFile) {
     EXPECT_EQ(saved->DocField->Text(), "<a href=\"begin.htm\">o</a>\n");
     EXPECT_TRUE(saved->needsavecode);
     w->close();
-    unsaved->close();
-    saved->close();
+    for (CodeWin* open : CodeWin::openWindows()) {
+        open->needsavecode = false;
+        delete open;
+    }
     settle();
+    QPGlobals::codepluginsdir = plugins;
+    EXPECT_TRUE(prompts.asked().empty());
 }
 
 }  // namespace
