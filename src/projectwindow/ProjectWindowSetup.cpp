@@ -13,11 +13,14 @@
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "projectwindow/SourceFileOps.h"
 #include "publish/applehelp/PubAppleWin.h"
 #include "publish/pdf/PubPDFWin.h"
 #include "publish/htmlhelp/PubMSHHWin.h"
 #include "publish/tessera/PubTesWin.h"
 #include "publish/web/PubWebWin.h"
+#include "tools/FRSearchWin.h"
+#include "tools/LinkManWin.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
 
@@ -119,6 +122,24 @@ void registerProjectWindow() {
         return FarsightWin::Target{found, found->doc.qpjxmlworkshop, &found->doc};
     };
     ProjectWinHooks::OpenMediaWindow = &MediaWin::open;
+    ProjectWinHooks::FindAndReplace = [](QWidget* window, ProjectDocument& project) {
+        QPointer<ProjectWin> owner = qobject_cast<ProjectWin*>(window);
+        FRSearchWin::FindAndReplace(
+            window, project.qpjxmltoc, project.pjdir,
+            [owner](const QString& file) {
+                if (owner)
+                    owner->ViewProjectFile(file, QStringLiteral("none"));
+            },
+            [owner](const XmlRef& entry) {
+                if (owner)
+                    owner->OpenResTOC(entry);
+            });
+    };
+    ProjectWinHooks::LinkManager = [](QWidget* window, const LinkChange& change, const XmlRef& toc) {
+        auto* owner = qobject_cast<ProjectWin*>(window);
+        LinkManWin::LinkManager(window, change.file, change.oldPath, change.newPath, change.kind, toc,
+                                owner ? owner->pjdir() : QString());
+    };
     ProjectWinHooks::OpenCodeWindow = [](const QString& file, const XmlRef& toc, const QString& source) {
         if (!CodeWin::open(file, toc, source))
             QPGlobals::AlertWarning(QStringLiteral("The selected file cannot be opened."),

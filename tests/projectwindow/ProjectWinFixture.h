@@ -151,6 +151,8 @@ protected:
         ProjectWinHooks::EditAppList = nullptr;
         ProjectWinHooks::PageTemplates = nullptr;
         CodeWinHooks::SpecialCharacters = nullptr;
+        ProjectWinHooks::FindAndReplace = nullptr;
+        ProjectWinHooks::LinkManager = nullptr;
     }
 
     QString path(const QString& relative) const { return temp.filePath(relative); }

@@ -295,8 +295,10 @@ TEST_F(ProjectWinTest, ToolbarAndTitleBarsPopUpTheMenubarsOwnMenus) {
 TEST_F(ProjectWinTest, CommandsOfLaterPartsSayTheyAreNotAvailableYet) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
+    // While a window's hook is empty, its command says so.
+    ProjectWinHooks::PageTemplates = nullptr;
     prompts.answer(1);
-    win->ToolsActions("Find and Replace");
+    win->ToolsActions("Page Templates");
     EXPECT_EQ(headlines(prompts), QStringList({"This command is not available yet."}));
     // An unknown command does nothing.
     win->TOCActions("Edit Item");

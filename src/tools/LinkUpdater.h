@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/XmlRef.h"
+#include "tools/ToolFiles.h"
+
+#include <QString>
+#include <functional>
+
+// The link updater's work without its window: the check pass lists, and the
+// update pass rewrites, every table-of-contents source and every page that
+// refers to a changed source file, and re-bases a moved page's own links.
+// Runs on the calling thread; `yield` gives other work a turn and answers
+// false once the run is to stop.
+class LinkUpdater : public ToolRun {
+public:
+    enum Change { LinkChangeDelete = 0, LinkChangeRename = 1, LinkChangeMove = 2 };
+
+    QString origsource;   // absolute path before the change
+    QString newsource;    // absolute path after it; "#" for a deletion
+    int thischange = LinkChangeDelete;
+    QString sourcewell;   // the source folder
+    QString seldoc;       // the file at its new place; the source folder for a deletion
+    XmlRef maintocnode;   // the `helpbook` element
+
+    bool checkdone = false;
+    bool updatedone = false;
+    bool matchesfound = false;
+    bool errorLogged = false;  // a ">> Error: " line was written by the last pass
+
+    // The log: cleared at the start of each pass, then one line at a time
+    // (without its line break).
+    std::function<void()> clearLog;
+    std::function<void(const QString& line)> logLine;
+    OpenPages pages = OpenPages::codeWindows();
+
+    // The changed file's source before and after; "#" after a deletion.
+    QString oldPath() const;
+    QString newPath() const;
+
+    // The check pass; does nothing once it has run. True when it found
+    // references.
+    bool check();
+    // The update pass; runs only once, after a completed check pass.
+    void update();
+
+    // The re-based paths as seen from inside the sub-folder `key` (a name in
+    // source-path form).
+    static QString enterFolder(const QString& path, const QString& key);
+    // A table-of-contents source rewritten for the change, or empty when it
+    // does not refer to the old path.
+    static QString rewriteSource(const QString& source, const QString& oldPath,
+                                 const QString& newPath);
+    // Every whole-path reference to the old path in a page's text replaced;
+    // the number replaced (0: the text is unchanged).
+    static int rewriteText(QString& text, const QString& oldPath, const QString& newPath,
+                           bool deletion);
+    static bool containsReference(const QString& text, const QString& oldPath);
+    // Links that re-basing leaves alone.
+    static bool NonRelCheck(const QString& link);
+    // A relative link of a page moved from oldPath to newPath, re-based.
+    static QString rebaseLink(const QString& link, const QString& oldPath, const QString& newPath);
+    // Every relative href="..." link of the text re-based; the number of
+    // link attributes met.
+    static int rebaseLinks(QString& text, const QString& oldPath, const QString& newPath);
+
+    // Walks a folder of pages (a method of the passes, public for tests).
+    void SearchFiles(const QString& folder, const QString& oldPath, const QString& newPath,
+                     bool update);
+    void SelFileLinks(const QString& oldPath, const QString& newPath, bool update);
+
+private:
+    void pass(bool update);
+    void log(const QString& line);
+    void error(const QString& name);
+};

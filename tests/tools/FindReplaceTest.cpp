@@ -1,0 +1,325 @@
+#include "tools/FindReplace.h"
+#include "tools/ToolTestSupport.h"
+
+#include "core/TextEncoding.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testfiles::read;
+using testfiles::write;
+
+namespace {
+
+FindTexts texts(const QString& find, const QString& replace = {}, bool regex = false,
+                const QString& in = "Find") {
+    FindTexts t;
+    t.find = find;
+    t.replace = replace;
+    t.regex = regex;
+    t.regexIn = in;
+    return t;
+}
+
+// The first match of the find text in the subject, replaced once.
+QString replaceOnce(const FindTexts& t, const QString& subject) {
+    const FindPattern pattern(t);
+    const QRegularExpressionMatch m = pattern.regex().match(subject);
+    if (!m.hasMatch())
+        return "(no match)";
+    return subject.left(m.capturedStart()) + pattern.expand(m) + subject.mid(m.capturedEnd());
+}
+
+TEST(FindPattern, TheReplacementIsExpandedByOurOwnRules) {
+    const struct {
+        const char* find;
+        const char* replace;
+        const char* in;
+        const char* subject;
+        const char* result;
+    } rows[] = {
+        {"b(c)", "[$&]", "Find and Replace", "abcd", "a[bc]d"},
+        {"b(c)", "[\\1]", "Find and Replace", "abcd", "a[c]d"},
+        {"b(c)", "[\\\\]", "Find and Replace", "abcd", "a[\\]d"},
+        {"b(c)", "[\\q$1$]", "Find and Replace", "abcd", "a[\\q$1$]d"},
+        {"b(x)?(c)", "[\\1|\\2|\\9]", "Find and Replace", "abcd", "a[|c|]d"},
+        {"b.", "[$& \\1 a.b]", "Find", "abcd", "a[$& \\1 a.b]d"},
+        {"b.", "[$&]", "Replace", "abcd b.", "abcd [b.]"},
+        {"a.b", "x", "Find", "axb a.b", "x a.b"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(replaceOnce(texts(row.find, row.replace, true, row.in), row.subject), row.result)
+            << row.find << " -> " << row.replace << " (" << row.in << ")";
+    // Regular expressions off: both texts are literal whatever the menu says.
+    EXPECT_EQ(replaceOnce(texts("a.b", "$&\\1", false, "Find and Replace"), "axb a.b"), "axb $&\\1");
+}
+
+TEST(FindPattern, LiteralTextsMatchAsTyped) {
+    for (const char* literal : {"a]b", "x{2}", "(1+2)", "a.b", "(", "\\d", "$^*+?|"}) {
+        const FindPattern pattern(texts(literal));
+        EXPECT_TRUE(pattern.matches(QString("<%1>").arg(literal))) << literal;
+    }
+    EXPECT_FALSE(FindPattern(texts("x{2}")).matches("xx"));
+    EXPECT_FALSE(FindPattern(texts("a.b")).matches("axb"));
+    EXPECT_THROW(FindPattern(texts("(", {}, true)).matches("("), RegexError);
+}
+
+TEST(FindPattern, MatchingIsNonGreedyAndEmptyMatchesAdvance) {
+    QString text = "abbb";
+    EXPECT_EQ(FindPattern(texts("a.*b", "X", true, "Find")).replaceAll(text), 1);
+    EXPECT_EQ(text, "Xbb");
+    text = "ab";
+    EXPECT_EQ(FindPattern(texts("x*", "-", true, "Find")).replaceAll(text), 3);
+    EXPECT_EQ(text, "-a-b-");
+    text = "aAa";
+    FindTexts cased = texts("a", "aa");
+    cased.caseSensitive = true;
+    EXPECT_EQ(FindPattern(cased).replaceAll(text), 2);
+    EXPECT_EQ(text, "aaAaa");
+}
+
+const char* kToc = R"(<helpbook name="Book">
+  <page name="Alpha page" key="k" desc="about alpha" source="alpha.htm"/>
+  <chapter name="Alpha chapter">
+    <page name="" key="alpha key" source="b.htm"/>
+    <page name="Other" key="" desc="" source="alpha/other.htm"/>
+  </chapter>
+  <chapter name="Beta"/>
+</helpbook>)";
+
+class ProjectFinderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        src = dir.path() + "/Source";
+        write(src + "/a.htm", "alpha and ALPHA\n");
+        write(src + "/b.html", "nothing\n");
+        write(src + "/c.txt.bak", "alpha\n");
+        write(src + "/d.css", "alpha\n");
+        write(src + "/.hidden.htm", "alpha\n");
+        write(src + "/sub.htm/e.htm", "the alpha\n");
+        write(src + "/sub.htm/f.TXT", "Alpha\n");
+        toc = tocOf(kToc);
+        finder.maintocnode = toc;
+        finder.frsrcitem = src;
+        finder.addRow = [this](const FindRow& r) { rows << r.kind + ":" + r.text; };
+        finder.status = [this](const QString& s) { statuses << s; };
+    }
+
+    QTemporaryDir dir;
+    QString src;
+    XmlRef toc;
+    ProjectFinder finder;
+    QStringList rows, statuses;
+};
+
+TEST_F(ProjectFinderTest, FindAllListsEachEntryAndFileOnce) {
+    finder.texts = texts("alpha");
+    finder.findAll();
+    EXPECT_EQ(rows, QStringList({"Page:Alpha page (TOC)", "Chapter:Alpha chapter (TOC)",
+                                 "Page: (TOC)", "none:a.htm", "none:c.txt.bak", "none:e.htm",
+                                 "none:f.TXT"}));
+    EXPECT_EQ(finder.frcount, 7);
+    EXPECT_EQ(finder.label, "Matching Files Found: 7");
+    EXPECT_EQ(statuses, QStringList({"Searching TOC...", "Searching Source Files..."}));
+    EXPECT_EQ(read(src + "/a.htm"), "alpha and ALPHA\n");
+
+    rows.clear();
+    statuses.clear();
+    finder.sourceFilesOnly = true;
+    finder.texts.caseSensitive = true;
+    finder.findAll();
+    EXPECT_EQ(rows, QStringList({"none:a.htm", "none:c.txt.bak", "none:e.htm"}));
+    EXPECT_EQ(statuses, QStringList({"Searching Source Files..."}));
+}
+
+TEST_F(ProjectFinderTest, APatternThatDoesNotCompileIsReported) {
+    finder.texts = texts("(alpha", {}, true);
+    finder.findAll();
+    EXPECT_TRUE(finder.failed);
+    EXPECT_TRUE(finder.label.startsWith("RegEx Error: ")) << finder.label.toStdString();
+    finder.texts = texts("(alpha");
+    finder.findAll();
+    EXPECT_EQ(finder.label, "Matching Files Found: 0");
+}
+
+TEST_F(ProjectFinderTest, ReplaceAllRewritesEntriesAndFilesAndBroadcastsOnce) {
+    Broadcasts heard;
+    finder.texts = texts("alpha", "*new*");
+    finder.replaceAll();
+    EXPECT_EQ(finder.label, "Matching Files Modified: 7");
+    // Literal replacement: the table of contents loses the asterisks, the files keep them.
+    EXPECT_EQ(attrOf(toc, "new page", "desc"), "about new");
+    EXPECT_EQ(attrOf(toc, "new chapter", "name"), "new chapter");
+    EXPECT_EQ(attrOf(toc, "Other", "source"), "alpha/other.htm");
+    EXPECT_EQ(read(src + "/a.htm"), "*new* and *new*\n");
+    EXPECT_EQ(read(src + "/sub.htm/f.TXT"), "*new*\n");
+    EXPECT_EQ(read(src + "/d.css"), "alpha\n");
+    EXPECT_EQ(read(src + "/.hidden.htm"), "alpha\n");
+    EXPECT_EQ(rows.first(), "Page:new page (TOC)");
+    ASSERT_EQ(heard.sent.size(), 1u);
+    EXPECT_EQ(heard.sent[0].first, LKDataCaster::MsgProjectReplaced);
+    EXPECT_EQ(heard.sent[0].second, QStringList({""}));
+
+    // A regular-expression replacement reaches both alike; files alone send nothing.
+    heard.sent.clear();
+    finder.sourceFilesOnly = true;
+    finder.texts = texts("(n)ew", "[\\1*$&]", true, "Find and Replace");
+    finder.replaceAll();
+    EXPECT_EQ(read(src + "/a.htm"), "*[n*new]* and *[n*new]*\n");
+    EXPECT_EQ(finder.frcount, 4);
+    EXPECT_TRUE(heard.sent.empty());
+}
+
+TEST_F(ProjectFinderTest, AFailurePartWayStillTellsTheProjectWindow) {
+    Broadcasts heard;
+    write(src + "/b.html",
+          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">alpha caf\xE9");
+    const QByteArray latin = read(src + "/b.html");
+    finder.texts = texts("alpha", QString::fromUtf8("альфа"));
+    finder.replaceAll();
+    EXPECT_TRUE(finder.failed);
+    EXPECT_EQ(finder.label,
+              "Error: The file b.html cannot store the replacement in its character set.");
+    EXPECT_EQ(read(src + "/b.html"), latin);
+    EXPECT_EQ(read(src + "/a.htm"), QString::fromUtf8("альфа and альфа\n").toUtf8());
+    EXPECT_EQ(read(src + "/c.txt.bak"), "alpha\n");  // after the failure: not visited
+    EXPECT_EQ(heard.sent.size(), 1u);
+}
+
+TEST_F(ProjectFinderTest, FilesOpenWithUnsavedChangesAreListedAfterwards) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    QStringList reloaded;
+    finder.pages.state = [this](const QString& path) {
+        if (path == src + "/a.htm")
+            return OpenPages::State::Unsaved;
+        if (path == src + "/sub.htm/e.htm")
+            return OpenPages::State::Saved;
+        return OpenPages::State::NotOpen;
+    };
+    finder.pages.reload = [&](const QString& path, const QByteArray&) { reloaded << path; };
+    finder.sourceFilesOnly = true;
+    finder.texts = texts("alpha", "omega");
+    finder.replaceAll();
+    EXPECT_EQ(read(src + "/a.htm"), "alpha and ALPHA\n");
+    EXPECT_EQ(read(src + "/sub.htm/e.htm"), "the omega\n");
+    EXPECT_EQ(reloaded, QStringList({src + "/sub.htm/e.htm"}));
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message,
+              "Some files were not changed because they are open with unsaved changes.");
+    EXPECT_EQ(prompts.alerts()[0].explanation, src + "/a.htm");
+    EXPECT_EQ(finder.label, "Matching Files Modified: 3");
+}
+
+TEST_F(ProjectFinderTest, AnEmptyMatchingPatternEndsAndFillsMissingAttributes) {
+    finder.texts = texts("q*", "", true, "Find");
+    finder.replaceAll();
+    EXPECT_FALSE(finder.failed);
+    EXPECT_EQ(read(src + "/a.htm"), "alpha and ALPHA\n");
+    finder.texts = texts("^$", "none", true, "Find");
+    finder.replaceAll();
+    EXPECT_EQ(attrOf(toc, "Beta", "name"), "Beta");
+    EXPECT_EQ(QString::fromUtf8(
+                  toc.node().select_node(".//page[@source='b.htm']").node().attribute("desc").value()),
+              "none");
+}
+
+TEST_F(ProjectFinderTest, AStopAtAYieldKeepsWhatWasDoneAndStillBroadcasts) {
+    Broadcasts heard;
+    int turns = 0;
+    finder.yield = [&] { return ++turns < 1; };
+    finder.texts = texts("alpha", "omega");
+    finder.replaceAll();
+    EXPECT_TRUE(finder.stopped);
+    EXPECT_EQ(attrOf(toc, "Alpha chapter", "name"), "Alpha chapter");
+    EXPECT_EQ(attrOf(toc, "omega page", "desc"), "about omega");
+    EXPECT_EQ(read(src + "/a.htm"), "alpha and ALPHA\n");
+    EXPECT_EQ(heard.sent.size(), 1u);
+}
+
+// --- Document scope ------------------------------------------------------------------
+
+DocumentFinder doc(const QString& text, const QString& find, const QString& replace = {},
+                   int start = 0, int length = 0, bool selection = false) {
+    DocumentFinder d;
+    d.texts = texts(find, replace);
+    d.textbody = text;
+    d.textstart = start;
+    d.textlength = length;
+    d.selectionOnly = selection;
+    return d;
+}
+
+TEST(DocumentFinder, FindPutsTheCaretBeforeTheFirstHit) {
+    DocumentFinder d = doc("one\ntwo two", "two");
+    DocumentFinder::Result r = d.find();
+    EXPECT_TRUE(r.close);
+    EXPECT_TRUE(r.place);
+    EXPECT_EQ(r.selStart, 4);
+    EXPECT_EQ(r.selLength, 0);
+    EXPECT_EQ(r.label, "");
+    EXPECT_FALSE(r.write);
+    r = doc("one", "two").find();
+    EXPECT_FALSE(r.close);
+    EXPECT_FALSE(r.place);
+    EXPECT_EQ(r.label, "Occurrences Found: 0");
+    // The range takes in the character before the selection; at offset 0 it starts at 0.
+    r = doc("xyz abc", "z", {}, 3, 3, true).find();
+    EXPECT_EQ(r.selStart, 2);
+    r = doc("xyz abc", "x", {}, 0, 2, true).find();
+    EXPECT_EQ(r.selStart, 0);
+    r = doc("xyz abc", "a", {}, 0, 2, true).find();
+    EXPECT_EQ(r.label, "Occurrences Found: 0");
+    FindTexts bad = texts("(", {}, true);
+    DocumentFinder failing = doc("(", "(");
+    failing.texts = bad;
+    r = failing.find();
+    EXPECT_TRUE(r.failed);
+    EXPECT_TRUE(r.label.startsWith("RegEx Error: "));
+}
+
+TEST(DocumentFinder, ReplaceChangesTheFirstHitOnly) {
+    DocumentFinder d = doc("a b a", "a", "cc");
+    const DocumentFinder::Result r = d.replace();
+    EXPECT_TRUE(r.write);
+    EXPECT_TRUE(r.close);
+    EXPECT_EQ(d.textbody, "cc b a");
+    EXPECT_EQ(r.selStart, 0);
+}
+
+TEST(DocumentFinder, ReplaceAllCountsTheTextAsItWas) {
+    DocumentFinder d = doc("a\nb a", "a", "aa");
+    DocumentFinder::Result r = d.replaceAll();
+    EXPECT_EQ(d.textbody, "aa\nb aa");
+    EXPECT_EQ(r.label, "Occurrences Replaced: 2");
+    EXPECT_TRUE(r.write);
+    EXPECT_FALSE(r.close);
+    EXPECT_EQ(r.selStart, 0);
+    EXPECT_EQ(r.topAt, 0);
+    d.texts.find = "zz";
+    r = d.replaceAll();
+    EXPECT_EQ(r.label, "Occurrences Replaced: 0");
+    EXPECT_FALSE(r.write);
+    DocumentFinder shorter = doc("aaaa", "aa", "");
+    shorter.replaceAll();
+    EXPECT_EQ(shorter.textbody, "");
+}
+
+TEST(DocumentFinder, ReplaceAllInTheSelectionChangesOnlyTheRange) {
+    // "ab" occurs before the selection "xab ab" (the range starts at the space).
+    DocumentFinder d = doc("ab xab ab.", "ab", "ZZZ", 3, 6, true);
+    DocumentFinder::Result r = d.replaceAll();
+    EXPECT_EQ(d.textbody, "ab xZZZ ZZZ.");
+    EXPECT_EQ(r.label, "Occurrences Replaced: 2");
+    EXPECT_EQ(r.selStart, 3);
+    EXPECT_EQ(d.textbody.mid(r.selStart, r.selLength), "xZZZ ZZZ");
+    // A selection at offset 0.
+    DocumentFinder first = doc("ab ab", "ab", "c", 0, 2, true);
+    r = first.replaceAll();
+    EXPECT_EQ(first.textbody, "c ab");
+    EXPECT_EQ(first.textbody.mid(r.selStart, r.selLength), "c");
+}
+
+}  // namespace

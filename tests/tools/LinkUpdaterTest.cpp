@@ -1,0 +1,340 @@
+#include "tools/LinkUpdater.h"
+#include "tools/ToolTestSupport.h"
+
+#include "core/TextEncoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testfiles::read;
+using testfiles::write;
+
+namespace {
+
+const char* kToc = R"(<helpbook name="Book">
+  <page name="Intro" source="intro.htm"/>
+  <chapter name="More">
+    <page name="Intro top" source="intro.htm#top"/>
+    <page name="Intro query" source="intro.htm?x"/>
+    <page name="Mine" source="myintro.htm"/>
+    <page name="Guide intro" source="guide/intro.htm"/>
+    <page name="Longer" source="intro.html"/>
+    <page name="Capital" source="Intro.htm"/>
+    <page name="Moved" source="guide/g.htm"/>
+  </chapter>
+</helpbook>)";
+
+const QByteArray kIndex =
+    "<a href=\"intro.htm\">a</a> <a href=\"intro.htm#top\">b</a> <a href=\"intro.htm?x\">c</a>\n"
+    "<a href=\"myintro.htm\">d</a> <a href=\"guide/intro.htm\">e</a> <a href=\"intro.html\">f</a>\n"
+    "<a href=\"Intro.htm\">g</a> <a href=\"guide/g.htm\">h</a> (see intro.htm)\n";
+const QByteArray kGuidePage =
+    "<a href=\"../intro.htm\">up</a> <a href=\"intro.htm\">here</a> <a href=\"g.htm#p\">g</a>\n";
+const QByteArray kMovedOut =
+    "<a href=\"page.htm\">p</a> <a href=\"../index.htm\">i</a> <a href=\"https://x.org/a.htm\">w</a>\n";
+
+class LinkUpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        src = dir.path() + "/Source";
+        write(src + "/index.htm", kIndex);
+        write(src + "/intro.htm", "<p>intro</p>");
+        write(src + "/guide/page.htm", kGuidePage);
+        write(src + "/guide/intro.htm", "<p>other intro</p>");
+        write(src + "/guide/g.htm", kMovedOut);
+        QDir().mkpath(src + "/ref");
+        toc = tocOf(kToc);
+    }
+
+    // Runs both passes for a change of `from` to `to` (relative to the
+    // source folder; "#" deletes), doing the change on disk first.
+    void change(int kind, const QString& from, const QString& to) {
+        const QString oldAbs = src + "/" + from;
+        const QString newAbs = to == "#" ? QString("#") : src + "/" + to;
+        if (kind == LinkUpdater::LinkChangeDelete)
+            QFile::remove(oldAbs);
+        else
+            QFile::rename(oldAbs, newAbs);
+        up.origsource = oldAbs;
+        up.newsource = newAbs;
+        up.thischange = kind;
+        up.sourcewell = src;
+        up.seldoc = kind == LinkUpdater::LinkChangeDelete ? src : newAbs;
+        up.maintocnode = toc;
+        up.clearLog = [this] { log.clear(); };
+        up.logLine = [this](const QString& line) { log << line; };
+        checkLog = QStringList();
+        up.check();
+        checkLog = log;
+        up.update();
+    }
+
+    QTemporaryDir dir;
+    QString src;
+    XmlRef toc;
+    LinkUpdater up;
+    QStringList log, checkLog;
+};
+
+TEST_F(LinkUpdaterTest, RenameRewritesWholePathsOnlyKeepingTheirSuffix) {
+    Broadcasts heard;
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+
+    EXPECT_EQ(attrOf(toc, "Intro", "source"), "start.htm");
+    EXPECT_EQ(attrOf(toc, "Intro top", "source"), "start.htm#top");
+    EXPECT_EQ(attrOf(toc, "Intro query", "source"), "start.htm?x");
+    for (const char* untouched : {"Mine", "Guide intro", "Longer", "Capital"})
+        EXPECT_EQ(attrOf(toc, untouched, "source"),
+                  QString::fromUtf8(tocOf(kToc).node().select_node(
+                      (std::string(".//page[@name='") + untouched + "']").c_str())
+                                        .node().attribute("source").value()))
+            << untouched;
+
+    QByteArray index = kIndex;
+    index.replace("\"intro.htm\"", "\"start.htm\"").replace("\"intro.htm#", "\"start.htm#")
+        .replace("\"intro.htm?", "\"start.htm?").replace("(see intro.htm)", "(see start.htm)");
+    EXPECT_EQ(read(src + "/index.htm"), index);
+    EXPECT_EQ(read(src + "/guide/page.htm"),
+              QByteArray(kGuidePage).replace("../intro.htm", "../start.htm"));
+    EXPECT_EQ(read(src + "/guide/g.htm"), kMovedOut);
+
+    const QStringList expected{"TABLE OF CONTENTS:", "...Intro", "...Intro top", "...Intro query",
+                               "", "SOURCE FILES:", "...page.htm", "...index.htm"};
+    EXPECT_EQ(checkLog, expected);
+    EXPECT_EQ(log, expected);
+    ASSERT_EQ(heard.sent.size(), 3u);
+    for (const auto& [code, values] : heard.sent) {
+        EXPECT_EQ(code, LKDataCaster::MsgLinksUpdated);
+        EXPECT_EQ(values, QStringList({"intro.htm", "start.htm"}));
+    }
+    EXPECT_TRUE(up.checkdone);
+    EXPECT_TRUE(up.updatedone);
+    EXPECT_FALSE(up.errorLogged);
+}
+
+TEST_F(LinkUpdaterTest, TheUpdatePassRunsOnceAndOnlyAfterTheCheck) {
+    up.origsource = src + "/intro.htm";
+    up.newsource = src + "/start.htm";
+    up.thischange = LinkUpdater::LinkChangeRename;
+    up.sourcewell = src;
+    up.maintocnode = toc;
+    up.update();
+    EXPECT_EQ(attrOf(toc, "Intro", "source"), "intro.htm");
+    EXPECT_TRUE(up.check());
+    EXPECT_EQ(attrOf(toc, "Intro", "source"), "intro.htm");  // the check changes nothing
+    EXPECT_EQ(read(src + "/index.htm"), kIndex);
+    up.update();
+    EXPECT_EQ(attrOf(toc, "Intro", "source"), "start.htm");
+    attrOf(toc, "Intro", "source");
+    toc.node().select_node(".//page[@name='Intro']").node().attribute("source").set_value("intro.htm");
+    up.update();
+    EXPECT_EQ(attrOf(toc, "Intro", "source"), "intro.htm");
+}
+
+TEST_F(LinkUpdaterTest, MoveIntoASubFolderRebasesReferencesAndTheMovedPage) {
+    write(src + "/intro.htm",
+          "<a href=\"index.htm\">i</a> <A HREF=\"guide/page.htm#x\">p</A> <a href=\"#top\">t</a> "
+          "<a href='index.htm'>q</a> <img src=\"pic.gif\">");
+    change(LinkUpdater::LinkChangeMove, "intro.htm", "ref/intro.htm");
+
+    EXPECT_EQ(attrOf(toc, "Intro", "source"), "ref/intro.htm");
+    EXPECT_EQ(attrOf(toc, "Intro top", "source"), "ref/intro.htm#top");
+    EXPECT_EQ(read(src + "/guide/page.htm"),
+              QByteArray(kGuidePage).replace("../intro.htm", "../ref/intro.htm"));
+    EXPECT_EQ(read(src + "/ref/intro.htm"),
+              "<a href=\"../index.htm\">i</a> <A HREF=\"../guide/page.htm#x\">p</A> "
+              "<a href=\"#top\">t</a> <a href='index.htm'>q</a> <img src=\"pic.gif\">");
+    EXPECT_EQ(log.last(), "...intro.htm");
+}
+
+TEST_F(LinkUpdaterTest, MoveOutOfASubFolder) {
+    change(LinkUpdater::LinkChangeMove, "guide/g.htm", "g.htm");
+    EXPECT_EQ(attrOf(toc, "Moved", "source"), "g.htm");
+    EXPECT_EQ(read(src + "/index.htm"), QByteArray(kIndex).replace("guide/g.htm", "g.htm"));
+    EXPECT_EQ(read(src + "/guide/page.htm"), QByteArray(kGuidePage).replace("g.htm#p", "../g.htm#p"));
+    EXPECT_EQ(read(src + "/g.htm"),
+              "<a href=\"guide/page.htm\">p</a> <a href=\"index.htm\">i</a> "
+              "<a href=\"https://x.org/a.htm\">w</a>\n");
+    EXPECT_EQ(log, QStringList({"TABLE OF CONTENTS:", "...Moved", "", "SOURCE FILES:",
+                                "...page.htm", "...index.htm", "...g.htm"}));
+}
+
+TEST_F(LinkUpdaterTest, DeletionTurnsEveryReferenceWithItsSuffixIntoAHash) {
+    Broadcasts heard;
+    change(LinkUpdater::LinkChangeDelete, "intro.htm", "#");
+    EXPECT_EQ(attrOf(toc, "Intro", "source"), "#");
+    EXPECT_EQ(attrOf(toc, "Intro top", "source"), "#");
+    EXPECT_EQ(attrOf(toc, "Intro query", "source"), "#");
+    EXPECT_EQ(attrOf(toc, "Mine", "source"), "myintro.htm");
+    QByteArray index = kIndex;
+    index.replace("\"intro.htm#top\"", "\"#\"").replace("\"intro.htm?x\"", "\"#\"")
+        .replace("\"intro.htm\"", "\"#\"").replace("(see intro.htm)", "(see #)");
+    EXPECT_EQ(read(src + "/index.htm"), index);
+    EXPECT_EQ(read(src + "/guide/page.htm"), QByteArray(kGuidePage).replace("../intro.htm", "#"));
+    ASSERT_EQ(heard.sent.size(), 3u);
+    EXPECT_EQ(heard.sent[0].second, QStringList({"intro.htm", "#"}));
+}
+
+TEST(LinkUpdaterRules, EnteringASubFolderRebasesByComponents) {
+    const struct {
+        const char* key;
+        const char* path;
+        const char* inside;
+    } rows[] = {
+        {"guide", "guide/intro.htm", "intro.htm"},
+        {"guide", "Guide/intro.htm", "../Guide/intro.htm"},
+        {"ref", "guide/intro.htm", "../guide/intro.htm"},
+        {"My%20Docs", "My%20Docs/a.htm", "a.htm"},
+        {"faq", "faq.htm", "../faq.htm"},
+        {"a", "data/a/x.htm", "../data/a/x.htm"},
+        {"api", "api/x.htm", "x.htm"},
+        {"img", "../ref/x.htm", "../../ref/x.htm"},
+        {"img", "#", "#"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LinkUpdater::enterFolder(row.path, row.key), row.inside) << row.key << " " << row.path;
+}
+
+TEST(LinkUpdaterRules, MovedPageLinksAreRebasedAndAbsoluteOnesKept) {
+    const struct {
+        const char* link;
+        const char* rebased;
+    } rows[] = {
+        {"pic.htm", "../../guide/pic.htm"},
+        {"img/a.gif", "../../guide/img/a.gif"},
+        {"../index.htm", "../../index.htm"},
+        {"../../x.htm", "../../x.htm"},
+        {"pic.htm#part2", "../../guide/pic.htm#part2"},
+        {"#top", "#top"},
+        {"http://x.org/", "http://x.org/"},
+        {"mailto:a@b.c", "mailto:a@b.c"},
+        {"JAVASCRIPT:go()", "JAVASCRIPT:go()"},
+        {"https://x.org/p.htm", "https://x.org/p.htm"},
+        {"//host/p.htm", "//host/p.htm"},
+        {"/path/p.htm", "/path/p.htm"},
+        {"tel:+123", "tel:+123"},
+        {"data:text/plain,hi", "data:text/plain,hi"},
+        {"file:///tmp/a.htm", "file:///tmp/a.htm"},
+    };
+    for (const auto& row : rows) {
+        QString text = QString("<a href=\"%1\">x</a>").arg(row.link);
+        EXPECT_EQ(LinkUpdater::rebaseLinks(text, "guide/intro.htm", "ref/api/intro.htm"), 1);
+        EXPECT_EQ(text, QString("<a href=\"%1\">x</a>").arg(row.rebased)) << row.link;
+    }
+    EXPECT_EQ(LinkUpdater::rebaseLink("pic.htm", "guide/intro.htm", "intro.htm"), "guide/pic.htm");
+    EXPECT_EQ(LinkUpdater::rebaseLink("../index.htm", "guide/intro.htm", "intro.htm"), "index.htm");
+    // An empty link stays; an unclosed one ends the scan.
+    QString text = "<a href=\"\">e</a> <a href=\"pic.htm";
+    EXPECT_EQ(LinkUpdater::rebaseLinks(text, "guide/intro.htm", "intro.htm"), 1);
+    EXPECT_EQ(text, "<a href=\"\">e</a> <a href=\"pic.htm");
+}
+
+TEST(LinkUpdaterRules, PageTextMatchesWholePathsOnly) {
+    const struct {
+        const char* text;
+        const char* rewritten;
+    } rows[] = {
+        {"href=\"intro.htm\"", "href=\"start.htm\""},
+        {"href=\"intro.htm#a\"", "href=\"start.htm#a\""},
+        {"href=\"intro.htm?q=1\"", "href=\"start.htm?q=1\""},
+        {"myintro.htm", "myintro.htm"},
+        {"guide/intro.htm", "guide/intro.htm"},
+        {"intro.html", "intro.html"},
+        {"Intro.htm", "Intro.htm"},
+        {"my-intro.htm _intro.htm %intro.htm ~intro.htm", "my-intro.htm _intro.htm %intro.htm ~intro.htm"},
+        {"intro.htm.bak intro.htm_", "intro.htm.bak intro.htm_"},
+        {"(intro.htm) intro.htm", "(start.htm) start.htm"},
+    };
+    for (const auto& row : rows) {
+        QString text = row.text;
+        LinkUpdater::rewriteText(text, "intro.htm", "start.htm", false);
+        EXPECT_EQ(text, row.rewritten) << row.text;
+    }
+    QString deleted = "a=\"intro.htm#top\" (intro.htm?x=1) <intro.htm#b>";
+    EXPECT_EQ(LinkUpdater::rewriteText(deleted, "intro.htm", "#", true), 3);
+    EXPECT_EQ(deleted, "a=\"#\" (#) <#>");
+}
+
+TEST_F(LinkUpdaterTest, AMissingSourceFolderIsLogged) {
+    write(dir.path() + "/plain", "x");
+    src = dir.path() + "/plain/Source";
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    EXPECT_TRUE(log.contains(">> Error: Source"));
+    EXPECT_TRUE(up.errorLogged);
+    EXPECT_EQ(attrOf(toc, "Intro", "source"), "start.htm");
+}
+
+TEST_F(LinkUpdaterTest, PagesAreRewrittenInTheirCharacterSet) {
+    const QString sjisText = QString::fromUtf8(
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
+        "<p>日本語ソフト</p><a href=\"intro.htm\">x</a>");
+    const QByteArray sjis = QPGlobals::EncodeIcuText("Shift_JIS", sjisText).bytes;
+    ASSERT_FALSE(sjis.isEmpty());
+    write(src + "/sjis.htm", sjis);
+    const QString wideText = QString::fromUtf8("<p>ü</p><a href=\"intro.htm\">x</a>");
+    write(src + "/wide.htm", QPGlobals::EncodeIcuText("UTF-16LE", wideText, true).bytes);
+    const QByteArray latin = "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                             "charset=ISO-8859-1\"><p>caf\xE9</p><a href=\"intro.htm\">x</a>";
+    write(src + "/latin.htm", latin);
+
+    change(LinkUpdater::LinkChangeRename, "intro.htm", QString::fromUtf8("старт.htm"));
+
+    QString newSjis = sjisText;
+    newSjis.replace("intro.htm", QString::fromUtf8("старт.htm"));
+    EXPECT_EQ(read(src + "/sjis.htm"), QPGlobals::EncodeIcuText("Shift_JIS", newSjis).bytes);
+    QString newWide = wideText;
+    newWide.replace("intro.htm", QString::fromUtf8("старт.htm"));
+    EXPECT_EQ(read(src + "/wide.htm"), QPGlobals::EncodeIcuText("UTF-16LE", newWide, true).bytes);
+    EXPECT_EQ(read(src + "/latin.htm"), latin);
+    EXPECT_TRUE(log.contains("...latin.htm"));
+    EXPECT_TRUE(log.contains(">> Error: latin.htm"));
+    EXPECT_TRUE(up.errorLogged);
+}
+
+TEST_F(LinkUpdaterTest, OpenPagesWithUnsavedChangesAreLeftAlone) {
+    QStringList reloaded;
+    QByteArray reloadedBytes;
+    up.pages.state = [this](const QString& path) {
+        if (path == src + "/index.htm")
+            return OpenPages::State::Unsaved;
+        if (path == src + "/guide/page.htm")
+            return OpenPages::State::Saved;
+        return OpenPages::State::NotOpen;
+    };
+    up.pages.reload = [&](const QString& path, const QByteArray& bytes) {
+        reloaded << path;
+        reloadedBytes = bytes;
+    };
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    EXPECT_EQ(read(src + "/index.htm"), kIndex);
+    EXPECT_TRUE(log.contains(">> Error: index.htm is open with unsaved changes"));
+    EXPECT_EQ(reloaded, QStringList({src + "/guide/page.htm"}));
+    EXPECT_EQ(reloadedBytes, read(src + "/guide/page.htm"));
+    EXPECT_NE(reloadedBytes, kGuidePage);
+}
+
+TEST_F(LinkUpdaterTest, LinksAreNotFollowed) {
+    QTemporaryDir outside;
+    write(outside.path() + "/far.htm", "<a href=\"intro.htm\">x</a>");
+    write(outside.path() + "/sub/near.htm", "<a href=\"../intro.htm\">x</a>");
+    QFile::link(outside.path() + "/far.htm", src + "/far.htm");
+    QFile::link(outside.path() + "/sub", src + "/sub");
+    write(src + "/.hidden.htm", "<a href=\"intro.htm\">x</a>");
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    EXPECT_EQ(read(outside.path() + "/far.htm"), "<a href=\"intro.htm\">x</a>");
+    EXPECT_EQ(read(outside.path() + "/sub/near.htm"), "<a href=\"../intro.htm\">x</a>");
+    EXPECT_EQ(read(src + "/.hidden.htm"), "<a href=\"intro.htm\">x</a>");
+    EXPECT_TRUE(QFileInfo(src + "/far.htm").isSymLink());
+}
+
+TEST_F(LinkUpdaterTest, AStopAtAYieldEndsThePassKeepingWhatItRewrote) {
+    int turns = 0;
+    up.yield = [&] { return ++turns < 2; };
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    EXPECT_TRUE(up.stopped);
+    EXPECT_EQ(attrOf(toc, "Intro", "source"), "start.htm");
+    EXPECT_EQ(read(src + "/index.htm"), kIndex);
+}
+
+}  // namespace
