@@ -1,10 +1,10 @@
 #include "codewindow/PluginFiles.h"
 
+#include "core/FileHelpers.h"
 #include "core/QPGlobals.h"
 #include "core/TextEncoding.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace PluginFiles {
@@ -47,10 +47,10 @@ std::optional<std::vector<Menu>> buildMenus(const QString& pluginFolder) {
 }
 
 std::optional<Source> read(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (!QPGlobals::readRegularFile(path, &data))
         return std::nullopt;
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
     for (QString& line : lines)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+#include <sys/stat.h>
 
 namespace {
 
@@ -324,6 +325,24 @@ TEST_F(PluginTest, MenusFromAFolderMissingACategory) {
     EXPECT_EQ(prompts.alerts().back().message, "The selected plugin cannot be opened.");
     runner.LoadPlugin(folder, "B", "Format");
     EXPECT_EQ(target.selection, "<b></b>");
+}
+
+// A FIFO, a link to a device and a folder are refused at once, never read.
+TEST_F(PluginTest, APluginThatIsNotARegularFileIsRefused) {
+    const QString folder = dir.path() + "/Code Plugins";
+    ASSERT_TRUE(QDir().mkpath(folder + "/Format/Folder.qpc"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/Format/Pipe.qpc").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", folder + "/Format/Zero.qpc"));
+    FakeTarget target;
+    PluginRunner runner(target);
+    ScriptedPrompts prompts;
+    for (const char* name : {"Pipe", "Zero", "Folder"}) {
+        EXPECT_FALSE(PluginFiles::read(folder + "/Format/" + name + ".qpc")) << name;
+        prompts.answer(1);
+        runner.LoadPlugin(folder, name, "Format");
+        EXPECT_EQ(prompts.alerts().back().message, "The selected plugin cannot be opened.");
+    }
+    EXPECT_TRUE(target.selection.isEmpty());
 }
 
 TEST_F(PluginTest, ScriptErrorsAreReportedWithTheirLine) {
