@@ -3,6 +3,7 @@
 #include "core/CoreHooks.h"
 #include "projectwindow/ListTitleBar.h"
 #include "app/PillArrow.h"
+#include "codewindow/CodeWin.h"
 #include "items/TChapWin.h"
 #include "items/TPageWin.h"
 #include "publish/web/PubWebWin.h"
@@ -350,14 +351,16 @@ TEST_F(ProjectWinTest, TheMenubarsCommandItemsAreBoundAndTheArrowsFollowTheSplit
     EXPECT_EQ(win->width() - win->vertSplitterPosition() - win->VertSplitter1->handleWidth(), 250);
 }
 
-// Closing the project window closes the editor, media and publisher windows
-// it owns; any other window stays.
+// Closing the project window closes the code, editor, media and publisher
+// windows it owns; any other window stays.
 TEST_F(ProjectWinTest, ClosingTheWindowClosesTheWindowsItOwns) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
     MediaWin::open(win->pjdir() + "/images/logo.png", QStringLiteral("image"));
     ASSERT_EQ(MediaWin::windows().size(), 1);
-    const QList<QPointer<QWidget>> owned{MediaWin::windows().first(), new TPageWin(win),
+    CodeWin* code = CodeWin::open(win->pjdir() + "/style.css", win->doc.qpjxmltoc, win->pjdir());
+    ASSERT_NE(code, nullptr);
+    const QList<QPointer<QWidget>> owned{code, MediaWin::windows().first(), new TPageWin(win),
                                          new TChapWin(win), new PubWebWin(win)};
     for (QWidget* w : owned)
         w->show();
