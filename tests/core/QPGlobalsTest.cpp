@@ -234,6 +234,17 @@ protected:
         return rel.isEmpty() ? base : base + "/" + rel;
     }
 
+    // The detail of the one alert given, which must be the copy alert.
+    static QString oneCopyAlert(const ScriptedPrompts& prompts) {
+        const auto alerts = prompts.alerts();
+        EXPECT_EQ(alerts.size(), 1u);
+        if (alerts.size() != 1)
+            return {};
+        EXPECT_EQ(alerts[0].icon, Icon::Caution);
+        EXPECT_EQ(alerts[0].message, kCopyHeadline);
+        return alerts[0].explanation;
+    }
+
     QTemporaryDir home, shipped;
 };
 
@@ -271,11 +282,7 @@ TEST_F(AppSupport, MissingShippedCodePluginsStillSetsUpTemplates) {
     ScriptedPrompts prompts;
     prompts.answer(1);
     QPGlobals::SetAppSupport();
-    const auto alerts = prompts.alerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].icon, Icon::Caution);
-    EXPECT_EQ(alerts[0].message, kCopyHeadline);
-    EXPECT_EQ(alerts[0].explanation,
+    EXPECT_EQ(oneCopyAlert(prompts),
               "Error: cpsrc=Nil - Please report this SetAppSupport error to " + QPGlobals::supportcontact);
     EXPECT_EQ(QPGlobals::codepluginsdir, shipped.filePath("Code Plugins"));
     EXPECT_FALSE(QFileInfo::exists(QPGlobals::codepluginsdir));
@@ -289,11 +296,7 @@ TEST_F(AppSupport, ItemsACopyLeftOutAreReportedAndTheCopyIsUsed) {
     ScriptedPrompts prompts;
     prompts.answer(1);
     QPGlobals::SetAppSupport();
-    const auto alerts = prompts.alerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].icon, Icon::Caution);
-    EXPECT_EQ(alerts[0].message, kCopyHeadline);
-    const QString detail = alerts[0].explanation;
+    const QString detail = oneCopyAlert(prompts);
     EXPECT_TRUE(detail.startsWith("Error: cpsrc - These items could not be copied:\n" +
                                   shipped.filePath("Code Plugins/Linked") + " "))
         << detail.toStdString();
