@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -137,7 +138,10 @@ void ProjectList::removeRow(QTreeWidgetItem* row) {
     kept.removeIf(within);
     collapseRow(row);
     delete row;
-    if (selectedItems() != kept) {
+    // Compared element by element: QList's own comparison hands two empty
+    // lists' null data to memcmp.
+    const QList<QTreeWidgetItem*> now = selectedItems();
+    if (!std::equal(now.begin(), now.end(), kept.begin(), kept.end())) {
         clearSelection();
         for (QTreeWidgetItem* item : std::as_const(kept))
             item->setSelected(true);

@@ -138,6 +138,12 @@ ProjectWin::ProjectWin(QWidget* parent) : QMainWindow(parent) {
 }
 
 ProjectWin::~ProjectWin() {
+    // The lists outlive this part of the window: closing an open rename
+    // editor or dropping rows while they go must not reach its handlers.
+    for (QObject* sender : {static_cast<QObject*>(ListFiles->itemDelegate()),
+                            static_cast<QObject*>(ListFiles), static_cast<QObject*>(ListTOC),
+                            static_cast<QObject*>(ListTasks)})
+        sender->disconnect(this);
     openWindows().removeAll(this);
     LKDataCaster::RemoveListener(this);
     if (!m_closed)
