@@ -2,6 +2,7 @@
 // hand-over to a program already running, then the event loop.
 #include "app/FileTypes.h"
 #include "app/MenuBars.h"
+#include "app/ProjectBrowser.h"
 #include "app/QPApp.h"
 #include "app/SingleInstance.h"
 #include "app/WindowList.h"
@@ -10,6 +11,7 @@
 #include "viewer/TesseraGlobals.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QAbstractButton>
@@ -138,6 +140,17 @@ int main(int argc, char** argv) {
         const QString grabFile = qEnvironmentVariable("QUILLPATH_GRAB");
         if (!grabFile.isEmpty())
             QTimer::singleShot(1500, &qpapp, [grabFile] { grabFrontWindow(grabFile); });
+        // Debug aid: QUILLPATH_VIEW=file opens the file after start as the
+        // project window does (code window or media window by its kind).
+        const QString viewFile = qEnvironmentVariable("QUILLPATH_VIEW");
+        if (!viewFile.isEmpty())
+            QTimer::singleShot(300, &qpapp, [viewFile] {
+                const QString kind = ProjectBrowser::DetectFormat(viewFile);
+                if (kind == QLatin1String("none") && ProjectWinHooks::OpenCodeWindow)
+                    ProjectWinHooks::OpenCodeWindow(viewFile, XmlRef(), QFileInfo(viewFile).absolutePath());
+                else if (ProjectWinHooks::OpenMediaWindow)
+                    ProjectWinHooks::OpenMediaWindow(viewFile, kind);
+            });
         const QString windowsFile = qEnvironmentVariable("QUILLPATH_WINDOWS");
         const QString press = qEnvironmentVariable("QUILLPATH_PRESS");
         if (!windowsFile.isEmpty() || !press.isEmpty())

@@ -297,6 +297,16 @@ const QStringList& PluginMenuNames() {
     return names;
 }
 
+void BuildViewerMenu() {
+    ClearPreviewMenu();
+    AddPreviewMenu(QStringLiteral("Apple Help Viewer"));
+    AddPreviewMenu(QStringLiteral("Tessera 4 Viewer"));
+    for (const QString& name : XMLGlobals::previewdict.keys())
+        AddPreviewMenu(name);
+    AddPreviewMenu(QStringLiteral("-"));
+    AddPreviewMenu(QStringLiteral("Modify Viewer List"));
+}
+
 void ClearPluginMenus() {
     for (const QString& n : PluginMenuNames())
         clearMenu(MenuCode().menu(n));

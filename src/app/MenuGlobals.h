@@ -48,6 +48,9 @@ inline std::function<void(const QString& path)> OpenProject;
 // --- Run-time menu entries --------------------------------------------------
 
 void AddEditorMenu(const QString& name);
+// Fills both Preview submenus: the two built-in viewers, the viewer list,
+// a separator and "Modify Viewer List".
+void BuildViewerMenu();
 void AddPreviewMenu(const QString& name);
 void AddPluginMenu(const QString& name, const QString& category, const QString& submenu);
 void AddRecentMenu(const QString& name, const QString& projectFile);

@@ -278,6 +278,11 @@ void QPApp::Event_EnableMenuItems(MenuBar& bar) {
 }
 
 bool QPApp::Event_Close() {
+    // Code windows first: each may ask to save its page, and one that stays
+    // open stops the quit before any project closes.
+    for (QWidget* w : WindowList::frontToBack())
+        if (w->inherits("CodeWin") && !w->close())
+            return false;
     for (QWidget* w : WindowList::frontToBack()) {
         if (!w->inherits("ProjectWin"))
             continue;

@@ -1,55 +1,758 @@
 #include "codewindow/CodeWin.h"
 
+#include "app/BevelHeader.h"
+#include "app/MenuBars.h"
+#include "app/MenuGlobals.h"
+#include "app/PillArrow.h"
+#include "app/WindowList.h"
+#include "app/WindowToolbar.h"
+#include "codewindow/CodeWinHooks.h"
+#include "codewindow/PathMenu.h"
+#include "codewindow/PluginFiles.h"
+#include "core/FileHelpers.h"
+#include "core/LKDataCaster.h"
+#include "core/PageSetupText.h"
+#include "core/Prompts.h"
+#include "core/QPGlobals.h"
+#include "core/SystemHelpers.h"
+#include "core/XMLGlobals.h"
+#include "editor/control/CEFindWin.h"
 #include "editor/control/CodeEditField.h"
+#include "editor/control/CodeEditFieldPrinter.h"
+#include "projectwindow/ProjectWinHooks.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
 
 namespace {
+
+constexpr int kBarHeight = 20;
+constexpr int kScrollSize = 16;
+constexpr RgbColor kCaretLine = 0xFFFFCC;
+constexpr RgbColor kEvenLine = 0xEDF3FF;
+
+const QString kCannotModify = QStringLiteral("The selected file could not be modified.");
+const QString kCannotOpen = QStringLiteral("The selected file cannot be opened.");
+const QString kMissingDetail = QStringLiteral(
+    "The file is either missing, invalid or corrupt. Check to make sure the file is a valid file "
+    "type and has not been moved or deleted.");
+const QString kSaveQuestion = QStringLiteral("Do you want to save the changes made to this file?");
+
 QList<QPointer<CodeWin>>& windowList() {
     static QList<QPointer<CodeWin>> list;
     return list;
 }
+
+void notAvailable() {
+    QPGlobals::AlertNotice(QStringLiteral("This command is not available yet."),
+                           QStringLiteral("This part of Quillpath comes with a later version."));
+}
+
+// The Insert submenu a plugin button pops up.
+QString insertMenuOf(const QString& button) {
+    static const QHash<QString, QString> menus = {
+        {"TBPage", "PageMenu"},       {"TBFormat", "FormatMenu"},   {"TBTables", "TablesMenu"},
+        {"TBStyle", "StyleMenu"},     {"TBcss", "CSSMenu"},         {"TBObjects", "ObjectsMenu"},
+        {"TBForms", "FormsMenu"},     {"TBSpecial", "SpecialMenu"},
+    };
+    return menus.value(button);
+}
+
 }  // namespace
 
-CodeWin::CodeWin(QWidget* parent) : QMainWindow(parent) {
+// --- Creation ------------------------------------------------------------------
+
+CodeWin::CodeWin(QWidget* parent) : QMainWindow(parent), Plugins(*this, this) {
+    setObjectName(QStringLiteral("CodeWin"));
     setAttribute(Qt::WA_DeleteOnClose);
-    DocField = new CodeEditField(this);
-    setCentralWidget(DocField);
+    setWindowTitle(QStringLiteral("Document[*]"));
+    setMinimumSize(300, 200);
+    resize(700, 400);
+
+    auto* content = new QWidget(this);
+    content->installEventFilter(this);
+    setCentralWidget(content);
+
+    BarPath = new BevelHeader(content);
+    BarPath->Caption = QStringLiteral("File Path");
+    BarPathBtn = new PillArrow(BarPath);
+    BarPathBtn->setGeometry(105, 3, 14, 14);
+    connect(BarPathBtn, &PillArrow::MouseUp, this, &CodeWin::BarPathBtn_MouseUp);
+    BarCharSet = new BevelHeader(content);
+    BarCharSet->Caption = QStringLiteral("ISO-8859-1");
+    BarCharBtn = new PillArrow(BarCharSet);
+    BarCharBtn->setGeometry(125, 3, 14, 14);
+    connect(BarCharBtn, &PillArrow::MouseUp, this, &CodeWin::BarCharBtn_MouseUp);
+    BarEmpty = new BevelHeader(content);
+
+    CEVertScroll = new QScrollBar(Qt::Vertical, content);
+    CEHorzScroll = new QScrollBar(Qt::Horizontal, content);
+    for (QScrollBar* bar : {CEVertScroll, CEHorzScroll}) {
+        bar->setRange(0, 0);
+        bar->setSingleStep(1);
+        bar->setPageStep(20);
+        bar->setTracking(true);
+    }
+
+    DocField = new CodeEditField(content);
+    DocField->setIgnoreRepaint(false);
+    DocField->setDirtyLinesColor(0xFF9999);
+    DocField->setDisplayDirtyLines(false);
+    DocField->setGutterSeparationLineColor(0x888888);
+    DocField->setGutterBackgroundColor(0xEEEEEE);
+    DocField->setThickInsertionPoint(true);
+    DocField->setCaretColor(0x000000);
+    DocField->setLineNumbersTextSize(9);
+    DocField->setLineNumbersTextFont(QStringLiteral("System"));
+    DocField->setLineNumbersColor(0x888888);
+    DocField->setDisplayLineNumbers(true);
+    DocField->setBorderColor(0x888888);
+    DocField->setBorder(true);
+    DocField->setBackColor(0xFFFFFF);
+    DocField->setRightMarginAtPixel(0);
+    DocField->setDisplayRightMarginMarker(false);
+    DocField->setLeftMarginOffset(5);
+    DocField->setTextSelectionColor(0x000000);
+    DocField->setTextColor(0x000000);
+    DocField->setTextFont(QStringLiteral("System"));
+    DocField->ClearHighlightedRangesOnTextChange = true;
+    DocField->setEnableLineFoldings(false);
+    DocField->setDisplayInvisibleCharacters(false);
+    DocField->AutoIndentNewLines = true;
+    DocField->BracketHighlightColor = 0xFFFF00;
+    DocField->HighlightMatchingBracketsMode = 0;
+    DocField->HighlightMatchingBrackets = false;
+    DocField->AutoCloseBrackets = false;
+    DocField->AutocompleteAppliesStandardCase = true;
+    DocField->EnableAutocomplete = true;
+    DocField->setHost(this);
+    DocField->undoManager().menuRefresh = [] { MenuGlobals::RefreshMenus(); };
+    connect(CEVertScroll, &QScrollBar::valueChanged, DocField, &CodeEditField::setScrollPosition);
+    connect(CEHorzScroll, &QScrollBar::valueChanged, DocField, &CodeEditField::setScrollPositionX);
+    layoutControls();
+    DocField->Open();
+
+    buildToolbar();
     windowList().append(this);
+    AddMenuHandlers();
+    Event_Open();
 }
 
 CodeWin::~CodeWin() {
     windowList().removeAll(this);
+    MenuGlobals::RemoveWindowMenu(this);
+    // The editor calls back into the window while it closes.
+    if (DocField) {
+        DocField->Close();
+        DocField->setHost(nullptr);
+    }
+}
+
+void CodeWin::layoutControls() {
+    const QSize size = centralWidget()->size();
+    const int w = std::max(size.width(), 300);
+    const int h = std::max(size.height(), 100);
+    BarPath->setGeometry(-5, 0, 120, kBarHeight);
+    BarCharSet->setGeometry(114, 0, 140, kBarHeight);
+    BarEmpty->setGeometry(253, 0, w - 253, kBarHeight);
+    CEVertScroll->setGeometry(w - kScrollSize, kBarHeight, kScrollSize, h - kBarHeight - kScrollSize);
+    CEHorzScroll->setGeometry(0, h - kScrollSize, w - kScrollSize, kScrollSize);
+    DocField->setGeometry(0, kBarHeight, w - kScrollSize, h - kBarHeight - kScrollSize);
+}
+
+bool CodeWin::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        layoutControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CodeWin::buildToolbar() {
+    // The space and Preview stand at the right end.
+    CodeToolbar1 = buildWindowToolbar(
+        this, QStringLiteral("CodeToolbar1"), 24,
+        {
+            {"TBEditor", "Editor", "File Save and Settings", "teeditor"},
+            {"TBToolbox", "Tools", "Find and Replace, Utilities...", "tbtools"},
+            {"TBSepLine1", "", "", ""},
+            {"TBPage", "Page", "Meta, Body, Frames...", "tepage"},
+            {"TBFormat", "Format", "Paragraphs, Lists, Hyperlinks...", "teformat"},
+            {"TBTables", "Tables", "Table Elements...", "tetables"},
+            {"TBStyle", "Style", "Fonts, Text Styling...", "testyles"},
+            {"TBcss", "CSS", "Cascading Style Sheets", "tecss"},
+            {"TBObjects", "Objects", "Images, Media, Scripts...", "teobjects"},
+            {"TBForms", "Forms", "Form Elements...", "teforms"},
+            {"TBSpecial", "Special", "Non-Standard Tags...", "tespecial"},
+            {"TBSpacer", "", "", ""},
+            {"TBPreview", "Preview", "Preview Help Book", "tbprevhb"},
+        },
+        [this](const QString& name) { CodeToolbar1_Action(name); });
+}
+
+void CodeWin::Event_Open() {
+    MenuCode().installOn(this);
+    // The window repaints itself once shortly after opening.
+    if (QPGlobals::RunningTiger()) {
+        QPalette back = palette();
+        back.setColor(QPalette::Window, QColor(0xE9, 0xE9, 0xE9));
+        setPalette(back);
+        setAutoFillBackground(true);
+        QTimer::singleShot(10, this, [this] { repaint(); });
+    }
+    needsavecode = false;
+    BuildCViewerMenu();
+    BuildPluginMenus();
+    BuildCharSetMenu();
+    if (!QPGlobals::codefont.isEmpty())
+        DocField->setTextFont(QPGlobals::codefont);
+    if (QPGlobals::codesize > 0)
+        DocField->setTextSize(QPGlobals::codesize);
+    if (QPGlobals::HTMLSyntaxDefinition)
+        DocField->setSyntaxDefinition(QPGlobals::HTMLSyntaxDefinition);
+    DocField->setFocus();
 }
 
 CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& sourceFolder) {
+    for (CodeWin* window : openWindows()) {
+        if (QPGlobals::SameSourceFile(window->docfile, file)) {
+            WindowList::showAndRaise(window);
+            return window;
+        }
+    }
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly))
         return nullptr;
-    auto* win = new CodeWin;
-    win->docfile = file;
-    win->maintocnode = toc;
-    win->prjsource = sourceFolder;
-    win->Populate(in.readAll());
-    win->show();
-    return win;
+    const QByteArray bytes = in.readAll();
+    auto* window = new CodeWin;
+    const QString title = QFileInfo(file).fileName();
+    window->setWindowTitle(title + QStringLiteral("[*]"));
+    window->docfile = QFileInfo(file).absoluteFilePath();
+    window->maintocnode = toc;
+    window->prjsource = sourceFolder;
+    window->Populate(bytes);
+    window->StatusCode(false);
+    MenuGlobals::AddWindowMenu(window, title);
+    WindowList::showAndRaise(window);
+    return window;
 }
 
 QList<CodeWin*> CodeWin::openWindows() {
     QList<CodeWin*> out;
     for (const auto& w : windowList())
-        if (w)
+        if (w && !w->m_closed)
             out.append(w);
     return out;
 }
 
 void CodeWin::Populate(const QByteArray& text) {
-    DocField->setText(QString::fromUtf8(text));
-    StatusCode(false);
+    BuildFPathMenu();
+    const PageRead page = PageCharSets::read(text);
+    DefineCharVars(page.set);
+    DocField->setText(page.text);
+    DocField->ClearDirtyLines();
+    UpdateDocInfo();
 }
 
 void CodeWin::StatusCode(bool needsave) {
     needsavecode = needsave;
     setWindowModified(needsave);
+    MenuGlobals::RefreshMenus();
+}
+
+// --- Window events ---------------------------------------------------------------
+
+void CodeWin::closeEvent(QCloseEvent* event) {
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (needsavecode) {
+        const int answer = QPGlobals::AlertChoice(
+            kSaveQuestion,
+            QStringLiteral("If you don't save before closing, your changes will be lost."),
+            QPGlobals::StyleSave);
+        // A save that fails keeps the window, so nothing is lost.
+        if (answer == 2 || (answer == 1 && !SaveCodeFile())) {
+            event->ignore();
+            return;
+        }
+    }
+    m_closed = true;
+    MenuGlobals::RemoveWindowMenu(this);
+    event->accept();
+}
+
+void CodeWin::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        const bool active = isActiveWindow();
+        for (BevelHeader* bar : {BarPath, BarCharSet, BarEmpty})
+            active ? bar->Active() : bar->Disabled();
+        BarPathBtn->update();
+        BarCharBtn->update();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void CodeWin::keyPressEvent(QKeyEvent* event) {
+    // Keys the focused control left: Command-Left and Command-Right move the
+    // editor's caret to its line's start and end.
+    const bool command = event->modifiers() & Qt::ControlModifier;
+    if (command && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        const int line = DocField->LineNumAtCharPos(DocField->SelStart());
+        int target = DocField->CharPosAtLineNum(line);
+        if (event->key() == Qt::Key_Right) {
+            QString text = DocField->GetLine(line);
+            while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+                text.chop(1);
+            target += text.size();
+        }
+        DocField->setSelStart(std::clamp(target, 0, DocField->TextLength()));
+        DocField->setSelLength(0);
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+// --- The editor's events ------------------------------------------------------------
+
+void CodeWin::Open() {
+    DocField->SetScrollbars(CEHorzScroll, CEVertScroll);
+    DocField->setLeftMarginOffset(5);
+    DocField->EnableAutocomplete = true;
+    DocField->setBorder(true);
+    DocField->setDisplayLineNumbers(true);
+    DocField->setEnableLineFoldings(false);
+    DocField->setThickInsertionPoint(true);
+    DocField->ClearDirtyLines();
+    DocField->setDisplayDirtyLines(false);
+    DocField->setDisplayRightMarginMarker(false);
+    DocField->AutoIndentNewLines = true;
+    DocField->setDisplayInvisibleCharacters(false);
+    DocField->ClearBookmarks();
+    DocField->HighlightMatchingBrackets = false;
+}
+
+void CodeWin::SelChanged(int line, int column, int length) {
+    currline = line;
+    currcolumn = column;
+    currlength = length;
+    UpdateDocInfo();
+}
+
+void CodeWin::TextChanged() {
+    StatusCode(true);
+}
+
+bool CodeWin::UseBackgroundColorForLine(int line, RgbColor& color) {
+    if (line == DocField->CaretLine()) {
+        color = kCaretLine;
+        return true;
+    }
+    if (line % 2 != 0)
+        return false;
+    color = kEvenLine;
+    return true;
+}
+
+void CodeWin::PaintBelowLine(int line, QPainter& g, int x, int y, int width, int height) {
+    if (line != DocField->CaretLine())
+        return;
+    g.setPen(QColor(QRgb(kCaretLine)));
+    g.drawLine(x, y + height - 1, x + width, y + height - 1);
+    g.drawLine(x, y, x + width, y);
+}
+
+std::shared_ptr<AutocompleteOptions> CodeWin::AutocompleteOptionsForPrefix(const QString& prefix) {
+    (void)prefix;
+    return nullptr;
+}
+
+bool CodeWin::ShouldTriggerAutocomplete(const QString& key, bool hasOptions) {
+    return key == QStringLiteral("\t") && hasOptions &&
+           !(QApplication::keyboardModifiers() & Qt::AltModifier);
+}
+
+bool CodeWin::ConstructContextualMenu(QMenu* base, int x, int y) {
+    (void)x;
+    (void)y;
+    MenuBar& bar = MenuCode();
+    if (QAction* item = bar.item(QStringLiteral("SCharMenu")))
+        base->addAction(item);
+    for (const QString& name : MenuGlobals::PluginMenuNames())
+        if (QMenu* menu = bar.menu(name))
+            base->addMenu(menu);
+    return false;
+}
+
+QString CodeWin::selectedText() const {
+    return DocField->SelText();
+}
+
+void CodeWin::replaceSelection(const QString& text) {
+    DocField->setSelText(text);
+    DocField->Redraw(false);
+}
+
+// --- Status ------------------------------------------------------------------------
+
+void CodeWin::UpdateDocInfo() {
+    const QString size = QPGlobals::CalcFileSize(qint32(QFileInfo(docfile).size()));
+    QString text = QStringLiteral("Line: ") + QString::number(currline) + QStringLiteral(",  ") +
+                   QStringLiteral("Column") + QStringLiteral(": ") + QString::number(currcolumn);
+    if (currlength > 0)
+        text += QStringLiteral(", ") + QStringLiteral("Selected") + QStringLiteral(": ") +
+                QString::number(currlength);
+    text += QStringLiteral(",  ") + QStringLiteral("Size") + QStringLiteral(": ") + size;
+    BarEmpty->Caption = text;
+    BarEmpty->Active();
+}
+
+QString CodeWin::statusText() const {
+    return BarEmpty->Caption;
+}
+
+// --- Character sets -------------------------------------------------------------------
+
+void CodeWin::BuildCharSetMenu() {
+    delete CharSetMenu;
+    CharSetMenu = new QMenu(this);
+    CharSetMenu->setObjectName(QStringLiteral("CharSetMenu"));
+    DefineCharVars(PageCharSet{});
+    for (const QString& name : PageCharSets::menuNames()) {
+        QAction* item = CharSetMenu->addAction(name);
+        connect(item, &QAction::triggered, this, [this, name] { chooseCharSet(name); });
+    }
+}
+
+void CodeWin::DefineCharVars(const PageCharSet& set) {
+    charsetenc = set;
+    charsetstr = set.shown;
+    BarCharSet->Caption = set.shown;
+    BarCharSet->Active();
+}
+
+void CodeWin::chooseCharSet(const QString& name) {
+    if (name.compare(charsetstr, Qt::CaseInsensitive) == 0)
+        return;
+    const PageCharSet set = PageCharSets::chosen(name);
+    const QString text = PageCharSets::rewriteTag(DocField->Text(), set.shown);
+    const PageEncoded encoded = PageCharSets::encode(set, text);
+    if (!encoded.ok) {
+        QPGlobals::AlertWarning(PageCharSets::unencodableMessage(set.shown),
+                                PageCharSets::unencodableExplanation(encoded.badLine));
+        return;
+    }
+    DefineCharVars(set);
+    DocField->setText(text);
+    DocField->Redraw(false);
+    StatusCode(true);
+}
+
+void CodeWin::BarCharBtn_MouseUp() {
+    popup(CharSetMenu);
+}
+
+void CodeWin::popup(QMenu* menu) {
+    if (!menu)
+        return;
+    MenuGlobals::RefreshMenus();
+    if (ProjectWinHooks::PopupMenu)
+        ProjectWinHooks::PopupMenu(menu, QCursor::pos());
+    else
+        menu->exec(QCursor::pos());
+}
+
+// --- Saving, path menu and printing ---------------------------------------------------------
+
+void CodeWin::fileMissing() {
+    QPGlobals::AlertWarning(kCannotModify, kMissingDetail);
+}
+
+bool CodeWin::writePage(const QString& path) {
+    const PageEncoded encoded = PageCharSets::encode(charsetenc, DocField->Text());
+    if (!encoded.ok) {
+        QPGlobals::AlertWarning(PageCharSets::unencodableMessage(charsetstr),
+                                PageCharSets::unencodableExplanation(encoded.badLine));
+        return false;
+    }
+    if (!DocField->Save(path, QStringLiteral("Text"), charsetenc)) {
+        fileMissing();
+        return false;
+    }
+    return true;
+}
+
+bool CodeWin::SaveCodeFile() {
+    if (docfile.isEmpty() || !QFileInfo(docfile).isFile()) {
+        fileMissing();
+        return false;
+    }
+    if (!writePage(docfile))
+        return false;
+    UpdateDocInfo();
+    StatusCode(false);
+    return true;
+}
+
+bool CodeWin::SaveAsCFile() {
+    Prompts::FileDialog dialog;
+    dialog.parent = this;
+    dialog.title = QStringLiteral("Save As...");
+    dialog.prompt = QStringLiteral("Enter a filename with file extension (.htm or .html)");
+    dialog.suggestedName = QStringLiteral("untitled") + QPGlobals::defhfext;
+    dialog.acceptLabel = QStringLiteral("Save");
+    dialog.directory = prjsource;
+    const QString chosen = Prompts::current().saveFile(dialog);
+    if (chosen.isEmpty())
+        return false;
+    if (!writePage(chosen))
+        return false;
+    docfile = QFileInfo(chosen).absoluteFilePath();
+    LKDataCaster::Send(LKDataCaster::MsgSourceFileAdded, {docfile, 0});
+    setWindowTitle(QFileInfo(docfile).fileName() + QStringLiteral("[*]"));
+    UpdateDocInfo();
+    BuildFPathMenu();
+    StatusCode(false);
+    return true;
+}
+
+void CodeWin::BuildFPathMenu() {
+    if (QMenu* menu = PathMenu::build(docfile, this)) {
+        delete FPathMenu;
+        FPathMenu = menu;
+    }
+}
+
+void CodeWin::BarPathBtn_MouseUp() {
+    popup(FPathMenu);
+}
+
+void CodeWin::PrintOpenCode() {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!QPGlobals::PageSettings.isEmpty())
+        if (const auto layout = PageSetupText::parse(QPGlobals::PageSettings))
+            printer.setPageLayout(*layout);
+    QPrintDialog dialog(&printer, this);
+    if (Prompts::current().runModal(&dialog) != QDialog::Accepted)
+        return;
+    printPages(printer);
+}
+
+void CodeWin::printPages(QPrinter& printer) {
+    QPainter g;
+    if (!g.begin(&printer))
+        return;
+    // The page is drawn in points, as the printer setup gives its sizes.
+    const double scale = printer.resolution() / 72.0;
+    g.scale(scale, scale);
+    const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPoints().size());
+    auto drawer = DocField->CodeEditFieldPrinter(g);
+    const int last = DocField->LineCount() - 1;
+    int first = 0;
+    while (true) {
+        g.setPen(QColor(0xCC, 0xCC, 0xCC));
+        g.setBrush(Qt::NoBrush);
+        g.drawRect(area.adjusted(0, 0, -1, -1));
+        const int drawn = drawer->DrawBlock(area.left(), area.top(), area.width(), area.height(),
+                                            std::make_pair(first, std::max(last, first)), true,
+                                            DocField->DisplayLineNumbers());
+        // A page that drew nothing new ends the loop.
+        if (drawn < first || drawn >= last)
+            break;
+        first = drawn + 1;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        printer.newPage();
+    }
+    g.end();
+}
+
+// --- Menus -------------------------------------------------------------------------------
+
+void CodeWin::AddMenuHandlers() {
+    auto bind = [this](const char* name, std::function<void()> handler) {
+        registerMenuHandler(QString::fromLatin1(name), std::move(handler));
+    };
+    bind("FileSaveC", [this] {
+        if (needsavecode)
+            SaveCodeFile();
+    });
+    bind("FileSaveAsC", [this] { SaveAsCFile(); });
+    bind("FileClose", [this] { close(); });
+    bind("FilePSetupC", [] { MenuGlobals::MShowPSetup(); });
+    bind("FilePrintC", [this] { PrintOpenCode(); });
+    bind("EditUndo", [this] { DocField->Undo(); });
+    bind("EditRedo", [this] { DocField->Redo(); });
+    bind("FindFind", [] {
+        CEFindWin* find = CEFindWin::instance();
+        find->show();
+        find->raise();
+        find->activateWindow();
+    });
+    bind("FindFindNext", [] { CEFindWin::findNext(); });
+    bind("FindReplace", [] { CEFindWin::replace(); });
+    bind("FindReplaceFindNext", [] { CEFindWin::replaceAndFind(); });
+    bind("EditPrefsC", [] { MenuGlobals::MShowPrefs(); });
+    bind("SCharMenu", [this] { ToolsActions(QStringLiteral("Special Characters")); });
+    bind("AboutItemC", [] { MenuGlobals::MShowAbout(); });
+    bind("UpdatesItemC", [] { MenuGlobals::MShowUpdates(); });
+    bind("PlugsItemC", [] { MenuGlobals::MShowPlugins(); });
+    bind("BugItemC", [] { MenuGlobals::MShowRepBug(); });
+    bind("TechItemC", [] { MenuGlobals::MShowSupport(); });
+}
+
+void CodeWin::enableMenuItems(MenuBar& bar) {
+    if (&bar != &MenuCode() || m_closed)
+        return;
+    auto set = [&bar](const QString& name, bool enabled) {
+        if (QAction* a = bar.item(name))
+            a->setEnabled(enabled);
+    };
+    set(QStringLiteral("FileSaveC"), needsavecode);
+    for (const char* name : {"FileSaveAsC", "FileClose", "FilePreview", "FilePrintC", "FilePSetupC",
+                             "FileQuit"})
+        set(QString::fromLatin1(name), true);
+    set(QStringLiteral("EditUndo"), DocField->CanUndo());
+    set(QStringLiteral("EditRedo"), DocField->CanRedo());
+    set(QStringLiteral("EditPrefsC"), true);
+    set(QStringLiteral("SCharMenu"), true);
+    for (const QString& name : MenuGlobals::PluginMenuNames())
+        set(name, true);
+    for (const char* name : {"UpdatesItemC", "PlugsItemC", "TechItemC", "BugItemC", "AboutItemC"})
+        set(QString::fromLatin1(name), true);
+}
+
+void CodeWin::ToolsActions(const QString& tool) {
+    if (tool != QLatin1String("Special Characters"))
+        return;
+    if (CodeWinHooks::SpecialCharacters)
+        CodeWinHooks::SpecialCharacters(*this);
+    else
+        notAvailable();
+}
+
+void CodeWin::BuildCViewerMenu() {
+    MenuGlobals::BuildViewerMenu();
+}
+
+void CodeWin::BuildPluginMenus() {
+    MenuGlobals::ClearPluginMenus();
+    const auto menus = PluginFiles::buildMenus(QPGlobals::codepluginsdir);
+    if (!menus)
+        return;
+    for (const PluginFiles::Menu& menu : *menus)
+        for (const QString& name : menu.names)
+            MenuGlobals::AddPluginMenu(name, menu.category, menu.category + QStringLiteral("Menu"));
+}
+
+void CodeWin::LoadPlugin(const QString& name, const QString& category) {
+    Plugins.LoadPlugin(QPGlobals::codepluginsdir, name, category);
+}
+
+void CodeWin::PreviewActions(const QString& name) {
+    if (name == QLatin1String("Modify Viewer List")) {
+        MenuGlobals::closeWindows(QStringLiteral("ArrayWin"));
+        if (ProjectWinHooks::EditAppList)
+            ProjectWinHooks::EditAppList(this, 1);
+        else
+            notAvailable();
+        BuildCViewerMenu();
+        return;
+    }
+    if (needsavecode) {
+        const int answer = QPGlobals::AlertChoice(
+            kSaveQuestion,
+            QStringLiteral("Your latest changes will only be displayed in Preview if they are "
+                           "saved first."),
+            QPGlobals::StyleSave);
+        if (answer == 1)
+            SaveCodeFile();
+    }
+    if (name == QLatin1String("MS HTML Help Viewer"))
+        return;
+    if (docfile.isEmpty() || !QFileInfo(docfile).isFile()) {
+        QPGlobals::AlertWarning(kCannotOpen, kMissingDetail);
+        return;
+    }
+    if (name == QLatin1String("Apple Help Viewer")) {
+        if (ProjectWinHooks::OpenWithSystem)
+            ProjectWinHooks::OpenWithSystem(docfile);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(docfile));
+        return;
+    }
+    if (name == QLatin1String("Tessera 4 Viewer")) {
+        if (ProjectWinHooks::RunTessera)
+            ProjectWinHooks::RunTessera(QStringLiteral("Preview"), prjsource, docfile, maintocnode);
+        else
+            notAvailable();
+        return;
+    }
+    if (!XMLGlobals::previewdict.contains(name)) {
+        QPGlobals::AlertWarning(QStringLiteral("Preview Menu Item (Key: ") + name +
+                                    QStringLiteral(") not in preview dictionary."),
+                                QStringLiteral("Please report this PreviewActions error to ") +
+                                    QPGlobals::supportcontact);
+        return;
+    }
+    const QString app = XMLGlobals::previewdict.value(name);
+    if (app.isEmpty() || !QFileInfo::exists(app)) {
+        QPGlobals::AlertWarning(QStringLiteral("The selected help viewer could not be found."), name);
+        return;
+    }
+    try {
+        QPGlobals::OpenFileWithApp(app, docfile, this);
+    } catch (const std::exception&) {
+        QPGlobals::AlertWarning(kCannotOpen, kMissingDetail);
+    }
+}
+
+// --- Toolbar ------------------------------------------------------------------------------
+
+QMenu* CodeWin::toolbarMenu(const QString& button) {
+    MenuBar& bar = MenuCode();
+    auto fresh = [this](std::initializer_list<const char*> names) {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const char* name : names) {
+            if (QLatin1String(name) == QLatin1String("-"))
+                menu->addSeparator();
+            else if (QAction* item = MenuCode().item(QString::fromLatin1(name)))
+                menu->addAction(item);
+        }
+        return menu;
+    };
+    if (button == QLatin1String("TBEditor"))
+        return fresh({"FileSaveC", "FileSaveAsC", "-", "FilePSetupC", "FilePrintC"});
+    if (button == QLatin1String("TBToolbox"))
+        return fresh({"EditFind", "SCharMenu"});
+    if (const QString insert = insertMenuOf(button); !insert.isEmpty())
+        return bar.menu(insert);
+    if (button == QLatin1String("TBPreview"))
+        return bar.menu(QStringLiteral("FilePreview"));
+    return nullptr;
+}
+
+void CodeWin::CodeToolbar1_Action(const QString& button) {
+    QMenu* menu = toolbarMenu(button);
+    if (!menu)
+        return;
+    QPointer<QMenu> guard(menu);
+    popup(menu);
+    // A pop-up of our own goes once it has closed.
+    if (guard && guard->testAttribute(Qt::WA_DeleteOnClose) && !guard->isVisible())
+        guard->deleteLater();
 }

@@ -1,17 +1,31 @@
 #pragma once
 
 #include "app/MenuBar.h"
+#include "codewindow/CodePlugin.h"
+#include "codewindow/PluginRunner.h"
+#include "core/PageCharSet.h"
 #include "core/XmlRef.h"
+#include "editor/control/CodeEditHost.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
 
+class BevelHeader;
 class CodeEditField;
+class PillArrow;
+class QMenu;
+class QPrinter;
+class QScrollBar;
+class QToolBar;
+class QToolButton;
 
 // The page-editing window: one per open text file of the project.
-class CodeWin : public QMainWindow, public MenuTarget {
+class CodeWin : public QMainWindow,
+                public MenuTarget,
+                public CodeEditHost,
+                public PluginTarget {
     Q_OBJECT
 public:
     explicit CodeWin(QWidget* parent = nullptr);
@@ -33,4 +47,88 @@ public:
     QString prjsource;
     CodeEditField* DocField = nullptr;
     bool needsavecode = false;
+
+    // The page's character set and the name its bar shows.
+    PageCharSet charsetenc;
+    QString charsetstr;
+    // Caret line (from 1), column (from 0) and selection length as last reported.
+    int currline = 0;
+    int currcolumn = 0;
+    int currlength = 0;
+
+    // Saving and printing. Both saves answer whether the page was written.
+    bool SaveCodeFile();
+    bool SaveAsCFile();
+    void PrintOpenCode();
+    // Prints the page on a printer that is set up already.
+    void printPages(QPrinter& printer);
+
+    // Character sets.
+    void BuildCharSetMenu();
+    void DefineCharVars(const PageCharSet& set);
+    // A set chosen in the bar's menu: rewrites the tag and marks the page.
+    void chooseCharSet(const QString& name);
+    void BarCharBtn_MouseUp();
+
+    // Path menu, status text, menus.
+    void BuildFPathMenu();
+    void BarPathBtn_MouseUp();
+    void UpdateDocInfo();
+    QString statusText() const;
+    static void BuildCViewerMenu();
+    static void BuildPluginMenus();
+    void ToolsActions(const QString& tool);
+    Q_INVOKABLE void PreviewActions(const QString& name);
+    Q_INVOKABLE void LoadPlugin(const QString& name, const QString& category);
+    // The menu a toolbar button pops up (built anew at each press).
+    QMenu* toolbarMenu(const QString& button);
+    void CodeToolbar1_Action(const QString& button);
+
+    void enableMenuItems(MenuBar& bar) override;
+
+    // Controls.
+    BevelHeader* BarPath = nullptr;
+    PillArrow* BarPathBtn = nullptr;
+    BevelHeader* BarCharSet = nullptr;
+    PillArrow* BarCharBtn = nullptr;
+    BevelHeader* BarEmpty = nullptr;
+    QScrollBar* CEVertScroll = nullptr;
+    QScrollBar* CEHorzScroll = nullptr;
+    QToolBar* CodeToolbar1 = nullptr;
+    QMenu* FPathMenu = nullptr;
+    QMenu* CharSetMenu = nullptr;
+    PluginRunner Plugins;
+
+    // The editor's events.
+    void Open() override;
+    void SelChanged(int line, int column, int length) override;
+    void TextChanged() override;
+    bool UseBackgroundColorForLine(int line, RgbColor& color) override;
+    void PaintBelowLine(int line, QPainter& g, int x, int y, int width, int height) override;
+    std::shared_ptr<AutocompleteOptions> AutocompleteOptionsForPrefix(const QString& prefix) override;
+    bool HandlesShouldTriggerAutocomplete() const override { return true; }
+    bool ShouldTriggerAutocomplete(const QString& key, bool hasOptions) override;
+    bool ConstructContextualMenu(QMenu* base, int x, int y) override;
+
+    // The code plugins' view of the window.
+    QString selectedText() const override;
+    void replaceSelection(const QString& text) override;
+    QString sourceFolder() const override { return prjsource; }
+    QString pageFile() const override { return docfile; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void AddMenuHandlers();
+    void Event_Open();
+    void layoutControls();
+    void buildToolbar();
+    void popup(QMenu* menu);
+    bool writePage(const QString& path);
+    void fileMissing();
+    bool m_closed = false;
 };

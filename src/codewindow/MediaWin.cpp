@@ -1,4 +1,5 @@
 #include "codewindow/MediaWin.h"
+#include "codewindow/PathMenu.h"
 
 #include "app/BevelHeader.h"
 #include "app/MenuBars.h"
@@ -22,6 +23,8 @@
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QPushButton>
+#include <QMenuBar>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QTimer>
 #include <QVideoSink>
@@ -50,9 +53,16 @@ QString dimensions(int width, int height) {
 
 MediaWin::MediaWin(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(320, 310);
     setMinimumSize(320, 100);
-    MediaBG = new QWidget(this);
+    // The menubar stands in the window here: the content goes below it.
+    m_content = new QWidget(this);
+    if (MenuBasicBuilt()) {
+        m_menuBar = MenuBasic().installOn(this);
+        m_top = m_menuBar->sizeHint().height();
+    }
+    m_content->move(0, m_top);
+    resizeContent(320, 310);
+    MediaBG = new QWidget(m_content);
     MediaBG->setGeometry(0, 20, 320, 290);
     MediaBG->setAutoFillBackground(true);
     QPalette grey = MediaBG->palette();
@@ -66,16 +76,39 @@ MediaWin::MediaWin(QWidget* parent) : QWidget(parent, Qt::Window) {
     MediaPlayer->setGeometry(10, 12, 100, 100);
     MediaPlayer->hide();
 
-    BarPath = new BevelHeader(this);
+    BarPath = new BevelHeader(m_content);
     BarPath->setGeometry(-5, 0, 120, 20);
     BarPath->Caption = QStringLiteral("File Path");
     BarPathBtn = new PillArrow(BarPath);
     BarPathBtn->setGeometry(100, 3, 14, 14);
     connect(BarPathBtn, &PillArrow::MouseUp, this, &MediaWin::BarPathBtn_MouseUp);
-    BarEmpty = new BevelHeader(this);
+    BarEmpty = new BevelHeader(m_content);
     BarEmpty->setGeometry(114, 0, 206, 20);
-    if (MenuBasicBuilt())
-        MenuBasic().installOn(this);
+}
+
+void MediaWin::resizeContent(int width, int height) {
+    m_content->resize(width, height);
+    resize(width, height + m_top);
+}
+
+void MediaWin::resizeEvent(QResizeEvent* event) {
+    // The grey area and the canvas follow every edge, the status bar the
+    // right one.
+    QWidget::resizeEvent(event);
+    if (!MediaBG || !BarEmpty)
+        return;
+    const int w = width();
+    const int h = std::max(height() - m_top, 40);
+    m_content->setGeometry(0, m_top, w, h);
+    if (m_menuBar)
+        m_menuBar->setGeometry(0, 0, w, m_top);
+    MediaBG->setGeometry(0, 20, w, h - 20);
+    MediaCanvas->setGeometry(12, 10, w - 24, h - 20 - 34);
+    BarEmpty->setGeometry(114, 0, w - 114, 20);
+}
+
+QSize MediaWin::contentSize() const {
+    return m_content->size();
 }
 
 MediaWin::~MediaWin() { MenuGlobals::RemoveWindowMenu(this); }
@@ -128,7 +161,7 @@ bool MediaWin::showPicture(const QString& sizeText) {
     MediaPlayer->hide();
     MediaCanvas->show();
     MediaCanvas->setPixmap(QPixmap::fromImage(picture));
-    resize(qMax(320, picture.width() + 24), picture.height() + 54);
+    resizeContent(qMax(320, picture.width() + 24), picture.height() + 54);
     finish(dimensions(picture.width(), picture.height()) + QStringLiteral("Size: ") + sizeText);
     return true;
 }
@@ -171,7 +204,7 @@ void MediaWin::startMovie(bool video, const QString& sizeText) {
         // A sound always gets its window, whatever the file holds.
         MediaPlayer->setGeometry(10, 20, 300, kBarHeight);
         placeBar(300, 0);
-        resize(qMax(320, kBarNaturalWidth + 20), 100);
+        resizeContent(qMax(320, kBarNaturalWidth + 20), 100);
         player->setSource(QUrl::fromLocalFile(mediafile));
         finish(QStringLiteral("Size: ") + sizeText);
         player->play();
@@ -193,7 +226,7 @@ void MediaWin::startMovie(bool video, const QString& sizeText) {
         Video->setGeometry(0, 0, size.width(), size.height());
         MediaPlayer->setGeometry(10, 12, size.width(), size.height() + kBarHeight);
         placeBar(size.width(), size.height());
-        resize(qMax(320, size.width() + 20), size.height() + kBarHeight + 58);
+        resizeContent(qMax(320, size.width() + 20), size.height() + kBarHeight + 58);
         finish(dimensions(size.width(), size.height()) + QStringLiteral("Size: ") + sizeText);
         Q_EMIT loaded();
     };
@@ -242,22 +275,10 @@ void MediaWin::Populate(const QString& status) {
 }
 
 void MediaWin::BuildFPathMenu() {
-    if (mediafile.isEmpty() || !QFileInfo::exists(mediafile))
-        return;
-    delete FPathMenu;
-    FPathMenu = new QMenu(this);
-    QDir folder = QFileInfo(mediafile).absoluteDir();
-    while (folder.exists()) {
-        AddFPathItem(folder.isRoot() ? QStringLiteral("/") : folder.dirName(), folder.absolutePath());
-        if (folder.isRoot() || !folder.cdUp())
-            break;
+    if (QMenu* menu = PathMenu::build(mediafile, this)) {
+        delete FPathMenu;
+        FPathMenu = menu;
     }
-}
-
-void MediaWin::AddFPathItem(const QString& name, const QString& folder) {
-    auto* item = new FPathMenuItem(name, folder, FPathMenu);
-    item->setText(name);
-    FPathMenu->addAction(item);
 }
 
 void MediaWin::BarPathBtn_MouseUp() {

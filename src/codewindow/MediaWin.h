@@ -50,6 +50,8 @@ public:
     QMediaPlayer* player = nullptr;
 
     QString statusText() const;
+    // The window's content below its menubar.
+    QSize contentSize() const;
 
 Q_SIGNALS:
     // A movie or sound is shown, or did not load (the window is going).
@@ -60,13 +62,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    void AddFPathItem(const QString& name, const QString& folder);
     bool showPicture(const QString& sizeText);
     void startMovie(bool video, const QString& sizeText);
     void fail();
+    void resizeContent(int width, int height);
     void finish(const QString& status);
 
     QAudioOutput* m_audio = nullptr;
@@ -74,4 +77,7 @@ private:
     QSlider* m_position = nullptr;
     QTimer* m_timeout = nullptr;
     bool m_done = false;
+    QWidget* m_content = nullptr;
+    class QMenuBar* m_menuBar = nullptr;
+    int m_top = 0;
 };

@@ -244,9 +244,9 @@ CharSetText CharSetTextEncoding(const QString& charsetName, const QString& text,
     return result;
 }
 
-void WriteCharSetTextFile(const QString& path, const QString& charsetName, const QString& text,
-                          WriteMode mode) {
-    const CharSetText encoded = CharSetTextEncoding(charsetName, text);
+namespace {
+
+void writeEncoded(const QString& path, const CharSetText& encoded, WriteMode mode) {
     if (!encoded.ok)
         throw QPError(encoded.error + QStringLiteral(" File: ") + path);
     const auto failed = [&](const QFileDevice& file) {
@@ -267,6 +267,18 @@ void WriteCharSetTextFile(const QString& path, const QString& charsetName, const
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw failed(file);
+}
+
+}  // namespace
+
+void WriteCharSetTextFile(const QString& path, const QString& charsetName, const QString& text,
+                          WriteMode mode) {
+    writeEncoded(path, CharSetTextEncoding(charsetName, text), mode);
+}
+
+void WriteIcuTextFile(const QString& path, const QString& icuName, const QString& text,
+                      bool byteOrderMark, WriteMode mode) {
+    writeEncoded(path, EncodeIcuText(icuName, text, byteOrderMark), mode);
 }
 
 QString DecodeCharSetText(const QString& charsetName, const QByteArray& bytes) {

@@ -60,6 +60,11 @@ enum class WriteMode { Direct, Atomic };
 void WriteCharSetTextFile(const QString& path, const QString& charsetName, const QString& text,
                           WriteMode mode = WriteMode::Direct);
 
+// Writes text through an ICU converter (see EncodeIcuText), with a mark when
+// asked; throws as WriteCharSetTextFile does.
+void WriteIcuTextFile(const QString& path, const QString& icuName, const QString& text,
+                      bool byteOrderMark, WriteMode mode = WriteMode::Direct);
+
 // Decodes bytes in the named character set (strictly: QPError on bytes that
 // are not valid there).
 QString DecodeCharSetText(const QString& charsetName, const QByteArray& bytes);

@@ -19,6 +19,7 @@
 #include "publish/common/FinishedWin.h"
 #include "projectwindow/ListTitleBar.h"
 #include "app/PillArrow.h"
+#include "app/WindowToolbar.h"
 #include "projectwindow/ProjectWinHooks.h"
 #include "projectwindow/SourceBrowser.h"
 #include "projectwindow/SourceFileOps.h"
@@ -320,50 +321,21 @@ void ProjectWin::buildLayout() {
 }
 
 void ProjectWin::buildToolbar() {
-    ProjToolbar1 = new QToolBar(QStringLiteral("Toolbar"), this);
-    ProjToolbar1->setObjectName(QStringLiteral("ProjToolbar1"));
-    ProjToolbar1->setMovable(false);
-    ProjToolbar1->setFloatable(false);
-    ProjToolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ProjToolbar1->setIconSize(QSize(28, 28));
-    ProjToolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    struct Item {
-        const char* name;
-        const char* caption;
-        const char* tip;
-        const char* icon;
-    };
-    const Item items[] = {
-        {"TBAddFile", "Add Files", "Import or Add New File or Folder", "tbaddpg"},
-        {"TBEditPage", "Edit Page", "Edit Page in Your Favorite HTML Editor", "tbeditpg"},
-        {"TBSepLine1", "", "", ""},
-        {"TBAddTopic", "Add Topic", "Add New Help Topic or Category", "tbaddht"},
-        {"TBEditTopic", "Edit Topic", "Edit Selected Help Topic or Category", "tbeditht"},
-        {"TBSepLine2", "", "", ""},
-        {"TBToolbox", "Tools", "Find and Replace, Utilities...", "tbtools"},
-        {"TBPreview", "Preview", "Preview Help Book", "tbprevhb"},
-        {"TBSpacer", "", "", ""},
-        {"TBExport", "Publish", "Publish Help Book for Software, Web and Print", "tbexphb"},
-    };
-    for (const Item& item : items) {
-        const QString name = QString::fromLatin1(item.name);
-        if (name.startsWith(QLatin1String("TBSepLine"))) {
-            ProjToolbar1->addSeparator()->setObjectName(name);
-            continue;
-        }
-        if (name == QLatin1String("TBSpacer")) {
-            auto* spacer = new QWidget;
-            spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            ProjToolbar1->addWidget(spacer)->setObjectName(name);
-            continue;
-        }
-        QAction* action = ProjToolbar1->addAction(Pictures::icon(QString::fromLatin1(item.icon)),
-                                                  QString::fromUtf8(item.caption));
-        action->setObjectName(name);
-        action->setToolTip(QString::fromUtf8(item.tip));
-        connect(action, &QAction::triggered, this, [this, name] { ProjToolbar1_Action(name); });
-    }
-    addToolBar(Qt::TopToolBarArea, ProjToolbar1);
+    ProjToolbar1 = buildWindowToolbar(
+        this, QStringLiteral("ProjToolbar1"), 28,
+        {
+            {"TBAddFile", "Add Files", "Import or Add New File or Folder", "tbaddpg"},
+            {"TBEditPage", "Edit Page", "Edit Page in Your Favorite HTML Editor", "tbeditpg"},
+            {"TBSepLine1", "", "", ""},
+            {"TBAddTopic", "Add Topic", "Add New Help Topic or Category", "tbaddht"},
+            {"TBEditTopic", "Edit Topic", "Edit Selected Help Topic or Category", "tbeditht"},
+            {"TBSepLine2", "", "", ""},
+            {"TBToolbox", "Tools", "Find and Replace, Utilities...", "tbtools"},
+            {"TBPreview", "Preview", "Preview Help Book", "tbprevhb"},
+            {"TBSpacer", "", "", ""},
+            {"TBExport", "Publish", "Publish Help Book for Software, Web and Print", "tbexphb"},
+        },
+        [this](const QString& name) { ProjToolbar1_Action(name); });
 }
 
 void ProjectWin::Event_Open() {
@@ -740,13 +712,7 @@ void ProjectWin::BuildEditorMenu() {
 }
 
 void ProjectWin::BuildViewerMenu() {
-    MenuGlobals::ClearPreviewMenu();
-    MenuGlobals::AddPreviewMenu(QStringLiteral("Apple Help Viewer"));
-    MenuGlobals::AddPreviewMenu(QStringLiteral("Tessera 4 Viewer"));
-    for (const QString& name : XMLGlobals::previewdict.keys())
-        MenuGlobals::AddPreviewMenu(name);
-    MenuGlobals::AddPreviewMenu(QStringLiteral("-"));
-    MenuGlobals::AddPreviewMenu(QStringLiteral("Modify Viewer List"));
+    MenuGlobals::BuildViewerMenu();
 }
 
 namespace {

@@ -1,7 +1,10 @@
 #include "app/MenuGlobals.h"
 #include "app/WindowList.h"
+#include "codewindow/CodeWin.h"
 #include "codewindow/MediaWin.h"
+#include "core/FileHelpers.h"
 #include "core/Prompts.h"
+#include "core/QPGlobals.h"
 #include "dialogs/ArrayWin.h"
 #include "items/FarsightWin.h"
 #include "project/ProjectRoutines.h"
@@ -113,4 +116,17 @@ void registerProjectWindow() {
         return FarsightWin::Target{found, found->doc.qpjxmlworkshop, &found->doc};
     };
     ProjectWinHooks::OpenMediaWindow = &MediaWin::open;
+    ProjectWinHooks::OpenCodeWindow = [](const QString& file, const XmlRef& toc, const QString& source) {
+        if (!CodeWin::open(file, toc, source))
+            QPGlobals::AlertWarning(QStringLiteral("The selected file cannot be opened."),
+                                    QStringLiteral("The file is either missing, invalid or corrupt. "
+                                                   "Check to make sure the file is a valid file type "
+                                                   "and has not been moved or deleted."));
+    };
+    QPGlobals::OpenCodeWindowFiles = [] {
+        QStringList files;
+        for (CodeWin* window : CodeWin::openWindows())
+            files << window->docfile;
+        return files;
+    };
 }

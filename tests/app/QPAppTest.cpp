@@ -169,6 +169,30 @@ TEST_F(QPAppTest, QuitStopsWhenTheProjectWindowStaysOpen) {
     EXPECT_TRUE(prompts.allAnswered());
 }
 
+// An open page that stays open (Cancel at its save question) stops the quit
+// before the project is asked.
+TEST_F(QPAppTest, QuitStopsWhenACodeWindowStaysOpen) {
+    QPApp app;
+    app.Event_Open();
+    auto* project = new ProjectWin;
+    project->show();
+    auto* page = new CodeWin;
+    bool keep = true;
+    page->mayClose = [&] { return !keep; };
+    page->show();
+    app.Quit();
+    EXPECT_FALSE(app.quitting());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(project->closeRequests, 0);
+    keep = false;
+    app.Quit();
+    EXPECT_TRUE(app.quitting());
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(project->closeRequests, 1);
+    delete page;
+    delete project;
+}
+
 TEST_F(QPAppTest, QuitWithNoProjectWritesOnlyThePreferences) {
     ScriptedPrompts prompts;
     QPApp app;

@@ -15,6 +15,15 @@ public:
         calls << name + "/" + category;
     }
     Q_INVOKABLE void PreviewActions(const QString& name) { calls << "preview " + name; }
+    std::function<bool()> mayClose = [] { return true; };
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (mayClose())
+            event->accept();
+        else
+            event->ignore();
+    }
 };
 
 // A project window that asks before closing.

@@ -79,7 +79,7 @@ TEST_F(MediaWinTest, PicturesAreSizedByTheirPictures) {
         MediaWin::open(file, "image");
         MediaWin* window = windowOn(file);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->size(), c.window);
+        EXPECT_EQ(window->contentSize(), c.window);
         EXPECT_EQ(window->MediaCanvas->pixmap().size(), QSize(c.w, c.h));
         EXPECT_TRUE(window->statusText().startsWith(
             QString("W: %1,  H: %2,  Size: ").arg(c.w).arg(c.h)));
@@ -104,8 +104,8 @@ TEST_F(MediaWinTest, AMotionJpegMovieGetsItsPlayerSize) {
     QObject::connect(window, &MediaWin::loaded, [&] { loaded = true; });
     ASSERT_TRUE(waitFor([&] { return loaded || window->isVisible(); }, 12000));
     EXPECT_EQ(window->MediaPlayer->size(), QSize(160, 135));
-    EXPECT_EQ(window->MediaPlayer->mapTo(window, QPoint(0, 0)), QPoint(10, 32));
-    EXPECT_EQ(window->size(), QSize(320, 193));
+    EXPECT_EQ(window->MediaPlayer->mapTo(window->MediaBG->parentWidget(), QPoint(0, 0)), QPoint(10, 32));
+    EXPECT_EQ(window->contentSize(), QSize(320, 193));
     EXPECT_TRUE(window->statusText().startsWith("W: 160,  H: 120,  Size: "));
     EXPECT_TRUE(window->isVisible());
 }
@@ -117,9 +117,9 @@ TEST_F(MediaWinTest, SoundsAlwaysGetTheAudioWindow) {
         MediaWin::open(path(name), "audio");
         MediaWin* window = windowOn(path(name));
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->size(), QSize(320, 100));
+        EXPECT_EQ(window->contentSize(), QSize(320, 100));
         EXPECT_EQ(window->MediaPlayer->width(), 300);
-        EXPECT_EQ(window->MediaPlayer->mapTo(window, QPoint(0, 0)), QPoint(10, 40));
+        EXPECT_EQ(window->MediaPlayer->mapTo(window->MediaBG->parentWidget(), QPoint(0, 0)), QPoint(10, 40));
         EXPECT_TRUE(window->statusText().startsWith("Size: "));
     }
     EXPECT_EQ(MediaWin::windows().size(), 2);

@@ -2,6 +2,7 @@
 
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
+#include "codewindow/CodeWin.h"
 #include "codewindow/MediaWin.h"
 #include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
@@ -109,6 +110,7 @@ protected:
         QPGlobals::wsplitleft = 200;
         QPGlobals::defhfext = QStringLiteral(".html");
         QPGlobals::defcedit = QStringLiteral("Quillpath Code Editor");
+        QPGlobals::codepluginsdir = QStringLiteral(QP_SOURCE_DIR "/resources/Code Plugins");
         XMLGlobals::prefsqpdir = path("prefs");
         QDir().mkpath(XMLGlobals::prefsqpdir);
         registerProjectWindow();
@@ -140,6 +142,10 @@ protected:
         QPGlobals::OpenCodeWindowFiles = nullptr;
         for (MediaWin* media : MediaWin::windows())
             delete media;
+        for (CodeWin* code : CodeWin::openWindows()) {
+            code->needsavecode = false;
+            delete code;
+        }
         ProjectWinHooks::RunTessera = nullptr;
         ProjectWinHooks::EditAppList = nullptr;
     }

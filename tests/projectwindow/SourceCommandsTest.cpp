@@ -501,6 +501,42 @@ TEST_F(SourceCommandsTest, PictureOpensInTheMediaWindow) {
     EXPECT_TRUE(prompts.allAnswered());
 }
 
+// A text file opens in one code window; while it is open it cannot be renamed.
+TEST_F(SourceCommandsTest, TextFileOpensInACodeWindowAndIsNotRenamed) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    select("style.css");
+    win->ListFiles_DoubleClick();
+    ASSERT_EQ(CodeWin::openWindows().size(), 1);
+    CodeWin* code = CodeWin::openWindows().first();
+    EXPECT_EQ(code->docfile, src("style.css"));
+    EXPECT_EQ(code->prjsource, win->pjdir());
+    EXPECT_EQ(code->maintocnode.node(), helpbook());
+    EXPECT_EQ(QPGlobals::OpenCodeWindowFiles(), QStringList({src("style.css")}));
+    QMenu* windows = MenuProj().menu("ViewMenuP");
+    ASSERT_NE(windows, nullptr);
+    const qsizetype entries = windows->actions().size();
+    win->ViewProjectFile(src("./style.css"), "NONE");
+    EXPECT_EQ(CodeWin::openWindows().size(), 1);
+    EXPECT_EQ(windows->actions().size(), entries);
+
+    select("style.css");
+    prompts.answer(1);
+    win->SourceActions("Rename Item");
+    EXPECT_EQ(headlines(prompts), QStringList({"The selected file is currently open in the Code Editor."}));
+    EXPECT_EQ(win->ListFiles->viewport()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_TRUE(QFileInfo(src("style.css")).isFile());
+
+    // Closed, the file can be renamed again.
+    code->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QPGlobals::OpenCodeWindowFiles().isEmpty());
+    select("style.css");
+    win->SourceActions("Rename Item");
+    EXPECT_NE(win->ListFiles->viewport()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
 TEST(SourceBrowserKinds, RowsFollowTheAppsOneFileKindRule) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

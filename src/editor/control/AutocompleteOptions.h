@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // A host's completions for the word at a field's caret. The host fills
 // Options (in list order) and LongestCommonPrefix; the field fills Prefix
@@ -14,3 +16,6 @@ public:
     QStringList Options;
     QString CurrentPathComponent;
 };
+
+// The field's reply to the suggestion pop-up travels in a message.
+Q_DECLARE_METATYPE(std::shared_ptr<AutocompleteOptions>)

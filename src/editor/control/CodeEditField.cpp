@@ -342,13 +342,27 @@ void CodeEditField::ClearDirtyLines() {
 
 bool CodeEditField::Save(const QString& path, const QString& fileType, const QString& encoding) {
     (void)fileType;  // no file types on this platform
+    return saveThrough(path, [&] {
+        QPGlobals::WriteCharSetTextFile(path, encoding, Text(), QPGlobals::WriteMode::Atomic);
+    });
+}
+
+bool CodeEditField::Save(const QString& path, const QString& fileType, const PageCharSet& set) {
+    (void)fileType;
+    return saveThrough(path, [&] {
+        QPGlobals::WriteIcuTextFile(path, set.icuName, Text(), set.byteOrderMark,
+                                    QPGlobals::WriteMode::Atomic);
+    });
+}
+
+bool CodeEditField::saveThrough(const QString& path, const std::function<void()>& write) {
     saveError.clear();
     if (path.isEmpty()) {
         saveError = tr("No file was given.");
         return false;
     }
     try {
-        QPGlobals::WriteCharSetTextFile(path, encoding, Text(), QPGlobals::WriteMode::Atomic);
+        write();
     } catch (const QPError& e) {
         saveError = e.message();
         return false;
@@ -570,6 +584,23 @@ void CodeEditField::receiveMessage(Message& m) {
             host().HighlightingComplete();
         else if (kind == LineHighlighter::LineHighlighted)
             LineHighlighted(m.Info(2).toInt());
+    } else if (currentAutoCompSuggWin && m.Sender() == currentAutoCompSuggWin.data()) {
+        switch (kind) {
+        case AutoCompSuggWin::Cancelled:
+            AutocompleteCancelled(m.Info(2).toBool());
+            break;
+        case AutoCompSuggWin::OptionsRequest:
+            m.addInfo(3, QVariant::fromValue(CurrentAutocompleteOptions()));
+            break;
+        case AutoCompSuggWin::KeyTyped:
+            HandleKeyDown(m.Info(2).toString());
+            break;
+        case AutoCompSuggWin::OptionSelected:
+            AutocompleteOptionSelected(m.Info(2).toString());
+            break;
+        default:
+            break;
+        }
     }
 }
 
@@ -879,7 +910,9 @@ int CodeEditField::IndentBlockEndLine(int line, bool moveCaret) {
     const auto l = lines->getLine(line);
     if (!l || !mSyntaxDefinition->isBlockEnd(GetLine(line)))
         return 0;
-    const int start = lines->previousBlockStartLine(line, false);
+    // The text is a block end by the definition; the line's own mark may
+    // still be the one from before an edit that made the line anew.
+    const int start = lines->previousBlockStartLine(line, true);
     const auto startLine = start >= 0 ? lines->getLine(start) : nullptr;
     if (!startLine)
         return 0;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "AutoCompSuggWin.h"
 #include "AutocompleteOptions.h"
 #include "CodeEditHost.h"
 
 #include "app/MenuBar.h"
+#include "core/PageCharSet.h"
 
 #include "editor/model/CharSelection.h"
 #include "editor/model/CharSelectionManager.h"
@@ -93,6 +95,7 @@ public:
     void Undo();
     void Redo();
     bool CanUndo() const { return UndoMgr.CanUndo(); }
+    UndoManager& undoManager() { return UndoMgr; }
     bool CanRedo() const { return UndoMgr.CanRedo(); }
     void ResetUndo();
     bool IsDirty() const { return UndoMgr.isDirty(); }
@@ -104,6 +107,8 @@ public:
     // says why.
     bool Save(const QString& path, const QString& fileType, const QString& encoding);
     bool Save(const QString& path, const QString& encoding) { return Save(path, "Text", encoding); }
+    // The same in a page's character set (converter, byte order and mark).
+    bool Save(const QString& path, const QString& fileType, const PageCharSet& set);
     const QString& lastSaveError() const { return saveError; }
 
     // Scrolling and geometry.
@@ -374,6 +379,8 @@ protected:
     bool fetchAutocompleteOptions();
     void AutocompleteOptionSelected(const QString& option);
     void AutocompleteCancelled(bool refocus);
+    // The field's top-left corner in screen coordinates.
+    void getFieldXY(int& x, int& y) const;
     std::shared_ptr<AutocompleteOptions> CurrentAutocompleteOptions() const { return mCurrentAutocompleteOptions; }
 
     // Indentation.
@@ -408,6 +415,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
     CodeEditHost& host();
+    bool saveThrough(const QString& path, const std::function<void()>& write);
 
     // Companions.
     GapBuffer TextStorage;
@@ -455,6 +463,8 @@ protected:
     QString OptionForTrailingSuggestion;
     std::shared_ptr<AutocompleteOptions> mCurrentAutocompleteOptions;
     int AutocompleteSuggestionInsertionX = 0;
+    // The open suggestion pop-up; the field takes the messages of this one only.
+    QPointer<AutoCompSuggWin> currentAutoCompSuggWin;
 
     bool CaretState = false;  // the next blink tick shows the caret
     bool mCaretShown = false; // paints draw the caret
@@ -478,6 +488,8 @@ private:
     int charLengthBefore(int offset) const;
     int charLengthAt(int offset) const;
     int indentLine(int line, const std::shared_ptr<TextLine>& target, bool moveCaret);
+    // Unregisters from the suggestion pop-up and forgets it.
+    void endSuggestions();
     friend class CaretBlinker;
     std::optional<DocumentSymbol> firstSymbol(int line) const;
     void registerEditHandlers();

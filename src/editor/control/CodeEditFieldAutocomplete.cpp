@@ -3,6 +3,7 @@
 #include "CodeEditField.h"
 
 #include "editor/model/EditFieldGlobals.h"
+#include "editor/model/MessageCenter.h"
 
 namespace {
 const QString kSeparator = QStringLiteral("[^\\w\\.]");
@@ -63,8 +64,31 @@ void CodeEditField::AutocompleteManual() {
         return;
     }
     fetchAutocompleteOptions();
-    // The suggestion pop-up is not built yet: with options and no inline
-    // suggestion to accept, the trigger does nothing.
+    if (!mCurrentAutocompleteOptions || mCurrentAutocompleteOptions->Options.isEmpty())
+        return;
+    // The caret's lower-left corner on the screen.
+    int x = 0, y = 0, fieldX = 0, fieldY = 0;
+    XYAtCharPos(CaretPos(), CaretLine(), x, y);
+    getFieldXY(fieldX, fieldY);
+    x += fieldX;
+    y += fieldY;
+    if (currentAutoCompSuggWin)
+        MessageCenter::unregisterForMessage(this, currentAutoCompSuggWin.data());
+    auto* win = new AutoCompSuggWin(window());
+    currentAutoCompSuggWin = win;
+    MessageCenter::registerForMessage(this, win);
+    win->show(x, y);
+    if (currentAutoCompSuggWin == win && !win->isVisible()) {
+        // Nothing was offered: the pop-up closes itself unseen.
+        MessageCenter::unregisterForMessage(this, win);
+        currentAutoCompSuggWin = nullptr;
+    }
+}
+
+void CodeEditField::getFieldXY(int& x, int& y) const {
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    x = origin.x();
+    y = origin.y();
 }
 
 void CodeEditField::AutocompleteOptionSelected(const QString& option) {
@@ -84,11 +108,12 @@ void CodeEditField::AutocompleteOptionSelected(const QString& option) {
             setSelText(option.mid(EditFieldGlobals::LongestCommonPrefixIndex(option, comp)));
         }
     }
-    if (AutoIndentNewLines) {
-        const auto line = lines ? lines->getLine(CaretLine()) : nullptr;
-        if (line && line->isBlockEnd && IndentBlockEndLine(CaretLine(), true) >= 1)
-            InvalidateLine(CaretLine());
-    }
+    endSuggestions();
+    // The completed line is judged by its text: a completion longer than
+    // one character makes the line anew, unmarked until it is coloured.
+    if (AutoIndentNewLines && lines && lines->getLine(CaretLine()) &&
+        IndentBlockEndLine(CaretLine(), true) >= 1)
+        InvalidateLine(CaretLine());
     setFocus(Qt::OtherFocusReason);
     Redraw(false);
 }
@@ -96,4 +121,11 @@ void CodeEditField::AutocompleteOptionSelected(const QString& option) {
 void CodeEditField::AutocompleteCancelled(bool refocus) {
     if (refocus)
         setFocus(Qt::OtherFocusReason);
+    endSuggestions();
+}
+
+void CodeEditField::endSuggestions() {
+    if (currentAutoCompSuggWin)
+        MessageCenter::unregisterForMessage(this, currentAutoCompSuggWin.data());
+    currentAutoCompSuggWin = nullptr;
 }

@@ -227,10 +227,10 @@ bool CodeEditField::HandleKey(KeyAction action, const KeyMods& mods, const QStri
                 const int n = lines->getLineNumberForOffset(CaretPos(), 0);
                 if (IndentNewLine(n, lines->getLine(n), true) > 0)
                     InvalidateLine(n);
-            } else {
-                const auto line = lines->getLine(CaretLine());
-                if (line && line->isBlockEnd && IndentBlockEndLine(CaretLine(), true) > 0)
-                    InvalidateLine(CaretLine());
+            } else if (lines->getLine(CaretLine()) && IndentBlockEndLine(CaretLine(), true) > 0) {
+                // Judged by the line's text: its mark is only set when the
+                // line is coloured, after the key that made it a block end.
+                InvalidateLine(CaretLine());
             }
         }
         updateDesiredColumn(-1);

@@ -1,6 +1,18 @@
 #include "FieldTestSupport.h"
 
+#include "editor/control/AutoCompSuggWin.h"
 #include "editor/control/AutocompleteOptions.h"
+
+#include "support/EventLoops.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -124,4 +136,171 @@ TEST_F(AutocompleteTest, TheTriggerKeyIsNeverTyped) {
     at("zz");
     field->key(TestField::KeyAction::Text, {}, QStringLiteral("\t"));  // no options: typed
     EXPECT_EQ(field->Text(), QStringLiteral("zz\t"));
+}
+
+// The suggestion pop-up the manual trigger opens, driven as the user would.
+class AutocompletePopupTest : public AutocompleteTest {
+protected:
+    void SetUp() override {
+        AutocompleteTest::SetUp();
+        window = new QWidget;
+        auto* layout = new QVBoxLayout(window);
+        other = new QLineEdit;
+        layout->addWidget(other);
+        layout->addWidget(field.get());
+        window->show();
+        QApplication::setActiveWindow(window);
+        field->setFocus();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        field.reset();
+        delete window;
+        AutocompleteTest::TearDown();
+    }
+    QPointer<AutoCompSuggWin> trigger() {
+        field->key(TestField::KeyAction::Text, {}, QStringLiteral("\t"));
+        return field->popup();
+    }
+    static void press(AutoCompSuggWin* popup, Qt::Key key, char text = 0) {
+        if (text)
+            QTest::keyClick(popup->list(), text);
+        else
+            QTest::keyClick(popup->list(), key);
+    }
+    static void waitGone(QPointer<AutoCompSuggWin>& popup) {
+        pumpUntil([&] { return popup.isNull(); }, 2000);
+    }
+    QWidget* window = nullptr;
+    QLineEdit* other = nullptr;
+};
+
+TEST_F(AutocompletePopupTest, OpensBelowTheCaretAndPutsTheChosenOptionIn) {
+    completing.words = {"method", "member"};
+    at("x = obj.me");
+    ASSERT_EQ(suggestion(), QString(QChar(0x2026)));
+    QPointer<AutoCompSuggWin> popup = trigger();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->options(), (QStringList{"method", "member"}));
+    EXPECT_EQ(field->Text(), QStringLiteral("x = obj.me"));  // the trigger key is not typed
+    int x = 0, y = 0, fx = 0, fy = 0;
+    field->XYAtCharPos(field->CaretPos(), x, y);
+    field->getFieldXY(fx, fy);
+    EXPECT_EQ(QPoint(fx, fy), field->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(popup->pos(), QPoint(fx + x, fy + y));
+
+    press(popup, Qt::Key_Down);
+    press(popup, Qt::Key_Return);
+    EXPECT_EQ(field->Text(), QStringLiteral("x = obj.member"));
+    EXPECT_EQ(field->CaretPos(), field->TextLength());
+    EXPECT_EQ(field->popup(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), field.get());
+    waitGone(popup);
+    EXPECT_TRUE(popup.isNull());
+    field->Undo();
+    EXPECT_EQ(field->Text(), QStringLiteral("x = obj.me"));
+}
+
+TEST_F(AutocompletePopupTest, OneOptionTypedOutStillOpensTheList) {
+    completing.words = {"method"};
+    at("obj.method");
+    EXPECT_EQ(suggestion(), QString());
+    QPointer<AutoCompSuggWin> popup = trigger();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->options(), QStringList{"method"});
+    EXPECT_EQ(popup->height(), 18);
+    press(popup, Qt::Key_Space);
+    EXPECT_EQ(field->Text(), QStringLiteral("obj.method"));
+}
+
+TEST_F(AutocompletePopupTest, TypingGoesIntoTheFieldAndTheListFollows) {
+    completing.words = {"method", "member"};
+    at("obj.me");
+    QPointer<AutoCompSuggWin> popup = trigger();
+    ASSERT_TRUE(popup);
+    press(popup, Qt::Key_T, 't');
+    EXPECT_EQ(field->Text(), QStringLiteral("obj.met"));
+    EXPECT_EQ(popup->options(), QStringList{"method"});
+    EXPECT_EQ(popup->list()->currentRow(), 0);
+    EXPECT_EQ(field->popup(), popup.data());
+
+    press(popup, Qt::Key_Z, 'z');  // no option left: the list cancels
+    EXPECT_EQ(field->Text(), QStringLiteral("obj.metz"));
+    EXPECT_EQ(field->popup(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), field.get());
+    waitGone(popup);
+    EXPECT_TRUE(popup.isNull());
+}
+
+TEST_F(AutocompletePopupTest, EscapeGivesTheFocusBackAClickElsewhereDoesNot) {
+    completing.words = {"method", "member"};
+    for (bool escape : {true, false}) {
+        other->setFocus();
+        at("obj.me");
+        QPointer<AutoCompSuggWin> popup = trigger();
+        ASSERT_TRUE(popup);
+        if (escape)
+            press(popup, Qt::Key_Escape);
+        else
+            popup->hide();  // what a click outside does to the popup
+        EXPECT_EQ(field->Text(), QStringLiteral("obj.me"));
+        EXPECT_EQ(field->popup(), nullptr);
+        waitGone(popup);
+        EXPECT_EQ(QApplication::focusWidget(), escape ? static_cast<QWidget*>(field.get()) : other)
+            << (escape ? "Escape" : "click");
+    }
+}
+
+TEST_F(AutocompletePopupTest, MessagesOfAnEarlierPopupAreIgnored) {
+    completing.words = {"method", "member"};
+    at("obj.me");
+    QPointer<AutoCompSuggWin> first = trigger();
+    QPointer<AutoCompSuggWin> second = trigger();
+    ASSERT_TRUE(first && second && first != second);
+    press(first, Qt::Key_Return);  // the field no longer listens to it
+    EXPECT_EQ(field->Text(), QStringLiteral("obj.me"));
+    EXPECT_EQ(field->popup(), second.data());
+    press(second, Qt::Key_Return);
+    EXPECT_EQ(field->Text(), QStringLiteral("obj.method"));
+}
+
+TEST_F(AutocompleteTest, AnAcceptedCompletionReindentsABlockEndLine) {
+    completing.words = {"else"};
+    field->setSyntaxDefinition(braceDefinition());
+    for (bool indent : {true, false}) {
+        field->AutoIndentNewLines = indent;
+        at("\tif {\n\t\tx\n\t\t} el");
+        colour();
+        field->changeSelection(field->TextLength(), 0);
+        ASSERT_EQ(suggestion(), QStringLiteral("se"));
+        field->key(TestField::KeyAction::Text, {}, QStringLiteral("\t"));
+        EXPECT_EQ(field->GetLine(2), indent ? QStringLiteral("\t} else") : QStringLiteral("\t\t} else"));
+        EXPECT_EQ(field->CaretPos(), field->TextLength());
+    }
+}
+
+TEST_F(AutocompletePopupTest, Screenshot) {
+    const QString folder = qEnvironmentVariable("QP_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QP_SCREENSHOTS not set";
+    QDir().mkpath(folder);
+    completing.words = {"getElementById", "getElementsByClassName", "getElementsByTagName",
+                        "getAttribute", "getBoundingClientRect"};
+    window->resize(420, 220);
+    at("var item = document.get");
+    QPointer<AutoCompSuggWin> popup = trigger();
+    ASSERT_TRUE(popup);
+    QApplication::processEvents();
+    // The editor's window with the popup drawn where it stands on the screen.
+    QImage shot = window->grab().toImage();
+    const QRect area(window->mapFromGlobal(popup->pos()), popup->size());
+    QRect canvas = shot.rect().united(area);
+    QImage both(canvas.size(), QImage::Format_RGB32);
+    both.fill(Qt::white);
+    QPainter p(&both);
+    p.drawImage(-canvas.topLeft(), shot);
+    p.drawPixmap(area.topLeft() - canvas.topLeft(), popup->grab());
+    p.end();
+    EXPECT_TRUE(both.save(folder + "/autocompsuggwin.png"));
 }

@@ -136,6 +136,18 @@ TEST_F(IndentTest, BlockEndLinesTakeTheirOpeningLinesIndentation) {
     EXPECT_EQ(field->IndentBlockEndLine(2, true), 0);
 }
 
+TEST_F(IndentTest, TheKeyThatMakesABlockEndReindentsAtOnce) {
+    field->setSyntaxDefinition(braceDefinition());
+    field->setText(QStringLiteral("\tif {\n\t\tx\n\t\t"));
+    colour();  // the last line is no block end yet
+    field->changeSelection(field->TextLength(), 0);
+    field->type(QStringLiteral("}"));
+    EXPECT_EQ(field->GetLine(2), QStringLiteral("\t}"));
+    EXPECT_EQ(field->CaretPos(), field->TextLength());
+    field->Undo();  // brace and indent went in as one typing group
+    EXPECT_EQ(field->GetLine(2), QStringLiteral("\t\t"));
+}
+
 TEST_F(IndentTest, ReindentingThreeLines) {
     field->setSyntaxDefinition(braceDefinition());
     field->setText(QStringLiteral("a {\nb\n}"));

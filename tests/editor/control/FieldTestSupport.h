@@ -77,7 +77,9 @@ public:
     using CodeEditField::fetchAutocompleteOptions;
     using CodeEditField::CurrentAutocompleteOptions;
     using CodeEditField::AutocompleteOptionSelected;
+    using CodeEditField::getFieldXY;
     QString trailing() const { return trailingSuggestion; }
+    AutoCompSuggWin* popup() const { return currentAutoCompSuggWin; }
 
     bool key(KeyAction action, KeyMods mods = KeyMods(), const QString& text = QString()) {
         return Event_KeyDown(action, mods, text);

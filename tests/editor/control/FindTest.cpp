@@ -2,8 +2,10 @@
 
 #include "editor/control/CEFindWin.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -253,4 +255,21 @@ TEST_F(FindWinTest, FindNextWithTheWindowClosedUsesTheStoredTerm) {
     EXPECT_TRUE(CEFindWin::findNext());
     EXPECT_EQ(field->SelStart(), 6);
     EXPECT_EQ(CEFindWin::current(), nullptr);
+}
+
+TEST_F(FindWinTest, Screenshot) {
+    const QString folder = qEnvironmentVariable("QP_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QP_SCREENSHOTS not set";
+    QDir().mkpath(folder);
+    focus();
+    field->setText(QStringLiteral("<p>A cat, a cat and a cat.</p>"));
+    field->changeSelection(0, 0);
+    CEFindWin* w = CEFindWin::instance();
+    type("txtToFind", "cat");
+    type("txtToReplace", "dog");
+    press("btnReplaceAll");
+    ASSERT_EQ(result(), QStringLiteral("3 Replaced"));
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(folder + "/cefindwin.png"));
 }

@@ -1,0 +1,756 @@
+#include "app/BevelHeader.h"
+#include "app/MenuBars.h"
+#include "app/MenuGlobals.h"
+#include "app/MenuItems.h"
+#include "codewindow/CodePlugin.h"
+#include "codewindow/CodeWin.h"
+#include "codewindow/CodeWinHooks.h"
+#include "codewindow/PluginEngine.h"
+#include "editor/control/CEFindWin.h"
+#include "core/LKDataCaster.h"
+#include "core/PageSetupText.h"
+#include "core/QPGlobals.h"
+#include "core/XMLGlobals.h"
+#include "editor/control/CodeEditField.h"
+#include "projectwindow/ProjectWinHooks.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kShipped = QStringLiteral(QP_SOURCE_DIR "/resources/Code Plugins");
+
+struct Recorder : LKDataReceiver {
+    QList<std::pair<int, QVariantList>> got;
+    void LKDataReceive(int code, const QVariantList& values) override { got.append({code, values}); }
+};
+
+class CodeWinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QPGlobals::ResetAll();
+        QPGlobals::defhfext = QStringLiteral(".html");
+        QPGlobals::codepluginsdir = kShipped;
+        LKDataCaster::AddListener(&recorder);
+    }
+    void TearDown() override {
+        LKDataCaster::RemoveListener(&recorder);
+        for (CodeWin* w : CodeWin::openWindows()) {
+            w->needsavecode = false;
+            delete w;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CodeWinHooks::SpecialCharacters = nullptr;
+        ProjectWinHooks::RunTessera = nullptr;
+        ProjectWinHooks::EditAppList = nullptr;
+        ProjectWinHooks::OpenWithSystem = nullptr;
+        ProjectWinHooks::PopupMenu = nullptr;
+        PluginEngine::timeLimit = std::chrono::milliseconds(5000);
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    CodeWin* openPage(const QString& name, const QByteArray& bytes) {
+        EXPECT_TRUE(testfiles::write(path(name), bytes));
+        return CodeWin::open(path(name), XmlRef(), dir.path());
+    }
+
+    static bool enabled(const char* name) {
+        QAction* item = MenuCode().item(QString::fromLatin1(name));
+        EXPECT_NE(item, nullptr) << name;
+        return item && item->isEnabled();
+    }
+
+    static QStringList texts(const QList<QAction*>& actions) {
+        QStringList out;
+        for (QAction* a : actions)
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    }
+
+    static QAction* charSetItem(CodeWin* w, const QString& name) {
+        for (QAction* a : w->CharSetMenu->actions())
+            if (a->text() == name)
+                return a;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    Recorder recorder;
+};
+
+// One window per file; a fresh page is not modified and reads line 0.
+TEST_F(CodeWinTest, OpensOnceAndStartsUnmodified) {
+    ScriptedPrompts prompts;
+    CodeWin* w = openPage("a.html", "<p>one</p>\n<p>two</p>\n");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->docfile, path("a.html"));
+    EXPECT_EQ(w->windowTitle(), "a.html[*]");
+    EXPECT_FALSE(w->isWindowModified());
+    EXPECT_FALSE(w->needsavecode);
+    EXPECT_EQ(w->statusText(), "Line: 0,  Column: 0,  Size: 22 Bytes");
+    EXPECT_EQ(w->charsetstr, "---");
+    EXPECT_EQ(w->DocField->Text(), "<p>one</p>\n<p>two</p>\n");
+
+    QMenu* windows = MenuCode().menu("ViewMenuC");
+    ASSERT_NE(windows, nullptr);
+    const qsizetype entries = windows->actions().size();
+    EXPECT_EQ(CodeWin::open(path("a.html"), XmlRef(), dir.path()), w);
+    EXPECT_EQ(CodeWin::open(path("sub/../a.html"), XmlRef(), dir.path()), w);
+    EXPECT_EQ(CodeWin::openWindows().size(), 1);
+    EXPECT_EQ(windows->actions().size(), entries);
+    EXPECT_EQ(CodeWin::open(path("missing.html"), XmlRef(), dir.path()), nullptr);
+
+    // Closing an unmodified page asks nothing and removes its entry.
+    EXPECT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(CodeWin::openWindows().isEmpty());
+    EXPECT_EQ(windows->actions().size(), entries - 1);
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(CodeWinTest, StatusTexts) {
+    CodeWin* w = openPage("s.html", QByteArray(999, 'x') );
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->statusText(), "Line: 0,  Column: 0,  Size: 999 Bytes");
+    w->DocField->setText("abc\ndefgh\nij");
+    w->DocField->setSelStart(7);
+    w->DocField->setSelLength(0);
+    EXPECT_EQ(w->statusText(), "Line: 2,  Column: 3,  Size: 999 Bytes");
+    w->DocField->setSelLength(2);
+    EXPECT_EQ(w->statusText(), "Line: 2,  Column: 3, Selected: 2,  Size: 999 Bytes");
+    w->DocField->setSelStart(4);
+    w->DocField->setSelLength(0);
+    EXPECT_EQ(w->statusText(), "Line: 2,  Column: 0,  Size: 999 Bytes");
+    // The size follows the file on disk.
+    testfiles::write(path("s.html"), QByteArray(1000, 'x'));
+    w->UpdateDocInfo();
+    EXPECT_TRUE(w->statusText().endsWith("Size: 1 KB"));
+    testfiles::write(path("s.html"), QByteArray(1500000, 'x'));
+    w->UpdateDocInfo();
+    EXPECT_TRUE(w->statusText().endsWith("Size: 1.5 MB"));
+}
+
+TEST_F(CodeWinTest, EditorSettingsAndLineColours) {
+    CodeWin* w = openPage("c.css", "a\nb\nc\nd\n");
+    ASSERT_NE(w, nullptr);
+    CodeEditField* f = w->DocField;
+    EXPECT_TRUE(f->DisplayLineNumbers());
+    EXPECT_FALSE(f->EnableLineFoldings());
+    EXPECT_FALSE(f->DisplayRightMarginMarker());
+    EXPECT_FALSE(f->DisplayInvisibleCharacters());
+    EXPECT_FALSE(f->DisplayDirtyLines());
+    EXPECT_FALSE(f->HighlightMatchingBrackets);
+    EXPECT_TRUE(f->AutoIndentNewLines);
+    EXPECT_EQ(f->LeftMarginOffset(), 5);
+    f->setSelStart(f->CharPosAtLineNum(2));
+    RgbColor c = 0;
+    EXPECT_TRUE(w->UseBackgroundColorForLine(2, c));
+    EXPECT_EQ(c, 0xFFFFCCu);
+    EXPECT_TRUE(w->UseBackgroundColorForLine(0, c));
+    EXPECT_EQ(c, 0xEDF3FFu);
+    EXPECT_FALSE(w->UseBackgroundColorForLine(1, c));
+    EXPECT_FALSE(w->UseBackgroundColorForLine(3, c));
+    // Tab never opens a suggestion pop-up.
+    EXPECT_EQ(w->AutocompleteOptionsForPrefix("ab"), nullptr);
+    EXPECT_FALSE(w->ShouldTriggerAutocomplete("\t", false));
+}
+
+// The enabling table right after each change, with no menu refresh asked for.
+TEST_F(CodeWinTest, EnablingFollowsEachChange) {
+    CodeWin* w = openPage("e.html", "<p>x</p>\n");
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    MenuGlobals::RefreshMenus();
+    const char* always[] = {"FileSaveAsC", "FileClose", "FilePreview", "FilePrintC", "FilePSetupC",
+                            "FileQuit", "EditPrefsC", "SCharMenu", "PageMenu", "FormatMenu",
+                            "TablesMenu", "StyleMenu", "CSSMenu", "ObjectsMenu", "FormsMenu",
+                            "SpecialMenu", "UpdatesItemC", "PlugsItemC", "TechItemC", "BugItemC",
+                            "AboutItemC"};
+    for (const char* name : always)
+        EXPECT_TRUE(enabled(name)) << name;
+    EXPECT_FALSE(enabled("FileSaveC"));
+    EXPECT_FALSE(enabled("EditUndo"));
+    EXPECT_FALSE(enabled("EditRedo"));
+
+    w->DocField->Insert(0, "y");
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(enabled("FileSaveC"));
+    EXPECT_TRUE(enabled("EditUndo"));
+    EXPECT_FALSE(enabled("EditRedo"));
+
+    w->menuAction("EditUndo");
+    EXPECT_EQ(w->DocField->Text(), "<p>x</p>\n");
+    EXPECT_TRUE(enabled("FileSaveC"));
+    EXPECT_FALSE(enabled("EditUndo"));
+    EXPECT_TRUE(enabled("EditRedo"));
+    EXPECT_TRUE(w->needsavecode);
+
+    w->menuAction("FileSaveC");
+    EXPECT_FALSE(enabled("FileSaveC"));
+    EXPECT_FALSE(w->isWindowModified());
+    for (const char* name : always)
+        EXPECT_TRUE(enabled(name)) << name;
+}
+
+// The close question: Cancel keeps the window, "Don't Save" leaves the
+// file, Save writes it; a save that fails keeps the window and the edit.
+TEST_F(CodeWinTest, CloseQuestion) {
+    struct Case {
+        int answer;
+        bool deleteFirst;
+        bool closed;
+        const char* onDisk;
+    };
+    const Case cases[] = {
+        {2, false, false, "old"},
+        {3, false, true, "old"},
+        {1, false, true, "newold"},
+        {1, true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ScriptedPrompts prompts;
+        CodeWin* w = openPage("q.html", "old");
+        ASSERT_NE(w, nullptr);
+        w->DocField->Insert(0, "new");
+        if (c.deleteFirst)
+            QFile::remove(path("q.html"));
+        prompts.answer(c.answer);
+        if (c.deleteFirst)
+            prompts.answer(1);
+        EXPECT_EQ(w->close(), c.closed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_GE(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, "Do you want to save the changes made to this file?");
+        EXPECT_EQ(prompts.alerts()[0].explanation,
+                  "If you don't save before closing, your changes will be lost.");
+        if (c.deleteFirst) {
+            ASSERT_EQ(prompts.alerts().size(), 2u);
+            EXPECT_EQ(prompts.alerts()[1].message, "The selected file could not be modified.");
+        }
+        EXPECT_EQ(CodeWin::openWindows().size(), c.closed ? 0 : 1);
+        if (!c.closed) {
+            EXPECT_TRUE(w->isWindowModified());
+            EXPECT_EQ(w->DocField->Text(), "newold");
+            w->needsavecode = false;
+            delete w;
+        }
+        if (c.onDisk) {
+            EXPECT_EQ(testfiles::read(path("q.html")), QByteArray(c.onDisk));
+        }
+        EXPECT_TRUE(prompts.allAnswered());
+    }
+}
+
+TEST_F(CodeWinTest, SaveAsAndItsFailures) {
+    ScriptedPrompts prompts;
+    CodeWin* w = openPage("p.html", "abc");
+    ASSERT_NE(w, nullptr);
+    w->DocField->Insert(3, "d");
+
+    // Cancelled: nothing changes.
+    prompts.answer(QString());
+    w->menuAction("FileSaveAsC");
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    const Prompts::FileDialog& d = prompts.asked()[0].dialog;
+    EXPECT_EQ(d.title, "Save As...");
+    EXPECT_EQ(d.prompt, "Enter a filename with file extension (.htm or .html)");
+    EXPECT_EQ(d.suggestedName, "untitled.html");
+    EXPECT_EQ(d.acceptLabel, "Save");
+    EXPECT_EQ(d.directory, dir.path());
+    EXPECT_TRUE(w->needsavecode);
+    EXPECT_TRUE(recorder.got.isEmpty());
+
+    // Under a regular file: the alert, nothing else changes.
+    testfiles::write(path("regular"), "r");
+    prompts.answer(path("regular/x.html")).answer(1);
+    w->menuAction("FileSaveAsC");
+    EXPECT_EQ(prompts.headlines(), QStringList({"The selected file could not be modified."}));
+    EXPECT_EQ(w->docfile, path("p.html"));
+    EXPECT_EQ(w->windowTitle(), "p.html[*]");
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(recorder.got.isEmpty());
+
+    // Saved: the new file, the broadcast, title, path menu, unmodified.
+    QDir().mkpath(path("other"));
+    prompts.answer(path("other/new.htm"));
+    w->menuAction("FileSaveAsC");
+    EXPECT_EQ(testfiles::read(path("other/new.htm")), "abcd");
+    EXPECT_EQ(testfiles::read(path("p.html")), "abc");
+    EXPECT_EQ(w->docfile, path("other/new.htm"));
+    EXPECT_EQ(w->windowTitle(), "new.htm[*]");
+    EXPECT_FALSE(w->isWindowModified());
+    ASSERT_EQ(recorder.got.size(), 1);
+    EXPECT_EQ(recorder.got[0].first, 100);
+    EXPECT_EQ(recorder.got[0].second, QVariantList({path("other/new.htm"), 0}));
+    ASSERT_NE(w->FPathMenu, nullptr);
+    EXPECT_EQ(w->FPathMenu->actions().first()->text(), "other");
+    EXPECT_EQ(w->FPathMenu->actions().last()->text(), "/");
+    EXPECT_TRUE(w->statusText().endsWith("Size: 4 Bytes"));
+
+    // Save writes to the new file now; a deleted file alerts.
+    w->DocField->Insert(0, "z");
+    w->menuAction("FileSaveC");
+    EXPECT_EQ(testfiles::read(path("other/new.htm")), "zabcd");
+    QFile::remove(path("other/new.htm"));
+    w->DocField->Insert(0, "y");
+    prompts.answer(1);
+    w->menuAction("FileSaveC");
+    EXPECT_EQ(prompts.headlines().last(), "The selected file could not be modified.");
+    EXPECT_TRUE(w->needsavecode);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// Pages are written back in the set, byte order and mark they were read in.
+TEST_F(CodeWinTest, CharacterSetsThroughTheWindow) {
+    ScriptedPrompts prompts;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* shown;
+        QByteArray edited;  // after "Z" was put in front of the text
+    };
+    const QByteArray koi = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                           "charset=KOI8-R\"></head><body>\xf0\xd2\xc9\xd7\xc5\xd4</body></html>";
+    const QByteArray latin =
+        "/* Feuille de style fran\xE7" "aise, \xE9t\xE9 */\nh1 { font-family: \"Tr\xE8s\"; }\n"
+        "p.r\xE9sum\xE9 { color: #333; } /* derni\xE8re \xE9" "dition, \xE0 r\xE9viser */\n";
+    const QByteArray le = QByteArray("\xff\xfe", 2) + QByteArray("a\0\xe9\0", 4);
+    const QByteArray be("\0a\0\xe9\0b\0c", 8);
+    const Case cases[] = {
+        {"koi.html", koi, "KOI8-R", "Z" + koi},
+        {"latin.css", latin, nullptr, "Z" + latin},  // as ICU guesses it
+        {"le.txt", le, "UTF-16", QByteArray("\xff\xfeZ\0", 4) + QByteArray("a\0\xe9\0", 4)},
+        {"be.txt", be, "UTF-16BE", QByteArray("\0Z", 2) + be},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeWin* w = openPage(c.name, c.bytes);
+        ASSERT_NE(w, nullptr);
+        if (c.shown)
+            EXPECT_EQ(w->charsetstr, c.shown);
+        else
+            EXPECT_TRUE(w->charsetstr.startsWith("ISO-8859") || w->charsetstr == "windows-1252");
+        EXPECT_EQ(w->BarCharSet->Caption, w->charsetstr);
+        w->needsavecode = true;
+        EXPECT_TRUE(w->SaveCodeFile());
+        EXPECT_EQ(testfiles::read(path(c.name)), c.bytes);
+        w->DocField->Insert(0, "Z");
+        EXPECT_TRUE(w->SaveCodeFile());
+        EXPECT_EQ(testfiles::read(path(c.name)), c.edited);
+    }
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
+TEST_F(CodeWinTest, ChoosingASetFromTheBar) {
+    ScriptedPrompts prompts;
+    CodeWin* w = openPage("u.html", "<html><head>\n<title>T</title></head>\n<body>x</body></html>\n");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->charsetstr, "---");
+    EXPECT_EQ(texts(w->CharSetMenu->actions()),
+              QStringList({"ISO-8859-1", "Windows-1252", "UTF-8", "UTF-16", "UTF-32", "Shift_JIS",
+                           "ISO-2022-JP", "EUC-JP", "Big5"}));
+    // The bar's button pops the menu up.
+    QStringList popped;
+    ProjectWinHooks::PopupMenu = [&](QMenu* menu, const QPoint&) { popped << menu->objectName(); };
+    w->BarCharBtn_MouseUp();
+    EXPECT_EQ(popped, QStringList({"CharSetMenu"}));
+
+    w->DocField->Insert(0, "");
+    charSetItem(w, "UTF-8")->trigger();
+    EXPECT_EQ(w->charsetstr, "UTF-8");
+    EXPECT_EQ(w->BarCharSet->Caption, "UTF-8");
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_FALSE(w->DocField->CanUndo());
+    EXPECT_EQ(w->DocField->SelStart(), 0);
+    EXPECT_EQ(w->DocField->Text(),
+              "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
+              "\n<title>T</title></head>\n<body>x</body></html>\n");
+    EXPECT_TRUE(w->SaveCodeFile());
+
+    // The set shown already: nothing changes.
+    charSetItem(w, "UTF-8")->trigger();
+    EXPECT_FALSE(w->isWindowModified());
+
+    // A set that cannot hold a character: the alert, nothing changes.
+    w->DocField->Insert(w->DocField->TextLength() - 1, "\n\xe2\x82\xac");
+    w->DocField->setText(w->DocField->Text());  // no undo history to compare
+    const QString before = w->DocField->Text();
+    prompts.answer(1);
+    charSetItem(w, "ISO-8859-1")->trigger();
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message,
+              "The page holds characters that the character set ISO-8859-1 cannot store.");
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "The first one is on line 5. Choose another character set or change those characters.");
+    EXPECT_EQ(w->charsetstr, "UTF-8");
+    EXPECT_EQ(w->DocField->Text(), before);
+
+    // Windows-1252 holds the euro sign; saving writes its byte and the tag.
+    charSetItem(w, "Windows-1252")->trigger();
+    EXPECT_TRUE(w->SaveCodeFile());
+    const QByteArray saved = testfiles::read(path("u.html"));
+    EXPECT_TRUE(saved.contains("charset=Windows-1252\">"));
+    EXPECT_TRUE(saved.contains("\n\x80\n"));
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// A style sheet has no tag and no "<head>": a set chosen from the bar only
+// converts; UTF-16 is written little-endian with a mark.
+TEST_F(CodeWinTest, ChoosingUtf16ForAStyleSheet) {
+    CodeWin* w = openPage("s.css", "p { color: red; }\n");
+    ASSERT_NE(w, nullptr);
+    charSetItem(w, "UTF-16")->trigger();
+    EXPECT_EQ(w->DocField->Text(), "p { color: red; }\n");
+    EXPECT_EQ(w->charsetstr, "UTF-16");
+    EXPECT_TRUE(w->SaveCodeFile());
+    const QByteArray saved = testfiles::read(path("s.css"));
+    EXPECT_TRUE(saved.startsWith(QByteArray("\xff\xfep\0", 4)));
+    EXPECT_EQ(saved.size(), 2 + 2 * 18);
+    // Opened again, the mark gives the set back.
+    delete w;
+    w = CodeWin::open(path("s.css"), XmlRef(), dir.path());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->charsetstr, "UTF-16");
+    EXPECT_EQ(w->DocField->Text(), "p { color: red; }\n");
+}
+
+// Save refuses a character the page's set cannot hold.
+TEST_F(CodeWinTest, UnencodableSave) {
+    ScriptedPrompts prompts;
+    const QByteArray page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                            "charset=ISO-8859-1\"></head>\n<body>\ncaf\xe9\n</body></html>";
+    CodeWin* w = openPage("l.html", page);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->charsetstr, "ISO-8859-1");
+    w->DocField->Insert(w->DocField->CharPosAtLineNum(2), QString::fromUtf8("\xe2\x82\xac"));
+    prompts.answer(1);
+    w->menuAction("FileSaveC");
+    EXPECT_EQ(prompts.headlines(),
+              QStringList({"The page holds characters that the character set ISO-8859-1 cannot store."}));
+    EXPECT_EQ(testfiles::read(path("l.html")), page);
+    EXPECT_TRUE(w->isWindowModified());
+}
+
+// A long page prints over several framed pages, every line once.
+TEST_F(CodeWinTest, PrintsEveryLineOnceOnFramedPages) {
+    QString text;
+    const int lines = 150;
+    for (int i = 1; i <= lines; ++i)
+        text += QStringLiteral("line%1 of the page\n").arg(i, 3, 10, QLatin1Char('0'));
+    CodeWin* w = openPage("long.html", text.toUtf8());
+    ASSERT_NE(w, nullptr);
+    w->DocField->setTextSize(12);
+    QPGlobals::PageSettings = PageSetupText::write(QPageLayout(
+        QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    const QString pdf = path("out.pdf");
+    ScriptedPrompts prompts;
+    prompts.answer([&](QDialog* dialog) {
+        auto* print = qobject_cast<QPrintDialog*>(dialog);
+        EXPECT_NE(print, nullptr);
+        if (!print)
+            return int(QDialog::Rejected);
+        // The page setup reaches the dialog.
+        EXPECT_EQ(print->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
+    w->menuAction("FilePrintC");
+    ASSERT_TRUE(QFileInfo(pdf).size() > 0);
+
+    QProcess toText;
+    toText.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(toText.waitForFinished(30000));
+    const QString out = QString::fromUtf8(toText.readAllStandardOutput());
+    const QStringList pages = out.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    EXPECT_GE(pages.size(), 3);
+    for (int i = 1; i <= lines; ++i) {
+        const QString line = QStringLiteral("line%1 of").arg(i, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(out.count(line), 1) << line.toStdString();
+    }
+
+    // Every page carries the grey frame.
+    QProcess render;
+    render.start("pdftoppm", {"-r", "30", "-png", pdf, path("page")});
+    ASSERT_TRUE(render.waitForFinished(30000));
+    const QStringList images = QDir(dir.path()).entryList({"page*.png"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(images.size(), pages.size());
+    for (const QString& name : images) {
+        const QImage image(path(name));
+        ASSERT_FALSE(image.isNull());
+        // Scan the middle row from the left for the frame's grey.
+        bool grey = false;
+        const int y = image.height() / 2;
+        for (int x = 0; x < image.width() / 4 && !grey; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            grey = c.red() < 0xF0 && c.red() > 0x90 && c.red() == c.green() && c.green() == c.blue();
+        }
+        EXPECT_TRUE(grey) << name.toStdString();
+    }
+}
+
+// Preview commands, the special-characters palette and the notices.
+TEST_F(CodeWinTest, PreviewAndTools) {
+    ScriptedPrompts prompts;
+    CodeWin* w = openPage("v.html", "old");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(texts(MenuGlobals::entries(MenuCode().menu("FilePreview"))),
+              QStringList({"Apple Help Viewer", "Tessera 4 Viewer", "-", "Modify Viewer List"}));
+
+    // With the hooks empty: the notice.
+    prompts.answer(1).answer(1).answer(1);
+    w->ToolsActions("Special Characters");
+    w->PreviewActions("Tessera 4 Viewer");
+    w->PreviewActions("Modify Viewer List");
+    EXPECT_EQ(prompts.headlines(), QStringList(3, "This command is not available yet."));
+    EXPECT_EQ(prompts.alerts()[0].explanation, "This part of Quillpath comes with a later version.");
+
+    CodeWin* palette = nullptr;
+    CodeWinHooks::SpecialCharacters = [&](CodeWin& window) { palette = &window; };
+    w->ToolsActions("Other");
+    EXPECT_EQ(palette, nullptr);
+    w->menuAction("SCharMenu");
+    EXPECT_EQ(palette, w);
+
+    QStringList viewer;
+    ProjectWinHooks::RunTessera = [&](const QString& title, const QString& folder,
+                                      const QString& page, const XmlRef&) {
+        viewer << title << folder << page << QString::fromUtf8(testfiles::read(page));
+    };
+    // A modified page: Save saves, then the viewer shows it.
+    w->DocField->Insert(0, "new");
+    prompts.answer(1);
+    w->PreviewActions("Tessera 4 Viewer");
+    EXPECT_EQ(viewer, QStringList({"Preview", dir.path(), path("v.html"), "newold"}));
+    EXPECT_EQ(prompts.alerts().back().explanation,
+              "Your latest changes will only be displayed in Preview if they are saved first.");
+    EXPECT_FALSE(w->needsavecode);
+
+    // "Don't Save" previews the file as saved and keeps the window modified.
+    w->DocField->Insert(0, "x");
+    prompts.answer(3);
+    viewer.clear();
+    w->PreviewActions("Tessera 4 Viewer");
+    EXPECT_EQ(viewer.last(), "newold");
+    EXPECT_TRUE(w->needsavecode);
+    w->StatusCode(false);
+
+    int lists = 0;
+    ProjectWinHooks::EditAppList = [&](QWidget* window, int kind) {
+        EXPECT_EQ(window, w);
+        EXPECT_EQ(kind, 1);
+        XMLGlobals::previewdict.insert("Gone", path("no-such-app"));
+        ++lists;
+    };
+    w->PreviewActions("Modify Viewer List");
+    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(texts(MenuGlobals::entries(MenuCode().menu("FilePreview"))),
+              QStringList({"Apple Help Viewer", "Tessera 4 Viewer", "Gone", "-", "Modify Viewer List"}));
+    prompts.answer(1).answer(1);
+    w->PreviewActions("Gone");
+    w->PreviewActions("Unknown");
+    const auto alerts = prompts.alerts();
+    EXPECT_EQ(alerts[alerts.size() - 2].message, "The selected help viewer could not be found.");
+    EXPECT_EQ(alerts[alerts.size() - 2].explanation, "Gone");
+    EXPECT_EQ(alerts.back().message, "Preview Menu Item (Key: Unknown) not in preview dictionary.");
+    XMLGlobals::previewdict.clear();
+    MenuGlobals::BuildViewerMenu();
+
+    QStringList system;
+    ProjectWinHooks::OpenWithSystem = [&](const QString& f) { system << f; };
+    w->PreviewActions("Apple Help Viewer");
+    w->PreviewActions("MS HTML Help Viewer");
+    EXPECT_EQ(system, QStringList({path("v.html")}));
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// The application's windows that are not built yet give their notices.
+TEST_F(CodeWinTest, PreferencesAboutAndUpdatesNotices) {
+    ScriptedPrompts prompts;
+    CodeWin* w = openPage("n.html", "x");
+    ASSERT_NE(w, nullptr);
+    prompts.answer(1).answer(1).answer(1);
+    w->menuAction("EditPrefsC");
+    w->menuAction("AboutItemC");
+    w->menuAction("UpdatesItemC");
+    EXPECT_EQ(prompts.headlines(),
+              QStringList({"The Preferences window is not available yet.",
+                           "The About window is not available yet.",
+                           "Checking for updates is not available yet."}));
+}
+
+// "Find..." brings up the one find window.
+TEST_F(CodeWinTest, FindShowsTheFindWindow) {
+    CodeWin* w = openPage("f.html", "abc abc");
+    ASSERT_NE(w, nullptr);
+    w->menuAction("FindFind");
+    CEFindWin* find = CEFindWin::current();
+    ASSERT_NE(find, nullptr);
+    w->menuAction("FindFind");
+    EXPECT_EQ(CEFindWin::current(), find);
+    find->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CEFindWin::current(), nullptr);
+}
+
+// Toolbar pop-ups and the contextual menu show the menubar's own items.
+TEST_F(CodeWinTest, ToolbarAndContextualMenu) {
+    CodeWin* w = openPage("t.html", "x");
+    ASSERT_NE(w, nullptr);
+    QStringList names;
+    for (QAction* a : w->CodeToolbar1->actions())
+        names << a->objectName();
+    EXPECT_EQ(names.mid(0, 11),
+              QStringList({"TBEditor", "TBToolbox", "TBSepLine1", "TBPage", "TBFormat", "TBTables",
+                           "TBStyle", "TBcss", "TBObjects", "TBForms", "TBSpecial"}));
+    EXPECT_EQ(names.last(), "TBPreview");
+
+    QMenu* editor = w->toolbarMenu("TBEditor");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(texts(editor->actions()),
+              QStringList({"&Save", "Save &As...", "-", "Page Set&up...", "&Print..."}));
+    EXPECT_EQ(editor->actions()[0], MenuCode().item("FileSaveC"));
+    delete editor;
+    QMenu* tools = w->toolbarMenu("TBToolbox");
+    EXPECT_EQ(texts(tools->actions()), QStringList({"Find", "&Special Characters"}));
+    delete tools;
+    EXPECT_EQ(w->toolbarMenu("TBcss"), MenuCode().menu("CSSMenu"));
+    EXPECT_EQ(w->toolbarMenu("TBPreview"), MenuCode().menu("FilePreview"));
+    EXPECT_EQ(w->toolbarMenu("TBSepLine1"), nullptr);
+    EXPECT_EQ(w->toolbarMenu("TBSpacer"), nullptr);
+
+    QMenu context;
+    EXPECT_FALSE(w->ConstructContextualMenu(&context, 0, 0));
+    EXPECT_EQ(texts(context.actions()),
+              QStringList({"&Special Characters", "&Page", "&Format", "&Tables", "St&yle", "&CSS",
+                           "&Objects", "For&ms", "Sp&ecial"}));
+}
+
+// Command-Left and Command-Right with the focus outside the editor.
+TEST_F(CodeWinTest, LineStartAndEndKeys) {
+    CodeWin* w = openPage("k.txt", "ab\r\ncdef\n\nlast");
+    ASSERT_NE(w, nullptr);
+    auto press = [&](Qt::Key key, int caret) {
+        w->DocField->setSelStart(caret);
+        w->DocField->setSelLength(0);
+        QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(w, &event);
+        return w->DocField->SelStart();
+    };
+    EXPECT_EQ(press(Qt::Key_Left, 6), 4);
+    EXPECT_EQ(press(Qt::Key_Right, 5), 8);
+    EXPECT_EQ(press(Qt::Key_Right, 1), 2);
+    EXPECT_EQ(press(Qt::Key_Left, 9), 9);
+    EXPECT_EQ(press(Qt::Key_Right, 9), 9);
+    EXPECT_EQ(press(Qt::Key_Right, 11), 14);
+}
+
+// The Insert submenus list the plugin folder; a plugin chosen there runs in
+// the front window, one of each kind through its real dialog.
+TEST_F(CodeWinTest, PluginsFromTheInsertMenu) {
+    ScriptedPrompts prompts;
+    const QString folder = path("plugins");
+    auto plugin = [&](const QString& category, const QString& name, const QByteArray& body) {
+        testfiles::write(folder + "/" + category + "/" + name + ".qpc", body);
+    };
+    for (const char* category : {"Page", "Style", "Forms"})
+        QDir().mkpath(folder + "/" + category);
+    plugin("Format", "Bold", "DefineTag(\"strong\", true, 0);\n");
+    plugin("Objects", "Link", "DefineTag(\"a\", true, 1);\nAddTextField(1, \"Link\", \"href\");\n");
+    plugin("CSS", "Rule", "DefineTag(\"Selector\", false, 2);\nAddTextField(1, \"Colour\", \"color\");\n"
+                          "AddTextField(2, \"Margin\", \"margin\");\n");
+    plugin("Special", "Block", "DefineTag(\"x\", false, 3);\nAddTextBlock(1, 80, \"^a^||b\");\n");
+    plugin("Special", "Loop", "while (true) {}\n");
+    QPGlobals::codepluginsdir = folder;
+
+    // A category folder missing: one alert, its submenu empty.
+    prompts.answer(1);
+    CodeWin* w = openPage("i.html", "Home");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_TRUE(MenuCode().menu("TablesMenu")->actions().isEmpty());
+    EXPECT_EQ(texts(MenuCode().menu("SpecialMenu")->actions()), QStringList({"Block", "Loop"}));
+    QApplication::setActiveWindow(w);
+
+    auto run = [&](const char* menu, const char* item) {
+        for (QAction* a : MenuCode().menu(menu)->actions())
+            if (a->text() == item)
+                return a->trigger();
+        ADD_FAILURE() << item;
+    };
+    auto select = [&](int start, int length) {
+        w->DocField->setSelStart(start);
+        w->DocField->setSelLength(length);
+    };
+
+    select(0, 4);
+    run("FormatMenu", "Bold");
+    EXPECT_EQ(w->DocField->Text(), "<strong>Home</strong>");
+    EXPECT_TRUE(w->isWindowModified());
+
+    // Fills the plugin's dialog and presses Insert.
+    auto insertThrough = [&](const char* menu, const char* item,
+                             std::function<void(CodePlugin&)> fill) {
+        prompts.answer([fill](QDialog* d) {
+            auto* p = qobject_cast<CodePlugin*>(d);
+            fill(*p);
+            p->ApplyBtn_Action();
+            return p->result();
+        });
+        run(menu, item);
+    };
+
+    w->DocField->setText("Home");
+    select(0, 4);
+    insertThrough("ObjectsMenu", "Link", [](CodePlugin& p) { p.TextField[1]->setText("page.html"); });
+    EXPECT_EQ(w->DocField->Text(), "<a href=\"page.html\">Home</a>");
+
+    w->DocField->setText("");
+    insertThrough("CSSMenu", "Rule", [](CodePlugin& p) {
+        p.CSSField->setText("p");
+        p.TextField[1]->setText("red");
+        p.TextField[2]->setText("0");
+    });
+    EXPECT_EQ(w->DocField->Text(), "p { color: red; margin: 0; }");
+
+    w->DocField->setText("");
+    insertThrough("SpecialMenu", "Block", [](CodePlugin&) {});
+    EXPECT_EQ(w->DocField->Text(), "\"a\"\nb");
+
+    // A looping plugin is stopped; the window stays usable.
+    PluginEngine::timeLimit = std::chrono::milliseconds(200);
+    prompts.answer(1);
+    run("SpecialMenu", "Loop");
+    EXPECT_EQ(prompts.alerts().back().explanation.contains("5 seconds") ||
+                  prompts.alerts().back().message.contains("5 seconds"),
+              true);
+    w->DocField->Insert(0, "ok ");
+    EXPECT_EQ(w->DocField->Text(), "ok \"a\"\nb");
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// The shipped folder fills every Insert submenu.
+TEST_F(CodeWinTest, ShippedPluginMenus) {
+    CodeWin* w = openPage("m.html", "");
+    ASSERT_NE(w, nullptr);
+    for (const QString& name : MenuGlobals::PluginMenuNames())
+        EXPECT_GE(MenuCode().menu(name)->actions().size(), 5) << name.toStdString();
+}
+
+}  // namespace
