@@ -46,6 +46,17 @@ std::optional<std::vector<Menu>> buildMenus(const QString& pluginFolder) {
     return menus;
 }
 
+QString pluginPath(const QString& pluginFolder, const QString& category, const QString& name) {
+    const QDir dir(QDir(pluginFolder).filePath(category));
+    const QString file = name + QStringLiteral(".qpc");
+    if (dir.exists(file))
+        return dir.filePath(file);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::System | QDir::Hidden))
+        if (QPGlobals::QPFilenameEncoding(entry) == file)
+            return dir.filePath(entry);
+    return dir.filePath(file);
+}
+
 std::optional<Source> read(const QString& path) {
     QByteArray data;
     if (!QPGlobals::readRegularFile(path, &data))
