@@ -4,6 +4,7 @@
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
 #include "app/WindowList.h"
+#include "authoring/HTMLDefWin.h"
 #include "core/CoreHooks.h"
 #include "core/FileHelpers.h"
 #include "core/Prompts.h"
@@ -1678,8 +1679,16 @@ void ProjectWin::SourceLocChange() {
 }
 
 void ProjectWin::CreateHTMLPage() {
-    // The new-page dialog writes the page; it comes with a later version.
-    notAvailable();
+    // The dialog writes the page and reports it by broadcast.
+    const QString file = sourceOps().askNewPageLocation();
+    if (file.isEmpty())
+        return;
+    QPointer<HTMLDefWin> dialog = new HTMLDefWin(this);
+    dialog->defpage = file;
+    dialog->setWindowTitle(QFileInfo(file).fileName());
+    Prompts::current().runModal(dialog);
+    if (dialog)
+        dialog->deleteLater();
 }
 
 void ProjectWin::CreateCSSFile() {

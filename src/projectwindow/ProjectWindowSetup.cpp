@@ -1,6 +1,9 @@
 #include "app/MenuGlobals.h"
 #include "app/WindowList.h"
+#include "authoring/SpCharPal.h"
+#include "authoring/TemplateWin.h"
 #include "codewindow/CodeWin.h"
+#include "codewindow/CodeWinHooks.h"
 #include "codewindow/MediaWin.h"
 #include "core/FileHelpers.h"
 #include "core/Prompts.h"
@@ -129,4 +132,6 @@ void registerProjectWindow() {
             files << window->docfile;
         return files;
     };
+    ProjectWinHooks::PageTemplates = &TemplateWin::showManager;
+    CodeWinHooks::SpecialCharacters = &SpCharPal::open;
 }

@@ -12,8 +12,9 @@ public:
     virtual ~TesseraEngine() = default;
 
     // Closes every viewer window, opens a new one with these settings on
-    // the page (a file below HelpFolder) and the table of contents. A viewer
-    // that cannot start is closed unseen.
+    // the page (a file below HelpFolder) and the table of contents; without
+    // one, HelpFolder is a published help folder read from its data files. A
+    // viewer that cannot start is closed unseen.
     void Run(const QString& page, const XmlRef& toc);
     // The script hook of "TSScript:" links: nothing here.
     virtual void RunScript(const QString& script);

@@ -2,13 +2,16 @@
 
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
-#include "core/Prompts.h"
 #include "core/CloseKey.h"
 #include "core/ExternalUrl.h"
+#include "core/Prompts.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
+#include "core/SourcePaths.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
+#include "viewer/ViewerCanvas.h"
+#include "viewer/ViewerFrame.h"
 #include "viewer/ViewerText.h"
 
 #include <QApplication>
@@ -16,20 +19,20 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
+#include <QTreeWidgetItemIterator>
 #include <QWebEngineView>
 #include <exception>
 
@@ -39,15 +42,27 @@ namespace {
 
 const QString kMissing =
     QStringLiteral("The requested file is either invalid or could not be found or there is not enough memory to open it.");
+const QString kTocMissing = QStringLiteral(
+    "Tessera cannot read the tstoc.xml file. Please make sure that it is located in the help folder and that it is "
+    "compatible with Tessera.");
 
-QToolButton* navButton(QWidget* parent, const QString& name, const QString& picture, const QString& tip) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIcon(Pictures::icon(picture));
-    b->setToolTip(tip);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
+// Hidden cells of a contents row: the row path, the row kind, the source;
+// the chapter's element travels in the path cell's data.
+constexpr int kPathCell = 1;
+constexpr int kKindCell = 2;
+constexpr int kSourceCell = 3;
+
+QColor darkBevel(const QWidget* w) {
+    return w->palette().color(QPalette::Dark);
+}
+
+pugi::xml_node rowElement(const QTreeWidgetItem* row) {
+    return pugi::xml_node(
+        reinterpret_cast<pugi::xml_node_struct*>(row->data(kPathCell, Qt::UserRole).value<quintptr>()));
+}
+
+bool isChapter(const QTreeWidgetItem* row) {
+    return row->text(kKindCell) == QLatin1String("chapter");
 }
 
 }  // namespace
@@ -68,133 +83,171 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Help"));
     resize(700, 400);
     setMinimumSize(400, 200);
+    setMaximumSize(32000, 32000);
+    setMouseTracking(true);
+    // The open handling: the shades of the bars, tabs and tools.
+    LightShade = viewerframe::lightShade(palette().color(QPalette::Light));
+    DarkShade = viewerframe::darkShade(darkBevel(this));
 
-    auto* left = new QWidget;
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 4, 0, 4);
-    leftLayout->setSpacing(4);
-
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(0);
-    BtnContents = navButton(left, "BtnContents", "bookblue", "Contents");
-    BtnIndex = navButton(left, "BtnIndex", "navindex", "Index");
-    BtnSearch = navButton(left, "BtnSearch", "navsearch", "Search");
-    for (QToolButton* b : {BtnContents, BtnIndex, BtnSearch}) {
-        b->setCheckable(true);
-        bar->addWidget(b);
-    }
-    bar->addSpacing(8);
-    BtnBack = navButton(left, "BtnBack", "navback", "Go Back in the History");
-    BtnNext = navButton(left, "BtnNext", "navnext", "Go Forward in the History");
-    BtnHistory = navButton(left, "BtnHistory", "navhistory", "History List");
-    BtnHome = navButton(left, "BtnHome", "navhome", "Go to the Home Page");
-    BtnPrint = navButton(left, "BtnPrint", "navprint", "Print the Selected Page");
-    BtnPrint->hide();
+    TopNavSpacer = new ViewerCanvas(this, QStringLiteral("TopNavSpacer"));
+    TopNavSpacer->paint = [this](QPainter& p) { p.fillRect(TopNavSpacer->rect(), darkBevel(this)); };
+    TopNavBar = new ViewerCanvas(this, QStringLiteral("TopNavBar"));
+    TopNavBar->paint = [this](QPainter& p) {
+        const int w = TopNavBar->width(), h = TopNavBar->height();
+        p.fillRect(TopNavBar->rect(), darkBevel(this));
+        p.setPen(DarkShade);
+        p.drawLine(0, 0, 0, h);
+        p.drawLine(0, h - 1, w, h - 1);
+    };
+    BtnBack = new ViewerCanvas(TopNavBar, QStringLiteral("BtnBack"), QStringLiteral("Go Back in the History"));
+    BtnBack->setGeometry(9, 1, 21, 27);
+    BtnBack->paint = [this](QPainter& p) {
+        paintNavButton(p, BtnBack, m_history.canGoBack() ? "navbackcr" : "navback", "navbackmask", {2, 4});
+    };
+    BtnBack->mouseDown = [this] { BtnBack_MouseDown(); };
+    makeNavButton(BtnBack, [this] { return m_history.canGoBack(); });
+    BtnNext = new ViewerCanvas(TopNavBar, QStringLiteral("BtnNext"), QStringLiteral("Go Forward in the History"));
+    BtnNext->setGeometry(30, 1, 21, 27);
+    BtnNext->paint = [this](QPainter& p) {
+        paintNavButton(p, BtnNext, m_history.canGoNext() ? "navnextcr" : "navnext", "navnextmask", {4, 4});
+    };
+    BtnNext->mouseDown = [this] { BtnNext_MouseDown(); };
+    makeNavButton(BtnNext, [this] { return m_history.canGoNext(); });
+    BtnHome = new ViewerCanvas(TopNavBar, QStringLiteral("BtnHome"), QStringLiteral("Go to the Home Page"));
+    BtnHome->setGeometry(67, 1, 27, 27);
+    BtnHome->paint = [this](QPainter& p) { paintNavButton(p, BtnHome, "navhome", "navhomemask", {4, 4}); };
+    BtnHome->mouseDown = [this] { BtnHome_MouseDown(); };
+    makeNavButton(BtnHome, [] { return true; });
+    BtnPrint = new ViewerCanvas(TopNavBar, QStringLiteral("BtnPrint"), QStringLiteral("Print the Selected Page"));
+    BtnPrint->setGeometry(95, 1, 27, 27);
+    BtnPrint->paint = [this](QPainter& p) {
+        if (ShowPrintButton)
+            paintNavButton(p, BtnPrint, "navprint", "navprintmask", {4, 4});
+    };
+    BtnPrint->mouseDown = [this] {
+        if (ShowPrintButton)
+            TesseraGlobals::TSPrint();
+    };
+    makeNavButton(BtnPrint, [] { return true; });
     BtnPrint->setEnabled(false);
-    for (QToolButton* b : {BtnBack, BtnNext, BtnHistory, BtnHome, BtnPrint})
-        bar->addWidget(b);
-    bar->addStretch();
-    leftLayout->addLayout(bar);
+    BtnPrint->hide();
+    BtnHistory = new ViewerCanvas(TopNavBar, QStringLiteral("BtnHistory"), QStringLiteral("History List"));
+    BtnHistory->setGeometry(51, 14, 15, 14);
+    BtnHistory->paint = [this](QPainter& p) {
+        paintNavButton(p, BtnHistory, m_history.menuActive() ? "navhistorycr" : "navhistory", "navhistorymask",
+                       {3, 4});
+    };
+    BtnHistory->mouseDown = [this] { ShowTSHistoryMenu(); };
+    makeNavButton(BtnHistory, [this] { return m_history.menuActive(); });
 
-    HelpTabs = new QStackedWidget(left);
+    HelpTabs = new QStackedWidget(this);
     HelpTabs->setObjectName(QStringLiteral("HelpTabs"));
-    HelpList = new QTreeWidget;
+    HelpTabs->setCursor(Qt::ArrowCursor);
+    auto* contentsPanel = new QWidget;
+    auto* indexPanel = new QWidget;
+    auto* searchPanel = new QWidget;
+    HelpTabs->addWidget(contentsPanel);
+    HelpTabs->addWidget(indexPanel);
+    HelpTabs->addWidget(searchPanel);
+
+    SearchField = new QLineEdit(searchPanel);
+    SearchField->setObjectName(QStringLiteral("SearchField"));
+    HelpList = new QTreeWidget(contentsPanel);
     HelpList->setObjectName(QStringLiteral("HelpList"));
     HelpList->setHeaderHidden(true);
-    HelpList->setColumnCount(1);
-    HelpTabs->addWidget(HelpList);
-
-    auto* indexPanel = new QWidget;
-    auto* indexLayout = new QVBoxLayout(indexPanel);
-    indexLayout->setContentsMargins(0, 0, 0, 0);
-    IndexField = new QLineEdit;
-    IndexField->setObjectName(QStringLiteral("IndexField"));
-    IndexList = new QListWidget;
-    IndexList->setObjectName(QStringLiteral("IndexList"));
-    indexLayout->addWidget(IndexField);
-    indexLayout->addWidget(IndexList);
-    HelpTabs->addWidget(indexPanel);
-
-    auto* searchPanel = new QWidget;
-    auto* searchLayout = new QVBoxLayout(searchPanel);
-    searchLayout->setContentsMargins(0, 0, 0, 0);
-    auto* searchRow = new QHBoxLayout;
-    SearchField = new QLineEdit;
-    SearchField->setObjectName(QStringLiteral("SearchField"));
-    SearchBtn = navButton(searchPanel, "SearchBtn", "navfind", "Find");
-    searchRow->addWidget(SearchField);
-    searchRow->addWidget(SearchBtn);
-    SearchList = new QListWidget;
+    HelpList->setColumnCount(4);
+    for (int c = 1; c < 4; ++c)
+        HelpList->setColumnHidden(c, true);
+    HelpList->setExpandsOnDoubleClick(false);
+    HelpList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SearchList = new QListWidget(searchPanel);
     SearchList->setObjectName(QStringLiteral("SearchList"));
-    searchLayout->addLayout(searchRow);
-    searchLayout->addWidget(SearchList);
-    HelpTabs->addWidget(searchPanel);
-    leftLayout->addWidget(HelpTabs, 1);
+    SearchBtn = new QToolButton(searchPanel);
+    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
+    SearchBtn->setToolTip(QStringLiteral("Find"));
+    SearchBtn->setFocusPolicy(Qt::NoFocus);
+    IndexField = new QLineEdit(indexPanel);
+    IndexField->setObjectName(QStringLiteral("IndexField"));
+    IndexList = new QListWidget(indexPanel);
+    IndexList->setObjectName(QStringLiteral("IndexList"));
+    for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{HelpList, SearchList, IndexList}) {
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setDragEnabled(false);
+    }
 
-    auto* tools = new QHBoxLayout;
-    tools->setSpacing(0);
-    BtnUp = navButton(left, "BtnUp", "navlstup", "Select the Previous Topic");
-    BtnDown = navButton(left, "BtnDown", "navlstdown", "Select the Next Topic");
-    BtnSmaller = navButton(left, "BtnSmaller", "navtssmall", "Make List Text Smaller");
-    BtnLarger = navButton(left, "BtnLarger", "navtslarge", "Make List Text Bigger");
-    BtnCollapse = navButton(left, "BtnCollapse", "navlstcoll", "Collapse Contents List");
-    BtnExpand = navButton(left, "BtnExpand", "navlstexp", "Expand Contents List");
-    for (QToolButton* b : {BtnUp, BtnDown, BtnSmaller, BtnLarger, BtnCollapse, BtnExpand})
-        tools->addWidget(b);
-    tools->addStretch();
-    leftLayout->addLayout(tools);
-
-    auto* right = new QWidget;
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    HelpView = new QWebEngineView(right);
-    HelpView->setObjectName(QStringLiteral("HelpView"));
-    HelpView->setPage(new TesseraPage(this, HelpView));
-    StatusLabel = new QLabel(right);
+    VertGrabber = new ViewerCanvas(this, QStringLiteral("VertGrabber"));
+    VertGrabber->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    VertGrabber->setCursor(Qt::SizeHorCursor);
+    VertGrabber->paint = [this](QPainter& p) {
+        if (const QImage* grabber = Pictures::get(QStringLiteral("grabber")))
+            p.drawImage(0, 0, *grabber);
+    };
+    StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setStyleSheet(QStringLiteral("color: #666666"));
-    rightLayout->addWidget(HelpView, 1);
-    rightLayout->addWidget(StatusLabel);
+    StatusLabel->setCursor(Qt::ArrowCursor);
+    HelpView = new QWebEngineView(this);
+    HelpView->setObjectName(QStringLiteral("HelpView"));
+    HelpView->setPage(new TesseraPage(this, HelpView));
+    HelpView->setCursor(Qt::ArrowCursor);
 
-    Splitter = new QSplitter(Qt::Horizontal, this);
-    Splitter->addWidget(left);
-    Splitter->addWidget(right);
-    Splitter->setSizes({230, 470});
-    Splitter->setStretchFactor(1, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Splitter);
+    const auto tab = [this](const QString& name, const QString& tip, int index) {
+        auto* b = new ViewerCanvas(this, name, tip);
+        b->setGeometry(index * 36, 4, 37, 32);
+        b->mouseDown = [this, index] { TabSelected(index); };
+        return b;
+    };
+    BtnContents = tab(QStringLiteral("BtnContents"), QStringLiteral("Contents"), 0);
+    BtnContents->paint = [this](QPainter& p) {
+        paintTab(p, BtnContents, HelpTabs->currentIndex() == 0, IconCategory, QStringLiteral("contentsmask"), false);
+    };
+    BtnIndex = tab(QStringLiteral("BtnIndex"), QStringLiteral("Index"), 1);
+    BtnIndex->paint = [this](QPainter& p) {
+        paintTab(p, BtnIndex, HelpTabs->currentIndex() == 1, QStringLiteral("navindex"),
+                 QStringLiteral("navindexmask"), true);
+    };
+    BtnSearch = tab(QStringLiteral("BtnSearch"), QStringLiteral("Search"), 2);
+    BtnSearch->paint = [this](QPainter& p) {
+        paintTab(p, BtnSearch, HelpTabs->currentIndex() == 2, QStringLiteral("navsearch"),
+                 QStringLiteral("navsearchmask"), true);
+    };
 
-    connect(BtnContents, &QToolButton::clicked, this, [this] { TabSelected(0); });
-    connect(BtnIndex, &QToolButton::clicked, this, [this] { TabSelected(1); });
-    connect(BtnSearch, &QToolButton::clicked, this, [this] { TabSelected(2); });
-    connect(BtnBack, &QToolButton::clicked, this, [this] { BtnBack_MouseDown(); });
-    connect(BtnNext, &QToolButton::clicked, this, [this] { BtnNext_MouseDown(); });
-    connect(BtnHome, &QToolButton::clicked, this, [this] { BtnHome_MouseDown(); });
-    connect(BtnHistory, &QToolButton::clicked, this, [this] { ShowTSHistoryMenu(); });
-    connect(BtnPrint, &QToolButton::clicked, this, [] { TesseraGlobals::TSPrint(); });
-    connect(BtnUp, &QToolButton::clicked, this, [this] { BtnUp_MouseDown(); });
-    connect(BtnDown, &QToolButton::clicked, this, [this] { BtnDown_MouseDown(); });
-    connect(BtnSmaller, &QToolButton::clicked, this, [this] {
-        const int size = StatusLabel->font().pixelSize();
-        if (size > 9)
-            SetFontSize(size - 1);
-    });
-    connect(BtnLarger, &QToolButton::clicked, this, [this] {
-        const int size = StatusLabel->font().pixelSize();
-        if (size < 16)
-            SetFontSize(size + 1);
-    });
-    connect(BtnCollapse, &QToolButton::clicked, HelpList, &QTreeWidget::collapseAll);
-    connect(BtnExpand, &QToolButton::clicked, HelpList, &QTreeWidget::expandAll);
+    const auto tool = [this](const QString& name, const QString& tip, int left, int width, const QString& picture,
+                             bool second, std::function<void()> action) {
+        auto* b = new ViewerCanvas(this, name, tip);
+        b->setGeometry(left, 376, width, 18);
+        b->paint = [this, b, picture, second](QPainter& p) { paintTool(p, b, picture, second); };
+        b->mouseDown = std::move(action);
+        b->setCursor(Qt::ArrowCursor);
+        return b;
+    };
+    BtnSmaller = tool(QStringLiteral("BtnSmaller"), QStringLiteral("Make List Text Smaller"), 53, 16,
+                      QStringLiteral("navtssmall"), false, [this] { BtnSmaller_MouseDown(); });
+    BtnLarger = tool(QStringLiteral("BtnLarger"), QStringLiteral("Make List Text Bigger"), 69, 17,
+                     QStringLiteral("navtslarge"), true, [this] { BtnLarger_MouseDown(); });
+    BtnUp = tool(QStringLiteral("BtnUp"), QStringLiteral("Select the Previous Topic"), 10, 16,
+                 QStringLiteral("navlstup"), false, [this] { BtnUp_MouseDown(); });
+    BtnDown = tool(QStringLiteral("BtnDown"), QStringLiteral("Select the Next Topic"), 26, 17,
+                   QStringLiteral("navlstdown"), true, [this] { BtnDown_MouseDown(); });
+    BtnCollapse = tool(QStringLiteral("BtnCollapse"), QStringLiteral("Collapse Contents List"), 96, 16,
+                       QStringLiteral("navlstcoll"), false, [this] { BtnCollapse_MouseDown(); });
+    BtnExpand = tool(QStringLiteral("BtnExpand"), QStringLiteral("Expand Contents List"), 112, 17,
+                     QStringLiteral("navlstexp"), true, [this] { BtnExpand_MouseDown(); });
+    for (ViewerCanvas* c : {TopNavSpacer, TopNavBar, BtnContents, BtnIndex, BtnSearch})
+        c->setCursor(Qt::ArrowCursor);
+
+    placeControls();
+
     connect(HelpList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        GetSelectedTopic(item ? item->data(0, Qt::UserRole).toInt() : -1, 0);
+        const auto rows = contentsRows();
+        const auto at = std::find(rows.begin(), rows.end(), item);
+        GetSelectedTopic(at == rows.end() ? -1 : int(at - rows.begin()), 0);
     });
-    // A chapter shows the open book while expanded.
-    connect(HelpList, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* item) { item->setIcon(0, Pictures::icon(IconCategoryOpen)); });
+    connect(HelpList, &QTreeWidget::itemDoubleClicked, this, [this] { HelpList_DoubleClick(); });
+    connect(HelpList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { HelpList_ExpandRow(item); });
     connect(HelpList, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* item) { item->setIcon(0, Pictures::icon(IconCategory)); });
+            [this](QTreeWidgetItem* item) { HelpList_CollapseRow(item); });
     connect(IndexList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_filling)
             GetSelectedTopic(row, 1);
@@ -203,25 +256,108 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
         if (!m_filling)
             GetSelectedTopic(row, 2);
     });
+    connect(HelpTabs, &QStackedWidget::currentChanged, this, [this] { HelpTabs_Change(); });
     connect(IndexField, &QLineEdit::textChanged, this, [this] { IndexField_TextChange(); });
-    connect(SearchField, &QLineEdit::returnPressed, this, [this] { StartSearch(); });
+    SearchField->installEventFilter(this);
     connect(SearchBtn, &QToolButton::clicked, this, [this] { StartSearch(); });
     connect(HelpView, &QWebEngineView::loadFinished, this, [this](bool ok) { HelpView_DocumentComplete(ok); });
     connect(HelpView->page(), &QWebEnginePage::linkHovered, this,
             [this](const QString& url) { HelpView_StatusChanged(url); });
     SetFontSize(11);
-    TabSelected(0);
-    paintHistoryButtons();
 }
 
 TesseraViewer::~TesseraViewer() = default;
+
+void TesseraViewer::makeNavButton(ViewerCanvas* button, std::function<bool()> available) {
+    button->setCursor(Qt::ArrowCursor);
+    button->enter = [this, button, available] {
+        if (available())
+            button->setFrame(LightShade);
+    };
+    button->exit = [this, button] { button->setFrame(darkBevel(this)); };
+}
+
+void TesseraViewer::paintNavButton(QPainter& p, ViewerCanvas* button, const QString& picture, const QString& mask,
+                                   QPoint offset) {
+    p.fillRect(button->rect(), darkBevel(this));
+    const QImage face = viewercanvas::masked(picture, mask);
+    if (!face.isNull())
+        p.drawImage(offset, face);
+}
+
+void TesseraViewer::paintTab(QPainter& p, ViewerCanvas* button, bool chosen, const QString& icon,
+                             const QString& mask, bool leftEdge) {
+    const int w = button->width(), h = button->height();
+    p.fillRect(button->rect(), chosen ? palette().color(QPalette::Window) : LightShade);
+    p.setPen(DarkShade);
+    p.drawLine(0, 0, w, 0);
+    p.drawLine(w - 1, 0, w - 1, h);
+    if (leftEdge)
+        p.drawLine(0, 0, 0, h);
+    if (!chosen)
+        p.drawLine(0, h - 1, w, h - 1);
+    const QImage face = viewercanvas::masked(icon, mask);
+    if (!face.isNull())
+        p.drawImage(10, 8, face);
+}
+
+void TesseraViewer::paintTool(QPainter& p, ViewerCanvas* button, const QString& picture, bool second) {
+    const int w = button->width(), h = button->height();
+    QImage face(15, 16, QImage::Format_ARGB32);
+    face.fill(palette().color(QPalette::Window));
+    if (const QImage* image = Pictures::get(picture)) {
+        QPainter fp(&face);
+        fp.drawImage(0, 0, *image);
+    }
+    p.fillRect(button->rect(), palette().color(QPalette::Window));
+    p.drawImage(1, 1, face);
+    p.setPen(darkBevel(this));
+    if (!second)
+        p.drawLine(0, 0, 0, h);
+    p.drawLine(0, 0, w, 0);
+    p.setPen(DarkShade);
+    if (second) {
+        p.drawLine(0, 0, 0, h);
+        p.drawLine(w - 1, 0, w - 1, h);
+    }
+    p.drawLine(0, h - 1, w, h - 1);
+    p.setPen(Qt::white);
+    p.drawLine(1, 1, 1, h - 2);
+    p.drawLine(1, 1, second ? w - 2 : w - 1, 1);
+}
+
+void TesseraViewer::place(QWidget* control, const QRect& windowRect) {
+    const QPoint origin = control->parentWidget() == this ? QPoint() : control->parentWidget()->mapTo(this, QPoint());
+    control->setGeometry(windowRect.translated(-origin));
+}
+
+void TesseraViewer::placeControls() {
+    const viewerframe::Layout l = viewerframe::layout(width(), height(), m_split, m_splitDragged);
+    TopNavSpacer->setGeometry(l.spacer);
+    TopNavBar->setGeometry(l.navBar);
+    HelpTabs->setGeometry(l.helpTabs);
+    for (int i = 0; i < HelpTabs->count(); ++i)
+        HelpTabs->widget(i)->setGeometry(0, 0, l.helpTabs.width(), l.helpTabs.height());
+    place(SearchField, l.searchField);
+    place(HelpList, l.helpList);
+    place(SearchList, l.searchList);
+    place(SearchBtn, l.searchBtn);
+    place(IndexField, l.indexField);
+    place(IndexList, l.indexList);
+    VertGrabber->setGeometry(l.grabber);
+    StatusLabel->setGeometry(l.status);
+    HelpView->setGeometry(l.view);
+    for (ViewerCanvas* b : {BtnSmaller, BtnLarger, BtnUp, BtnDown, BtnCollapse, BtnExpand})
+        b->move(b->x(), l.toolsTop);
+}
 
 // --- Set-up ------------------------------------------------------------------------------
 
 bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
     StartError = false;
     if (!TesseraGlobals::TSViewerStatus(HelpView != nullptr)) {
-        TesseraGlobals::TSError(QStringLiteral("The WebKit library required by the HTML Help Viewer is not installed."));
+        TesseraGlobals::TSError(
+            QStringLiteral("The WebKit library required by the HTML Help Viewer is not installed."));
         StartError = true;
         return false;
     }
@@ -234,8 +370,27 @@ bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
     }
     SetFontName(FontName);
     SetFontSize(FontSize);
-    BtnPrint->setVisible(ShowPrintButton);
-    BtnPrint->setEnabled(ShowPrintButton);
+    // The pictures of the splitter, the Find button and the rows.
+    Pictures::setWhiteTransparent(QStringLiteral("grabber"));
+    Pictures::setWhiteTransparent(QStringLiteral("navfind"));
+    SearchBtn->setIcon(Pictures::icon(QStringLiteral("navfind")));
+    for (const QString& name : {IconCategory, IconCategoryOpen, IconPage})
+        Pictures::setWhiteTransparent(name);
+    VertGrabber->update();
+    if (ShowPrintButton) {
+        BtnPrint->setVisible(true);
+        BtnPrint->setEnabled(true);
+    } else {
+        BtnPrint->setEnabled(false);
+        BtnPrint->setVisible(false);
+    }
+    if (!toc.node()) {
+        // A published help folder: its own index and table of contents.
+        ListIndex();
+        if (!StartError)
+            LoadTOC();
+        return !StartError;
+    }
     try {
         m_index = previewIndex(toc.node());
     } catch (const QPError& e) {
@@ -257,33 +412,98 @@ bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
     m_filling = false;
     // The table of contents, copied: the viewer never changes the project.
     m_toc = std::make_shared<pugi::xml_document>();
-    if (toc.node())
-        m_toc->append_copy(toc.node());
+    m_toc->append_copy(toc.node());
     return !StartError;
+}
+
+void TesseraViewer::ListIndex() {
+    m_filling = true;
+    IndexList->clear();
+    m_filling = false;
+    try {
+        m_index = indexFromFile(HelpFolder);
+    } catch (const QPError& e) {
+        m_index = viewerdata::IndexList{};
+        TesseraGlobals::TSError(QString::fromUtf8(e.what()));
+        StartError = true;
+        return;
+    }
+    m_filling = true;
+    for (const Row& r : m_index.rows)
+        IndexList->addItem(r.text);
+    IndexList->setCurrentRow(-1);
+    m_filling = false;
+}
+
+void TesseraViewer::LoadTOC() {
+    try {
+        m_toc = tocFromFile(HelpFolder);
+    } catch (const QPError& e) {
+        TesseraGlobals::TSError(QString::fromUtf8(e.what()));
+        StartError = true;
+    }
 }
 
 void TesseraViewer::OpenPage(const QString& page) {
     TabSelected(0);
-    const QString file = !page.isEmpty() ? page : HomePage;
-    if (!file.isEmpty()) {
-        AddToHistory(file);
-        ListTOC(file);
-        LoadHelpFile(file, false, false, QString());
-    } else {
+    showFirstPage(!page.isEmpty() ? page : HomePage, QString());
+}
+
+// The first page a viewer shows, recorded without turning Back on; without
+// one, the contents list with no current page.
+void TesseraViewer::showFirstPage(const QString& file, const QString& term) {
+    if (file.isEmpty()) {
         ListTOC(HelpFolder);
+        return;
     }
+    AddToHistory(file);
+    ListTOC(file);
+    LoadHelpFile(file, false, !term.isEmpty(), term);
 }
 
 void TesseraViewer::OpenSearch(const QString& term) {
     TabSelected(2);
-    SearchField->setText(term);
-    StartSearch();
-    const QString file = m_hits.empty() ? HomePage : resolvePage(HelpFolder, m_hits.front().source);
-    if (file.isEmpty())
+    m_filling = true;
+    SearchList->clear();
+    m_hits.clear();
+    m_filling = false;
+    StatusLabel->clear();
+    const auto nothingFound = [this] {
+        showFirstPage(HomePage, QString());
+        QApplication::beep();
+        StatusLabel->setText(QStringLiteral("Sorry, No Matches Were Found."));
+    };
+    if (refusedTerm(term)) {
+        SearchField->clear();
+        nothingFound();
         return;
-    AddToHistory(file);
-    ListTOC(file);
-    LoadHelpFile(file, false, true, term);
+    }
+    SearchField->setText(term);
+    SearchTOC(term);
+    if (m_hits.empty()) {
+        nothingFound();
+        return;
+    }
+    const QString link = m_hits.front().source;
+    switch (classifyLink(link)) {
+    case LinkKind::Anchor:
+        showFirstPage(HomePage, QString());
+        return;
+    case LinkKind::External:
+    case LinkKind::Refused:
+        showFirstPage(HomePage, QString());
+        ExternalUrl::open(link);
+        return;
+    case LinkKind::Script:
+        showFirstPage(HomePage, QString());
+        if (TesseraGlobals::Tessera)
+            TesseraGlobals::Tessera->RunScript(scriptText(link));
+        return;
+    case LinkKind::Page:
+        break;
+    }
+    const QString file = resolvePage(HelpFolder, link);
+    showFirstPage(file.isEmpty() ? HomePage : file, file.isEmpty() ? QString() : term);
 }
 
 void TesseraViewer::LoadHistoryTopic(const QString&, const QString& file) {
@@ -304,7 +524,8 @@ void TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     if ((kind == FileKind::Text || kind == FileKind::Page) && addToHistory) {
         AddToHistory(file);
         m_history.setCanGoBack(true);
-        paintHistoryButtons();
+        PaintBack();
+        PaintHistory();
     }
     IsTSLink = true;
     m_shownFile = file;
@@ -358,7 +579,8 @@ void TesseraViewer::HelpView_DocumentComplete(bool) {
             m_shownFile = file;
             AddToHistory(file);
             m_history.setCanGoBack(true);
-            paintHistoryButtons();
+            PaintBack();
+            PaintHistory();
             ListTOC(file);
         }
     }
@@ -378,48 +600,122 @@ void TesseraViewer::HelpView_StatusChanged(const QString& link) {
     }
 }
 
-// --- Lists -------------------------------------------------------------------------------
+// --- Contents ----------------------------------------------------------------------------
 
-QTreeWidgetItem* TesseraViewer::itemFor(pugi::xml_node node) const {
-    for (QTreeWidgetItemIterator it(HelpList); *it; ++it) {
-        const int row = (*it)->data(0, Qt::UserRole).toInt();
-        if (row >= 0 && row < int(m_contents.size()) && m_contents[size_t(row)].node == node)
-            return *it;
-    }
-    return nullptr;
+std::vector<QTreeWidgetItem*> TesseraViewer::contentsRows() const {
+    // Child rows exist only while their chapter is expanded, so every row is shown.
+    std::vector<QTreeWidgetItem*> rows;
+    for (QTreeWidgetItemIterator it(HelpList); *it; ++it)
+        rows.push_back(*it);
+    return rows;
 }
 
-void TesseraViewer::fillContents(const QString& selectSource) {
-    HelpList->clear();
-    m_contents = contentsRows(toc());
-    std::vector<QTreeWidgetItem*> parents;
-    for (size_t i = 0; i < m_contents.size(); ++i) {
-        const Row& r = m_contents[i];
-        parents.resize(size_t(r.depth));
-        auto* item = parents.empty() ? new QTreeWidgetItem(HelpList) : new QTreeWidgetItem(parents.back());
-        item->setText(0, r.text);
-        item->setData(0, Qt::UserRole, int(i));
-        item->setIcon(0, Pictures::icon(r.kind == QLatin1String("chapter") ? IconCategory : IconPage));
-        if (r.kind == QLatin1String("chapter"))
-            parents.push_back(item);
+QTreeWidgetItem* TesseraViewer::addContentsRow(QTreeWidgetItem* parent, const Row& row) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(HelpList);
+    item->setText(0, row.text);
+    item->setText(kPathCell, row.path);
+    item->setText(kKindCell, row.kind);
+    if (row.kind == QLatin1String("chapter")) {
+        item->setIcon(0, Pictures::icon(IconCategory));
+        item->setData(kPathCell, Qt::UserRole, QVariant::fromValue(quintptr(row.node.internal_object())));
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    } else {
+        item->setIcon(0, Pictures::icon(IconPage));
+        item->setText(kSourceCell, row.source);
     }
-    const pugi::xml_node page = pageBySource(toc(), selectSource);
-    if (QTreeWidgetItem* item = page ? itemFor(page) : nullptr) {
-        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        HelpList->setCurrentItem(item);
-        HelpList->scrollToItem(item);
-    }
+    return item;
 }
 
 void TesseraViewer::ListTOC(const QString& file) {
-    fillContents(relativePath(HelpFolder, file));
+    m_filling = true;
+    HelpList->clear();
+    m_filling = false;
+    if (!toc()) {
+        TesseraGlobals::TSError(kTocMissing);
+        return;
+    }
+    for (const Row& r : childRows(toc(), QStringLiteral("helpbook")))
+        addContentsRow(nullptr, r);
+    SelectListTopic(file);
 }
+
+int TesseraViewer::ListTOCFolder(pugi::xml_node chapter, const QString& path, QTreeWidgetItem* row) {
+    int added = 0;
+    for (const Row& r : childRows(chapter, path)) {
+        addContentsRow(row, r);
+        ++added;
+    }
+    return added;
+}
+
+void TesseraViewer::HelpList_ExpandRow(QTreeWidgetItem* row) {
+    if (!isChapter(row))
+        return;
+    row->setIcon(0, Pictures::icon(IconCategoryOpen));
+    if (row->childCount() > 0)
+        return;  // listed already
+    if (const pugi::xml_node chapter = rowElement(row))
+        ListTOCFolder(chapter, row->text(kPathCell), row);
+}
+
+void TesseraViewer::HelpList_CollapseRow(QTreeWidgetItem* row) {
+    if (!isChapter(row))
+        return;
+    row->setIcon(0, Pictures::icon(IconCategory));
+    // A selected row inside leaves with the rows: the list has no selection.
+    for (QTreeWidgetItem* p = HelpList->currentItem(); p; p = p->parent())
+        if (p->parent() == row) {
+            HelpList->setCurrentItem(nullptr);
+            HelpList->clearSelection();
+            break;
+        }
+    const QList<QTreeWidgetItem*> children = row->takeChildren();
+    qDeleteAll(children);
+}
+
+void TesseraViewer::HelpList_DoubleClick() {
+    QTreeWidgetItem* row = HelpList->currentItem();
+    if (!row || !row->isSelected() || !isChapter(row))
+        return;
+    row->setExpanded(!row->isExpanded());
+}
+
+void TesseraViewer::SelectListTopic(const QString& file) {
+    m_walkParent = nullptr;
+    // The page's path in the form its `source` is stored in.
+    const QString path = QPGlobals::EncodeSourcePath(relativePath(HelpFolder, file));
+    const pugi::xml_node page = pageBySource(toc(), path);
+    if (!page)
+        return;
+    for (const QString& name : chapterPath(page))
+        SelectListDig(name);
+}
+
+void TesseraViewer::SelectListDig(const QString& name) {
+    const int count = m_walkParent ? m_walkParent->childCount() : HelpList->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* row = m_walkParent ? m_walkParent->child(i) : HelpList->topLevelItem(i);
+        if (row->text(0).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (isChapter(row)) {
+            row->setExpanded(true);
+            m_walkParent = row;
+            return;
+        }
+        if (row->text(kKindCell) == QLatin1String("page")) {
+            HelpList->setCurrentItem(row);
+            return;
+        }
+    }
+}
+
+// --- Index and search --------------------------------------------------------------------
 
 void TesseraViewer::GetSelectedTopic(int row, int listKind) {
     QString link, term;
     if (listKind == 1) {
-        if (row < 0 || row >= int(m_index.rows.size()) || m_index.rows[size_t(row)].text.isEmpty())
+        if (row < 0 || row >= int(m_index.rows.size()) || m_index.rows[size_t(row)].text.isEmpty() ||
+            m_index.rows[size_t(row)].kind != QLatin1String("topic"))
             return;
         link = m_index.rows[size_t(row)].source;
     } else if (listKind == 2) {
@@ -428,10 +724,13 @@ void TesseraViewer::GetSelectedTopic(int row, int listKind) {
         link = m_hits[size_t(row)].source;
         term = m_hits[size_t(row)].term;
     } else {
-        if (row < 0 || row >= int(m_contents.size()) || m_contents[size_t(row)].text.isEmpty() ||
-            m_contents[size_t(row)].kind != QLatin1String("page"))
+        const QTreeWidgetItem* selected = HelpList->currentItem();
+        if (!selected || !selected->isSelected() || selected->text(0).isEmpty())
             return;
-        link = m_contents[size_t(row)].source;
+        const auto rows = contentsRows();
+        if (row < 0 || row >= int(rows.size()) || rows[size_t(row)]->text(kKindCell) != QLatin1String("page"))
+            return;
+        link = rows[size_t(row)]->text(kSourceCell);
     }
     switch (classifyLink(link)) {
     case LinkKind::Anchor:
@@ -462,29 +761,41 @@ void TesseraViewer::StartSearch() {
     SearchList->clear();
     m_hits.clear();
     m_filling = false;
+    StatusLabel->clear();
     const QString term = SearchField->text();
+    if (refusedTerm(term)) {
+        SearchList->setFocus();
+        TesseraGlobals::TSError(QStringLiteral("Please enter a keyword or phrase that you wish to search for."));
+        return;
+    }
     if (term.toLower() == QLatin1String("tessera credits")) {
         SearchList->setFocus();
         ShowCredits();
         return;
     }
-    if (refusedTerm(term)) {
-        TesseraGlobals::TSError(QStringLiteral("Please enter a keyword or phrase that you wish to search for."));
-        return;
+    SearchTOC(term);
+    if (m_hits.empty()) {
+        QApplication::beep();
+        StatusLabel->setText(QStringLiteral("Sorry, No Matches Were Found."));
     }
-    m_hits = searchContents(toc(), term, UseFullTextSearch, HelpFolder);
+    SearchField->setFocus();
+    SearchField->selectAll();
+}
+
+void TesseraViewer::SearchTOC(const QString& term) {
+    if (!toc())
+        TesseraGlobals::TSError(kTocMissing);
+    else
+        m_hits = searchContents(toc(), term, UseFullTextSearch, HelpFolder);
     m_filling = true;
     for (const Hit& h : m_hits)
         SearchList->addItem(new QListWidgetItem(Pictures::icon(IconPage), h.name));
     SearchList->setCurrentRow(-1);
     m_filling = false;
-    if (m_hits.empty()) {
-        QApplication::beep();
-        StatusLabel->setText(QStringLiteral("Sorry, No Matches Were Found."));
-    }
 }
 
 void TesseraViewer::ShowCredits() {
+    QApplication::beep();
     Prompts::Alert a;
     a.message = QStringLiteral("Tessera 4");
     a.explanation = QStringLiteral("The Tessera help viewer, built into Quillpath.");
@@ -494,17 +805,38 @@ void TesseraViewer::ShowCredits() {
         ExternalUrl::open(MenuGlobals::tesserasite);
 }
 
-void TesseraViewer::TabSelected(int tab) {
-    HelpTabs->setCurrentIndex(tab);
-    BtnContents->setChecked(tab == 0);
-    BtnIndex->setChecked(tab == 1);
-    BtnSearch->setChecked(tab == 2);
-}
-
 void TesseraViewer::IndexField_TextChange() {
     const int row = typeAhead(m_index.rows, IndexField->text());
     if (row >= 0)
         IndexList->scrollToItem(IndexList->item(row), QAbstractItemView::PositionAtTop);
+}
+
+// --- Tabs, tools, fonts --------------------------------------------------------------------
+
+void TesseraViewer::TabSelected(int tab) {
+    if (tab < 0 || tab > 2)
+        return;
+    HelpTabs->setCurrentIndex(tab);  // HelpTabs_Change runs when the panel changes
+    if (tab == 2)
+        SearchField->setFocus();
+    for (ViewerCanvas* face : {BtnContents, BtnIndex, BtnSearch})
+        face->redraw();
+    if (tab == 0) {
+        BtnCollapse->setVisible(true);
+        BtnCollapse->setEnabled(true);
+        BtnExpand->setVisible(true);
+        BtnExpand->setEnabled(true);
+    } else {
+        BtnCollapse->setEnabled(false);
+        BtnCollapse->setVisible(false);
+        BtnExpand->setEnabled(false);
+        BtnExpand->setVisible(false);
+    }
+}
+
+void TesseraViewer::HelpTabs_Change() {
+    StatusLabel->clear();
+    HelpTabs->update();
 }
 
 bool TesseraViewer::FontCheck(const QString& name) {
@@ -534,13 +866,93 @@ void TesseraViewer::SetFontName(const QString& name) {
     }
 }
 
+void TesseraViewer::BtnSmaller_MouseDown() {
+    const int size = StatusLabel->font().pixelSize();
+    if (size > 9)
+        SetFontSize(size - 1);
+}
+
+void TesseraViewer::BtnLarger_MouseDown() {
+    const int size = StatusLabel->font().pixelSize();
+    if (size < 16)
+        SetFontSize(size + 1);
+}
+
+void TesseraViewer::BtnUp_MouseDown() {
+    stepList(-1);
+}
+
+void TesseraViewer::BtnDown_MouseDown() {
+    stepList(1);
+}
+
+// Up and Down: deselect the selected row, select the one above or below; a
+// row outside the list leaves it without a selection.
+void TesseraViewer::stepList(int step) {
+    const int tab = HelpTabs->currentIndex();
+    if (tab == 1 || tab == 2) {
+        QListWidget* list = tab == 1 ? IndexList : SearchList;
+        if (list->count() == 0)
+            return;
+        const int r = list->currentItem() && list->currentItem()->isSelected() ? list->currentRow() : -1;
+        list->setCurrentRow(-1);
+        if (r + step >= 0 && r + step < list->count())
+            list->setCurrentRow(r + step);
+        return;
+    }
+    const auto rows = contentsRows();
+    if (rows.empty())
+        return;
+    QTreeWidgetItem* current = HelpList->currentItem();
+    const auto at = current && current->isSelected() ? std::find(rows.begin(), rows.end(), current) : rows.end();
+    const int r = at == rows.end() ? -1 : int(at - rows.begin());
+    HelpList->setCurrentItem(nullptr);
+    HelpList->clearSelection();
+    const int next = r + step;
+    if (next >= 0 && next < int(rows.size()))
+        HelpList->setCurrentItem(rows[size_t(next)]);
+    GetSelectedTopic(next >= 0 && next < int(rows.size()) ? next : -1, 0);
+}
+
+void TesseraViewer::BtnCollapse_MouseDown() {
+    setAllChapters(false);
+}
+
+void TesseraViewer::BtnExpand_MouseDown() {
+    setAllChapters(true);
+}
+
+// Collapse and Expand: every chapter row from the top, the rows read again
+// after each change, so Expand opens every depth and Collapse the top level.
+void TesseraViewer::setAllChapters(bool expanded) {
+    if (HelpTabs->currentIndex() != 0)
+        return;
+    for (size_t r = 0;; ++r) {
+        const auto rows = contentsRows();
+        if (r >= rows.size())
+            break;
+        if (isChapter(rows[r]))
+            rows[r]->setExpanded(expanded);
+    }
+}
+
 // --- Navigation --------------------------------------------------------------------------
 
-void TesseraViewer::paintHistoryButtons() {
-    BtnBack->setIcon(Pictures::icon(m_history.canGoBack() ? QStringLiteral("navbackcr") : QStringLiteral("navback")));
-    BtnNext->setIcon(Pictures::icon(m_history.canGoNext() ? QStringLiteral("navnextcr") : QStringLiteral("navnext")));
-    BtnHistory->setIcon(
-        Pictures::icon(m_history.menuActive() ? QStringLiteral("navhistorycr") : QStringLiteral("navhistory")));
+void TesseraViewer::PaintBack() {
+    BtnBack->redraw();
+}
+
+void TesseraViewer::PaintNext() {
+    BtnNext->redraw();
+}
+
+void TesseraViewer::PaintHistory() {
+    BtnHistory->redraw();
+}
+
+void TesseraViewer::PaintPrint() {
+    if (ShowPrintButton)
+        BtnPrint->redraw();
 }
 
 void TesseraViewer::AddToHistory(const QString& file) {
@@ -551,7 +963,8 @@ void TesseraViewer::AddToHistory(const QString& file) {
 
 void TesseraViewer::BtnBack_MouseDown() {
     const QString file = m_history.back();
-    paintHistoryButtons();
+    PaintNext();
+    PaintBack();
     if (file.isEmpty())
         return;
     ListTOC(file);
@@ -560,7 +973,8 @@ void TesseraViewer::BtnBack_MouseDown() {
 
 void TesseraViewer::BtnNext_MouseDown() {
     const QString file = m_history.next();
-    paintHistoryButtons();
+    PaintBack();
+    PaintNext();
     if (file.isEmpty())
         return;
     ListTOC(file);
@@ -572,41 +986,6 @@ void TesseraViewer::BtnHome_MouseDown() {
         return;
     ListTOC(HomePage);
     LoadHelpFile(HomePage, true, false, QString());
-}
-
-void TesseraViewer::BtnUp_MouseDown() {
-    switch (HelpTabs->currentIndex()) {
-    case 1:
-        IndexList->setCurrentRow(std::max(0, IndexList->currentRow() - 1));
-        break;
-    case 2:
-        SearchList->setCurrentRow(std::max(0, SearchList->currentRow() - 1));
-        break;
-    default:
-        if (QTreeWidgetItem* item = HelpList->itemAbove(HelpList->currentItem())) {
-            HelpList->setCurrentItem(item);
-            GetSelectedTopic(item->data(0, Qt::UserRole).toInt(), 0);
-        }
-    }
-}
-
-void TesseraViewer::BtnDown_MouseDown() {
-    switch (HelpTabs->currentIndex()) {
-    case 1:
-        IndexList->setCurrentRow(std::min(IndexList->count() - 1, IndexList->currentRow() + 1));
-        break;
-    case 2:
-        SearchList->setCurrentRow(std::min(SearchList->count() - 1, SearchList->currentRow() + 1));
-        break;
-    default: {
-        QTreeWidgetItem* current = HelpList->currentItem();
-        QTreeWidgetItem* item = current ? HelpList->itemBelow(current) : HelpList->topLevelItem(0);
-        if (item) {
-            HelpList->setCurrentItem(item);
-            GetSelectedTopic(item->data(0, Qt::UserRole).toInt(), 0);
-        }
-    }
-    }
 }
 
 QMenu* TesseraViewer::buildHistoryMenu() {
@@ -650,6 +1029,37 @@ void TesseraViewer::printPage() {
     HelpView->print(m_printer.get());
 }
 
+// --- The splitter --------------------------------------------------------------------------
+
+bool TesseraViewer::IsCursorGrabbing(int x, int y) const {
+    return viewerframe::inSplitterBand(x, y, m_split, height());
+}
+
+void TesseraViewer::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    m_dragging = event->button() == Qt::LeftButton && IsCursorGrabbing(at.x(), at.y());
+    if (m_dragging)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void TesseraViewer::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (m_dragging) {
+        m_split = viewerframe::dragPosition(at.x(), width());
+        m_splitDragged = true;
+        placeControls();
+        return;
+    }
+    setCursor(IsCursorGrabbing(at.x(), at.y()) ? Qt::SizeHorCursor : Qt::ArrowCursor);
+}
+
+void TesseraViewer::mouseReleaseEvent(QMouseEvent* event) {
+    m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
 // --- Window events -----------------------------------------------------------------------
 
 void TesseraViewer::storeGeometry() {
@@ -672,10 +1082,30 @@ void TesseraViewer::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+// SearchField's key down: Return (not keypad Enter) starts a search; the key
+// goes on to the field.
+bool TesseraViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SearchField && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
+        StartSearch();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TesseraViewer::event(QEvent* event) {
+    if (claimCloseKey(event))
+        return true;
+    return QWidget::event(event);
+}
+
 void TesseraViewer::keyPressEvent(QKeyEvent* event) {
     if (isCloseKey(event->key(), event->modifiers())) {
         close();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TesseraViewer::resizeEvent(QResizeEvent* event) {
+    placeControls();
+    QWidget::resizeEvent(event);
 }

@@ -3,7 +3,7 @@
 #include "core/XmlRef.h"
 #include "viewer/ViewerData.h"
 
-#include <QPointer>
+#include <QColor>
 #include <QString>
 #include <QWebEnginePage>
 #include <QWidget>
@@ -14,14 +14,15 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QPainter;
 class QPrinter;
-class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWebEngineView;
 class TesseraViewer;
+class ViewerCanvas;
 
 // The viewer's page: every navigation asks the viewer first.
 class TesseraPage : public QWebEnginePage {
@@ -38,8 +39,10 @@ private:
 
 // The help viewer window: navigation bar (Back, Next, History, Home,
 // Print), Contents, Index and Search tabs with their lists, list tools, the
-// HTML view and a status line. TesseraEngine::Run makes it; what it shows
-// comes from the headless pieces in ViewerData and ViewerText.
+// HTML view, a status line and the splitter between the lists and the view.
+// The bars and tools are drawing surfaces that paint their own faces.
+// TesseraEngine::Run makes it; what it shows comes from the headless pieces
+// in ViewerData, ViewerText and ViewerFrame.
 class TesseraViewer : public QWidget {
     Q_OBJECT
 public:
@@ -47,7 +50,9 @@ public:
     ~TesseraViewer() override;
 
     // --- Public operations ---------------------------------------------------
-    // Prepares the window for one run; false (StartError) when it cannot start.
+    // Prepares the window for one run; false (StartError) when it cannot
+    // start. Without a TOC element the viewer shows a published help folder:
+    // its "tsindex.xml" and "tstoc.xml" (ListIndex, LoadTOC).
     bool CustomizeHelp(const XmlRef& toc);
     void OpenPage(const QString& page);
     void OpenSearch(const QString& term);
@@ -60,30 +65,57 @@ public:
     void HelpView_DocumentComplete(bool ok);
     void HelpView_StatusChanged(const QString& link);
 
-    // --- Lists -----------------------------------------------------------------
+    // --- Contents ----------------------------------------------------------------
     void ListTOC(const QString& file);
+    int ListTOCFolder(pugi::xml_node chapter, const QString& path, QTreeWidgetItem* row);
+    void SelectListTopic(const QString& file);
+    void LoadTOC();
+    void HelpList_ExpandRow(QTreeWidgetItem* row);
+    void HelpList_CollapseRow(QTreeWidgetItem* row);
+    void HelpList_DoubleClick();
+    // The contents rows as the list shows them, top to bottom.
+    std::vector<QTreeWidgetItem*> contentsRows() const;
+
+    // --- Index and search ----------------------------------------------------------
+    void ListIndex();
     void GetSelectedTopic(int row, int listKind);
     void StartSearch();
+    void SearchTOC(const QString& term);
     // The credits box of the term "tessera credits".
     void ShowCredits();
-    void TabSelected(int tab);
     void IndexField_TextChange();
+
+    // --- Tabs, tools, fonts ------------------------------------------------------
+    void TabSelected(int tab);
     void SetFontSize(int size);
     void SetFontName(const QString& name);
     static bool FontCheck(const QString& name);
+    void BtnUp_MouseDown();
+    void BtnDown_MouseDown();
+    void BtnSmaller_MouseDown();
+    void BtnLarger_MouseDown();
+    void BtnCollapse_MouseDown();
+    void BtnExpand_MouseDown();
 
     // --- Navigation --------------------------------------------------------------
     void BtnBack_MouseDown();
     void BtnNext_MouseDown();
     void BtnHome_MouseDown();
-    void BtnUp_MouseDown();
-    void BtnDown_MouseDown();
+    void PaintBack();
+    void PaintNext();
+    void PaintHistory();
+    void PaintPrint();
     // Builds the history menu (nullptr when it has no entries); the button
     // pops it up at the mouse.
     QMenu* buildHistoryMenu();
     void ShowTSHistoryMenu();
     void AddToHistory(const QString& file);
     void printPage();
+
+    // --- The splitter --------------------------------------------------------------
+    bool IsCursorGrabbing(int x, int y) const;
+    // The splitter position: the lists end there.
+    int splitPosition() const { return m_split; }
 
     // --- Properties (copied in by the engine) -----------------------------------
     QString HelpFolder;
@@ -101,6 +133,9 @@ public:
     QString IconPage = QStringLiteral("docwhite");
     bool StartError = false;
     bool IsTSLink = false;
+    // Drawn from the system's bevel colours when the window opens.
+    QColor LightShade;
+    QColor DarkShade;
 
     const viewerdata::History& history() const { return m_history; }
     pugi::xml_node toc() const { return m_toc ? m_toc->document_element() : pugi::xml_node(); }
@@ -113,49 +148,72 @@ public:
     static constexpr qsizetype kMaxHtml = 2 * 1024 * 1024;
 
     // --- Controls --------------------------------------------------------------
-    QToolButton* BtnBack = nullptr;
-    QToolButton* BtnNext = nullptr;
-    QToolButton* BtnHistory = nullptr;
-    QToolButton* BtnHome = nullptr;
-    QToolButton* BtnPrint = nullptr;
-    QToolButton* BtnContents = nullptr;
-    QToolButton* BtnIndex = nullptr;
-    QToolButton* BtnSearch = nullptr;
+    ViewerCanvas* TopNavSpacer = nullptr;
+    ViewerCanvas* TopNavBar = nullptr;
+    ViewerCanvas* BtnBack = nullptr;
+    ViewerCanvas* BtnNext = nullptr;
+    ViewerCanvas* BtnHome = nullptr;
+    ViewerCanvas* BtnPrint = nullptr;
+    ViewerCanvas* BtnHistory = nullptr;
     QStackedWidget* HelpTabs = nullptr;
+    QLineEdit* SearchField = nullptr;
     QTreeWidget* HelpList = nullptr;
+    QListWidget* SearchList = nullptr;
+    QToolButton* SearchBtn = nullptr;
     QLineEdit* IndexField = nullptr;
     QListWidget* IndexList = nullptr;
-    QLineEdit* SearchField = nullptr;
-    QToolButton* SearchBtn = nullptr;
-    QListWidget* SearchList = nullptr;
-    QToolButton* BtnUp = nullptr;
-    QToolButton* BtnDown = nullptr;
-    QToolButton* BtnSmaller = nullptr;
-    QToolButton* BtnLarger = nullptr;
-    QToolButton* BtnCollapse = nullptr;
-    QToolButton* BtnExpand = nullptr;
+    ViewerCanvas* VertGrabber = nullptr;
     QLabel* StatusLabel = nullptr;
     QWebEngineView* HelpView = nullptr;
-    QSplitter* Splitter = nullptr;
+    ViewerCanvas* BtnContents = nullptr;
+    ViewerCanvas* BtnIndex = nullptr;
+    ViewerCanvas* BtnSearch = nullptr;
+    ViewerCanvas* BtnSmaller = nullptr;
+    ViewerCanvas* BtnLarger = nullptr;
+    ViewerCanvas* BtnUp = nullptr;
+    ViewerCanvas* BtnDown = nullptr;
+    ViewerCanvas* BtnCollapse = nullptr;
+    ViewerCanvas* BtnExpand = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void storeGeometry();
-    void paintHistoryButtons();
-    void fillContents(const QString& selectSource);
-    QTreeWidgetItem* itemFor(pugi::xml_node node) const;
+    void showFirstPage(const QString& file, const QString& term);
+    void placeControls();
+    void place(QWidget* control, const QRect& windowRect);
+    void makeNavButton(ViewerCanvas* button, std::function<bool()> available);
+    void paintNavButton(QPainter& p, ViewerCanvas* button, const QString& picture, const QString& mask,
+                        QPoint offset);
+    void paintTab(QPainter& p, ViewerCanvas* button, bool chosen, const QString& icon, const QString& mask,
+                  bool leftEdge);
+    void paintTool(QPainter& p, ViewerCanvas* button, const QString& picture, bool second);
+    void SelectListDig(const QString& name);
+    QTreeWidgetItem* addContentsRow(QTreeWidgetItem* parent, const viewerdata::Row& row);
+    void stepList(int step);
+    void setAllChapters(bool expanded);
+    void HelpTabs_Change();
 
     std::shared_ptr<pugi::xml_document> m_toc;
     viewerdata::IndexList m_index;
     viewerdata::History m_history;
-    std::vector<viewerdata::Row> m_contents;
     std::vector<viewerdata::Hit> m_hits;
     QString m_shownFile;
     bool m_highlighted = false;
     bool m_filling = false;
+    // The selection walk: the parent whose rows it searches (null: the top level).
+    QTreeWidgetItem* m_walkParent = nullptr;
+    int m_split = 230;
+    bool m_splitDragged = false;
+    bool m_dragging = false;
     std::unique_ptr<QPrinter> m_printer;
 };

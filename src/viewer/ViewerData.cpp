@@ -7,6 +7,7 @@
 #include "viewer/ViewerText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -93,22 +94,69 @@ FileKind fileKind(const QString& name) {
     return FileKind::Other;
 }
 
-IndexList indexFromText(const QString& text) {
+namespace {
+
+const QString kTocMissing = QStringLiteral(
+    "Tessera cannot read the tstoc.xml file. Please make sure that it is located in the help folder and that it is "
+    "compatible with Tessera.");
+const QString kTocInvalid = QStringLiteral(
+    "Tessera cannot read the tstoc.xml file. Please make sure that it is a valid XML file that is compatible with "
+    "Tessera's TOC format.");
+const QString kIndexMissing = QStringLiteral(
+    "Tessera cannot read the tsindex.xml file. Please make sure that it is located in the help folder and that it is "
+    "compatible with Tessera.");
+const QString kIndexInvalid = QStringLiteral(
+    "Tessera cannot read the tsindex.xml file. Please make sure that it is a valid XML file that is compatible with "
+    "Tessera's Index format.");
+
+bool named(pugi::xml_node n, const char* name) {
+    return QString::fromUtf8(n.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+IndexList indexRows(std::shared_ptr<pugi::xml_document> document) {
     IndexList list;
-    list.document = std::make_shared<pugi::xml_document>();
-    const QByteArray utf8 = text.toUtf8();
-    if (!list.document->load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8))
-        throw QPError(QStringLiteral("There was a problem generating the Index data for Tessera Preview. Please make "
-                                     "sure that your project's TOC is valid with correct links."));
+    list.document = std::move(document);
     int n = 0;
     for (pugi::xml_node t : list.document->document_element().children()) {
-        if (QLatin1String(t.name()) != QLatin1String("topic"))
+        if (t.type() != pugi::node_element || !named(t, "topic"))
             continue;
         ++n;
         list.rows.push_back({attr(t, "name"), QStringLiteral("helpindex/topic[%1]").arg(n), QStringLiteral("topic"),
-                             attr(t, "source"), 0, t});
+                             attr(t, "source"), t});
     }
     return list;
+}
+
+// A data file of a published help folder, parsed; throws the missing or
+// invalid message.
+std::shared_ptr<pugi::xml_document> readDataFile(const QString& helpFolder, const QString& name,
+                                                 const QString& missing, const QString& invalid) {
+    const QString path = helpFolder.isEmpty() ? QString() : QDir(helpFolder).filePath(name);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        throw QPError(missing);
+    auto document = std::make_shared<pugi::xml_document>();
+    if (!document->load_file(QFile::encodeName(path).constData()))
+        throw QPError(invalid);
+    return document;
+}
+
+}  // namespace
+
+IndexList indexFromText(const QString& text) {
+    auto document = std::make_shared<pugi::xml_document>();
+    const QByteArray utf8 = text.toUtf8();
+    if (!document->load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8))
+        throw QPError(QStringLiteral("There was a problem generating the Index data for Tessera Preview. Please make "
+                                     "sure that your project's TOC is valid with correct links."));
+    return indexRows(std::move(document));
+}
+
+IndexList indexFromFile(const QString& helpFolder) {
+    return indexRows(readDataFile(helpFolder, QStringLiteral("tsindex.xml"), kIndexMissing, kIndexInvalid));
+}
+
+std::shared_ptr<pugi::xml_document> tocFromFile(const QString& helpFolder) {
+    return readDataFile(helpFolder, QStringLiteral("tstoc.xml"), kTocMissing, kTocInvalid);
 }
 
 IndexList previewIndex(pugi::xml_node helpbook) {
@@ -122,29 +170,28 @@ int typeAhead(const std::vector<Row>& rows, const QString& typed) {
     return -1;
 }
 
-namespace {
-
-void addRows(pugi::xml_node parent, const QString& parentPath, int depth, std::vector<Row>& rows) {
+std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath) {
+    std::vector<Row> rows;
     int chapters = 0, pages = 0;
     for (pugi::xml_node n : parent.children()) {
-        const QLatin1String name(n.name());
-        if (name == QLatin1String("chapter")) {
-            const QString path = parentPath + QStringLiteral("/chapter[%1]").arg(++chapters);
-            rows.push_back({attr(n, "name"), path, QStringLiteral("chapter"), QString(), depth, n});
-            addRows(n, path, depth + 1, rows);
-        } else if (name == QLatin1String("page")) {
+        if (n.type() != pugi::node_element)
+            continue;
+        if (named(n, "chapter"))
+            rows.push_back({attr(n, "name"), parentPath + QStringLiteral("/chapter[%1]").arg(++chapters),
+                            QStringLiteral("chapter"), QString(), n});
+        else if (named(n, "page"))
             rows.push_back({attr(n, "name"), parentPath + QStringLiteral("/page[%1]").arg(++pages),
-                            QStringLiteral("page"), attr(n, "source"), depth, n});
-        }
+                            QStringLiteral("page"), attr(n, "source"), n});
     }
+    return rows;
 }
 
-}  // namespace
-
-std::vector<Row> contentsRows(pugi::xml_node helpbook) {
-    std::vector<Row> rows;
-    addRows(helpbook, QStringLiteral("helpbook"), 0, rows);
-    return rows;
+QStringList chapterPath(pugi::xml_node page) {
+    QStringList names{attr(page, "name")};
+    for (pugi::xml_node n = page.parent(); n && n.parent() && n.parent().type() != pugi::node_document;
+         n = n.parent())
+        names.prepend(attr(n, "name"));
+    return names;
 }
 
 pugi::xml_node pageBySource(pugi::xml_node helpbook, const QString& source) {

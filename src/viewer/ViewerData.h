@@ -50,7 +50,6 @@ struct Row {
     QString path;    // cell 1: the node's path in its document
     QString kind;    // cell 2: "chapter", "page" or "topic"
     QString source;  // cell 3
-    int depth = 0;   // contents: the level below the book
     pugi::xml_node node;
 };
 
@@ -62,6 +61,12 @@ struct IndexList {
 };
 // Throws QPError with the viewer's message when the text is not XML.
 IndexList indexFromText(const QString& text);
+// The index of a published help folder, its "tsindex.xml"; throws QPError
+// with the viewer's message when the file is missing or not XML.
+IndexList indexFromFile(const QString& helpFolder);
+// The table of contents of a published help folder, its "tstoc.xml"; throws
+// QPError with the viewer's message when the file is missing or not XML.
+std::shared_ptr<pugi::xml_document> tocFromFile(const QString& helpFolder);
 // The preview index: every keyword of the pages, as "tsindex.xml" holds it.
 IndexList previewIndex(pugi::xml_node helpbook);
 
@@ -69,8 +74,12 @@ IndexList previewIndex(pugi::xml_node helpbook);
 // (letter case ignored); -1 when none does.
 int typeAhead(const std::vector<Row>& rows, const QString& typed);
 
-// Every row of the table of contents in display order, chapters expanded.
-std::vector<Row> contentsRows(pugi::xml_node helpbook);
+// The rows of one level of the table of contents: the chapters and pages
+// directly inside `parent` (names compared ignoring case), their paths below
+// `parentPath` ("helpbook" for the top level).
+std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath);
+// The names from the top-level chapter down to the page's own name.
+QStringList chapterPath(pugi::xml_node page);
 // The first page whose `source` is the path, or null.
 pugi::xml_node pageBySource(pugi::xml_node helpbook, const QString& source);
 

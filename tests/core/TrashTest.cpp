@@ -21,3 +21,21 @@ TEST(Trash, MissingItemIsRefused) {
     QTemporaryDir dir;
     EXPECT_FALSE(moveToTrash(dir.filePath("nothing")));
 }
+
+TEST(Trash, ATrashThatCannotBeMadeRefusesTheMoveAndLeavesNothingBehind) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString trash = data + "/Trash";
+    QDir(trash).removeRecursively();
+    ASSERT_TRUE(testfiles::write(trash, "not a folder"));
+    QTemporaryDir dir;
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const QString file = dir.filePath("page.html");
+    ASSERT_TRUE(testfiles::write(file, "x"));
+    EXPECT_FALSE(moveToTrash(file));
+    QDir::setCurrent(before);
+    QFile::remove(trash);
+    EXPECT_EQ(testfiles::read(file), "x");
+    EXPECT_TRUE(QDir(work.path()).isEmpty()) << QDir(work.path()).entryList().join(", ").toStdString();
+}

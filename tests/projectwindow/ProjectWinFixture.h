@@ -3,6 +3,7 @@
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
 #include "codewindow/CodeWin.h"
+#include "codewindow/CodeWinHooks.h"
 #include "codewindow/MediaWin.h"
 #include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
@@ -148,6 +149,8 @@ protected:
         }
         ProjectWinHooks::RunTessera = nullptr;
         ProjectWinHooks::EditAppList = nullptr;
+        ProjectWinHooks::PageTemplates = nullptr;
+        CodeWinHooks::SpecialCharacters = nullptr;
     }
 
     QString path(const QString& relative) const { return temp.filePath(relative); }

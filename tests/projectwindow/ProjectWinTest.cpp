@@ -299,15 +299,13 @@ TEST_F(ProjectWinTest, ToolbarAndTitleBarsPopUpTheMenubarsOwnMenus) {
 TEST_F(ProjectWinTest, CommandsOfLaterPartsSayTheyAreNotAvailableYet) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
-    prompts.answer(1).answer(1);
+    prompts.answer(1);
     win->ToolsActions("Find and Replace");
-    win->ToolsActions("Page Templates");
-    EXPECT_EQ(headlines(prompts),
-              QStringList({"This command is not available yet.", "This command is not available yet."}));
+    EXPECT_EQ(headlines(prompts), QStringList({"This command is not available yet."}));
     // An unknown command does nothing.
     win->TOCActions("Edit Item");
     win->SourceActions("Edit Topic");
-    EXPECT_EQ(prompts.alerts().size(), 2u);
+    EXPECT_EQ(prompts.alerts().size(), 1u);
 }
 
 TEST_F(ProjectWinTest, TheWindowDrawsItsListsAndToolbar) {

@@ -228,17 +228,6 @@ TEST_F(SourceCommandsTest, CreateAndImportAddTheirRows) {
     EXPECT_TRUE(prompts.allAnswered());
 }
 
-TEST_F(SourceCommandsTest, NewHtmlPageSaysItIsNotAvailableYetAndChangesNothing) {
-    ScriptedPrompts prompts;
-    ASSERT_TRUE(open());
-    const int rows = win->ListFiles->topLevelItemCount();
-    prompts.answer(1);
-    command("SourceAddHTML");
-    EXPECT_EQ(headlines(prompts), QStringList({"This command is not available yet."}));
-    EXPECT_EQ(win->ListFiles->topLevelItemCount(), rows);
-    EXPECT_FALSE(QPGlobals::needtosave);
-}
-
 // The examples of the reorder event: the file goes into the folder of the
 // row now at the new position (counted with the dragged row in the list).
 TEST_F(SourceCommandsTest, DragReorderMovesIntoTheTargetRowsFolder) {

@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include "viewer/ViewerCanvas.h"
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -38,6 +41,19 @@ bool waitLoad(TesseraViewer* v, int ms = 20000) {
     // Let the viewer's own handler run first.
     QCoreApplication::processEvents();
     return done;
+}
+
+// A mouse button going down on a control (the viewer's canvases act then).
+void press(QWidget* w, QPoint at = QPoint(2, 2), Qt::MouseButton button = Qt::LeftButton) {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), button, button,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
 }
 
 QString js(TesseraViewer* v, const QString& script) {
@@ -234,10 +250,19 @@ TEST_F(TesseraViewerTest, ListTextSizeAndCredits) {
     EXPECT_EQ(v.StatusLabel->font().pixelSize(), 11);
     v.SetFontSize(16);
     EXPECT_EQ(v.IndexField->font().pixelSize(), 16);
-    v.BtnLarger->click();
+    press(v.BtnLarger);
     EXPECT_EQ(v.StatusLabel->font().pixelSize(), 16);
-    v.BtnSmaller->click();
+    press(v.BtnSmaller);
     EXPECT_EQ(v.HelpList->font().pixelSize(), 15);
+    // From 11: two presses reach 9, five more Larger presses from 11 reach 16.
+    v.SetFontSize(11);
+    for (int i = 0; i < 3; ++i)
+        press(v.BtnSmaller);
+    EXPECT_EQ(v.SearchField->font().pixelSize(), 9);
+    v.SetFontSize(11);
+    for (int i = 0; i < 6; ++i)
+        press(v.BtnLarger);
+    EXPECT_EQ(v.SearchList->font().pixelSize(), 16);
     QStringList opened;
     ExternalUrl::opener() = [&](const QUrl& url) {
         opened << url.toString();
@@ -265,4 +290,378 @@ TEST_F(TesseraViewerTest, Screenshot) {
     loop.exec();
     QDir().mkpath(folder);
     v->grab().save(folder + "/tesseraviewer.png");
+}
+
+namespace {
+
+// A control's rectangle in the window's coordinates.
+QRect inWindow(TesseraViewer* v, QWidget* w) {
+    return QRect(w->mapTo(v, QPoint()), w->size());
+}
+
+// Shows the window at a size and waits until it has it.
+void showAt(TesseraViewer* v, int w, int h) {
+    v->show();
+    v->resize(w, h);
+    for (int i = 0; i < 100 && v->size() != QSize(w, h); ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+const char* kNestedToc =
+    "<helpbook name=\"T\"><chapter name=\"Guide\"><page name=\"Intro\" source=\"intro.html\"/>"
+    "<chapter name=\"Input/Output\"><chapter name=\"Deep\"><page name=\"Setup\" source=\"Sub%20Folder/set%20up.html\"/>"
+    "</chapter></chapter></chapter><note/><chapter name=\"Other\"><page name=\"O\" source=\"o.html\"/></chapter>"
+    "<page name=\"Top\" source=\"top.html\"/></helpbook>";
+
+QStringList rowTexts(TesseraViewer* v) {
+    QStringList out;
+    for (QTreeWidgetItem* row : v->contentsRows())
+        out << row->text(0);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(TesseraViewerTest, ControlsSitWhereTheFramePlacesThem) {
+    TesseraViewer v;
+    showAt(&v, 700, 400);
+    const struct {
+        QWidget* w;
+        QRect r;
+    } cases[] = {
+        {v.TopNavSpacer, {0, 0, 240, 4}},    {v.TopNavBar, {108, 4, 132, 32}},   {v.BtnBack, {117, 5, 21, 27}},
+        {v.BtnNext, {138, 5, 21, 27}},       {v.BtnHome, {175, 5, 27, 27}},      {v.BtnPrint, {203, 5, 27, 27}},
+        {v.BtnHistory, {159, 18, 15, 14}},   {v.HelpTabs, {-1, 44, 232, 331}},   {v.HelpList, {-1, 44, 231, 326}},
+        {v.VertGrabber, {233, 200, 3, 24}},  {v.StatusLabel, {243, 375, 442, 20}}, {v.HelpView, {240, 0, 460, 370}},
+        {v.BtnContents, {0, 4, 37, 32}},     {v.BtnIndex, {36, 4, 37, 32}},      {v.BtnSearch, {72, 4, 37, 32}},
+        {v.BtnSmaller, {53, 376, 16, 18}},   {v.BtnLarger, {69, 376, 17, 18}},   {v.BtnUp, {10, 376, 16, 18}},
+        {v.BtnDown, {26, 376, 17, 18}},      {v.BtnCollapse, {96, 376, 16, 18}}, {v.BtnExpand, {112, 376, 17, 18}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inWindow(&v, c.w), c.r) << c.w->objectName().toStdString();
+    v.TabSelected(2);
+    EXPECT_EQ(inWindow(&v, v.SearchField), QRect(5, 44, 190, 22));
+    EXPECT_EQ(inWindow(&v, v.SearchBtn), QRect(200, 44, 30, 22));
+    EXPECT_EQ(inWindow(&v, v.SearchList), QRect(-1, 72, 231, 298));
+    v.TabSelected(1);
+    EXPECT_EQ(inWindow(&v, v.IndexField), QRect(5, 44, 225, 22));
+    EXPECT_EQ(inWindow(&v, v.IndexList), QRect(-1, 72, 231, 298));
+    // A later tab lies above the one before where they overlap.
+    EXPECT_EQ(v.childAt(36, 10), v.BtnIndex);
+    EXPECT_EQ(v.childAt(72, 10), v.BtnSearch);
+    for (QWidget* w : std::initializer_list<QWidget*>{v.BtnBack, v.BtnContents, v.BtnUp, v.VertGrabber})
+        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus);
+    // The splitter mark stays at mid-height; the tools stay under the pane.
+    showAt(&v, 700, 401);
+    EXPECT_EQ(v.VertGrabber->y(), 200);
+    showAt(&v, 800, 501);
+    EXPECT_EQ(inWindow(&v, v.HelpView), QRect(240, 0, 560, 471));
+    EXPECT_EQ(inWindow(&v, v.BtnExpand), QRect(112, 477, 17, 18));
+    EXPECT_EQ(inWindow(&v, v.StatusLabel), QRect(243, 476, 542, 20));
+}
+
+TEST_F(TesseraViewerTest, SplitterDragsWithinItsLimits) {
+    TesseraViewer v;
+    showAt(&v, 700, 400);
+    // A press on the level of the lists' top starts no drag.
+    mouse(&v, QEvent::MouseButtonPress, {231, 44}, Qt::LeftButton);
+    mouse(&v, QEvent::MouseMove, {400, 100}, Qt::LeftButton);
+    mouse(&v, QEvent::MouseButtonRelease, {400, 100}, Qt::NoButton);
+    EXPECT_EQ(v.splitPosition(), 230);
+    mouse(&v, QEvent::MouseButtonPress, {231, 45}, Qt::LeftButton);
+    mouse(&v, QEvent::MouseMove, {100, 45}, Qt::LeftButton);
+    EXPECT_EQ(v.HelpList->width(), 231);
+    mouse(&v, QEvent::MouseMove, {650, 45}, Qt::LeftButton);
+    mouse(&v, QEvent::MouseButtonRelease, {650, 45}, Qt::NoButton);
+    EXPECT_EQ(v.splitPosition(), 480);
+    EXPECT_EQ(inWindow(&v, v.HelpView), QRect(490, 0, 210, 370));
+    EXPECT_EQ(v.HelpList->width(), 481);
+    EXPECT_EQ(v.HelpTabs->width(), 482);
+    EXPECT_EQ(inWindow(&v, v.VertGrabber).left(), 483);
+    EXPECT_EQ(inWindow(&v, v.StatusLabel), QRect(493, 375, 191, 20));
+    EXPECT_EQ(v.TopNavBar->width(), 382);
+    EXPECT_EQ(inWindow(&v, v.BtnExpand), QRect(112, 376, 17, 18));  // the tools keep their places
+    // The cursor shows the band.
+    mouse(&v, QEvent::MouseMove, {485, 100}, Qt::NoButton);
+    EXPECT_EQ(v.cursor().shape(), Qt::SizeHorCursor);
+    mouse(&v, QEvent::MouseMove, {485, 44}, Qt::NoButton);
+    EXPECT_EQ(v.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(v.VertGrabber->cursor().shape(), Qt::SizeHorCursor);
+    // A press on the splitter's mark drags too.
+    press(v.VertGrabber, {1, 5});
+    mouse(&v, QEvent::MouseMove, {300, 100}, Qt::LeftButton);
+    mouse(&v, QEvent::MouseButtonRelease, {300, 100}, Qt::NoButton);
+    EXPECT_EQ(v.splitPosition(), 300);
+
+    // A narrow window: from 230 on the pane is W - 220 wide.
+    TesseraViewer narrow;
+    showAt(&narrow, 420, 400);
+    mouse(&narrow, QEvent::MouseButtonPress, {235, 100}, Qt::LeftButton);
+    mouse(&narrow, QEvent::MouseMove, {260, 100}, Qt::LeftButton);
+    EXPECT_EQ(narrow.HelpList->width(), 201);
+    mouse(&narrow, QEvent::MouseMove, {229, 100}, Qt::LeftButton);
+    EXPECT_EQ(narrow.HelpList->width(), 231);
+    mouse(&narrow, QEvent::MouseButtonRelease, {229, 100}, Qt::NoButton);
+}
+
+TEST_F(TesseraViewerTest, TabsSwitchPanelsAndDrawTheirFaces) {
+    TesseraViewer v;
+    showAt(&v, 700, 400);
+    const QRgb window = v.palette().color(QPalette::Window).rgb();
+    const auto pixel = [](QWidget* w, int x, int y) { return w->grab().toImage().pixel(x, y); };
+    EXPECT_EQ(pixel(v.BtnContents, 20, 31), window);  // chosen: open towards the pane
+    EXPECT_EQ(pixel(v.BtnContents, 0, 20), window);   // no left edge
+    EXPECT_EQ(pixel(v.BtnContents, 36, 20), v.DarkShade.rgb());
+    EXPECT_EQ(pixel(v.BtnIndex, 20, 31), v.DarkShade.rgb());
+    EXPECT_EQ(pixel(v.BtnIndex, 3, 3), v.LightShade.rgb());
+    EXPECT_EQ(pixel(v.BtnIndex, 0, 20), v.DarkShade.rgb());
+
+    v.StatusLabel->setText("note");
+    press(v.BtnIndex);
+    EXPECT_EQ(v.HelpTabs->currentIndex(), 1);
+    EXPECT_EQ(v.StatusLabel->text(), "");
+    EXPECT_FALSE(v.BtnCollapse->isVisible());
+    EXPECT_FALSE(v.BtnExpand->isEnabled());
+    EXPECT_EQ(pixel(v.BtnIndex, 20, 31), window);
+    EXPECT_EQ(pixel(v.BtnIndex, 3, 3), window);
+    EXPECT_EQ(pixel(v.BtnContents, 3, 3), v.LightShade.rgb());
+    press(v.BtnSearch);
+    EXPECT_EQ(v.focusWidget(), v.SearchField);
+    // The chosen tab again: no panel change, the status line keeps its text.
+    v.StatusLabel->setText("kept");
+    press(v.BtnSearch);
+    EXPECT_EQ(v.StatusLabel->text(), "kept");
+    v.TabSelected(3);
+    EXPECT_EQ(v.HelpTabs->currentIndex(), 2);
+    EXPECT_EQ(v.StatusLabel->text(), "kept");
+    press(v.BtnContents);
+    EXPECT_EQ(v.HelpTabs->currentIndex(), 0);
+    EXPECT_EQ(v.StatusLabel->text(), "");
+    EXPECT_TRUE(v.BtnCollapse->isVisible());
+    EXPECT_TRUE(v.BtnCollapse->isEnabled());
+}
+
+TEST_F(TesseraViewerTest, NavigationButtonsDrawTheirStateAndHoverFrames) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/a.html", "<html><body>A</body></html>");
+    auto doc = std::make_shared<pugi::xml_document>();
+    doc->load_string("<helpbook name=\"L\"><page name=\"Page A\" source=\"a.html\"/></helpbook>");
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/a.html", XmlRef(doc, doc->child("helpbook")));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    const QRgb bevel = v->palette().color(QPalette::Dark).rgb();
+    const auto pixel = [](QWidget* w, int x, int y) { return w->grab().toImage().pixel(x, y); };
+    const auto enter = [](QWidget* w) {
+        QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(w, &e);
+    };
+    const auto leave = [](QWidget* w) {
+        QEvent e(QEvent::Leave);
+        QApplication::sendEvent(w, &e);
+    };
+    EXPECT_EQ(pixel(v->TopNavBar, 60, 10), bevel);
+    EXPECT_EQ(pixel(v->TopNavBar, 0, 10), v->DarkShade.rgb());
+    EXPECT_EQ(pixel(v->TopNavBar, 60, 31), v->DarkShade.rgb());
+    EXPECT_EQ(pixel(v->BtnHome, 1, 1), bevel);
+    EXPECT_NE(pixel(v->BtnHome, 13, 13), bevel);  // the picture
+    // A viewer just opened: Back, Next and History unavailable.
+    const QImage before = v->BtnBack->grab().toImage();
+    const QImage historyBefore = v->BtnHistory->grab().toImage();
+    enter(v->BtnBack);
+    EXPECT_FALSE(v->BtnBack->frame().isValid());
+    press(v->BtnHistory);
+    EXPECT_EQ(v->buildHistoryMenu(), nullptr);
+    // Home: a light frame until the pointer leaves.
+    enter(v->BtnHome);
+    EXPECT_EQ(pixel(v->BtnHome, 0, 10), v->LightShade.rgb());
+    leave(v->BtnHome);
+    EXPECT_EQ(pixel(v->BtnHome, 0, 10), bevel);
+    // Back's and History's faces follow the history.
+    press(v->BtnHome);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_TRUE(v->history().canGoBack());
+    EXPECT_NE(v->BtnBack->grab().toImage(), before);
+    EXPECT_NE(v->BtnHistory->grab().toImage(), historyBefore);
+    enter(v->BtnBack);
+    EXPECT_EQ(v->BtnBack->frame(), v->LightShade);
+    // Pressing repaints the button whole: the frame goes.
+    press(v->BtnBack);
+    EXPECT_FALSE(v->BtnBack->frame().isValid());
+    EXPECT_EQ(v->BtnBack->grab().toImage(), before);
+    ASSERT_TRUE(waitLoad(v));
+}
+
+TEST_F(TesseraViewerTest, ContentsListedOneLevelAtATime) {
+    QTemporaryDir tmp;
+    for (const char* f : {"intro.html", "Sub Folder/set up.html", "o.html", "top.html"})
+        testfiles::write(tmp.path() + "/" + f, "<html><body>page</body></html>");
+    auto doc = std::make_shared<pugi::xml_document>();
+    doc->load_string(kNestedToc);
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/Sub Folder/set up.html", XmlRef(doc, doc->child("helpbook")));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    // Only the chapters on the way to the page are open, and the page is chosen.
+    EXPECT_EQ(rowTexts(v), QStringList({"Guide", "Intro", "Input/Output", "Deep", "Setup", "Other", "Top"}));
+    ASSERT_NE(v->HelpList->currentItem(), nullptr);
+    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Setup");
+    EXPECT_EQ(v->HelpList->currentItem()->text(1), "helpbook/chapter[1]/chapter[1]/chapter[1]/page[1]");
+    EXPECT_EQ(v->HelpList->currentItem()->text(3), "Sub%20Folder/set%20up.html");
+    const auto rows = v->contentsRows();
+    EXPECT_EQ(rows[5]->text(1), "helpbook/chapter[2]");  // the skipped element is not counted
+    EXPECT_EQ(rows[6]->text(1), "helpbook/page[1]");
+    const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    EXPECT_EQ(image(rows[3]->icon(0)), image(Pictures::icon("bookblueopen")));
+    EXPECT_EQ(image(rows[5]->icon(0)), image(Pictures::icon("bookblue")));
+
+    // A double click opens and closes the selected chapter.
+    v->HelpList->setCurrentItem(rows[5]);
+    v->HelpList_DoubleClick();
+    EXPECT_EQ(rowTexts(v), QStringList({"Guide", "Intro", "Input/Output", "Deep", "Setup", "Other", "O", "Top"}));
+    v->HelpList_DoubleClick();
+    EXPECT_EQ(rows[5]->childCount(), 0);
+    v->HelpList->setCurrentItem(v->contentsRows()[6]);  // "Top": a page does not change
+    v->HelpList_DoubleClick();
+    EXPECT_EQ(v->contentsRows().size(), 7u);
+
+    // Collapse closes the top level; Expand opens every depth; Collapse again.
+    press(v->BtnCollapse);
+    EXPECT_EQ(rowTexts(v), QStringList({"Guide", "Other", "Top"}));
+    press(v->BtnExpand);
+    EXPECT_EQ(rowTexts(v),
+              QStringList({"Guide", "Intro", "Input/Output", "Deep", "Setup", "Other", "O", "Top"}));
+    press(v->BtnCollapse);
+    EXPECT_EQ(rowTexts(v), QStringList({"Guide", "Other", "Top"}));
+
+    // Up and Down step through the rows; a chapter row opens nothing.
+    v->HelpList->setCurrentItem(nullptr);
+    v->HelpList->clearSelection();
+    const QString shown = v->shownFile();
+    const int entries = v->history().count();
+    press(v->BtnUp);  // nothing selected: no row
+    EXPECT_EQ(v->HelpList->currentItem(), nullptr);
+    press(v->BtnDown);
+    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Guide");
+    EXPECT_EQ(v->shownFile(), shown);
+    press(v->BtnDown);
+    press(v->BtnDown);
+    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Top");
+    EXPECT_TRUE(v->shownFile().endsWith("/top.html"));
+    EXPECT_EQ(v->history().count(), entries + 1);
+    ASSERT_TRUE(waitLoad(v));
+    press(v->BtnDown);  // past the last row: no selection
+    EXPECT_TRUE(v->HelpList->selectedItems().isEmpty());
+    // On the Index tab the chapter tools do nothing.
+    v->TabSelected(1);
+    v->BtnExpand_MouseDown();
+    EXPECT_EQ(v->contentsRows().size(), 3u);
+
+    // Collapsing the chapter of the selected row leaves no selection.
+    v->TabSelected(0);
+    v->ListTOC(tmp.path() + "/Sub Folder/set up.html");
+    ASSERT_NE(v->HelpList->currentItem(), nullptr);
+    press(v->BtnCollapse);
+    EXPECT_EQ(v->HelpList->currentItem(), nullptr);
+
+    // A page not in the contents: all collapsed, nothing selected.
+    v->ListTOC(tmp.path() + "/elsewhere.html");
+    EXPECT_EQ(rowTexts(v), QStringList({"Guide", "Other", "Top"}));
+    EXPECT_EQ(v->HelpList->currentItem(), nullptr);
+}
+
+TEST_F(TesseraViewerTest, PageListedBeforeItsChapterNameIsChosen) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/in.html", "<html><body>x</body></html>");
+    auto doc = std::make_shared<pugi::xml_document>();
+    doc->load_string("<helpbook><page name=\"Guide\" source=\"g.html\"/><chapter name=\"Guide\">"
+                     "<page name=\"In\" source=\"in.html\"/></chapter></helpbook>");
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/in.html", XmlRef(doc, doc->child("helpbook")));
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->HelpList->currentItem(), nullptr);
+    EXPECT_EQ(v->HelpList->currentItem()->text(1), "helpbook/page[1]");
+    EXPECT_EQ(rowTexts(v), QStringList({"Guide", "Guide"}));
+    ASSERT_TRUE(waitLoad(v));
+}
+
+TEST_F(TesseraViewerTest, PublishedHelpFolderReadsItsDataFiles) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/a.html", "<html><body>Alpha</body></html>");
+    testfiles::write(tmp.path() + "/Ch/b.html", "<html><body>Beta</body></html>");
+    testfiles::write(tmp.path() + "/tstoc.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<helpbook name=\"P\"><page name=\"A\" "
+                     "source=\"a.html\"/><chapter name=\"Ch\"><page name=\"B\" source=\"Ch/b.html\"/></chapter>"
+                     "</helpbook>");
+    testfiles::write(tmp.path() + "/tsindex.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<helpindex><topic name=\"alpha\" source=\"a.html\"/>"
+                     "<topic name=\"beta\" source=\"Ch/b.html\"/></helpindex>");
+    TesseraGlobals::Tessera->ShowPrintButton = false;
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/a.html", XmlRef());
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_FALSE(v->BtnPrint->isVisible());
+    EXPECT_FALSE(v->BtnPrint->isEnabled());
+    EXPECT_EQ(rowTexts(v), QStringList({"A", "Ch"}));
+    EXPECT_EQ(v->HelpList->currentItem()->text(0), "A");
+    ASSERT_EQ(v->IndexList->count(), 2);
+    v->TabSelected(1);
+    v->IndexList->setCurrentRow(1);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_TRUE(v->shownFile().endsWith("/Ch/b.html"));
+    EXPECT_EQ(v->HelpList->currentItem()->text(0), "B");
+    v->SearchField->setText("beta");
+    v->StartSearch();
+    EXPECT_EQ(v->SearchList->count(), 1);
+    v->close();
+
+    // Without an index file the viewer does not start.
+    QFile::remove(tmp.path() + "/tsindex.xml");
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    EXPECT_EQ(run(tmp.path(), tmp.path() + "/a.html", XmlRef()), nullptr);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "Tessera cannot read the tsindex.xml file. Please make sure that it is located in the help folder and "
+              "that it is compatible with Tessera.");
+}
+
+TEST_F(TesseraViewerTest, OpenSearchShowsTheFirstHitOrTheHomePage) {
+    TesseraViewer* v = run(source, source + "/welcome.html", project.helpbook);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    ScriptedPrompts prompts;
+    v->OpenSearch("introduction");
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(v->HelpTabs->currentIndex(), 2);
+    EXPECT_EQ(v->SearchField->text(), "introduction");
+    ASSERT_GE(v->SearchList->count(), 1);
+    EXPECT_EQ(v->SearchList->currentRow(), -1);
+    EXPECT_TRUE(v->shownFile().endsWith("Guide/intro.html"));
+    EXPECT_TRUE(v->shownHighlighted());
+    EXPECT_EQ(v->history().count(), 2);
+    EXPECT_FALSE(v->history().canGoBack());
+    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Introduction");
+
+    // (The view's own status changes may empty the status line after a load.)
+    v->OpenSearch("zzzz-nowhere");
+    EXPECT_EQ(v->StatusLabel->text(), "Sorry, No Matches Were Found.");
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_TRUE(v->shownFile().endsWith("/welcome.html"));
+    EXPECT_EQ(v->history().count(), 3);
+    v->OpenSearch("  ");
+    EXPECT_EQ(v->SearchField->text(), "");
+    EXPECT_EQ(v->StatusLabel->text(), "Sorry, No Matches Were Found.");
+    ASSERT_TRUE(waitLoad(v));
+    v->OpenSearch("Tessera Credits");  // searched, no credits box
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_TRUE(prompts.alerts().empty());
+
+    // Return in the search field searches; keypad Enter does not.
+    v->SearchField->setText("guide");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, "\r");
+    QApplication::sendEvent(v->SearchField, &enter);
+    EXPECT_EQ(v->SearchList->count(), 0);
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(v->SearchField, &ret);
+    EXPECT_GE(v->SearchList->count(), 1);
+    EXPECT_EQ(v->SearchField->selectedText(), "guide");
 }

@@ -1,4 +1,5 @@
 #include "core/ExternalUrl.h"
+#include "core/QPError.h"
 #include "viewer/ViewerData.h"
 #include "support/TestFiles.h"
 
@@ -87,11 +88,13 @@ TEST(ViewerData, ContentsAndSearch) {
     doc.load_string("<helpbook name=\"B\"><page name=\"Alpha\" source=\"a.html\"/><chapter name=\"C\">"
                     "<page name=\"Beta\" source=\"b.html\" desc=\"menu\"/></chapter>"
                     "<page name=\"Web\" source=\"http://example.com/fox\"/></helpbook>");
-    const auto rows = contentsRows(doc.child("helpbook"));
-    ASSERT_EQ(rows.size(), 4u);
+    const auto rows = childRows(doc.child("helpbook"), "helpbook");
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].path, "helpbook/chapter[1]");
-    EXPECT_EQ(rows[2].path, "helpbook/chapter[1]/page[1]");
-    EXPECT_EQ(rows[3].path, "helpbook/page[2]");
+    EXPECT_EQ(rows[2].path, "helpbook/page[2]");
+    const auto inner = childRows(rows[1].node, rows[1].path);
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(inner[0].path, "helpbook/chapter[1]/page[1]");
     const auto names = [&](const QString& term, bool full) {
         QStringList out;
         for (const Hit& h : searchContents(doc.child("helpbook"), term, full, tmp.path()))
@@ -162,4 +165,68 @@ TEST(ViewerData, HistoryTitles) {
                     "<page name=\"Encoded\" source=\"My%20Page.html\"/></helpbook>");
     EXPECT_EQ(historyTitle(doc.child("helpbook"), tmp.path(), tmp.path() + "/it's here.html"), "Apostrophe");
     EXPECT_EQ(historyTitle(doc.child("helpbook"), tmp.path(), tmp.path() + "/My Page.html"), "My Page.html");
+}
+
+TEST(ViewerData, ChildRowsCountEachKindAndSkipOthers) {
+    pugi::xml_document doc;
+    doc.load_string("<helpbook><chapter name=\"A\"/><note/><CHAPTER name=\"B\"/><chapter name=\"C\"/><!-- c -->"
+                    "<page name=\"P\" source=\"p.html\"/><x><page name=\"Hidden\" source=\"h.html\"/></x>"
+                    "<Page name=\"Q\"/></helpbook>");
+    const auto rows = childRows(doc.child("helpbook"), "helpbook");
+    QStringList got;
+    for (const Row& r : rows)
+        got << r.text + "|" + r.path + "|" + r.kind + "|" + r.source;
+    EXPECT_EQ(got, QStringList({"A|helpbook/chapter[1]|chapter|", "B|helpbook/chapter[2]|chapter|",
+                                "C|helpbook/chapter[3]|chapter|", "P|helpbook/page[1]|page|p.html",
+                                "Q|helpbook/page[2]|page|"}));
+}
+
+TEST(ViewerData, ChapterPathFromTheTopDown) {
+    pugi::xml_document doc;
+    doc.load_string("<helpbook><chapter name=\"Guide\"><chapter name=\"Input/Output\">"
+                    "<page name=\"Setup\" source=\"s.html\"/></chapter></chapter>"
+                    "<page name=\"Top\" source=\"t.html\"/></helpbook>");
+    EXPECT_EQ(chapterPath(doc.select_node("//page[@name='Setup']").node()),
+              QStringList({"Guide", "Input/Output", "Setup"}));
+    EXPECT_EQ(chapterPath(doc.select_node("//page[@name='Top']").node()), QStringList({"Top"}));
+}
+
+TEST(ViewerData, PublishedDataFiles) {
+    QTemporaryDir tmp;
+    const QString tocMissing = "Tessera cannot read the tstoc.xml file. Please make sure that it is located in the "
+                               "help folder and that it is compatible with Tessera.";
+    const QString indexMissing = "Tessera cannot read the tsindex.xml file. Please make sure that it is located in "
+                                 "the help folder and that it is compatible with Tessera.";
+    const auto message = [](auto&& f) {
+        try {
+            f();
+        } catch (const QPError& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    EXPECT_EQ(message([&] { tocFromFile(tmp.path()); }), tocMissing);
+    EXPECT_EQ(message([&] { indexFromFile(tmp.path()); }), indexMissing);
+    EXPECT_EQ(message([&] { indexFromFile(QString()); }), indexMissing);
+    testfiles::write(tmp.path() + "/tstoc.xml", "<helpbook><page name=\"A\"");
+    testfiles::write(tmp.path() + "/tsindex.xml", "<helpindex><topic>");
+    EXPECT_EQ(message([&] { tocFromFile(tmp.path()); }),
+              "Tessera cannot read the tstoc.xml file. Please make sure that it is a valid XML file that is "
+              "compatible with Tessera's TOC format.");
+    EXPECT_EQ(message([&] { indexFromFile(tmp.path()); }),
+              "Tessera cannot read the tsindex.xml file. Please make sure that it is a valid XML file that is "
+              "compatible with Tessera's Index format.");
+    // The root's name is not tested; other children are skipped and not counted.
+    testfiles::write(tmp.path() + "/tsindex.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<index><topic name=\"a\" source=\"a.html\"/>"
+                     "<other name=\"x\"/><TOPIC name=\"b\" source=\"b.html\"/><topic/></index>");
+    const IndexList list = indexFromFile(tmp.path());
+    ASSERT_EQ(list.rows.size(), 3u);
+    EXPECT_EQ(list.rows[1].path, "helpindex/topic[2]");
+    EXPECT_EQ(list.rows[1].source, "b.html");
+    EXPECT_EQ(list.rows[2].path, "helpindex/topic[3]");
+    EXPECT_EQ(list.rows[2].text, "");
+    testfiles::write(tmp.path() + "/tstoc.xml", "<helpbook name=\"H\"><page name=\"A\" source=\"a.html\"/></helpbook>");
+    EXPECT_EQ(QString::fromUtf8(tocFromFile(tmp.path())->document_element().first_child().attribute("name").value()),
+              "A");
 }
