@@ -1,10 +1,10 @@
 #include "codewindow/PluginFiles.h"
 
+#include "core/FileHelpers.h"
 #include "core/QPGlobals.h"
 #include "core/TextEncoding.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace PluginFiles {
@@ -46,11 +46,22 @@ std::optional<std::vector<Menu>> buildMenus(const QString& pluginFolder) {
     return menus;
 }
 
+QString pluginPath(const QString& pluginFolder, const QString& category, const QString& name) {
+    const QDir dir(QDir(pluginFolder).filePath(category));
+    const QString file = name + QStringLiteral(".qpc");
+    if (dir.exists(file))
+        return dir.filePath(file);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::System | QDir::Hidden))
+        if (QPGlobals::QPFilenameEncoding(entry) == file)
+            return dir.filePath(entry);
+    return dir.filePath(file);
+}
+
 std::optional<Source> read(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (!QPGlobals::readRegularFile(path, &data))
         return std::nullopt;
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
     for (QString& line : lines)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

@@ -25,6 +25,11 @@ struct Source {
     QString dialogScript;  // the other lines, each ended by a carriage return
 };
 
+// The file of a menu text: "<name>.qpc" in the category folder, else the
+// entry whose name is shown as that (a name in a Japanese encoding is shown
+// decoded, so the text alone does not name its file).
+QString pluginPath(const QString& pluginFolder, const QString& category, const QString& name);
+
 // Reads a plugin file (UTF-8, LF or CRLF); nothing when it cannot be read.
 std::optional<Source> read(const QString& path);
 

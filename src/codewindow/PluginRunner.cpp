@@ -5,7 +5,6 @@
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <memory>
 
@@ -33,9 +32,7 @@ void PluginRunner::LoadPlugin(const QString& pluginFolder, const QString& name,
                                                "Application Support folder."));
         return;
     }
-    const QString path = QDir(pluginFolder).filePath(category + QLatin1Char('/') + name +
-                                                     QStringLiteral(".qpc"));
-    const auto source = PluginFiles::read(path);
+    const auto source = PluginFiles::read(PluginFiles::pluginPath(pluginFolder, category, name));
     if (!source) {
         QPGlobals::AlertWarning(
             QStringLiteral("The selected plugin cannot be opened."),

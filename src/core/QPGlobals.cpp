@@ -1,5 +1,6 @@
 #include "core/QPGlobals.h"
 
+#include "core/CopyTree.h"
 #include "core/CoreHooks.h"
 #include "core/FileHelpers.h"
 #include "core/FolderListing.h"
@@ -200,12 +201,14 @@ void SetAppSupport() {
             }
             const QString shipped = QDir(resources).filePath(name);
             if (QFileInfo(shipped).isDir()) {
-                try {
-                    CopyFileFolder(shipped, qpsupportdir);
-                } catch (const QPError&) {
-                    // A copy that fails part-way leaves what it copied; the
-                    // folder is used as it is.
-                }
+                // A copy that fails part-way leaves what it copied, and the
+                // folder is used as it is; what was left out is reported.
+                const CopyReport report = copyTree(shipped, qpsupportdir);
+                if (!report.ok())
+                    AlertWarning(headline,
+                                 QStringLiteral("Error: %1 - These items could not be copied:\n")
+                                         .arg(QLatin1String(f.code)) +
+                                     report.message() + QLatin1Char('\n') + reportTo);
             } else {
                 AlertWarning(headline, QStringLiteral("Error: %1=Nil - ").arg(QLatin1String(f.code)) +
                                            reportTo);

@@ -329,7 +329,7 @@ QString QPFilenameEncoding(const QByteArray& name) {
 }
 
 QString QPFilenameEncoding(const QString& name) {
-    return name;
+    return QPFilenameEncoding(QFile::encodeName(name));
 }
 
 QString ConvertToUTF8(const QByteArray& text) {
@@ -341,7 +341,7 @@ QString ConvertToUTF8(const QByteArray& text) {
 }
 
 QString ConvertToUTF8(const QString& text) {
-    return text;
+    return ConvertToUTF8(QFile::encodeName(text));
 }
 
 QString ConvertCharXML(const QString& text) {

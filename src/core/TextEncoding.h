@@ -75,11 +75,15 @@ QString GuessJapaneseEncoding(const QByteArray& bytes);
 
 // A file name's bytes read in the guessed Japanese encoding, else as UTF-8.
 QString QPFilenameEncoding(const QByteArray& name);
-// Names already read by Qt are returned unchanged.
+// A name as Qt read it from the file system: its bytes are the file
+// system's own (QFile::encodeName), so an ISO-2022-JP name, which Qt reads
+// as ASCII with escapes, is shown in Japanese. (Qt lists no name that is
+// not valid UTF-8, so Shift_JIS and EUC-JP names never reach here.)
 QString QPFilenameEncoding(const QString& name);
 
 // Text converted from the guessed Japanese encoding, else read as UTF-8.
 QString ConvertToUTF8(const QByteArray& text);
+// A name read from the file system, taken as its bytes (see above).
 QString ConvertToUTF8(const QString& text);
 
 // For XML attribute values: "&", '"', ">", "<" become entity references;

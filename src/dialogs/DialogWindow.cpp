@@ -29,7 +29,10 @@ DialogWindow::DialogWindow(const Options& options)
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setFixedSize(options.size);
     layout->addWidget(m_content);
-    MenuBasic().installOn(this);
+    if (options.showsMenubar)
+        MenuBasic().installOn(this);
+    else
+        MenuBasic().installActionsOn(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -8,10 +8,10 @@ class QLabel;
 class QPushButton;
 
 // The frame of the modeless start and settings windows: a fixed-size
-// content area centred on the main screen, the basic menubar, an optional
-// Window-menu entry under the title the window is created with, Ctrl+W
-// (closing as the user's own close), and Return and Escape for the default
-// and cancel buttons.
+// content area centred on the main screen, the basic menubar (shown, or its
+// shortcuts only), an optional Window-menu entry under the title the window
+// is created with, Ctrl+W (closing as the user's own close), and Return and
+// Escape for the default and cancel buttons.
 class DialogWindow : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +21,9 @@ public:
         QSize size;
         bool windowMenuEntry = true;
         bool closeKey = true;
+        // Only the welcome window shows the menubar; the others keep its
+        // shortcuts as window actions.
+        bool showsMenubar = false;
     };
     explicit DialogWindow(const Options& options);
     ~DialogWindow() override;

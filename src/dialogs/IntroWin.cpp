@@ -28,7 +28,11 @@ QToolButton* bevelButton(QWidget* parent, const QString& name, const QString& te
 
 }  // namespace
 
-IntroWin::IntroWin() : DialogWindow({QStringLiteral("IntroWin"), QStringLiteral("Welcome"), {370, 228}}) {
+IntroWin::IntroWin()
+    : DialogWindow({.className = QStringLiteral("IntroWin"),
+                    .title = QStringLiteral("Welcome"),
+                    .size = {370, 228},
+                    .showsMenubar = true}) {
     LogoHeader = new QLabel(content());
     LogoHeader->setObjectName(QStringLiteral("LogoHeader"));
     LogoHeader->setGeometry(0, 0, 370, 42);

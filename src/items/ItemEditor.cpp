@@ -94,6 +94,20 @@ QLineEdit* ItemEditor::addField(const QString& name, const QRect& place) {
     return field;
 }
 
+void ItemEditor::setFieldOrder(std::initializer_list<QWidget*> fields) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : fields) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+    setTabOrder(previous, SaveBtn);
+    setTabOrder(SaveBtn, CancelBtn);
+    // Given before the editor is shown, so the field has the focus when the
+    // window first becomes active.
+    (*fields.begin())->setFocus(Qt::TabFocusReason);
+}
+
 QComboBox* ItemEditor::addPopup(const QString& name, const QRect& place) {
     auto* popup = new QComboBox(m_content);
     popup->setObjectName(name);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class ProjectDocument;
@@ -57,6 +58,9 @@ protected:
     QLabel* addLabel(const QString& name, const QString& text, const QRect& place);
     QLineEdit* addField(const QString& name, const QRect& place);
     QComboBox* addPopup(const QString& name, const QRect& place);
+    // Tab visits the fields in this order, then Save and Cancel; the first
+    // field has the focus when the editor opens.
+    void setFieldOrder(std::initializer_list<QWidget*> fields);
     QWidget* content() const { return m_content; }
 
     // "ERROR Accessing XML Database in <class>.<routine>".

@@ -13,9 +13,7 @@ TChapWin::TChapWin(QWidget* parent)
     TitleField = addField(QStringLiteral("TitleField"), {12, 34, 376, 22});
     addLabel(QStringLiteral("LocLabel"), QStringLiteral("Located in"), {12, 68, 376, 16});
     LocMenu = addPopup(QStringLiteral("LocMenu"), {12, 89, 376, 20});
-    setTabOrder(TitleField, LocMenu);
-    setTabOrder(LocMenu, SaveBtn);
-    setTabOrder(SaveBtn, CancelBtn);
+    setFieldOrder({TitleField, LocMenu});
     Event_Open();
 }
 

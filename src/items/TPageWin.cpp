@@ -32,13 +32,7 @@ TPageWin::TPageWin(QWidget* parent)
     addLabel(QStringLiteral("LocLabel"), QStringLiteral("Located in"), {12, 230, 376, 16});
     LocMenu = addPopup(QStringLiteral("LocMenu"), {12, 251, 376, 20});
 
-    setTabOrder(TitleField, SourceField);
-    setTabOrder(SourceField, SelectBtn);
-    setTabOrder(SelectBtn, KeyField);
-    setTabOrder(KeyField, DescField);
-    setTabOrder(DescField, LocMenu);
-    setTabOrder(LocMenu, SaveBtn);
-    setTabOrder(SaveBtn, CancelBtn);
+    setFieldOrder({TitleField, SourceField, SelectBtn, KeyField, DescField, LocMenu});
     Event_Open();
 }
 

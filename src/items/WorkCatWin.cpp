@@ -32,8 +32,7 @@ WorkCatWin::WorkCatWin(QWidget* parent)
         connect(row, &QAction::triggered, this, [this, i] { IconBtn_Action(i); });
     }
     IconBtn->setMenu(menu);
-    setTabOrder(TitleField, SaveBtn);
-    setTabOrder(SaveBtn, CancelBtn);
+    setFieldOrder({TitleField});
     Event_Open();
 }
 

@@ -68,11 +68,8 @@ WorkDocWin::WorkDocWin(QWidget* parent)
     connect(URLBtn, &QToolButton::clicked, this, &WorkDocWin::URLBtn_Action);
     connect(EmailBtn, &QToolButton::clicked, this, &WorkDocWin::EmailBtn_Action);
 
-    QWidget* order[] = {ParentPMenu, TitleField,   StatusPMenu, DetailsField,  PlatformField,
-                        BrowserField, URLField,    ReporterField, EmailField,  SaveBtn,
-                        CancelBtn};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    setFieldOrder({ParentPMenu, TitleField, StatusPMenu, DetailsField, PlatformField, BrowserField,
+                   URLField, ReporterField, EmailField});
     Event_Open();
 }
 

@@ -27,10 +27,7 @@ WorkURLWin::WorkURLWin(QWidget* parent)
     ModifyLabel = addLabel(QStringLiteral("ModifyLabel"), QString(), {12, 235, 230, 16});
     connect(URLBtn, &QToolButton::clicked, this, &WorkURLWin::URLBtn_Action);
 
-    QWidget* order[] = {URLField, TitleField, DetailsField, ParentPMenu, StatusPMenu, SaveBtn,
-                        CancelBtn};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    setFieldOrder({URLField, TitleField, DetailsField, ParentPMenu, StatusPMenu});
     Event_Open();
 }
 

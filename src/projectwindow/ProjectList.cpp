@@ -3,6 +3,8 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -29,6 +31,52 @@ QList<QTreeWidgetItem*> ProjectList::allRows() const {
     for (int i = 0; i < topLevelItemCount(); ++i)
         walk(topLevelItem(i));
     return out;
+}
+
+namespace {
+
+QList<int> placeOf(const QTreeWidget* list, QTreeWidgetItem* row) {
+    QList<int> place;
+    for (; row; row = row->parent())
+        place.prepend(row->parent() ? row->parent()->indexOfChild(row)
+                                    : list->indexOfTopLevelItem(row));
+    return place;
+}
+
+QTreeWidgetItem* rowAt(const QTreeWidget* list, const QList<int>& place) {
+    QTreeWidgetItem* row = nullptr;
+    for (int i : place) {
+        row = row ? row->child(i) : list->topLevelItem(i);
+        if (!row)
+            return nullptr;
+    }
+    return row;
+}
+
+}  // namespace
+
+ProjectList::RowState ProjectList::rowState() const {
+    RowState state;
+    for (QTreeWidgetItem* row : allRows())
+        if (row->isExpanded())
+            state.expanded << placeOf(this, row);
+    for (QTreeWidgetItem* row : selectedItems())
+        state.selected << placeOf(this, row);
+    state.current = placeOf(this, currentItem());
+    state.scroll = verticalScrollBar()->value();
+    return state;
+}
+
+void ProjectList::restoreRowState(const RowState& state) {
+    for (const QList<int>& place : state.expanded)
+        expandRow(rowAt(this, place));
+    clearSelection();
+    if (QTreeWidgetItem* current = state.current.isEmpty() ? nullptr : rowAt(this, state.current))
+        setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (const QList<int>& place : state.selected)
+        if (QTreeWidgetItem* row = rowAt(this, place))
+            row->setSelected(true);
+    verticalScrollBar()->setValue(state.scroll);
 }
 
 void ProjectList::expandRow(QTreeWidgetItem* row) {
@@ -90,7 +138,10 @@ void ProjectList::removeRow(QTreeWidgetItem* row) {
     kept.removeIf(within);
     collapseRow(row);
     delete row;
-    if (selectedItems() != kept) {
+    // Compared element by element: QList's own comparison hands two empty
+    // lists' null data to memcmp.
+    const QList<QTreeWidgetItem*> now = selectedItems();
+    if (!std::equal(now.begin(), now.end(), kept.begin(), kept.end())) {
         clearSelection();
         for (QTreeWidgetItem* item : std::as_const(kept))
             item->setSelected(true);

@@ -33,6 +33,20 @@ public:
     // selection to a neighbour, which the next command would act on.
     void removeRow(QTreeWidgetItem* row);
 
+    // The expanded rows and the selection, each row by its place in the
+    // list, so the list can show them again once its rows are built anew
+    // from the same data.
+    struct RowState {
+        QList<QList<int>> expanded;  // every folder before its rows
+        QList<QList<int>> selected;
+        QList<int> current;
+        int scroll = 0;
+    };
+    RowState rowState() const;
+    // Expands, selects and scrolls as the state says; places that are no
+    // longer there are passed over.
+    void restoreRowState(const RowState& state);
+
     // Backspace or Delete with one row selected.
     std::function<void()> deleteKey;
     // F2 with one row selected (set where rows are renamed in place).

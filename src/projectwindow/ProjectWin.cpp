@@ -11,6 +11,7 @@
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
 #include "core/SystemHelpers.h"
+#include "core/TextEncoding.h"
 #include "core/XMLGlobals.h"
 #include "core/ExternalUrl.h"
 #include "items/FarsightWin.h"
@@ -139,6 +140,12 @@ ProjectWin::ProjectWin(QWidget* parent) : QMainWindow(parent) {
 }
 
 ProjectWin::~ProjectWin() {
+    // The lists outlive this part of the window: closing an open rename
+    // editor or dropping rows while they go must not reach its handlers.
+    for (QObject* sender : {static_cast<QObject*>(ListFiles->itemDelegate()),
+                            static_cast<QObject*>(ListFiles), static_cast<QObject*>(ListTOC),
+                            static_cast<QObject*>(ListTasks)})
+        sender->disconnect(this);
     openWindows().removeAll(this);
     LKDataCaster::RemoveListener(this);
     if (!m_closed)
@@ -924,7 +931,7 @@ void ProjectWin::AddToSourceList(const QString& item) {
             return;
         }
         for (QTreeWidgetItem* row : ListFiles->allRows()) {
-            if (row->text(0) != holder.fileName())
+            if (row->text(0) != QPGlobals::QPFilenameEncoding(holder.fileName()))
                 continue;
             const QFileInfo ref(SourceBrowser::itemRef(row));
             if (!ref.isDir() || ref.canonicalFilePath() != holderPath)
@@ -1712,7 +1719,14 @@ void ProjectWin::ImportSubFolder() {
 
 void ProjectWin::PublishActions(const QString& kind) {
     QPGlobals::pubfinsuccess = false;
+    // The lists are built anew from the same text: they come back as they were.
+    const ProjectList::RowState files = ListFiles->rowState();
+    const ProjectList::RowState toc = ListTOC->rowState();
+    const ProjectList::RowState tasks = ListTasks->rowState();
     doc.ResetXMLProjectAll(doc.serialized());
+    ListFiles->restoreRowState(files);
+    ListTOC->restoreRowState(toc);
+    ListTasks->restoreRowState(tasks);
     struct Kind {
         const char* text;
         int namesCheck;  // 0 none, 1 Web warning, 2 HTML Help warning

@@ -134,6 +134,26 @@ TEST_F(BrowserTest, ListsSortedSkipsHiddenAndExpandsLazily) {
     EXPECT_FALSE(browser.topLevelItem(0)->icon(0).isNull());
 }
 
+// A name written in ISO-2022-JP (ASCII with escapes to the file system) is
+// shown in Japanese; its row still names the file itself.
+TEST_F(BrowserTest, AJapaneseEncodedNameIsShownReadable) {
+    const QByteArray name = "\x1b$BF|K\\8l\x1b(B.html";  // "日本語.html"
+    const QString listed = QFile::decodeName(name);
+    ASSERT_TRUE(testfiles::write(root + "/sub/" + listed, "j"));
+    ProjectBrowser browser;
+    browser.pjdir = root + "/sub";
+    browser.Populate();
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < browser.topLevelItemCount(); ++i)
+        if (browser.topLevelItem(i)->text(ProjectBrowser::RefColumn).endsWith(listed))
+            row = browser.topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(ProjectBrowser::NameColumn),
+              QString::fromUtf16(u"\u65e5\u672c\u8a9e.html"));
+    EXPECT_EQ(QFile::encodeName(row->text(ProjectBrowser::RefColumn)),
+              QFile::encodeName(root + "/sub/") + name);
+}
+
 TEST_F(BrowserTest, FolderGoneWarnsAndNoSourceFolderFails) {
     ScriptedPrompts prompts;
     prompts.answer(1);

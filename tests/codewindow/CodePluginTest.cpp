@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+#include <sys/stat.h>
 
 namespace {
 
@@ -324,6 +325,43 @@ TEST_F(PluginTest, MenusFromAFolderMissingACategory) {
     EXPECT_EQ(prompts.alerts().back().message, "The selected plugin cannot be opened.");
     runner.LoadPlugin(folder, "B", "Format");
     EXPECT_EQ(target.selection, "<b></b>");
+}
+
+// A plugin named in ISO-2022-JP is listed in Japanese and runs from that text.
+TEST_F(PluginTest, APluginNamedInAJapaneseEncodingIsListedReadableAndRuns) {
+    const QString folder = dir.path() + "/Code Plugins";
+    for (const QString& category : PluginFiles::categories())
+        QDir().mkpath(folder + "/" + category);
+    const QString listed = QFile::decodeName("\x1b$BF|K\\8l\x1b(B");  // "日本語"
+    writePlugin(folder, "Format", listed, "DefineTag(\"b\", true, 0);\n");
+    const auto menus = PluginFiles::buildMenus(folder);
+    ASSERT_TRUE(menus);
+    const QString shown = QString::fromUtf16(u"\u65e5\u672c\u8a9e");
+    EXPECT_EQ((*menus)[1].names, QStringList{shown});
+    FakeTarget target;
+    PluginRunner runner(target);
+    ScriptedPrompts prompts;
+    runner.LoadPlugin(folder, shown, "Format");
+    EXPECT_TRUE(prompts.alerts().empty());
+    EXPECT_EQ(target.selection, "<b></b>");
+}
+
+// A FIFO, a link to a device and a folder are refused at once, never read.
+TEST_F(PluginTest, APluginThatIsNotARegularFileIsRefused) {
+    const QString folder = dir.path() + "/Code Plugins";
+    ASSERT_TRUE(QDir().mkpath(folder + "/Format/Folder.qpc"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/Format/Pipe.qpc").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", folder + "/Format/Zero.qpc"));
+    FakeTarget target;
+    PluginRunner runner(target);
+    ScriptedPrompts prompts;
+    for (const char* name : {"Pipe", "Zero", "Folder"}) {
+        EXPECT_FALSE(PluginFiles::read(folder + "/Format/" + name + ".qpc")) << name;
+        prompts.answer(1);
+        runner.LoadPlugin(folder, name, "Format");
+        EXPECT_EQ(prompts.alerts().back().message, "The selected plugin cannot be opened.");
+    }
+    EXPECT_TRUE(target.selection.isEmpty());
 }
 
 TEST_F(PluginTest, ScriptErrorsAreReportedWithTheirLine) {

@@ -234,6 +234,17 @@ protected:
         return rel.isEmpty() ? base : base + "/" + rel;
     }
 
+    // The detail of the one alert given, which must be the copy alert.
+    static QString oneCopyAlert(const ScriptedPrompts& prompts) {
+        const auto alerts = prompts.alerts();
+        EXPECT_EQ(alerts.size(), 1u);
+        if (alerts.size() != 1)
+            return {};
+        EXPECT_EQ(alerts[0].icon, Icon::Caution);
+        EXPECT_EQ(alerts[0].message, kCopyHeadline);
+        return alerts[0].explanation;
+    }
+
     QTemporaryDir home, shipped;
 };
 
@@ -271,14 +282,31 @@ TEST_F(AppSupport, MissingShippedCodePluginsStillSetsUpTemplates) {
     ScriptedPrompts prompts;
     prompts.answer(1);
     QPGlobals::SetAppSupport();
-    const auto alerts = prompts.alerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].icon, Icon::Caution);
-    EXPECT_EQ(alerts[0].message, kCopyHeadline);
-    EXPECT_EQ(alerts[0].explanation,
+    EXPECT_EQ(oneCopyAlert(prompts),
               "Error: cpsrc=Nil - Please report this SetAppSupport error to " + QPGlobals::supportcontact);
     EXPECT_EQ(QPGlobals::codepluginsdir, shipped.filePath("Code Plugins"));
     EXPECT_FALSE(QFileInfo::exists(QPGlobals::codepluginsdir));
+    EXPECT_EQ(QPGlobals::templatesdir, support("Page Templates"));
+}
+
+TEST_F(AppSupport, ItemsACopyLeftOutAreReportedAndTheCopyIsUsed) {
+    // A link to a folder is never copied.
+    ASSERT_TRUE(QFile::link(shipped.filePath("Code Plugins/Forms"),
+                            shipped.filePath("Code Plugins/Linked")));
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    QPGlobals::SetAppSupport();
+    const QString detail = oneCopyAlert(prompts);
+    EXPECT_TRUE(detail.startsWith("Error: cpsrc - These items could not be copied:\n" +
+                                  shipped.filePath("Code Plugins/Linked") + " "))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith("\nPlease report this SetAppSupport error to " +
+                                QPGlobals::supportcontact));
+    EXPECT_EQ(detail.count('\n'), 2);
+    // The rest is copied and used; the other folder is set up as usual.
+    EXPECT_EQ(QPGlobals::codepluginsdir, support("Code Plugins"));
+    EXPECT_EQ(testfiles::read(support("Code Plugins/Tables/table.qpc")), "plugin");
+    EXPECT_FALSE(QFileInfo::exists(support("Code Plugins/Linked")));
     EXPECT_EQ(QPGlobals::templatesdir, support("Page Templates"));
 }
 

@@ -2,9 +2,15 @@
 #include "core/TextEncoding.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <tuple>
 #include <pugixml.hpp>
+#include <unistd.h>
 
 using namespace QPGlobals;
 
@@ -143,6 +149,31 @@ TEST(TextEncoding, JapaneseGuess) {
     EXPECT_EQ(ConvertToUTF8(utf8).toUtf8(), utf8);
     EXPECT_EQ(QPFilenameEncoding(utf8).toUtf8(), utf8);
     EXPECT_EQ(QPFilenameEncoding(QStringLiteral("a b.html")), "a b.html");
+}
+
+// Names as Qt lists them are guessed on their bytes: an ISO-2022-JP name
+// (ASCII with escapes to Qt) reads in Japanese; a UTF-8 one stays as it is.
+TEST(TextEncoding, ListedFileNamesAreGuessedOnTheirBytes) {
+    const QString nihongo = QString::fromUtf16(u"\u65e5\u672c\u8a9e");
+    const QByteArray jis = CharSetTextEncoding("ISO-2022-JP", nihongo).bytes + ".html";
+    const QString utf8Name = nihongo + "2.html";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QByteArray& name : {jis, utf8Name.toUtf8()}) {
+        const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const QStringList listed = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(listed.size(), 2);
+    const QString jisName = listed.at(0).startsWith(QChar(0x1b)) ? listed.at(0) : listed.at(1);
+    EXPECT_EQ(QPFilenameEncoding(jisName), nihongo + ".html");
+    EXPECT_EQ(ConvertToUTF8(jisName), nihongo + ".html");
+    EXPECT_EQ(QPFilenameEncoding(utf8Name), utf8Name);
+    EXPECT_EQ(ConvertToUTF8(utf8Name), utf8Name);
+    // The listed name itself still reaches the file.
+    EXPECT_TRUE(QFileInfo(dir.filePath(jisName)).isFile());
 }
 
 TEST(TextEncoding, ConvertCharXML) {

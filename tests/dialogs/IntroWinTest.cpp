@@ -8,6 +8,7 @@
 #include "dialogs/NewProjWin.h"
 
 #include <QStandardPaths>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -234,4 +235,35 @@ TEST_F(WelcomeQuitTest, TheProgramClosingTheLastWindowShowsTheWelcomeWindowAgain
     settle();
     EXPECT_NE(shown(), nullptr);
     EXPECT_FALSE(app->quitting());
+}
+
+// Only the welcome window shows a menubar; the other windows keep the basic
+// menubar's shortcuts as window actions.
+TEST_F(IntroWinTest, OnlyTheWelcomeWindowShowsAMenubar) {
+    const char* classes[] = {"IntroWin", "NewProjWin", "ImpSelectWin", "PrefsWin",
+                             "AboutWin", "UpdateWin"};
+    for (const char* name : classes) {
+        SCOPED_TRACE(name);
+        MenuGlobals::createWindow(QString::fromLatin1(name));
+        QWidget* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == QLatin1String(name))
+                w = top;
+        ASSERT_NE(w, nullptr);
+        bool shown = false;
+        for (QMenuBar* bar : w->findChildren<QMenuBar*>())
+            shown = shown || bar->isVisibleTo(w);
+        const bool welcome = QLatin1String(name) == QLatin1String("IntroWin");
+        EXPECT_EQ(shown, welcome);
+        EXPECT_EQ(MenuBar::installedOn(w), &MenuBasic());
+        if (!welcome) {
+            QStringList keys;
+            for (QAction* a : w->actions())
+                keys << a->shortcut().toString();
+            for (const char* key : {"Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+A"})
+                EXPECT_TRUE(keys.contains(key)) << key;
+        }
+        w->close();
+        settle();
+    }
 }

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QWidget>
 
@@ -537,3 +538,47 @@ TEST_F(ItemEditors, TocPresetRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shows the editor, waits until it is the active window and gives the
+// widget with the keyboard focus.
+QWidget* focusWhenActive(QWidget* editor) {
+    editor->show();
+    editor->activateWindow();
+    if (!QTest::qWaitForWindowActive(editor))
+        return nullptr;
+    return QApplication::focusWidget();
+}
+
+}  // namespace
+
+TEST(ItemEditorFocus, EachEditorOpensWithItsFirstFieldFocused) {
+    {
+        TPageWin w;
+        EXPECT_EQ(focusWhenActive(&w), w.TitleField);
+        // Tab goes through the fields, then Save and Cancel.
+        const QList<QWidget*> order{w.SourceField, w.SelectBtn, w.KeyField, w.DescField,
+                                    w.LocMenu,     w.SaveBtn,   w.CancelBtn, w.TitleField};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+        }
+    }
+    {
+        TChapWin w;
+        EXPECT_EQ(focusWhenActive(&w), w.TitleField);
+    }
+    {
+        WorkCatWin w;
+        EXPECT_EQ(focusWhenActive(&w), w.TitleField);
+    }
+    {
+        WorkDocWin w;
+        EXPECT_EQ(focusWhenActive(&w), w.ParentPMenu);
+    }
+    {
+        WorkURLWin w;
+        EXPECT_EQ(focusWhenActive(&w), w.URLField);
+    }
+}

@@ -3,6 +3,10 @@
 #include "core/CoreHooks.h"
 #include "projectwindow/ListTitleBar.h"
 #include "app/PillArrow.h"
+#include "codewindow/CodeWin.h"
+#include "items/TChapWin.h"
+#include "items/TPageWin.h"
+#include "publish/web/PubWebWin.h"
 
 #include <QMouseEvent>
 
@@ -345,4 +349,27 @@ TEST_F(ProjectWinTest, TheMenubarsCommandItemsAreBoundAndTheArrowsFollowTheSplit
     EXPECT_EQ(win->vertSplitterPosition(), 100);
     win->setVertSplitterPosition(600);
     EXPECT_EQ(win->width() - win->vertSplitterPosition() - win->VertSplitter1->handleWidth(), 250);
+}
+
+// Closing the project window closes the code, editor, media and publisher
+// windows it owns; any other window stays.
+TEST_F(ProjectWinTest, ClosingTheWindowClosesTheWindowsItOwns) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    MediaWin::open(win->pjdir() + "/images/logo.png", QStringLiteral("image"));
+    ASSERT_EQ(MediaWin::windows().size(), 1);
+    CodeWin* code = CodeWin::open(win->pjdir() + "/style.css", win->doc.qpjxmltoc, win->pjdir());
+    ASSERT_NE(code, nullptr);
+    const QList<QPointer<QWidget>> owned{code, MediaWin::windows().first(), new TPageWin(win),
+                                         new TChapWin(win), new PubWebWin(win)};
+    for (QWidget* w : owned)
+        w->show();
+    QWidget other;
+    other.show();
+    win->doc.NeedSaving(false);
+    EXPECT_TRUE(win->close());
+    for (const QPointer<QWidget>& w : owned)
+        EXPECT_TRUE(!w || !w->isVisible()) << w->metaObject()->className();
+    EXPECT_TRUE(other.isVisible());
+    EXPECT_TRUE(prompts.asked().empty());
 }

@@ -69,8 +69,10 @@ TEST_P(PublishRunTest, TheFinishedDialogFollowsOnlyACompletedRun) {
     EXPECT_EQ(seen[0].toc, win->qpjxmltoc());
     EXPECT_EQ(seen[0].sourceFolder, win->pjdir());
     EXPECT_EQ(seen[0].settings.document(), win->doc.qpjxmldoc);
-    // The document was parsed again and the lists filled anew.
-    EXPECT_EQ(win->ListTOC->allRows().size(), 4);
+    // The document was parsed again and the lists filled anew, the expanded
+    // chapter still expanded.
+    EXPECT_EQ(win->ListTOC->allRows().size(), 7);
+    EXPECT_TRUE(tocRow("Getting Started")->isExpanded());
     EXPECT_EQ(prompts.asked().size(), c.completes ? 2u : 1u);
     EXPECT_TRUE(prompts.allAnswered());
     if (c.completes) {
@@ -216,5 +218,56 @@ TEST_F(ProjectWinTest, MicrosoftHtmlHelpOpensItsPublisherWindow) {
     });
     win->PublishActions("Microsoft HTML Help");
     EXPECT_EQ(title, "Publish: Microsoft HTML Help");
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// Publishing reads the project again and builds the lists anew: the rows
+// that were expanded and the selection come back as they were.
+TEST_F(ProjectWinTest, TheListsKeepTheirExpandedRowsAndSelectionThroughThePublishReread) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    ProjectWinHooks::ModalPublishers.insert(
+        "Tessera 4", [&](const PublishInputs& in) { return new QDialog(in.parent); });
+    QTreeWidgetItem* started = tocRow("Getting Started");
+    win->ListTOC->expandRow(started);
+    win->ListTOC->expandRow(childRow(started, "Advanced"));
+    childRow(childRow(started, "Advanced"), "Deep Dive")->setSelected(true);
+    QTreeWidgetItem* folder = topRow(win->ListFiles, "Getting Started");
+    win->ListFiles->expandRow(folder);
+    win->ListFiles->expandRow(childRow(folder, "Advanced"));
+    childRow(folder, "Next.html")->setSelected(true);
+    QTreeWidgetItem* notes = topRow(win->ListTasks, "Notes");
+    win->ListTasks->expandRow(notes);
+    childRow(notes, "Project site")->setSelected(true);
+
+    auto state = [](const QTreeWidget* list) {
+        QStringList out;
+        std::function<void(QTreeWidgetItem*, const QString&)> walk =
+            [&](QTreeWidgetItem* row, const QString& indent) {
+                out << indent + row->text(0) + (row->isExpanded() ? " +" : "") +
+                           (row->isSelected() ? " *" : "");
+                for (int i = 0; i < row->childCount(); ++i)
+                    walk(row->child(i), indent + "  ");
+            };
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            walk(list->topLevelItem(i), "");
+        return out;
+    };
+    const QStringList toc = state(win->ListTOC), files = state(win->ListFiles),
+                      tasks = state(win->ListTasks);
+    ASSERT_TRUE(toc.contains("    Deep Dive *"));
+    ASSERT_TRUE(files.contains("  Next.html *"));
+    ASSERT_TRUE(tasks.contains("  Project site *"));
+    const pugi::xml_node before = helpbook();
+
+    prompts.answer(int(QDialog::Rejected));
+    win->PublishActions("Tessera 4");
+    EXPECT_NE(helpbook(), before);  // read again
+    EXPECT_EQ(state(win->ListTOC), toc);
+    EXPECT_EQ(state(win->ListFiles), files);
+    EXPECT_EQ(state(win->ListTasks), tasks);
+    // The commands act on the kept selection.
+    EXPECT_EQ(TocList::hiddenText(win->ListTOC->selectedRow()),
+              "Getting%20Started/Advanced/Deep%20Dive.htm");
     EXPECT_TRUE(prompts.allAnswered());
 }

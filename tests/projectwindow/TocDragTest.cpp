@@ -1,6 +1,10 @@
 #include "ProjectWinFixture.h"
 
+#include "items/TPageWin.h"
+
+#include <QComboBox>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 
@@ -113,13 +117,25 @@ TEST_F(ProjectWinTest, ADroppedSourceFileOpensTheNewPageEditorAtTheSelectedChapt
     ASSERT_TRUE(open());
     win->ListTOC->expandRow(tocRow("Getting Started"));
     childRow(tocRow("Getting Started"), "Next Steps")->setSelected(true);
-    QString title;
+    bool editor = false, brandnew = false;
+    QString source, location;
     prompts.answer([&](QDialog* dialog) {
-        title = dialog->windowTitle();
+        auto* page = qobject_cast<TPageWin*>(dialog);
+        editor = page != nullptr;
+        if (page) {
+            brandnew = page->brandnew;
+            source = page->SourceField->text();
+            location = page->LocMenu->currentText();
+        }
         return int(QDialog::Rejected);
     });
-    win->ListTOC_DropObject(win->pjdir() + "/style.css");
+    win->ListTOC_DropObject(win->pjdir() + "/Getting Started/Install & Setup.html");
     EXPECT_EQ(prompts.asked().size(), 1u);
+    EXPECT_TRUE(editor);
+    EXPECT_TRUE(brandnew);
+    EXPECT_EQ(source, "Getting%20Started/Install%20%26%20Setup.html");
+    // The chapter holding the selected page.
+    EXPECT_EQ(location.trimmed(), "Getting Started");
     EXPECT_FALSE(QPGlobals::needtosave);
 
     prompts.answer(1);

@@ -320,7 +320,9 @@ int composePdfPages(const QByteArray& printed, const PdfGeometry& g, PdfHeader h
             outPages[i].addPageContents(QPDFObjectHandle::newStream(&out, draw), true);
             ++headercount;
         }
-        QPDFWriter writer(out, QFile::encodeName(file).constData());
+        // The writer keeps the name's pointer until write(): the bytes must outlive it.
+        const QByteArray name = QFile::encodeName(file);
+        QPDFWriter writer(out, name.constData());
         writer.write();
         return n;
     } catch (const std::exception&) {
