@@ -42,9 +42,6 @@ namespace {
 
 const QString kMissing =
     QStringLiteral("The requested file is either invalid or could not be found or there is not enough memory to open it.");
-const QString kTocMissing = QStringLiteral(
-    "Tessera cannot read the tstoc.xml file. Please make sure that it is located in the help folder and that it is "
-    "compatible with Tessera.");
 
 // Hidden cells of a contents row: the row path, the row kind, the source;
 // the chapter's element travels in the path cell's data.
@@ -631,7 +628,7 @@ void TesseraViewer::ListTOC(const QString& file) {
     HelpList->clear();
     m_filling = false;
     if (!toc()) {
-        TesseraGlobals::TSError(kTocMissing);
+        TesseraGlobals::TSError(viewerdata::tocMissingMessage());
         return;
     }
     for (const Row& r : childRows(toc(), QStringLiteral("helpbook")))
@@ -784,7 +781,7 @@ void TesseraViewer::StartSearch() {
 
 void TesseraViewer::SearchTOC(const QString& term) {
     if (!toc())
-        TesseraGlobals::TSError(kTocMissing);
+        TesseraGlobals::TSError(viewerdata::tocMissingMessage());
     else
         m_hits = searchContents(toc(), term, UseFullTextSearch, HelpFolder);
     m_filling = true;

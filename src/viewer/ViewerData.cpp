@@ -2,6 +2,8 @@
 
 #include "core/ExternalUrl.h"
 #include "core/QPError.h"
+#include "core/SourcePaths.h"
+#include "publish/common/HtmlParts.h"
 #include "publish/common/ChapterNumbers.h"
 #include "publish/common/HelpIndex.h"
 #include "viewer/ViewerText.h"
@@ -15,13 +17,17 @@ namespace viewerdata {
 
 namespace {
 
-QString attr(pugi::xml_node n, const char* name) {
-    return QString::fromUtf8(n.attribute(name).value());
-}
+using htmlparts::attrOf;
 
 const QString kScript = QStringLiteral("TSScript:");
 
 }  // namespace
+
+QString tocMissingMessage() {
+    return QStringLiteral(
+        "Tessera cannot read the tstoc.xml file. Please make sure that it is located in the help folder and that it is "
+        "compatible with Tessera.");
+}
 
 LinkKind classifyLink(const QString& link) {
     if (link.startsWith(QLatin1Char('#')))
@@ -39,34 +45,19 @@ LinkKind classifyLink(const QString& link) {
     return LinkKind::Page;
 }
 
-QString decodeSource(const QString& source) {
-    QString s = source;
-    s.replace(QLatin1String("%20"), QLatin1String(" "));
-    s.replace(QLatin1String("%26"), QLatin1String("&"));
-    return s;
-}
-
 QString scriptText(const QString& link) {
     const qsizetype at = link.indexOf(kScript, 0, Qt::CaseInsensitive);
     if (at < 0)
         return QString();
     const qsizetype from = at + kScript.size();
     const qsizetype end = link.indexOf(kScript, from, Qt::CaseInsensitive);
-    QString s = decodeSource(link.mid(from, end < 0 ? -1 : end - from));
+    QString s = QPGlobals::DecodeSourcePath(link.mid(from, end < 0 ? -1 : end - from));
     s.replace(QLatin1Char('\''), QLatin1Char('"'));
     return s;
 }
 
 QString resolvePage(const QString& helpFolder, const QString& link) {
-    if (helpFolder.isEmpty())
-        return QString();
-    QString path = QDir(helpFolder).absolutePath();
-    for (const QString& part : decodeSource(link).split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return QString();
-        path += QLatin1Char('/') + part;
-    }
-    return QFileInfo(path).exists() ? path : QString();
+    return QPGlobals::DecodeSourcePath(link, helpFolder);
 }
 
 QString relativePath(const QString& helpFolder, const QString& file) {
@@ -96,9 +87,6 @@ FileKind fileKind(const QString& name) {
 
 namespace {
 
-const QString kTocMissing = QStringLiteral(
-    "Tessera cannot read the tstoc.xml file. Please make sure that it is located in the help folder and that it is "
-    "compatible with Tessera.");
 const QString kTocInvalid = QStringLiteral(
     "Tessera cannot read the tstoc.xml file. Please make sure that it is a valid XML file that is compatible with "
     "Tessera's TOC format.");
@@ -121,8 +109,8 @@ IndexList indexRows(std::shared_ptr<pugi::xml_document> document) {
         if (t.type() != pugi::node_element || !named(t, "topic"))
             continue;
         ++n;
-        list.rows.push_back({attr(t, "name"), QStringLiteral("helpindex/topic[%1]").arg(n), QStringLiteral("topic"),
-                             attr(t, "source"), t});
+        list.rows.push_back({attrOf(t, "name"), QStringLiteral("helpindex/topic[%1]").arg(n), QStringLiteral("topic"),
+                             attrOf(t, "source"), t});
     }
     return list;
 }
@@ -156,7 +144,7 @@ IndexList indexFromFile(const QString& helpFolder) {
 }
 
 std::shared_ptr<pugi::xml_document> tocFromFile(const QString& helpFolder) {
-    return readDataFile(helpFolder, QStringLiteral("tstoc.xml"), kTocMissing, kTocInvalid);
+    return readDataFile(helpFolder, QStringLiteral("tstoc.xml"), tocMissingMessage(), kTocInvalid);
 }
 
 IndexList previewIndex(pugi::xml_node helpbook) {
@@ -177,20 +165,20 @@ std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath) {
         if (n.type() != pugi::node_element)
             continue;
         if (named(n, "chapter"))
-            rows.push_back({attr(n, "name"), parentPath + QStringLiteral("/chapter[%1]").arg(++chapters),
+            rows.push_back({attrOf(n, "name"), parentPath + QStringLiteral("/chapter[%1]").arg(++chapters),
                             QStringLiteral("chapter"), QString(), n});
         else if (named(n, "page"))
-            rows.push_back({attr(n, "name"), parentPath + QStringLiteral("/page[%1]").arg(++pages),
-                            QStringLiteral("page"), attr(n, "source"), n});
+            rows.push_back({attrOf(n, "name"), parentPath + QStringLiteral("/page[%1]").arg(++pages),
+                            QStringLiteral("page"), attrOf(n, "source"), n});
     }
     return rows;
 }
 
 QStringList chapterPath(pugi::xml_node page) {
-    QStringList names{attr(page, "name")};
+    QStringList names{attrOf(page, "name")};
     for (pugi::xml_node n = page.parent(); n && n.parent() && n.parent().type() != pugi::node_document;
          n = n.parent())
-        names.prepend(attr(n, "name"));
+        names.prepend(attrOf(n, "name"));
     return names;
 }
 
@@ -220,10 +208,10 @@ std::vector<Hit> searchContents(pugi::xml_node helpbook, const QString& term, bo
                                 const QString& helpFolder) {
     std::vector<Hit> hits;
     for (pugi::xml_node p : ChapterNumbers::allPages(helpbook)) {
-        const QString name = attr(p, "name");
-        const QString source = attr(p, "source");
-        bool found = name.contains(term, Qt::CaseInsensitive) || attr(p, "key").contains(term, Qt::CaseInsensitive) ||
-                     attr(p, "desc").contains(term, Qt::CaseInsensitive);
+        const QString name = attrOf(p, "name");
+        const QString source = attrOf(p, "source");
+        bool found = name.contains(term, Qt::CaseInsensitive) || attrOf(p, "key").contains(term, Qt::CaseInsensitive) ||
+                     attrOf(p, "desc").contains(term, Qt::CaseInsensitive);
         if (!found && fullText) {
             try {
                 found = SearchPage(term, source, helpFolder);
@@ -282,7 +270,7 @@ std::vector<History::MenuEntry> History::menu() const {
 QString historyTitle(pugi::xml_node helpbook, const QString& helpFolder, const QString& file) {
     const QString title = QFileInfo(file).fileName();
     const pugi::xml_node page = pageBySource(helpbook, relativePath(helpFolder, file));
-    return page ? attr(page, "name") : title;
+    return page ? attrOf(page, "name") : title;
 }
 
 }  // namespace viewerdata

@@ -19,12 +19,12 @@ enum class LinkKind {
 };
 LinkKind classifyLink(const QString& link);
 
+// The alert text when the help folder has no readable tstoc.xml.
+QString tocMissingMessage();
+
 // The text of a script link: between the first "TSScript:" and the next (or
 // the end), "%20" and "%26" decoded, apostrophes made double quotes.
 QString scriptText(const QString& link);
-
-// "%20" a blank, "%26" an "&".
-QString decodeSource(const QString& source);
 
 // The file a page path names below the help folder (decoded, "/"-separated,
 // no "." or ".." parts); empty when it names nothing that exists.

@@ -1,6 +1,7 @@
 #include "viewer/ViewerText.h"
 
 #include "core/Escape.h"
+#include "core/FileHelpers.h"
 #include "core/QPError.h"
 
 #include <QFile>
@@ -145,10 +146,11 @@ QString ConvertSafeText(const QString& text) {
 }
 
 QString readPage(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw QPError(QStringLiteral("The page \"%1\" could not be read: %2").arg(file, f.errorString()));
-    return QString::fromUtf8(f.readAll());
+    QByteArray bytes;
+    QString error;
+    if (!QPGlobals::readRegularFile(file, &bytes, &error))
+        throw QPError(QStringLiteral("The page \"%1\" could not be read: %2").arg(file, error));
+    return QString::fromUtf8(bytes);
 }
 
 QString highlightText(const QString& term, const QString& page) {
