@@ -1,5 +1,6 @@
 #include "tools/LinkUpdater.h"
 
+#include "core/FileHelpers.h"
 #include "core/FolderListing.h"
 #include "core/LKDataCaster.h"
 #include "core/SourcePaths.h"
@@ -292,13 +293,11 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
             if (stopped)
                 break;
         } else if (isPageName(name)) {
-            QFile file(item.filePath());
-            if (!file.open(QIODevice::ReadOnly)) {
+            QByteArray bytes;
+            if (!QPGlobals::readRegularFile(item.filePath(), &bytes)) {
                 folderFailed = true;
                 break;
             }
-            const QByteArray bytes = file.readAll();
-            file.close();
             if (mayHold(bytes, needle)) {
                 PageRead read = PageCharSets::read(bytes);
                 if (containsReference(read.text, oldPath)) {

@@ -1,5 +1,7 @@
 #include "tools/ToolFiles.h"
 
+#include "core/FileHelpers.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QSaveFile>
@@ -8,16 +10,14 @@
 #include <utility>
 
 bool ToolFiles::skipped(const QFileInfo& item) {
-    return item.fileName().startsWith(QLatin1Char('.')) || item.isSymLink();
+    return item.fileName().startsWith(QLatin1Char('.')) || item.isSymLink() ||
+           (item.exists() && !item.isDir() && !item.isFile());  // pipes, sockets, devices
 }
 
 ToolPage ToolFiles::read(const QString& path) {
     ToolPage page;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return page;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!QPGlobals::readRegularFile(path, &bytes))
         return page;
     PageRead read = PageCharSets::read(bytes);
     page.ok = true;

@@ -54,8 +54,8 @@ struct ToolPage {
 
 namespace ToolFiles {
 
-// Hidden items (a name starting with ".") and links are never walked, read
-// or rewritten.
+// Hidden items (a name starting with "."), links and special files (pipes,
+// sockets, devices) are never walked, read or rewritten.
 bool skipped(const QFileInfo& item);
 
 // Reads a file whole and decodes it as the code window would (byte-order

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using testfiles::read;
 using testfiles::write;
@@ -132,6 +133,15 @@ TEST_F(ProjectFinderTest, FindAllListsEachEntryAndFileOnce) {
     finder.findAll();
     EXPECT_EQ(rows, QStringList({"none:a.htm", "none:c.txt.bak", "none:e.htm"}));
     EXPECT_EQ(statuses, QStringList({"Searching Source Files..."}));
+}
+
+// A named pipe with a page's name is passed over, not waited on.
+TEST_F(ProjectFinderTest, ANamedPipeIsNotRead) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(src + "/g.htm").constData(), 0600), 0);
+    finder.texts = texts("alpha");
+    finder.sourceFilesOnly = true;
+    finder.findAll();
+    EXPECT_EQ(rows, QStringList({"none:a.htm", "none:c.txt.bak", "none:e.htm", "none:f.TXT"}));
 }
 
 TEST_F(ProjectFinderTest, APatternThatDoesNotCompileIsReported) {
