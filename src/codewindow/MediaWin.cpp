@@ -7,6 +7,7 @@
 #include "app/MenuGlobals.h"
 #include "app/MenuItems.h"
 #include "app/PillArrow.h"
+#include "app/WindowList.h"
 #include "core/CloseKey.h"
 #include "core/FileHelpers.h"
 #include "core/QPGlobals.h"
@@ -133,9 +134,7 @@ void MediaWin::open(const QString& file, const QString& kind) {
     }
     for (MediaWin* window : windows()) {
         if (QPGlobals::SameSourceFile(window->mediafile, file)) {
-            window->show();
-            window->raise();
-            window->activateWindow();
+            WindowList::showAndRaise(window);
             return;
         }
     }

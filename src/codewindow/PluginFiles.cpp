@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/QPGlobals.h"
+#include "core/SourcePaths.h"
 #include "core/TextEncoding.h"
 
 #include <QDir>
@@ -79,11 +80,6 @@ std::optional<Source> read(const QString& path) {
 
 namespace {
 
-QString encoded(QString link) {
-    return link.replace(QLatin1Char(' '), QLatin1String("%20"))
-        .replace(QLatin1Char('&'), QLatin1String("%26"));
-}
-
 QString canonical(const QString& path) {
     const QString c = QFileInfo(path).canonicalFilePath();
     return c.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : c;
@@ -107,16 +103,16 @@ QString fileLink(const QString& file, const QString& sourceFolder, const QString
     const QString pageFolder = QFileInfo(canonical(page)).path();
     const auto inSource = below(f, source);
     if (!inSource)
-        return QStringLiteral("file://") + encoded(f);
+        return QStringLiteral("file://") + QPGlobals::EncodeSourcePath(f);
     if (const auto inPageFolder = below(f, pageFolder))
-        return encoded(*inPageFolder);
+        return QPGlobals::EncodeSourcePath(*inPageFolder);
     const QString fileFolder = QFileInfo(f).path();
     if (const auto between = below(pageFolder, fileFolder))
-        return encoded(ups(between->count(QLatin1Char('/')) + 1) + QFileInfo(f).fileName());
+        return QPGlobals::EncodeSourcePath(ups(between->count(QLatin1Char('/')) + 1) + QFileInfo(f).fileName());
     if (const auto pageBelow = below(pageFolder, source))
-        return encoded(ups(pageBelow->count(QLatin1Char('/')) + 1) + *inSource);
+        return QPGlobals::EncodeSourcePath(ups(pageBelow->count(QLatin1Char('/')) + 1) + *inSource);
     // A page outside the source folder: only the full address reaches the file.
-    return QStringLiteral("file://") + encoded(f);
+    return QStringLiteral("file://") + QPGlobals::EncodeSourcePath(f);
 }
 
 }  // namespace PluginFiles
