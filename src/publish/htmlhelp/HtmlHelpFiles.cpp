@@ -3,6 +3,7 @@
 #include "core/Escape.h"
 #include "core/SourcePaths.h"
 #include "core/TextEncoding.h"
+#include "publish/common/HtmlParts.h"
 
 #include <algorithm>
 #include <iterator>
@@ -12,7 +13,8 @@ namespace htmlhelp {
 
 namespace {
 
-const QString NL = QStringLiteral("\n");
+using htmlparts::attrOf;
+using htmlparts::NL;
 
 const QString kSitemapHead = QStringLiteral(
     "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n"
@@ -23,10 +25,6 @@ const QString kSitemapHead = QStringLiteral(
     "<UL>\n");
 const QString kSitemapTail = QStringLiteral("</UL>\n</BODY></HTML>\n");
 const QString kObject = QStringLiteral("<LI> <OBJECT type=\"text/sitemap\">\n");
-
-QString attrOf(pugi::xml_node n, const char* name) {
-    return QString::fromUtf8(n.attribute(name).value());
-}
 
 QString param(const char* name, const QString& value) {
     return QStringLiteral("<param name=\"%1\" value=\"").arg(QLatin1String(name)) + value + "\">" + NL;

@@ -180,16 +180,12 @@ const QStringList& MSHHOptions::languageMenu() {
     return m;
 }
 
-QString MSHHOptions::entry(const QStringList& menu, int row) {
-    return row >= 0 && row < menu.size() ? menu[row] : menu.value(0);
-}
-
-QString MSHHOptions::charSetText() const { return entry(charSetMenu(), charSet); }
-QString MSHHOptions::compatText() const { return entry(compatMenu(), compat); }
-QString MSHHOptions::fontCharText() const { return entry(fontCharMenu(), fontChar); }
-QString MSHHOptions::mainFontText() const { return entry(mainFontMenu(), mainFont); }
-QString MSHHOptions::fontSizeText() const { return entry(fontSizeMenu(), fontSize); }
-QString MSHHOptions::languageText() const { return entry(languageMenu(), language); }
+QString MSHHOptions::charSetText() const { return PublisherSettings::menuEntry(charSetMenu(), charSet); }
+QString MSHHOptions::compatText() const { return PublisherSettings::menuEntry(compatMenu(), compat); }
+QString MSHHOptions::fontCharText() const { return PublisherSettings::menuEntry(fontCharMenu(), fontChar); }
+QString MSHHOptions::mainFontText() const { return PublisherSettings::menuEntry(mainFontMenu(), mainFont); }
+QString MSHHOptions::fontSizeText() const { return PublisherSettings::menuEntry(fontSizeMenu(), fontSize); }
+QString MSHHOptions::languageText() const { return PublisherSettings::menuEntry(languageMenu(), language); }
 QString MSHHOptions::startPageText() const { return startPage >= 0 ? startPages.value(startPage) : QString(); }
 
 QString MSHHOptions::firstField(const QString& text) {

@@ -57,7 +57,7 @@ struct MSHHOptions {
     QString startPageText() const;  // empty without a row
     // The text of a row up to its first blank ("11" of "11 = Document").
     static QString firstField(const QString& text);
-    QString pageIconNumber() const { return firstField(entry(pageIconMenu(), pageIcon)); }
+    QString pageIconNumber() const { return firstField(PublisherSettings::menuEntry(pageIconMenu(), pageIcon)); }
     QString fontCharNumber() const { return firstField(fontCharText()); }
 
     // The frames version's CSS font-family list for the Default Font
@@ -84,6 +84,4 @@ struct MSHHOptions {
     // children. Returns the broadcast to send, or nothing after a failure
     // (reported with the save alert).
     std::optional<SettingsBroadcast> save(const XmlRef& element) const;
-
-    static QString entry(const QStringList& menu, int row);
 };

@@ -22,10 +22,6 @@ const QString kInfo = QStringLiteral(
     "\"qpproject.hhp\" file (located in your published help folder) in Microsoft's free HTML Help Workshop "
     "application. See the Quillpath User Guide for details.");
 
-void selectRow(QComboBox* box, int row) {
-    box->setCurrentIndex(row >= 0 && row < box->count() ? row : (box->count() > 0 ? 0 : -1));
-}
-
 }  // namespace
 
 PubMSHHWin::PubMSHHWin(QWidget* parent)
@@ -133,14 +129,14 @@ void PubMSHHWin::setOptions(const MSHHOptions& o) {
     TabLangCField->setText(o.tabContents);
     TabLangIField->setText(o.tabIndex);
     TabLangSField->setText(o.tabSearch);
-    selectRow(HTMLMenu, o.htmlFlavour);
-    selectRow(CharSetBox, o.charSet);
-    selectRow(CompatMenu, o.compat);
-    selectRow(FontCharMenu, o.fontChar);
-    selectRow(PageIconMenu, o.pageIcon);
-    selectRow(MainFontMenu, o.mainFont);
-    selectRow(FontSizeMenu, o.fontSize);
-    selectRow(LanguageMenu, o.language);
+    selectIndex(HTMLMenu, o.htmlFlavour);
+    selectIndex(CharSetBox, o.charSet);
+    selectIndex(CompatMenu, o.compat);
+    selectIndex(FontCharMenu, o.fontChar);
+    selectIndex(PageIconMenu, o.pageIcon);
+    selectIndex(MainFontMenu, o.mainFont);
+    selectIndex(FontSizeMenu, o.fontSize);
+    selectIndex(LanguageMenu, o.language);
     {
         const QSignalBlocker block(StartPgMenu);
         StartPgMenu->clear();
