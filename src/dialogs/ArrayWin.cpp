@@ -1,6 +1,5 @@
 #include "dialogs/ArrayWin.h"
 
-#include "core/CloseKey.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
@@ -12,7 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-ArrayWin::ArrayWin(QWidget* parent) : QDialog(parent) {
+ArrayWin::ArrayWin(QWidget* parent) : CloseKeyDialog(parent) {
     setObjectName(QStringLiteral("ArrayWin"));
     setWindowModality(Qt::WindowModal);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -124,27 +123,11 @@ void ArrayWin::SaveBtn_Action() {
     accept();
 }
 
-bool ArrayWin::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (isCloseKey(key, modifiers))
-        reject();
-    return false;
-}
-
-bool ArrayWin::event(QEvent* event) {
-    if (claimCloseKey(event))
-        return true;
-    return QDialog::event(event);
-}
-
 void ArrayWin::keyPressEvent(QKeyEvent* event) {
-    if (isCloseKey(event->key(), event->modifiers())) {
-        Event_KeyDown(event->key(), event->modifiers());
-        return;
-    }
     // Done is both the default and the cancel button.
     if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
         SaveBtn->click();
         return;
     }
-    QDialog::keyPressEvent(event);
+    CloseKeyDialog::keyPressEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/CloseKeyDialog.h"
+
 #include <QMap>
 
 class QLabel;
@@ -11,7 +12,7 @@ class QPushButton;
 // adds applications to and deletes them from the editor list (dictkind 0)
 // or the viewer list (any other value). Add and Delete change the list at
 // once; only Done writes the list file.
-class ArrayWin : public QDialog {
+class ArrayWin : public CloseKeyDialog {
     Q_OBJECT
 public:
     explicit ArrayWin(QWidget* parent = nullptr);
@@ -28,7 +29,6 @@ public:
     void AddBtn_Action();
     void DeleteBtn_Action();
     void SaveBtn_Action();
-    bool Event_KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     // Where Add's chooser starts.
     static inline QString applicationsFolder = QStringLiteral("/usr/share/applications");
@@ -38,7 +38,6 @@ public:
     static bool isApplication(const QString& path);
 
 protected:
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "dialogs/ProjectChecks.h"
 
+#include "core/SourcePaths.h"
 #include "project/ProjectRoutines.h"
 
 #include <QDir>
@@ -57,14 +58,7 @@ bool itemExists(const QString& folder, const QString& name) {
 }
 
 bool isSameOrInside(const QString& folder, const QString& container) {
-    const QString inner = QFileInfo(folder).canonicalFilePath();
-    const QString outer = QFileInfo(container).canonicalFilePath();
-    if (inner.isEmpty() || outer.isEmpty())
-        return false;
-    if (inner == outer)
-        return true;
-    const QString prefix = outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/');
-    return inner.startsWith(prefix);
+    return QFileInfo::exists(folder) && QFileInfo::exists(container) && ::isSameOrInside(folder, container);
 }
 
 QString folderDisplay(const QString& folder) {
