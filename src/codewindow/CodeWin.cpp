@@ -227,12 +227,17 @@ void CodeWin::Event_Open() {
     DocField->setFocus();
 }
 
-CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& sourceFolder) {
-    for (CodeWin* window : openWindows()) {
-        if (QPGlobals::SameSourceFile(window->docfile, file)) {
-            WindowList::showAndRaise(window);
+CodeWin* CodeWin::windowOn(const QString& file) {
+    for (CodeWin* window : openWindows())
+        if (QPGlobals::SameSourceFile(window->docfile, file))
             return window;
-        }
+    return nullptr;
+}
+
+CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& sourceFolder) {
+    if (CodeWin* window = windowOn(file)) {
+        WindowList::showAndRaise(window);
+        return window;
     }
     QFile in(file);
     if (file.isEmpty() || !QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly))

@@ -36,6 +36,9 @@ public:
     static CodeWin* open(const QString& file, const XmlRef& toc, const QString& sourceFolder);
     // The open code windows.
     static QList<CodeWin*> openWindows();
+    // The open code window on the file (the same file, see SameSourceFile),
+    // or nullptr.
+    static CodeWin* windowOn(const QString& file);
 
     // Loads the page's raw bytes, reading them in the page's character set.
     void Populate(const QByteArray& text);

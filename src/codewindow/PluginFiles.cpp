@@ -16,13 +16,18 @@ const QStringList& categories() {
     return names;
 }
 
+bool folderFound(const QString& pluginFolder) {
+    if (!pluginFolder.isEmpty() && QFileInfo(pluginFolder).isDir())
+        return true;
+    QPGlobals::AlertWarning(QStringLiteral("The Code Plugins folder cannot be found."),
+                            QStringLiteral("The Code Plugins folder must reside in the "
+                                           "Application Support folder."));
+    return false;
+}
+
 std::optional<std::vector<Menu>> buildMenus(const QString& pluginFolder) {
-    if (pluginFolder.isEmpty() || !QFileInfo(pluginFolder).isDir()) {
-        QPGlobals::AlertWarning(QStringLiteral("The Code Plugins folder cannot be found."),
-                                QStringLiteral("The Code Plugins folder must reside in the "
-                                               "Application Support folder."));
+    if (!folderFound(pluginFolder))
         return std::nullopt;
-    }
     std::vector<Menu> menus;
     for (const QString& category : categories()) {
         Menu menu{category, {}};

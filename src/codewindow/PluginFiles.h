@@ -16,6 +16,9 @@ struct Menu {
     QStringList names;  // menu texts, sorted by name
 };
 
+// Whether the plugin folder is there; warns when it is not.
+bool folderFound(const QString& pluginFolder);
+
 // The menus a plugin folder gives. A missing plugin folder warns and gives
 // nothing; a missing category folder warns and gives an empty menu.
 std::optional<std::vector<Menu>> buildMenus(const QString& pluginFolder);

@@ -5,7 +5,6 @@
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 
-#include <QFileInfo>
 #include <memory>
 
 PluginRunner::PluginRunner(PluginTarget& target, QWidget* window)
@@ -26,12 +25,8 @@ void PluginRunner::DefineTag(const QString& tag, bool closeTag, int windowKind) 
 
 void PluginRunner::LoadPlugin(const QString& pluginFolder, const QString& name,
                               const QString& category) {
-    if (pluginFolder.isEmpty() || !QFileInfo(pluginFolder).isDir()) {
-        QPGlobals::AlertWarning(QStringLiteral("The Code Plugins folder cannot be found."),
-                                QStringLiteral("The Code Plugins folder must reside in the "
-                                               "Application Support folder."));
+    if (!PluginFiles::folderFound(pluginFolder))
         return;
-    }
     const auto source = PluginFiles::read(PluginFiles::pluginPath(pluginFolder, category, name));
     if (!source) {
         QPGlobals::AlertWarning(
