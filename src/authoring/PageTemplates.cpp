@@ -8,17 +8,15 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace PageTemplates {
 
 namespace {
 
 void writeBytes(const QString& file, const QByteArray& bytes) {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw QPError(QStringLiteral("The file ") + file + QStringLiteral(" could not be written: ") +
-                      out.errorString());
+    QString error;
+    if (!QPGlobals::writeFileAtomic(file, bytes, &error))
+        throw QPError(QStringLiteral("The file ") + file + QStringLiteral(" could not be written: ") + error);
 }
 
 }  // namespace

@@ -23,6 +23,12 @@ void CopyPubFileFolder(const QString& item, const QString& destFolder);
 // reason in `error` when it is not a regular file or cannot be read.
 bool readRegularFile(const QString& path, QByteArray* data, QString* error = nullptr);
 
+// Writes a file whole through QSaveFile (a temporary file renamed over it),
+// unbuffered so every write is checked as it is made. False with the
+// system's reason in `error` (a full disk says so) when a step fails; the
+// file is then as it was.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
 // Opens a file with an application: a .desktop file (its Exec= line, %f/%u
 // and the like replaced) or an executable. Never through a shell. Throws
 // QPError when the file is not given or does not exist; warns when the

@@ -1,9 +1,9 @@
 #include "core/TextEncoding.h"
 
+#include "core/FileHelpers.h"
 #include "core/QPError.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -249,24 +249,22 @@ namespace {
 void writeEncoded(const QString& path, const CharSetText& encoded, WriteMode mode) {
     if (!encoded.ok)
         throw QPError(encoded.error + QStringLiteral(" File: ") + path);
-    const auto failed = [&](const QFileDevice& file) {
-        return QPError(QStringLiteral("The file ") + path +
-                       QStringLiteral(" could not be written: ") + file.errorString());
+    const auto failed = [&](const QString& reason) {
+        return QPError(QStringLiteral("The file ") + path + QStringLiteral(" could not be written: ") + reason);
     };
     if (mode == WriteMode::Atomic) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(encoded.bytes) != encoded.bytes.size() || !file.commit())
-            throw failed(file);
+        QString error;
+        if (!QPGlobals::writeFileAtomic(path, encoded.bytes, &error))
+            throw failed(error);
         return;
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(encoded.bytes) != encoded.bytes.size() || !file.flush())
-        throw failed(file);
+        throw failed(file.errorString());
     file.close();
     if (file.error() != QFileDevice::NoError)
-        throw failed(file);
+        throw failed(file.errorString());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "project/ProjectDocument.h"
 
+#include "core/FileHelpers.h"
 #include "core/FolderListing.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
@@ -11,9 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <cstring>
-#include <cerrno>
 #include <map>
 
 namespace {
@@ -125,27 +123,9 @@ void ProjectDocument::SaveProject() {
     if (!qpjxmldoc)
         throw QPError("The project has no document to save.");
     const QByteArray bytes = serialized();
-    QSaveFile file(qpjfile);
-    // The system's reason for a failed step (a full disk says so), else the
-    // file's own message.
-    auto reason = [&file] {
-        const int error = errno;
-        return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
-    };
-    errno = 0;
-    // Unbuffered: every write is checked as it is made (a buffered one that
-    // fails at the commit is not always reported).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw QPError(reason());
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        const QString message = reason();
-        file.cancelWriting();
-        throw QPError(message);
-    }
-    errno = 0;
-    if (!file.commit())
-        throw QPError(reason());
+    QString error;
+    if (!QPGlobals::writeFileAtomic(qpjfile, bytes, &error))
+        throw QPError(error);
     NeedSaving(false);
 }
 

@@ -40,7 +40,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
@@ -1156,16 +1155,9 @@ void ProjectWin::TOCExport() {
             return;
         const QString folder = QFileInfo(path).absolutePath();
         QPGlobals::mostrecentdir = QFileInfo(folder).isDir() ? folder : QDir::homePath();
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw QPError(file.errorString());
-        if (file.write(text) != text.size()) {
-            const QString message = file.errorString();
-            file.cancelWriting();
-            throw QPError(message);
-        }
-        if (!file.commit())
-            throw QPError(file.errorString());
+        QString error;
+        if (!QPGlobals::writeFileAtomic(path, text, &error))
+            throw QPError(error);
     } catch (const XmlError& e) {
         warn(QStringLiteral("XML Exception Error in TOCExport method. Error: ") + errorText(e),
              supportLine());

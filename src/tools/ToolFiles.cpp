@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QMutex>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <optional>
 #include <utility>
@@ -29,8 +28,7 @@ ToolPage ToolFiles::read(const QString& path) {
 namespace {
 
 bool saveBytes(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return QPGlobals::writeFileAtomic(path, bytes);
 }
 
 // The page's bytes in its set; empty optional when the set cannot hold it.
