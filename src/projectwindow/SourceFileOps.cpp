@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
@@ -494,8 +493,7 @@ QString SourceFileOps::CreateCSSFile() {
     const QString file = chosen(Prompts::current().saveFile(dialog));
     if (file.isEmpty())
         return {};
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(" ", 1) != 1 || !out.commit()) {
+    if (!QPGlobals::writeFileAtomic(file, QByteArray(" "))) {
         warn(kNotModified, kMissingDetail);
         return {};
     }

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <sstream>
 
@@ -315,12 +314,7 @@ bool HighlightDefinition::saveAsXml(const QString& path) const {
         return false;
     try {
         const QByteArray bytes = toXml().toUtf8();
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        if (file.write(bytes) != bytes.size())
-            return false;
-        return file.commit();
+        return QPGlobals::writeFileAtomic(path, bytes);
     } catch (const std::exception&) {
         return false;
     }
