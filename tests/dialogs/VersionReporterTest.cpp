@@ -1,5 +1,6 @@
 #include "DialogsFixture.h"
 #include "VersionServer.h"
+#include "support/EventLoops.h"
 
 #include "core/ExternalUrl.h"
 #include "dialogs/VersionReporter.h"
@@ -181,19 +182,25 @@ TEST_F(VersionReporterTest, ARefusedConnectionAndASilentServerAreFailedRequests)
 }
 
 TEST_F(VersionReporterTest, ASecondCheckAbandonsTheFirst) {
+    // Replies go by path, so it does not matter which connection the server
+    // accepts first; each step waits for the event it stands for.
     VersionServer server;
-    server.replyNever();
-    server.reply(200, versionFile("<Version major=\"9\"/>"));
+    server.routeNever("/first.xml");
+    server.route("/second.xml", 200, versionFile("<Version major=\"9\"/>"));
     Events events(reporter);
-    reporter.CheckForUpdate(server.url());
-    QElapsedTimer t;
-    t.start();
-    while (server.sockets.isEmpty() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    reporter.CheckForUpdate(server.url());
+    reporter.CheckForUpdate(server.url("/first.xml"));
+    pumpUntil([&] { return !server.requests.isEmpty(); });
+    ASSERT_EQ(server.requests.value(0), "GET /first.xml HTTP/1.1");
+    QTcpSocket* first = server.sockets.value(0);
+
+    reporter.CheckForUpdate(server.url("/second.xml"));
     ASSERT_TRUE(events.waitFor(1));
-    events.waitFor(2, 300);
+    // The first request is abandoned: the reporter closes its connection.
+    pumpUntil([&] { return server.closedByClient.contains(first); });
+    EXPECT_TRUE(server.closedByClient.contains(first));
+    QCoreApplication::processEvents();
     EXPECT_EQ(events.seen, QStringList({"newer"}));
+    EXPECT_EQ(server.requests, QList<QByteArray>({"GET /first.xml HTTP/1.1", "GET /second.xml HTTP/1.1"}));
     EXPECT_FALSE(reporter.busy());
 }
 
