@@ -5,6 +5,7 @@
 #include "HighlightDefinition.h"
 #include "LineGraphics.h"
 
+#include <QHash>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ TextLine::TextLine(int offset, int length, int delimiterLength, int tabWidth) {
     this->offset = offset;
     setLength(length);
     this->delimiterLength = delimiterLength;
-    width = 0;
+    lineWidth = 0;
     setTabWidth(tabWidth);
 }
 
@@ -68,6 +69,7 @@ void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
     }
     if (p < n)
         addWord(p, n - p, Word, color);
+    words.shrink_to_fit();
 }
 
 void TextLine::ensureWords(const GapBuffer& buffer, RgbColor color) {
@@ -102,6 +104,8 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
         else
             last.setLength(n - last.offset);
     }
+    // Every line of a page keeps its runs: no room to spare.
+    words.shrink_to_fit();
     isBlockStart = definition->isBlockStart(t) != 0;
     isBlockEnd = definition->isBlockEnd(t);
     LineSymbols = definition->ScanSymbols(t);
@@ -110,7 +114,16 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
 }
 
 void TextLine::setTabWidth(int tabWidth) {
-    TABCHAR = tabWidth > 0 ? QString(tabWidth, QLatin1Char(' ')) : QString();
+    // One shared text per width, not one per line.
+    static QHash<int, QString> tabs;
+    if (tabWidth <= 0) {
+        TABCHAR.clear();
+    } else {
+        auto it = tabs.constFind(tabWidth);
+        if (it == tabs.cend())
+            it = tabs.insert(tabWidth, QString(tabWidth, QLatin1Char(' ')));
+        TABCHAR = *it;
+    }
     for (TextSegment& s : words)
         s.width = -1;
 }
@@ -272,7 +285,7 @@ double TextLine::TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showIn
     if (count < 0) {
         count = length();
         if (TotalWidth() > 0)
-            return width;
+            return lineWidth;
     }
     ensureWords(buffer, 0);
     if (words.empty())
@@ -415,7 +428,7 @@ void TextLine::placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegmen
         g.drawString(text, int(cx), int(y));
     }
     cx += s.width;
-    width += s.width;
+    lineWidth += s.width;
     s.lastFont = g.textFont();
     s.lastSize = g.textSize();
 }
@@ -439,7 +452,7 @@ QString segmentText(const GapBuffer& buffer, int lineOffset, const TextSegment& 
 void TextLine::Paint(const GapBuffer& buffer, LineGraphics& g, double x, double y,
                      RgbColor textColor, bool showInv, bool drawLeadingWhitespace) {
     ensureWords(buffer, textColor);
-    width = 0;
+    lineWidth = 0;
     double cx = x;
     bool wordCame = false;
     const RgbColor mark = EditFieldGlobals::DarkerColor(g.highlightColor(), 50);
@@ -488,7 +501,7 @@ void TextLine::paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t ind
         }
     }
     cx += s.width;
-    width += s.width;
+    lineWidth += s.width;
     s.lastFont = g.textFont();
     s.lastSize = g.textSize();
 }
@@ -502,7 +515,7 @@ int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, d
     work.reserve(words.size());
     for (const TextSegment& s : words)
         work.push_back(s.Clone());
-    width = 0;
+    lineWidth = 0;
     double cx = x;
     const RgbColor mark = EditFieldGlobals::DarkerColor(g.highlightColor(), 50);
 

@@ -40,7 +40,7 @@ public:
     // with its marks). The cost grows with the line's length, not its
     // square: long word runs are measured in stretches, once.
     int OffsetAtX(const GapBuffer& buffer, LineGraphics& g, bool showInvisible, double x);
-    int TotalWidth() const { return int(width); }
+    int TotalWidth() const { return int(lineWidth); }
     int ScreenWidth() const { return TotalWidth(); }
     // The segment under x (pixels from the line's left edge), by the widths
     // of the last drawing; the last segment past the end; none without
@@ -61,6 +61,9 @@ public:
     const std::vector<TextSegment>& Words() const { return words; }
 
     int delimiterLength = 0;
+    // The width of the line as last drawn (in double: a float drifts on
+    // long lines).
+    double lineWidth = 0;
     HighlightContext::Ptr Context;
     // The context the line was last coloured from (the one open at the end
     // of the line above then).
