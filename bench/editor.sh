@@ -8,6 +8,14 @@
 # Prints "keystroke: N ms, R.Rx" (median), "keystroke-max: N ms, R.Rx" and
 # "open: N ms, R.Rx" (median of 3 runs); R = ours / the reference's.
 # Goals: keystroke at most 1.0x, open at most 1.5x.
+# Then, best of 3 runs each:
+#   "replace-all: N ms, R.Rx": every "Section" replaced by "Part" (the Find
+#     window's Replace All, until the page is coloured again and painted)
+#     against QTextCursor replacements inside one edit block; goal R <= 1.0.
+#   "long-line-click: N ms": a click at the far end of a 1,000,000-character
+#     single-word line, with its paint; goal under 50 ms.
+#   "open-rss: N MB, R.Rx": resident memory after opening the page, colouring
+#     it and typing one key, against the reference's; goal R <= 1.0.
 #   scripts/bench editor [KEYS (200)]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +26,7 @@ build=build-bench-editor
 export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.qpa.*=false"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQP_TESTS=OFF >/dev/null
-cmake --build "$build" -j3 --target qp_editor_control >/dev/null
+cmake --build "$build" -j2 --target qp_editor_control >/dev/null
 libs=("$build/libqp_editor_control.a" "$build/libqp_app.a" "$build/libqp_project.a"
       "$build/libqp_editor_model.a" "$build/libqp_core.a")
 # shellcheck disable=SC2046
@@ -85,4 +93,23 @@ def p90(name):
     keys.sort()
     return keys[int(len(keys) * 0.9)]
 print("(90th percentile: ours %.2f ms, reference %.2f ms)" % (p90("ours"), p90("ref")))
+PY
+
+best() {  # best (lowest) of the "NAME: N" lines of three runs
+  local name=$1; shift
+  for run in 1 2 3; do "$@" 2>/dev/null | sed -n "s/^$name: \([0-9.]*\).*/\1/p"; done | sort -g | head -1
+}
+def=tests/fixtures/editor/model/html-definition.xml
+o_rep=$(best replace-all "$build/bench-editor" replace-all "$def" "$work/page.html")
+r_rep=$(best replace-all "$build/ref-editor" replace-all "$work/page.html")
+o_click=$(best long-line-click "$build/bench-editor" long-line-click "$def" 1000000)
+o_rss=$(best open-rss "$build/bench-editor" open-rss "$def" "$work/page.html")
+r_rss=$(best open-rss "$build/ref-editor" open-rss "$work/page.html")
+python3 - "$o_rep" "$r_rep" "$o_click" "$o_rss" "$r_rss" <<'PY'
+import sys
+o_rep, r_rep, o_click, o_rss, r_rss = map(float, sys.argv[1:])
+print("replace-all: %.0f ms, %.1fx" % (o_rep, o_rep / r_rep))
+print("long-line-click: %.1f ms" % o_click)
+print("open-rss: %.0f MB, %.1fx" % (o_rss / 1024, o_rss / r_rss))
+print("(reference: replace-all %.0f ms, open-rss %.0f MB)" % (r_rep, r_rss / 1024))
 PY

@@ -3,7 +3,19 @@
 // line coloured again.
 //   bench-editor DEFINITION.xml PAGE.html KEYS
 // Prints "open: N ms" and one "key: N us" line per typed character.
+//   bench-editor replace-all DEFINITION.xml PAGE.html
+// Replaces every "Section" by "Part" through the Find window's Replace All
+// and prints "replace-all: N ms", timed until the page is coloured again
+// and painted.
+//   bench-editor long-line-click DEFINITION.xml LENGTH
+// Shows one single-word line of LENGTH characters, goes to its end and
+// prints "long-line-click: N ms" for a click at its far end (press and
+// release, with the paint).
+//   bench-editor open-rss DEFINITION.xml PAGE.html
+// Prints "open-rss: N kB", the resident memory after the page is open and
+// coloured and one character typed.
 #include "../BenchSupport.h"
+#include "editor/control/CEFindWin.h"
 #include "editor/control/CodeEditField.h"
 
 #include "editor/model/HighlightDefinition.h"
@@ -13,7 +25,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <cstdio>
 
 namespace {
@@ -36,10 +51,125 @@ public:
     std::set<int> coloured;
 };
 
+// The resident memory of this process, in kB.
+long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void waitColoured(Field& field) {
+    while (field.lineHighlighter()->isRunning())
+        QApplication::processEvents();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+void setUp(Field& field, Host& host, const std::shared_ptr<HighlightDefinition>& definition) {
+    field.setHost(&host);
+    field.resize(800, 600);
+    field.setTextFont(QStringLiteral("DejaVu Sans Mono"));
+    field.setTextSize(14);
+    field.setBackColor(0xFFFFFF);
+    field.setDisplayLineNumbers(true);
+    field.setLeftMarginOffset(5);
+    field.setSyntaxDefinition(definition);
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    waitColoured(field);
+}
+
+void sendKey(QWidget& w, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&w, &release);
+}
+
+int otherModes(const QString& mode, int argc, char** argv) {
+    auto definition = std::make_shared<HighlightDefinition>();
+    if (argc < 4 || !definition->loadFromXml(readFile(argv[2]))) {
+        std::fprintf(stderr, "usage: bench-editor MODE DEFINITION.xml PAGE|LENGTH\n");
+        return 2;
+    }
+    Host host;
+    Field field;
+    setUp(field, host, definition);
+    QElapsedTimer clock;
+    if (mode == QLatin1String("replace-all")) {
+        field.setText(readFile(argv[3]));
+        waitColoured(field);
+        CEFindWin* w = CEFindWin::instance();
+        w->findChild<QComboBox*>(QStringLiteral("txtToFind"))->setEditText(QStringLiteral("Section"));
+        w->findChild<QComboBox*>(QStringLiteral("txtToReplace"))->setEditText(QStringLiteral("Part"));
+        field.setFocus();
+        QApplication::processEvents();
+        if (CodeEditField::CurrentFocusedField() != &field) {
+            std::fprintf(stderr, "the field has no focus\n");
+            return 1;
+        }
+        const int paints = host.paints;
+        field.coloured.clear();
+        clock.start();
+        w->findChild<QPushButton*>(QStringLiteral("btnReplaceAll"))->click();
+        const double replaced = clock.nsecsElapsed() / 1e6;
+        waitColoured(field);
+        while (host.paints == paints)
+            QApplication::processEvents();
+        std::printf("replace-all: %.2f ms\n", clock.nsecsElapsed() / 1e6);
+        std::fprintf(stderr, "(the replacements alone: %.2f ms; %s; %zu lines coloured again)\n",
+                     replaced, qPrintable(w->resultText()), field.coloured.size());
+    } else if (mode == QLatin1String("long-line-click")) {
+        const int length = std::atoi(argv[3]);
+        QString line;
+        line.reserve(length);
+        while (line.size() < length)
+            line += QStringLiteral("abcdefghij");
+        line.truncate(length);
+        field.setText(line);
+        waitColoured(field);
+        sendKey(field, Qt::Key_End, QString());
+        QApplication::processEvents();
+        int x = 0, y = 0;
+        field.XYAtCharPos(length, x, y);
+        const QPoint at(std::max(x - 2, 0), field.TextHeight() / 2);
+        const int paints = host.paints;
+        clock.start();
+        QMouseEvent press(QEvent::MouseButtonPress, at, field.mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&field, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, field.mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&field, &release);
+        while (host.paints == paints)
+            QApplication::processEvents();
+        std::printf("long-line-click: %.2f ms\n", clock.nsecsElapsed() / 1e6);
+        if (field.CaretPos() != length)
+            std::fprintf(stderr, "(the caret went to %d, not %d)\n", field.CaretPos(), length);
+    } else if (mode == QLatin1String("open-rss")) {
+        field.setText(readFile(argv[3]));
+        waitColoured(field);
+        sendKey(field, Qt::Key_A, QStringLiteral("a"));
+        waitColoured(field);
+        std::printf("open-rss: %ld kB\n", residentKb());
+    } else {
+        std::fprintf(stderr, "unknown mode\n");
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc >= 2 && !QByteArray(argv[1]).endsWith(".xml"))
+        return otherModes(QString::fromLocal8Bit(argv[1]), argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: bench-editor DEFINITION.xml PAGE.html KEYS\n");
         return 2;

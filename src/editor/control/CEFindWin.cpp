@@ -4,10 +4,14 @@
 #include "EditFieldHooks.h"
 
 #include "app/MenuBars.h"
+#include "core/CloseKey.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +28,9 @@ int CEFindWin::lastTop = -1;
 QPointer<CEFindWin> CEFindWin::CurrentCEFindWin;
 
 namespace {
+
+// How long Replace All works between two turns of the event loop.
+constexpr int kYieldMilliseconds = 50;
 
 template <class W>
 W* place(W* w, QWidget* parent, int left, int top, int width, int height) {
@@ -92,7 +99,8 @@ CEFindWin::CEFindWin()
     results->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     results->setStyleSheet(QStringLiteral("color: #888888;"));
 
-    MenuBasic().installOn(this);
+    // A tool window shows no menubar; the menu keys work as its actions.
+    MenuBasic().installActionsOn(this);
     CurrentCEFindWin = this;
     txtToFind->setEditText(lastSearchTerm);
     txtToReplace->setEditText(lastReplaceTerm);
@@ -133,6 +141,22 @@ CEFindWin* CEFindWin::instance() {
         window->show();
     }
     return CurrentCEFindWin;
+}
+
+bool CEFindWin::event(QEvent* event) {
+    // Ctrl+W closes this window even when a menubar item claims it.
+    if (claimCloseKey(event))
+        return true;
+    return QWidget::event(event);
+}
+
+void CEFindWin::keyPressEvent(QKeyEvent* event) {
+    if (isCloseKey(event->key(), event->modifiers()) ||
+        (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CEFindWin::closeEvent(QCloseEvent* event) {
@@ -212,22 +236,44 @@ void CEFindWin::replaceAndFind() {
 }
 
 void CEFindWin::replaceAll() {
-    CodeEditField* field = CodeEditField::CurrentFocusedField();
+    // The run yields to the event loop: a second run may not start inside it.
+    static bool running = false;
+    if (running)
+        return;
+    QPointer<CodeEditField> field = CodeEditField::CurrentFocusedField();
     if (!field)
         return;
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
     const int group = int(EditFieldHooks::ticks());
     addFindTerm();
     addReplaceTerm();
     field->setIgnoreRepaint(true);
-    int count = 0;
-    int position = 0;
     // Each search starts after the text just put in, so a replacement that
-    // holds the find term is not found again.
-    while (findNext(lastIgnoreCaseValue, false, false, position)) {
-        field->Replace(field->SelStart(), field->SelLength(), lastReplaceTerm, group);
-        ++count;
-        position = field->CaretPos();
-    }
+    // holds the find term is not found again. Now and then the run shows
+    // its count and lets timers and paints through (not user input).
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    const int count = field->ReplaceAll(lastSearchTerm, lastReplaceTerm, lastIgnoreCaseValue, group,
+                                        [&](int replaced) {
+                                            if (sinceYield.elapsed() < kYieldMilliseconds)
+                                                return true;
+                                            if (CurrentCEFindWin)
+                                                CurrentCEFindWin->setResult(
+                                                    QStringLiteral("%1 Replaced").arg(replaced));
+                                            QCoreApplication::processEvents(
+                                                QEventLoop::ExcludeUserInputEvents);
+                                            sinceYield.restart();
+                                            return !field.isNull();
+                                        });
+    if (!field)
+        return;
+    // The search that ended the run found nothing.
+    EditFieldHooks::beep();
+    if (CurrentCEFindWin)
+        CurrentCEFindWin->setResult(QStringLiteral("Not Found"));
     field->setIgnoreRepaint(false);
     field->Redraw(false);
     if (count > 0 && CurrentCEFindWin)

@@ -44,6 +44,8 @@ protected:
     static void addFindTerm();
     static void addReplaceTerm();
 
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

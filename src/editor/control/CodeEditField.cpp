@@ -20,6 +20,7 @@
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 QPointer<CodeEditField> CodeEditField::mCurrentfocusedfield;
@@ -171,6 +172,7 @@ void CodeEditField::setText(const QString& text) {
     mCaretline = 0;
     changeSelection(0, 0);
     UndoMgr.Reset();
+    ++textStamp;
     TextStorage.setText(text);
     lines->setText(text);
     // The caret stays at 0; the selection fields follow the new text.
@@ -199,6 +201,7 @@ void CodeEditField::Replace(int offset, int length, const QString& textIn, int e
         eventID = CurrentEventID;
     const QString replaced = TextStorage.getText(offset, length);
     UndoMgr.Push(std::make_shared<UndoableReplace>(link, offset, replaced, text, CaretPos(), eventID));
+    ++textStamp;
     TextStorage.replace(offset, length, text);
     lines->replace(offset, length, text);
     syncCaretLine();
@@ -228,6 +231,7 @@ void CodeEditField::Remove(int offset, int length, bool moveCaretBack) {
     const QString deleted = TextStorage.getText(offset, length);
     if (!TextStorage.remove(offset, length))
         return;
+    ++textStamp;
     host().TextRemoved(offset, deleted);
     UndoMgr.Push(std::make_shared<UndoableDelete>(link, offset, deleted, CaretPos(), CurrentEventID));
     lines->remove(offset, length);
@@ -761,17 +765,36 @@ int CodeEditField::nextNonWhitespace(int pos, int limit) const {
                        [](const QString& c) { return !IsWhitespace(c); });
 }
 
+// Arrows, Backspace and Delete step over whole graphemes: a surrogate
+// pair, CR LF, a letter with its combining marks. A window around the
+// offset is enough for any sensible cluster.
+namespace {
+constexpr int kClusterWindow = 64;
+}
+
 int CodeEditField::charLengthBefore(int offset) const {
-    if (offset >= 2 && TextStorage.charAt(offset - 1).isLowSurrogate() &&
-        TextStorage.charAt(offset - 2).isHighSurrogate())
-        return 2;
-    return 1;
+    const int from = std::max(0, offset - kClusterWindow);
+    if (offset <= 0 || offset > TextLength())
+        return 1;
+    const QString window = TextStorage.getText(from, offset - from);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(window.size());
+    const qsizetype previous = finder.toPreviousBoundary();
+    return previous < 0 ? int(window.size()) : std::max(1, int(window.size() - previous));
 }
 
 int CodeEditField::charLengthAt(int offset) const {
-    if (TextStorage.charAt(offset).isHighSurrogate() && TextStorage.charAt(offset + 1).isLowSurrogate())
-        return 2;
-    return 1;
+    if (offset < 0 || offset >= TextLength())
+        return 1;
+    const QString window = TextStorage.getText(offset, kClusterWindow);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    const qsizetype next = finder.toNextBoundary();
+    return next <= 0 ? int(window.size()) : int(next);
+}
+
+bool CodeEditField::splitsLineEnd(int offset) const {
+    return TextStorage.charAt(offset - 1) == QLatin1Char('\r') &&
+           TextStorage.charAt(offset) == QLatin1Char('\n');
 }
 
 // ---- Brackets ----

@@ -157,6 +157,14 @@ public:
     // Selects the next occurrence of the literal text from startPos (< 0:
     // the end of the selection); the offset of the match or -1.
     int Find(const QString& text, bool ignoreCase, bool wrapAround, bool redraw, int startPos);
+    // Replaces every occurrence of the literal text from offset 0 on, as a
+    // run of Find from the caret after each replacement would, in undo
+    // group eventID. The text is read once and searched with one pattern.
+    // afterEach (may be empty) gets the count so far after each
+    // replacement and answers whether to go on; the field may have gone
+    // when it returns false. Returns the number of replacements.
+    int ReplaceAll(const QString& text, const QString& replacement, bool ignoreCase, int eventID,
+                   const std::function<bool(int)>& afterEach);
 
     // Document symbols, with document offsets (a new table on each call;
     // empty when there are none).
@@ -487,6 +495,8 @@ private:
     void reanchorAndRepaintAll();
     int charLengthBefore(int offset) const;
     int charLengthAt(int offset) const;
+    // The offset lies between the CR and the LF of one line end.
+    bool splitsLineEnd(int offset) const;
     int indentLine(int line, const std::shared_ptr<TextLine>& target, bool moveCaret);
     // Unregisters from the suggestion pop-up and forgets it.
     void endSuggestions();
@@ -521,6 +531,9 @@ private:
     std::unique_ptr<PainterGraphics> tmpGraphics;
     bool highlightRedrawQueued = false;
     QString saveError;
+    // Counts the changes of the text, so a long run can tell when something
+    // else changed it.
+    quint64 textStamp = 0;
 
     QString mTextFont;
     int mTextSize = 0;

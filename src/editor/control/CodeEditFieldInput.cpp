@@ -252,15 +252,21 @@ void CodeEditField::DeleteChars(bool forward, bool word) {
     if (!forward) {
         if (word) {
             const int c = CaretPos();
-            const int p = previousNonAlpha(c);
+            int p = previousNonAlpha(c);
+            if (splitsLineEnd(p))  // CR LF goes whole
+                --p;
             Remove(SelStart() - (c - p), c - p, true);
         } else {
             const int n = charLengthBefore(SelStart());
             Remove(SelStart() - n, n, true);
         }
     } else if (CaretPos() < TextLength()) {
-        if (word)
-            Remove(SelStart(), nextNonAlpha(CaretPos()) - CaretPos(), false);
+        if (word) {
+            int e = nextNonAlpha(CaretPos());
+            if (splitsLineEnd(e))
+                ++e;
+            Remove(SelStart(), e - CaretPos(), false);
+        }
         else
             Remove(SelStart(), charLengthAt(SelStart()), false);
     }
@@ -526,7 +532,7 @@ void CodeEditField::changeSelection(int start, int length) {
         start += start > SelStart() ? 1 : -1;
         length = std::max(0, end - start);
     }
-    if (length > 0 && !TextStorage.isCharBoundary(start + length))
+    if (length > 0 && (!TextStorage.isCharBoundary(start + length) || splitsLineEnd(start + length)))
         ++length;
     lineIndex = lines->getLineNumberForOffset(start, 0);
     line = lines->getLine(lineIndex);
@@ -743,35 +749,45 @@ bool CodeEditField::Event_MouseWheel(int x, int y, int deltaX, int deltaY) {
 
 void CodeEditField::handleDoubleClick() {
     const int caret = CaretPos();
+    // The character clicked: the one at the caret, or the one before it
+    // when the caret stands before whitespace (a click on the right half
+    // of a word's last letter). The unit that holds it is selected.
+    int at = caret;
     QString ch = TextStorage.getCharAt(caret);
-    if (IsWhitespace(ch))
-        ch = TextStorage.getCharAt(std::max(caret - 1, 0));
+    if (IsWhitespace(ch)) {
+        at = std::max(caret - 1, 0);
+        if (!TextStorage.isCharBoundary(at))
+            --at;
+        ch = TextStorage.getCharAt(at);
+    }
     // Nothing at the end of the text.
     if (ch.isEmpty())
         return;
     int start = caret, end = caret;
     if (IsBlockChar(ch)) {
         if (!QStringLiteral("([{").contains(ch)) {
-            const int p = PreviousBlockChar(ch, caret);
+            const int p = PreviousBlockChar(ch, at);
             if (p < 0)
                 return;
             start = p + 1;
+            end = at;
         } else {
-            const int p = NextBlockChar(ch, caret);
+            const int p = NextBlockChar(ch, at);
             if (p < 0)
                 return;
-            start = caret + 1;
+            start = at + 1;
             end = p;
         }
     } else if (IsWhitespace(ch)) {
         start = previousNonWhitespace(caret);
         end = nextNonWhitespace(caret, -1);
     } else if (IsAlpha(ch)) {
-        start = previousNonAlpha(caret);
-        end = nextNonAlpha(caret);
+        // The scans test from the neighbours of the character clicked on.
+        start = previousNonAlpha(at + 1);
+        end = nextNonAlpha(at);
     } else {
-        start = previousAlpha(caret);
-        end = nextAlpha(caret);
+        start = previousAlpha(at + 1);
+        end = nextAlpha(at);
     }
     changeSelection(start, end - start);
     Redraw(false);

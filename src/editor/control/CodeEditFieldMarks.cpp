@@ -127,10 +127,84 @@ int CodeEditField::Find(const QString& text, bool ignoreCase, bool wrapAround, b
     return SelStart();
 }
 
+int CodeEditField::ReplaceAll(const QString& text, const QString& replacement, bool ignoreCase,
+                              int eventID, const std::function<bool(int)>& afterEach) {
+    if (text.isEmpty() || !lines)
+        return 0;
+    QRegularExpression re(QRegularExpression::escape(text),
+                          ignoreCase ? QRegularExpression::CaseInsensitiveOption
+                                     : QRegularExpression::NoPatternOption);
+    re.optimize();
+    // The text is searched as it was before the run; after a replacement
+    // at o the document shows it shifted by delta. A search from the caret
+    // after the replacement sees the same text as one in the copy from the
+    // end of the match, since a literal pattern looks at nothing before
+    // its start.
+    QString copy;
+    int delta = 0;
+    int from = 0;
+    quint64 stamp = 0;
+    QRegularExpression::MatchOptions options;
+    auto takeText = [&](int start) {
+        copy = TextStorage.getText(0, TextStorage.Length());
+        delta = 0;
+        from = std::min(start, int(copy.size()));
+        stamp = textStamp;
+        // The engine checks the subject's encoding on every call unless
+        // told not to: check it once here. A text it refuses has no match.
+        options = QStringView(copy).isValidUtf16()
+                      ? QRegularExpression::DontCheckSubjectStringMatchOption
+                      : QRegularExpression::NoMatchOption;
+    };
+    takeText(0);
+    int count = 0;
+    const QPointer<CodeEditField> self(this);
+    // The longest line is looked for once, after the run.
+    struct Batch {
+        const QPointer<CodeEditField>& field;
+        LineManager* lines;
+        ~Batch() {
+            if (field && field->lines.get() == lines)
+                lines->endBatch();
+        }
+    } batch{self, lines.get()};
+    lines->beginBatch();
+    while (true) {
+        const QRegularExpressionMatch match =
+            re.match(copy, from, QRegularExpression::NormalMatch, options);
+        if (!match.hasMatch())
+            break;
+        const int offset = int(match.capturedStart()) + delta;
+        const int length = int(match.capturedLength());
+        const int lineIndex = lines->getLineNumberForOffset(offset, 0);
+        const auto line = lines->getLine(lineIndex);
+        if (line && !line->visible)
+            lines->revealLine(lineIndex);
+        const int before = TextLength();
+        Replace(offset, length, replacement, eventID);
+        ++count;
+        from = int(match.capturedEnd());
+        // A lone CR stands for the document's line end.
+        delta += TextLength() - before;
+        stamp = textStamp;
+        if (afterEach && !afterEach(count))
+            break;
+        if (!self || !lines)
+            break;
+        // Changed by someone else meanwhile: search the text as it is now,
+        // from the caret, as a new Find would.
+        if (textStamp != stamp)
+            takeText(CaretPos());
+    }
+    return count;
+}
+
 // ---- Document symbols ----
 
 SymbolMap CodeEditField::DocumentSymbols() const {
     SymbolMap table;
+    if (lines)
+        lines->settleOffsets();  // the index holds lines, not line numbers
     for (auto it = CurrentDocumentSymbols.cbegin(); it != CurrentDocumentSymbols.cend(); ++it) {
         const auto& line = it.value();
         if (!line)

@@ -78,43 +78,8 @@ int CodeEditField::CharPosAtXY(int x, int y) {
 }
 
 int CodeEditField::offsetForXPos(TextLine& line, int x) {
-    x = std::max(0, x);
-    LineGraphics& g = tmpPicture();
-    const TextSegment* segment = line.LocalSegmentForXPos(x);
-    const bool segBold = segment && segment->bold, segItalic = segment && segment->italic,
-               segUnderline = segment && segment->underline;
-    int k = segment ? segment->offset : 0;
-    // The segment comes from the widths of the last paint; a line never
-    // painted has none, so the start is checked.
-    if (k > 0 && line.TextWidth(TextStorage, g, mDisplayInvisibleCharacters, k) > x)
-        k = 0;
-    int w = 0;
-    int local = -1;
-    while (true) {
-        if (k > line.length()) {
-            local = line.length();
-            break;
-        }
-        w = int(line.TextWidth(TextStorage, g, mDisplayInvisibleCharacters, k));
-        if (x <= w)
-            break;
-        ++k;
-    }
-    if (local < 0) {
-        const QString c = line.CharToDisplayAt(TextStorage, std::max(k - 1, 0), mDisplayInvisibleCharacters);
-        LineGraphics& m = tmpPicture();
-        m.setBold(segBold);
-        m.setItalic(segItalic);
-        m.setUnderline(segUnderline);
-        const int cw = int(m.stringWidth(c));
-        tmpPicture();
-        local = double(x) >= w - cw / 2.0 ? k : std::max(k - 1, 0);
-    }
-    local = std::min(local, line.length() - line.delimiterLength);
-    int result = line.offset + local;
-    if (!TextStorage.isCharBoundary(result))
-        result += local == k ? 1 : -1;
-    return result;
+    const int local = line.OffsetAtX(TextStorage, tmpPicture(), mDisplayInvisibleCharacters, std::max(0, x));
+    return line.offset + std::clamp(local, 0, line.length() - line.delimiterLength);
 }
 
 double CodeEditField::XposForOffset(TextLine& line, int offset) {

@@ -93,11 +93,18 @@ void GapBuffer::ensureBufferSize(int n) {
         delta = std::max(n, 32) - gap;
     else
         return;
+    // In place: only the text after the gap moves, and the storage keeps
+    // its room, so a long run of edits does not allocate and clear a new
+    // copy of the whole text every few hundred characters.
     const int oldSize = buffer->Size();
-    std::unique_ptr<IBufferStorage> fresh = getBufferStorage(oldSize + delta);
-    fresh->Copy(*buffer, 0, 0, gapStart);
-    fresh->Copy(*buffer, mgapEnd, fresh->Size() - (oldSize - mgapEnd), oldSize - mgapEnd);
-    buffer = std::move(fresh);
+    const int tail = oldSize - mgapEnd;
+    if (delta > 0) {
+        buffer->setSize(oldSize + delta);
+        buffer->Copy(*buffer, mgapEnd, mgapEnd + delta, tail);
+    } else {
+        buffer->Copy(*buffer, mgapEnd, mgapEnd + delta, tail);
+        buffer->setSize(oldSize + delta);
+    }
     mgapEnd += delta;
 }
 

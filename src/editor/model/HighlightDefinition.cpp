@@ -73,6 +73,7 @@ LineRegex HighlightDefinition::markerRegex(const QString& pattern) {
 }
 
 void HighlightDefinition::addBlockStartMarker(const QString& regex, int indent) {
+    indent = std::clamp(indent, -kMaxIndentLevel, kMaxIndentLevel);
     for (auto& entry : blockStartDef) {
         if (entry.first == regex) {
             entry.second = indent;
@@ -213,7 +214,10 @@ void HighlightDefinition::readDocument(const pugi::xml_node& root) {
             setName(requiredText(child));
         } else if (nameIs(child, "blockStartMarker")) {
             const QString regex = requiredText(child);
-            addBlockStartMarker(regex, int(leadingNumber(toQString(child.attribute("indent").value()))));
+            // An indent is a number of tab stops: a huge one is held to the
+            // range, never converted out of int's.
+            const double indent = leadingNumber(toQString(child.attribute("indent").value()));
+            addBlockStartMarker(regex, int(std::clamp(indent, -double(kMaxIndentLevel), double(kMaxIndentLevel))));
         } else if (nameIs(child, "blockEndMarker")) {
             addBlockEndMarker(requiredText(child));
         } else if (nameIs(child, "symbols")) {

@@ -25,6 +25,9 @@ public:
     bool CaseSensitive() const { return _caseSensitive; }
     void setCaseSensitive(bool value);
 
+    // Indent levels of block-start markers are held within +/- this.
+    static constexpr int kMaxIndentLevel = 64;
+
     // A context must be complete before it is added.
     void addContext(HighlightContext::Ptr context);
     void addSymbol(std::shared_ptr<SymbolsDefinition> rule);

@@ -23,7 +23,57 @@ int LineManager::TextLength() const {
 LineManager::LinePtr LineManager::getLine(int index) const {
     if (index < 0 || index >= Count())
         return nullptr;
+    settle(index);
     return lines[size_t(index)];
+}
+
+// --- lazy offsets -------------------------------------------------------------
+// An edit moves the lines after it by the same amount. Rather than walking
+// to the end of the document on every edit, the move is noted (staleFrom,
+// staleDelta) and applied as lines are asked for, so a run of edits down
+// the document (Replace All) costs one walk in all.
+
+void LineManager::settle(int upTo) const {
+    if (staleFrom > upTo)
+        return;
+    const int last = std::min(upTo, Count() - 1);
+    for (int i = staleFrom; i <= last; ++i)
+        lines[size_t(i)]->offset += staleDelta;
+    staleFrom = last + 1;
+    if (staleFrom >= Count()) {
+        staleFrom = INT_MAX;
+        staleDelta = 0;
+    }
+}
+
+int LineManager::lineStart(int index) const {
+    return lines[size_t(index)]->offset + (index >= staleFrom ? staleDelta : 0);
+}
+
+void LineManager::placeFrom(int index, int startOffset, int delta) {
+    if (index < 0 || index >= Count())
+        return;
+    lines[size_t(index)]->offset = startOffset;
+    const int next = index + 1;
+    if (delta == 0 || next >= Count())
+        return;
+    if (staleFrom >= Count()) {
+        staleFrom = next;
+        staleDelta = delta;
+        return;
+    }
+    // Lines [next, staleFrom) hold current offsets, the rest lack
+    // staleDelta: walk the shorter stretch.
+    if (staleFrom - next <= Count() - staleFrom) {
+        for (int i = next; i < staleFrom; ++i)
+            lines[size_t(i)]->offset += delta;
+        staleDelta += delta;
+    } else {
+        for (int i = staleFrom; i < Count(); ++i)
+            lines[size_t(i)]->offset += staleDelta;
+        staleFrom = next;
+        staleDelta = delta;
+    }
 }
 
 LineManager::LinePtr LineManager::getLongestLine() const {
@@ -113,7 +163,7 @@ void LineManager::noteLongest(int index, const LinePtr& line) {
     }
 }
 
-int LineManager::createLines(const QString& text, int firstLineIndex, int startOffset) {
+int LineManager::createLines(const QString& text, int firstLineIndex, int startOffset, int replacing) {
     std::vector<LinePtr> made;
     int position = 0;
     bool found = nextEOL(text, true);
@@ -124,23 +174,38 @@ int LineManager::createLines(const QString& text, int firstLineIndex, int startO
         position = end;
         found = nextEOL(text, false);
     }
-    const bool linesFollow = firstLineIndex < Count();
+    const bool linesFollow = firstLineIndex + replacing < Count();
     const int rest = int(text.size()) - position;
     LinePtr grown;
     if (!linesFollow) {
         made.push_back(std::make_shared<TextLine>(startOffset + position, rest, 0, mTabwidth));
     } else if (rest > 0) {
         // Text after the last delimiter belongs to the line that follows.
-        grown = lines[size_t(firstLineIndex)];
+        grown = lines[size_t(firstLineIndex + replacing)];
         grown->offset = startOffset + position;
         grown->setLength(grown->length() + rest);
     }
     const int count = int(made.size());
-    if (!linesFollow) {
-        for (const LinePtr& line : made)
-            appendLine(line);
+    // The lines made take the places of the lines they replace; only the
+    // difference moves the lines after them.
+    const int kept = std::min(count, replacing);
+    for (int i = 0; i < kept; ++i)
+        lines[size_t(firstLineIndex + i)] = made[size_t(i)];
+    if (replacing > count) {
+        lines.erase(lines.begin() + firstLineIndex + count, lines.begin() + firstLineIndex + replacing);
+        if (staleFrom != INT_MAX)
+            staleFrom -= replacing - count;
+    } else if (count > replacing) {
+        lines.insert(lines.begin() + firstLineIndex + kept, made.begin() + kept, made.end());
+        if (staleFrom != INT_MAX && staleFrom >= firstLineIndex + kept)
+            staleFrom += count - replacing;
+    }
+    if (!linesFollow && replacing == 0) {
+        for (int i = 0; i < count; ++i) {
+            NotifyLineChanged(firstLineIndex + i, made[size_t(i)]);
+            noteLongest(firstLineIndex + i, made[size_t(i)]);
+        }
     } else {
-        lines.insert(lines.begin() + firstLineIndex, made.begin(), made.end());
         for (int i = 0; i < count; ++i) {
             NotifyLineChanged(firstLineIndex + i, made[size_t(i)]);
             noteLongest(firstLineIndex + i, made[size_t(i)]);
@@ -159,6 +224,8 @@ void LineManager::appendLine(const LinePtr& line) {
 
 void LineManager::insertLine(int index, const LinePtr& line) {
     lines.insert(lines.begin() + index, line);
+    if (staleFrom != INT_MAX && staleFrom >= index)
+        ++staleFrom;
     NotifyLineChanged(index, line);
     noteLongest(index, line);
 }
@@ -167,7 +234,20 @@ void LineManager::removeLine(int index) {
     if (index < 0 || index >= Count())
         return;
     RemoveLineSymbols(index, index);
+    settle(index);
     lines.erase(lines.begin() + index);
+    if (staleFrom != INT_MAX)
+        --staleFrom;
+    if (staleFrom >= Count()) {
+        staleFrom = INT_MAX;
+        staleDelta = 0;
+    }
+    if (index == longestLineIndex)
+        needsLongestRescan = true;
+}
+
+void LineManager::forgetLine(int index) {
+    RemoveLineSymbols(index, index);
     if (index == longestLineIndex)
         needsLongestRescan = true;
 }
@@ -185,12 +265,21 @@ void LineManager::RemoveLineSlice(int from, int to) {
     RemoveLineSymbols(from, to - 1);
     if (longestLineIndex >= from && longestLineIndex <= to)
         needsLongestRescan = true;
+    settle(to - 1);
     lines.erase(lines.begin() + from, lines.begin() + to);
+    if (staleFrom != INT_MAX)
+        staleFrom -= to - from;
+    if (staleFrom >= Count()) {
+        staleFrom = INT_MAX;
+        staleDelta = 0;
+    }
 }
 
 void LineManager::clear() {
     RemoveLineSymbols(0, Count() - 1);
     lines.clear();
+    staleFrom = INT_MAX;
+    staleDelta = 0;
     longestLineIndex = -1;
     longestLineLength = 0;
     lineEnding = QStringLiteral("\r");
@@ -220,7 +309,7 @@ int LineManager::findLineNumberForOffset(int offset) const {
     int low = 0, high = Count() - 1;
     while (low < high) {
         const int middle = (low + high) / 2;
-        const int start = lines[size_t(middle)]->offset;
+        const int start = lineStart(middle);
         if (offset < start) {
             high = middle - 1;
         } else if (offset == start) {
@@ -232,7 +321,7 @@ int LineManager::findLineNumberForOffset(int offset) const {
     }
     if (low < 0)
         return -1;
-    return offset < lines[size_t(low)]->offset ? low - 1 : low;
+    return offset < lineStart(low) ? low - 1 : low;
 }
 
 int LineManager::getNumberOfAffectedLines(int lineIndex, int offset, int length) const {
@@ -248,14 +337,6 @@ int LineManager::getNumberOfAffectedLines(int lineIndex, int offset, int length)
     return std::max(findLineNumberForOffset(end), lineIndex) - lineIndex + 1;
 }
 
-void LineManager::fixOffsets(int fromIndex, int startOffset) {
-    if (fromIndex < 0 || fromIndex >= Count())
-        return;
-    lines[size_t(fromIndex)]->offset = startOffset;
-    for (size_t i = size_t(fromIndex) + 1; i < lines.size(); ++i)
-        lines[i]->offset = lines[i - 1]->EndOffset();
-}
-
 // --- editing ----------------------------------------------------------------
 
 void LineManager::replace(int offset, int length, const QString& text) {
@@ -265,6 +346,7 @@ void LineManager::replace(int offset, int length, const QString& text) {
     }
     int L = offset <= 0 ? 0 : std::clamp(findLineNumberForOffset(offset), 0, Count() - 1);
     const int oldCount = Count();
+    settle(L);
     LinePtr F = lines[size_t(L)];
     const int oldTextEnd = F->textEnd();
     const int oldDelimiterLength = F->delimiterLength;
@@ -272,6 +354,9 @@ void LineManager::replace(int offset, int length, const QString& text) {
     auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
     const int textLength = int(text.size());
     const int n = length > 0 ? std::min(getNumberOfAffectedLines(L, offset, length), Count() - L) : 1;
+    // The touched lines and the one after them are current from here on.
+    settle(L + n);
+    const int delta = textLength - length;
     const bool typing = length == 0 && textLength == 1 && !isBreak(text[0]) && offset <= oldTextEnd;
     const bool deleting =
         length == 1 && textLength == 0 &&
@@ -308,7 +393,7 @@ void LineManager::replace(int offset, int length, const QString& text) {
         // One typed character inside a line's text.
         RemoveLineSymbols(L, L);
         F->setLength(F->length() + 1);
-        fixOffsets(L + 1, F->EndOffset());
+        placeFrom(L + 1, F->EndOffset(), delta);
         NotifyLineChanged(L, F);
         noteLongest(L, F);
     } else if (deleting) {
@@ -316,14 +401,16 @@ void LineManager::replace(int offset, int length, const QString& text) {
         // delimiter (the next line joined it); no CR meets an LF.
         RemoveLineSymbols(L, L);
         F->setLength(F->length() - 1);
-        fixOffsets(L + 1, F->EndOffset());
+        placeFrom(L + 1, F->EndOffset(), delta);
         NotifyLineChanged(L, F);
         if (L == longestLineIndex)
             needsLongestRescan = true;
     } else {
         int regionStart = F->offset;
         int regionLength = F->length() - length + textLength;
-        removeLine(L);
+        // Line L is made anew in place.
+        int replacing = 1;
+        forgetLine(L);
         // A lone CR at the end of the line before and an LF now first in
         // this one make one CR LF delimiter.
         if (L > 0 && regionLength > 0 && lines[size_t(L - 1)]->delimiterLength == 1 &&
@@ -332,20 +419,30 @@ void LineManager::replace(int offset, int length, const QString& text) {
             --L;
             regionStart = lines[size_t(L)]->offset;
             regionLength += lines[size_t(L)]->length();
-            removeLine(L);
+            forgetLine(L);
+            ++replacing;
         }
-        const int k = createLines(TextStorage.getText(regionStart, regionLength), L, regionStart);
-        fixOffsets(L + k, k > 0 ? lines[size_t(L + k - 1)]->EndOffset() : regionStart);
+        const int k = createLines(TextStorage.getText(regionStart, regionLength), L, regionStart, replacing);
+        placeFrom(L + k, k > 0 ? lines[size_t(L + k - 1)]->EndOffset() : regionStart, delta);
         if (keptContext && k > 0) {
             lines[size_t(L + k - 1)]->Context = keptContext;
             NotifyLineChanged(L + k - 1, lines[size_t(L + k - 1)]);
         }
     }
 
-    if (needsLongestRescan)
+    if (needsLongestRescan && batchDepth == 0)
         rescanLenghts();
     if (Count() != oldCount)
         NotifyLineCountChanged();
+}
+
+void LineManager::beginBatch() {
+    ++batchDepth;
+}
+
+void LineManager::endBatch() {
+    if (batchDepth > 0 && --batchDepth == 0 && needsLongestRescan)
+        rescanLenghts();
 }
 
 void LineManager::rescanLenghts() {
@@ -363,6 +460,7 @@ void LineManager::rescanLenghts() {
 }
 
 void LineManager::MarkAllLinesAsChanged() {
+    settleOffsets();
     for (int i = 0; i < Count(); ++i)
         NotifyLineChanged(i, lines[size_t(i)]);
 }

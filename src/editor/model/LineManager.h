@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -36,8 +37,12 @@ public:
     void insert(int offset, const QString& text) { replace(offset, 0, text); }
     void remove(int offset, int length) { replace(offset, length, QString()); }
 
-    // None for an index outside the lines.
+    // None for an index outside the lines. The offsets of the lines after
+    // an edit are moved lazily: this brings them up to date up to the line
+    // asked for.
     LinePtr getLine(int index) const;
+    // Brings the offset of every line up to date, for holders of lines.
+    void settleOffsets() const { settle(Count() - 1); }
     int Count() const { return int(lines.size()); }
     // The line that holds the offset: 0 for 0, the last line at the end of
     // the text, -1 for a negative offset.
@@ -45,6 +50,10 @@ public:
     LinePtr getLongestLine() const;
     int LongestLineIndex() const { return longestLineIndex; }
     void MarkAllLinesAsChanged();
+    // Between these (they nest), the longest line is looked for again once,
+    // at the end, rather than after every edit that shortened it.
+    void beginBatch();
+    void endBatch();
     void clearDirtyLines();
 
     int TabWidth() const { return mTabwidth; }
@@ -66,11 +75,19 @@ public:
     void foldAll();
 
 protected:
-    int createLines(const QString& text, int firstLineIndex, int startOffset);
+    // Makes the lines of text (which starts at startOffset) in place of the
+    // replacing lines at firstLineIndex; returns how many it made.
+    int createLines(const QString& text, int firstLineIndex, int startOffset, int replacing = 0);
+    // The line is about to be made anew: its symbols go, the longest line
+    // is looked for again when it was that one.
+    void forgetLine(int index);
     bool nextEOL(const QString& text, bool firstSearch);
     int findLineNumberForOffset(int offset) const;
     int getNumberOfAffectedLines(int lineIndex, int offset, int length) const;
-    void fixOffsets(int fromIndex, int startOffset);
+    // The line at index starts at startOffset; those after it move by delta.
+    void placeFrom(int index, int startOffset, int delta);
+    void settle(int upTo) const;
+    int lineStart(int index) const;
     void appendLine(const LinePtr& line);
     void insertLine(int index, const LinePtr& line);
     void removeLine(int index);
@@ -97,4 +114,9 @@ protected:
 
 private:
     int eolScanPosition = 0;
+    // Lines from staleFrom on still lack staleDelta in their offsets;
+    // INT_MAX when every offset is current.
+    int batchDepth = 0;
+    mutable int staleFrom = INT_MAX;
+    mutable int staleDelta = 0;
 };

@@ -5,6 +5,9 @@
 #include "HighlightDefinition.h"
 #include "LineGraphics.h"
 
+#include <QHash>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,7 +32,7 @@ TextLine::TextLine(int offset, int length, int delimiterLength, int tabWidth) {
     this->offset = offset;
     setLength(length);
     this->delimiterLength = delimiterLength;
-    width = 0;
+    lineWidth = 0;
     setTabWidth(tabWidth);
 }
 
@@ -40,6 +43,7 @@ void TextLine::addWord(int offset, int length, int type, RgbColor color) {
 
 void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
     words.clear();
+    stretches.reset();
     const QString text = buffer.getText(offset, length());
     const int n = int(text.size());
     int p = 0;
@@ -65,6 +69,7 @@ void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
     }
     if (p < n)
         addWord(p, n - p, Word, color);
+    words.shrink_to_fit();
 }
 
 void TextLine::ensureWords(const GapBuffer& buffer, RgbColor color) {
@@ -77,6 +82,7 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
                                           const HighlightContext::Ptr& previousContext,
                                           RgbColor defaultColor) {
     words.clear();
+    stretches.reset();
     LineSymbols.clear();
     highlighted = false;
     if (length() == 0)
@@ -98,6 +104,8 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
         else
             last.setLength(n - last.offset);
     }
+    // Every line of a page keeps its runs: no room to spare.
+    words.shrink_to_fit();
     isBlockStart = definition->isBlockStart(t) != 0;
     isBlockEnd = definition->isBlockEnd(t);
     LineSymbols = definition->ScanSymbols(t);
@@ -106,7 +114,16 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
 }
 
 void TextLine::setTabWidth(int tabWidth) {
-    TABCHAR = tabWidth > 0 ? QString(tabWidth, QLatin1Char(' ')) : QString();
+    // One shared text per width, not one per line.
+    static QHash<int, QString> tabs;
+    if (tabWidth <= 0) {
+        TABCHAR.clear();
+    } else {
+        auto it = tabs.constFind(tabWidth);
+        if (it == tabs.cend())
+            it = tabs.insert(tabWidth, QString(tabWidth, QLatin1Char(' ')));
+        TABCHAR = *it;
+    }
     for (TextSegment& s : words)
         s.width = -1;
 }
@@ -154,36 +171,139 @@ QString TextLine::TextToDisplay(const GapBuffer& buffer, bool showInvisible, int
     return text;
 }
 
-float TextLine::TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showInvisible, int count) {
+void TextLine::setStyle(LineGraphics& g, const TextSegment& s) const {
+    g.setBold(s.bold);
+    g.setItalic(s.italic);
+    g.setUnderline(s.underline);
+}
+
+namespace {
+// The first grapheme boundary at or after pos in text.
+int graphemeCutAt(const QString& text, int pos) {
+    if (pos <= 0 || pos >= text.size())
+        return std::clamp(pos, 0, int(text.size()));
+    const int from = std::max(0, pos - 16);
+    const int to = std::min(int(text.size()), pos + 64);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
+    finder.setPosition(pos - from);
+    if (finder.isAtBoundary())
+        return pos;
+    const int next = int(finder.toNextBoundary());
+    return next < 0 ? to : from + next;
+}
+
+// The grapheme boundaries of text, 0 and its length included.
+std::vector<int> graphemeBoundaries(const QString& text) {
+    std::vector<int> cuts{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
+        cuts.push_back(int(p));
+    if (cuts.back() != text.size())
+        cuts.push_back(int(text.size()));
+    return cuts;
+}
+}  // namespace
+
+const TextLine::Stretches& TextLine::stretchesOf(const GapBuffer& buffer, LineGraphics& g,
+                                                 size_t index) {
+    if (!stretches)
+        stretches = std::make_unique<std::vector<std::pair<size_t, Stretches>>>();
+    Stretches* found = nullptr;
+    for (auto& entry : *stretches)
+        if (entry.first == index)
+            found = &entry.second;
+    if (!found) {
+        stretches->emplace_back(index, Stretches());
+        found = &stretches->back().second;
+    }
+    Stretches& r = *found;
+    if (!r.starts.empty() && r.font == g.textFont() && r.size == g.textSize())
+        return r;
+    const TextSegment& s = words[index];
+    const QString text = runText(buffer, offset + s.offset, s.length());
+    r.font = g.textFont();
+    r.size = g.textSize();
+    r.starts.clear();
+    r.ends.clear();
+    setStyle(g, s);
+    double x = 0;
+    for (int p = 0; p < text.size();) {
+        const int next = std::max(graphemeCutAt(text, p + kStretch), p + 1);
+        x += g.stringWidth(text.mid(p, next - p));
+        r.starts.push_back(p);
+        r.ends.push_back(x);
+        p = next;
+    }
+    return r;
+}
+
+double TextLine::runPrefixWidth(const GapBuffer& buffer, LineGraphics& g, size_t index, int n,
+                                bool showInv) {
+    const TextSegment& s = words[index];
+    if (n <= 0)
+        return 0;
+    if (s.Type != Word) {
+        setStyle(g, s);
+        return g.stringWidth(segmentDisplay(buffer, s, showInv));
+    }
+    if (s.length() <= kLongRun) {
+        setStyle(g, s);
+        return g.stringWidth(runText(buffer, offset + s.offset, std::min(n, s.length())));
+    }
+    const Stretches& r = stretchesOf(buffer, g, index);
+    if (n >= s.length() || r.starts.empty())
+        return r.ends.empty() ? 0.0 : r.ends.back();
+    const size_t k = size_t(std::upper_bound(r.starts.begin(), r.starts.end(), n) - r.starts.begin()) - 1;
+    const double before = k > 0 ? r.ends[k - 1] : 0.0;
+    if (n == r.starts[k])
+        return before;
+    setStyle(g, s);
+    return before + g.stringWidth(runText(buffer, offset + s.offset + r.starts[k], n - r.starts[k]));
+}
+
+double TextLine::runWidth(const GapBuffer& buffer, LineGraphics& g, size_t index, bool showInv) {
+    TextSegment& s = words[index];
+    if (s.lastFont != g.textFont() || s.lastSize != g.textSize())
+        s.width = -1;
+    if (s.width < 0) {
+        if (s.Type == Word && s.length() > kLongRun) {
+            const Stretches& r = stretchesOf(buffer, g, index);
+            s.width = r.ends.empty() ? 0.0 : r.ends.back();
+        } else {
+            setStyle(g, s);
+            s.width = g.stringWidth(segmentDisplay(buffer, s, showInv));
+        }
+    }
+    s.lastFont = g.textFont();
+    s.lastSize = g.textSize();
+    return s.width;
+}
+
+double TextLine::TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showInvisible, int count) {
     if (count == 0)
         return 0;
     if (count < 0) {
         count = length();
         if (TotalWidth() > 0)
-            return float(TotalWidth());
+            return lineWidth;
     }
     ensureWords(buffer, 0);
     if (words.empty())
-        return float(g.stringWidth(buffer.getText(offset, length())));
-    float x = 0;
-    for (TextSegment& s : words) {
-        QString text;
-        int n = s.length();
-        if (s.Type == Word && count < s.EndOffset()) {
-            n = count - s.offset;
-            text = runText(buffer, offset + s.offset, n);
-        } else {
-            text = segmentDisplay(buffer, s, showInvisible);
-        }
+        return g.stringWidth(buffer.getText(offset, length()));
+    double x = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        TextSegment& s = words[i];
         if (s.lastFont != g.textFont() || s.lastSize != g.textSize())
             s.width = -1;
-        if (s.width < 0 || n < s.length()) {
-            g.setBold(s.bold);
-            g.setItalic(s.italic);
-            g.setUnderline(s.underline);
-            x += float(g.stringWidth(text));
+        if (s.Type == Word && count < s.EndOffset()) {
+            x += runPrefixWidth(buffer, g, i, count - s.offset, showInvisible);
+        } else if (s.width < 0) {
+            setStyle(g, s);
+            x += s.Type == Word && s.length() > kLongRun
+                     ? runPrefixWidth(buffer, g, i, s.length(), showInvisible)
+                     : g.stringWidth(segmentDisplay(buffer, s, showInvisible));
         } else {
-            x += float(s.width);
+            x += s.width;
         }
         s.lastFont = g.textFont();
         s.lastSize = g.textSize();
@@ -193,12 +313,67 @@ float TextLine::TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showInv
     return x;
 }
 
+int TextLine::OffsetAtX(const GapBuffer& buffer, LineGraphics& g, bool showInv, double x) {
+    ensureWords(buffer, 0);
+    if (words.empty() || x <= 0)
+        return 0;
+    double left = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const TextSegment& s = words[i];
+        const double w = runWidth(buffer, g, i, showInv);
+        if (x >= left + w && i + 1 < words.size()) {
+            left += w;
+            continue;
+        }
+        const double local = x - left;
+        if (local >= w)
+            return s.EndOffset();
+        if (s.Type != Word)
+            return local >= w / 2 ? s.EndOffset() : s.offset;
+        // The stretch that holds x (the whole run when it is short), then
+        // the grapheme boundaries inside it by halving.
+        int from = 0, to = s.length();
+        double base = 0;
+        if (s.length() > kLongRun) {
+            const Stretches& r = stretchesOf(buffer, g, i);
+            const size_t k = size_t(std::upper_bound(r.ends.begin(), r.ends.end(), local) - r.ends.begin());
+            if (k >= r.starts.size())
+                return s.EndOffset();
+            from = r.starts[k];
+            to = k + 1 < r.starts.size() ? r.starts[k + 1] : s.length();
+            base = k > 0 ? r.ends[k - 1] : 0.0;
+        }
+        const QString text = runText(buffer, offset + s.offset + from, to - from);
+        const std::vector<int> cuts = graphemeBoundaries(text);
+        if (cuts.size() < 2)
+            return s.offset + from;
+        setStyle(g, s);
+        auto widthTo = [&](size_t c) { return c == 0 ? base : base + g.stringWidth(text.left(cuts[c])); };
+        // The first boundary whose width reaches x.
+        size_t lo = 1, hi = cuts.size() - 1;
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (widthTo(mid) >= local)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        // The middle of the character, on the whole pixels the caret is
+        // drawn at.
+        const double after = widthTo(lo), before = widthTo(lo - 1);
+        const double middle = int(left + after) - left - int(after - before) / 2.0;
+        const int chosen = local >= middle ? cuts[lo] : cuts[lo - 1];
+        return s.offset + from + chosen;
+    }
+    return length();
+}
+
 const TextSegment* TextLine::LocalSegmentForXPos(int x) const {
-    float p = 0;
+    double p = 0;
     for (const TextSegment& s : words) {
-        if (p <= x && x <= p + float(s.width))
+        if (p <= x && x <= p + s.width)
             return &s;
-        p += float(s.width);
+        p += s.width;
     }
     return words.empty() ? nullptr : &words.back();
 }
@@ -253,7 +428,7 @@ void TextLine::placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegmen
         g.drawString(text, int(cx), int(y));
     }
     cx += s.width;
-    width += s.width;
+    lineWidth += s.width;
     s.lastFont = g.textFont();
     s.lastSize = g.textSize();
 }
@@ -277,15 +452,20 @@ QString segmentText(const GapBuffer& buffer, int lineOffset, const TextSegment& 
 void TextLine::Paint(const GapBuffer& buffer, LineGraphics& g, double x, double y,
                      RgbColor textColor, bool showInv, bool drawLeadingWhitespace) {
     ensureWords(buffer, textColor);
-    width = 0;
+    lineWidth = 0;
     double cx = x;
     bool wordCame = false;
     const RgbColor mark = EditFieldGlobals::DarkerColor(g.highlightColor(), 50);
-    for (TextSegment& s : words) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        TextSegment& s = words[i];
         if (s.Type != Word && !drawLeadingWhitespace && !wordCame)
             continue;
         if (s.Type == Word)
             wordCame = true;
+        if (s.Type == Word && s.length() > kLongRun) {
+            paintLongRun(buffer, g, i, cx, y, textColor);
+            continue;
+        }
         const QString text = segmentText(buffer, offset, s, TABCHAR, showInv);
         measureSegment(g, s, textColor, mark, showInv, text);
         placeSegment(buffer, g, s, cx, y, showInv, false);
@@ -299,6 +479,33 @@ void TextLine::Paint(const GapBuffer& buffer, LineGraphics& g, double x, double 
     showInvisible = showInv;
 }
 
+void TextLine::paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t index, double& cx,
+                            double y, RgbColor textColor) {
+    // Only the stretches that show are drawn: a run of a million
+    // characters costs what its visible part costs.
+    const Stretches& r = stretchesOf(buffer, g, index);
+    TextSegment& s = words[index];
+    s.width = r.ends.empty() ? 0.0 : r.ends.back();
+    g.setForeColor(highlighted ? s.textColor : textColor);
+    g.setBold(s.bold || bold);
+    g.setUnderline(s.underline || underline);
+    g.setItalic(s.italic || italic);
+    if (cx + s.width >= 0 && cx < g.width() && y >= 0 && y <= g.height() + g.textHeight()) {
+        size_t k = size_t(std::upper_bound(r.ends.begin(), r.ends.end(), -cx) - r.ends.begin());
+        for (; k < r.starts.size(); ++k) {
+            const double x0 = cx + (k > 0 ? r.ends[k - 1] : 0.0);
+            if (x0 >= g.width())
+                break;
+            const int end = k + 1 < r.starts.size() ? r.starts[k + 1] : s.length();
+            g.drawString(runText(buffer, offset + s.offset + r.starts[k], end - r.starts[k]), int(x0), int(y));
+        }
+    }
+    cx += s.width;
+    lineWidth += s.width;
+    s.lastFont = g.textFont();
+    s.lastSize = g.textSize();
+}
+
 int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, double y,
                            int wrapWidth, RgbColor textColor, bool showInv, bool wrap) {
     const int left = int(x);
@@ -308,7 +515,7 @@ int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, d
     work.reserve(words.size());
     for (const TextSegment& s : words)
         work.push_back(s.Clone());
-    width = 0;
+    lineWidth = 0;
     double cx = x;
     const RgbColor mark = EditFieldGlobals::DarkerColor(g.highlightColor(), 50);
 

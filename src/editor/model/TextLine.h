@@ -32,9 +32,15 @@ public:
     void setTabWidth(int tabWidth);
     QString CharToDisplayAt(const GapBuffer& buffer, int index, bool showInvisible) const;
     // Width of the display of the first count characters; count < 0 means
-    // the whole line.
-    float TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showInvisible, int count);
-    int TotalWidth() const { return int(width); }
+    // the whole line. Added up in double: a float drifts on long lines.
+    double TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showInvisible, int count);
+    // The line offset nearest x (pixels from the line's left edge): a
+    // boundary is taken once x reaches the middle of the character before
+    // it. Characters are whole graphemes (a surrogate pair, CR LF, a letter
+    // with its marks). The cost grows with the line's length, not its
+    // square: long word runs are measured in stretches, once.
+    int OffsetAtX(const GapBuffer& buffer, LineGraphics& g, bool showInvisible, double x);
+    int TotalWidth() const { return int(lineWidth); }
     int ScreenWidth() const { return TotalWidth(); }
     // The segment under x (pixels from the line's left edge), by the widths
     // of the last drawing; the last segment past the end; none without
@@ -55,6 +61,9 @@ public:
     const std::vector<TextSegment>& Words() const { return words; }
 
     int delimiterLength = 0;
+    // The width of the line as last drawn (in double: a float drifts on
+    // long lines).
+    double lineWidth = 0;
     HighlightContext::Ptr Context;
     // The context the line was last coloured from (the one open at the end
     // of the line above then).
@@ -84,7 +93,31 @@ private:
     void placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegment& s, double& cx,
                       double y, bool showInvisible, bool printing);
 
+    // A word run longer than this is measured, drawn and hit-tested in
+    // stretches of about kStretch units, cut between graphemes.
+    static constexpr int kLongRun = 4096;
+    static constexpr int kStretch = 1024;
+    struct Stretches {
+        QString font;
+        int size = 0;
+        std::vector<int> starts;   // run offsets of the stretches
+        std::vector<double> ends;  // width from the run's start to each stretch's end
+    };
+    // The stretches of the long word run at words[index], measured with the
+    // surface's font and the run's style.
+    const Stretches& stretchesOf(const GapBuffer& buffer, LineGraphics& g, size_t index);
+    // Width of the first n units of words[index] (its style set on g).
+    double runPrefixWidth(const GapBuffer& buffer, LineGraphics& g, size_t index, int n,
+                          bool showInvisible);
+    // Width of words[index], measured when its stored one no longer holds.
+    double runWidth(const GapBuffer& buffer, LineGraphics& g, size_t index, bool showInvisible);
+    void setStyle(LineGraphics& g, const TextSegment& s) const;
+    void paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t index, double& cx, double y,
+                      RgbColor textColor);
+
     std::vector<TextSegment> words;
+    // Keyed by segment index; none while the line has no long run measured.
+    std::unique_ptr<std::vector<std::pair<size_t, Stretches>>> stretches;
     bool showInvisible = false;
     QString TABCHAR;
 };

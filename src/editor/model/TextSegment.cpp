@@ -1,11 +1,42 @@
 #include "TextSegment.h"
 
+#include <QHash>
+#include <QStringList>
+
+namespace {
+QStringList& fontNames() {
+    static QStringList names{QString()};
+    return names;
+}
+}  // namespace
+
+quint16 MeasureFont::keyOf(const QString& name) {
+    if (name.isEmpty())
+        return 0;
+    static QHash<QString, quint16> keys;
+    const auto it = keys.constFind(name);
+    if (it != keys.cend())
+        return it.value();
+    QStringList& names = fontNames();
+    if (names.size() >= 0xFFFF)
+        return 0;  // never measured alike: measured again
+    const quint16 key = quint16(names.size());
+    names << name;
+    keys.insert(name, key);
+    return key;
+}
+
+QString MeasureFont::nameOf(quint16 key) {
+    const QStringList& names = fontNames();
+    return key < names.size() ? names[key] : QString();
+}
+
 TextSegment::TextSegment(int offset, int length, int type, RgbColor textColor,
                          RgbColor backgroundColor, bool bold, bool italic, bool underline)
     : DataRange(offset, length),
-      Type(type),
-      textColor(textColor),
-      backgroundColor(backgroundColor),
+      textColor(textColor & 0xFFFFFF),
+      Type(unsigned(type)),
+      backgroundColor(backgroundColor & 0xFFFFFF),
       hasBackgroundColor(backgroundColor != 0),
       bold(bold),
       italic(italic),

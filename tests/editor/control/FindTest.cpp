@@ -6,6 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -272,4 +276,147 @@ TEST_F(FindWinTest, Screenshot) {
     ASSERT_EQ(result(), QStringLiteral("3 Replaced"));
     QApplication::processEvents();
     EXPECT_TRUE(w->grab().save(folder + "/cefindwin.png"));
+}
+
+namespace {
+// A page of count lines, every one holding "Section" twice and "section"
+// once.
+QString sectionPage(int count) {
+    QString text;
+    text.reserve(count * 64);
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("<div class=\"section\"><h2 title=\"Section %1\">Section %1</h2>\n").arg(i);
+    return text;
+}
+}  // namespace
+
+// Replace All gives what a run of Find from the caret and Replace gives,
+// for every kind of term, replacement and text.
+TEST_F(FindTest, ReplaceAllDoesWhatFindAndReplaceFromTheCaretDo) {
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    struct Case {
+        QString text, term, replacement;
+        bool ignoreCase;
+    };
+    const std::vector<Case> cases = {
+        {"a cat, a Cat and a CAT", "cat", "dog", true},
+        {"a cat, a Cat and a CAT", "cat", "dog", false},
+        {"aaaaa", "aa", "a", true},
+        {"cat", "cat", "cat cat", true},            // holds the term
+        {"ab\nab\nab", "b\na", "-", false},         // across lines
+        {"x\r\ny\r\nx", "x", "\r", false},           // a CR becomes the line end
+        {"a.b(c)d a.b(c)d", "b(c)", "[]", false},    // taken literally
+        {clef + "a" + clef + "a", "a", "bb", false}, // units, not characters
+        {QString::fromUtf8("ÄÖ äö"), QString::fromUtf8("äö"), "x", true},
+        {"one two", "three", "x", true},
+        {"cat" + QString(QChar(0xD800)) + "cat", "cat", "x", false},  // a text the engine refuses
+    };
+    TestField reference;
+    reference.resize(400, 300);
+    reference.Open();
+    for (const Case& c : cases) {
+        const std::string name = c.text.toStdString() + " / " + c.term.toStdString();
+        reference.setText(c.text);
+        int expectedCount = 0;
+        for (int from = 0; reference.Find(c.term, c.ignoreCase, false, false, from) >= 0;) {
+            reference.Replace(reference.SelStart(), reference.SelLength(), c.replacement, 7);
+            ++expectedCount;
+            from = reference.CaretPos();
+        }
+        field->setText(c.text);
+        const int count = field->ReplaceAll(c.term, c.replacement, c.ignoreCase, 7, {});
+        EXPECT_EQ(count, expectedCount) << name;
+        EXPECT_EQ(field->Text(), reference.Text()) << name;
+        EXPECT_EQ(field->CaretPos(), reference.CaretPos()) << name;
+        EXPECT_EQ(field->LineCount(), reference.LineCount()) << name;
+        field->Undo();
+        EXPECT_EQ(field->Text(), c.text) << name;
+    }
+}
+
+// A page of thousands of matches is one pass: the old search copied the
+// whole text and built a pattern for every match (seconds here).
+TEST_F(FindWinTest, ReplaceAllOnALargePageIsOnePassAndOneUndoStep) {
+    const int count = 15000;
+    const QString page = sectionPage(count);
+    focus();
+    field->setText(page);
+    field->ResetUndo();
+    CEFindWin::instance();
+    type("txtToFind", "Section");
+    type("txtToReplace", "Part");
+    control<QCheckBox>("ignoreCase")->click();  // stored: Replace All reads the stored option
+    ASSERT_FALSE(CEFindWin::ignoreCaseValue());
+    QElapsedTimer clock;
+    clock.start();
+    press("btnReplaceAll");
+    const qint64 elapsed = clock.elapsed();
+    QString expected = page;
+    expected.replace(QStringLiteral("Section"), QStringLiteral("Part"));
+    EXPECT_EQ(field->Text(), expected);
+    EXPECT_EQ(result(), QStringLiteral("%1 Replaced").arg(2 * count));
+    EXPECT_LT(elapsed, 5000);
+    // Every line is where the text says.
+    int offset = 0;
+    for (int i = 0; i < field->LineCount(); ++i) {
+        ASSERT_EQ(field->CharPosAtLineNum(i), offset) << i;
+        offset = int(expected.indexOf(QLatin1Char('\n'), offset)) + 1;
+    }
+    field->Undo();
+    EXPECT_EQ(field->Text(), page);
+}
+
+// A long run lets timers and paints through now and then, shows its count
+// meanwhile, and a second Replace All asked for meanwhile does not start.
+TEST_F(FindWinTest, ReplaceAllYieldsShowsProgressAndDoesNotNest) {
+    const int count = 30000;
+    focus();
+    field->setText(sectionPage(count));
+    CEFindWin::instance();
+    type("txtToFind", "section");
+    type("txtToReplace", "Part");
+    QStringList seen;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        seen << result();
+        if (seen.size() == 1)
+            press("btnReplaceAll");  // ignored while the first runs
+    });
+    timer.start();
+    const int before = beeps;
+    press("btnReplaceAll");
+    timer.stop();
+    ASSERT_FALSE(seen.isEmpty()) << "the run never yielded";
+    const QString progress = seen.first();
+    ASSERT_TRUE(progress.endsWith(QStringLiteral(" Replaced"))) << progress.toStdString();
+    EXPECT_LT(progress.section(QLatin1Char(' '), 0, 0).toInt(), 3 * count);
+    EXPECT_EQ(result(), QStringLiteral("%1 Replaced").arg(3 * count));
+    EXPECT_EQ(beeps, before + 1);
+    EXPECT_FALSE(field->Text().contains(QStringLiteral("section"), Qt::CaseInsensitive));
+}
+
+// The window shows no menubar of its own; its keys still work, and Escape
+// and Ctrl+W close it.
+TEST_F(FindWinTest, NoMenubarAndTheCloseKeys) {
+    CEFindWin* w = CEFindWin::instance();
+    const auto bars = w->findChildren<QMenuBar*>();
+    for (QMenuBar* bar : bars)
+        EXPECT_FALSE(bar->isVisible());
+    bool quitKey = false;
+    for (QAction* a : w->actions())
+        quitKey = quitKey || a->shortcut() == QKeySequence(QKeySequence::Quit) ||
+                  a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q);
+    EXPECT_TRUE(quitKey);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    } closers[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& k : closers) {
+        w = CEFindWin::instance();
+        ASSERT_TRUE(w->isVisible());
+        QKeyEvent press(QEvent::KeyPress, k.key, k.mods);
+        QApplication::sendEvent(w, &press);
+        EXPECT_EQ(CEFindWin::current(), nullptr) << k.key;
+    }
 }

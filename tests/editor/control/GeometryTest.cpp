@@ -1,5 +1,6 @@
 #include "FieldTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <cmath>
 
@@ -223,4 +224,77 @@ TEST_F(GeometryTest, TheLongestLineIsMeasuredAgainOnlyAfterTwoCharacters) {
     field->AppendText(QStringLiteral("m"));
     ASSERT_EQ(host.maxLineWidths.size(), 1u);
     EXPECT_NEAR(host.maxLineWidths[0], 82 * charWidth(), 1.0);
+}
+
+// A point on a long single-word line (a data URI) maps to its offset in
+// time that grows with the line, not with its square; the far end, the
+// middle and the start all map back to where they are drawn.
+TEST_F(GeometryTest, PointsOnALongSingleWordLineMapQuickly) {
+    QString word;
+    while (word.size() < 30000)
+        word += QStringLiteral("abcdefghij");
+    field->setText(QStringLiteral("x\n") + word + QStringLiteral("\ny"));
+    const int start = 2, end = 2 + int(word.size());
+    const int H = field->TextHeight();
+    QElapsedTimer clock;
+    clock.start();
+    field->changeSelection(end, 0);  // scrolled to the line's end
+    for (int offset : {end, end - 1, end - 7, end - 25}) {
+        int x = 0, y = 0;
+        field->XYAtCharPos(offset, x, y);
+        ASSERT_GT(x, 0);
+        ASSERT_LT(x, field->width());
+        EXPECT_EQ(field->CharPosAtXY(x + 1, H + 1), offset);
+        if (offset < end) {
+            EXPECT_EQ(field->CharPosAtXY(x + int(charWidth()) - 1, H + 1), offset + 1);
+        }
+    }
+    EXPECT_EQ(field->CharPosAtXY(field->width() - 1, H + 1), end);
+    field->changeSelection(start + 15000, 0);
+    int x = 0, y = 0;
+    field->XYAtCharPos(start + 15000, x, y);
+    EXPECT_EQ(field->CharPosAtXY(x + 1, H + 1), start + 15000);
+    // Down from the line above lands in the long line at the same column.
+    field->changeSelection(0, 0);
+    field->key(TestField::KeyAction::Right);
+    field->key(TestField::KeyAction::Down);
+    EXPECT_EQ(field->CaretPos(), start + 1);
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+// The caret of a long line of many words stays on its text: widths are
+// added in double, so the end of the line is where the text ends.
+TEST_F(GeometryTest, TheCaretStaysOnTheTextOfALongLineOfManyWords) {
+    QString text;
+    while (text.size() < 300000)
+        text += QStringLiteral("ab ");
+    field->setText(text);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    const double whole = QFontMetricsF(font).horizontalAdvance(text);
+    ASSERT_GT(whole, 2e6);
+    field->changeSelection(int(text.size()), 0);
+    int x = 0, y = 0;
+    field->XYAtCharPos(int(text.size()), x, y);
+    const int x0 = field->LeftMarginOffset() + field->LineNumOffset() - field->ScrollPositionX();
+    EXPECT_NEAR(x - x0, whole, 1.0);
+}
+
+// A point on a character that is more than one unit (a letter with its
+// mark, a pair outside the BMP) goes to its nearer side, never inside it.
+TEST_F(GeometryTest, PointsOnGraphemesGoToTheirNearerSide) {
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    for (const QString& cluster : {QStringLiteral("e\u0301"), clef}) {
+        field->setText(QStringLiteral("a") + cluster + QStringLiteral("b"));
+        const int after = 1 + int(cluster.size());
+        int left = 0, right = 0, y = 0;
+        field->XYAtCharPos(1, left, y);
+        field->XYAtCharPos(after, right, y);
+        ASSERT_GT(right - left, 3);
+        const int middle = (left + right) / 2;
+        EXPECT_EQ(field->CharPosAtXY(middle + 2, 1), after) << cluster.size();
+        EXPECT_EQ(field->CharPosAtXY(right - 1, 1), after) << cluster.size();
+        EXPECT_EQ(field->CharPosAtXY(middle - 2, 1), 1) << cluster.size();
+        EXPECT_EQ(field->CharPosAtXY(left + 1, 1), 1) << cluster.size();
+    }
 }

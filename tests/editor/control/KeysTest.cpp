@@ -171,3 +171,50 @@ TEST_F(KeysTest, ShiftLeftAtTheStartLeavesTheSelection) {
     expectSelection(0, 3, 3);
     EXPECT_EQ(host.selChanged.size(), events + 1);
 }
+
+// CR LF is one step for every key, as a surrogate pair and a letter with
+// its combining marks are: no key leaves half of one behind or selected.
+TEST_F(KeysTest, LineEndsAndGraphemesAreOneStepForEveryKey) {
+    const QString acute = QStringLiteral("e\u0301");        // e + combining acute
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");  // outside the BMP
+    struct Case {
+        const char* name;
+        QString text;
+        int caret;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString text2;  // the text afterwards
+        int start, length;
+    };
+    const QString crlf = QStringLiteral("ab\r\ncd");
+    const Case cases[] = {
+        {"Backspace at a line's start", crlf, 4, Qt::Key_Backspace, {}, "abcd", 2, 0},
+        {"Delete at a line's end", crlf, 2, Qt::Key_Delete, {}, "abcd", 2, 0},
+        {"Ctrl+Backspace at a line's start", crlf, 4, Qt::Key_Backspace, Qt::ControlModifier, "abcd", 2, 0},
+        {"Ctrl+Delete at a line's end", crlf, 2, Qt::Key_Delete, Qt::ControlModifier, "abcd", 2, 0},
+        {"Left at a line's start", crlf, 4, Qt::Key_Left, {}, crlf, 2, 0},
+        {"Right at a line's end", crlf, 2, Qt::Key_Right, {}, crlf, 4, 0},
+        {"Shift+Left at a line's start", crlf, 4, Qt::Key_Left, Qt::ShiftModifier, crlf, 2, 2},
+        {"Shift+Right at a line's end", crlf, 2, Qt::Key_Right, Qt::ShiftModifier, crlf, 2, 2},
+        {"Right over a letter and its mark", acute + "x", 0, Qt::Key_Right, {}, acute + "x", 2, 0},
+        {"Left over a letter and its mark", acute + "x", 2, Qt::Key_Left, {}, acute + "x", 0, 0},
+        {"Backspace after a letter and its mark", "a" + acute + "x", 3, Qt::Key_Backspace, {}, "ax", 1, 0},
+        {"Delete before a letter and its mark", "a" + acute + "x", 1, Qt::Key_Delete, {}, "ax", 1, 0},
+        {"Shift+Right over a pair", clef + "x", 0, Qt::Key_Right, Qt::ShiftModifier, clef + "x", 0, 2},
+        {"Backspace after a pair", "a" + clef, 3, Qt::Key_Backspace, {}, "a", 1, 0},
+    };
+    for (const Case& c : cases) {
+        field->setText(c.text);
+        field->changeSelection(c.caret, 0);
+        EXPECT_TRUE(press(c.key, c.mods)) << c.name;
+        EXPECT_EQ(field->Text(), c.text2) << c.name;
+        EXPECT_EQ(field->SelStart(), c.start) << c.name;
+        EXPECT_EQ(field->SelLength(), c.length) << c.name;
+    }
+    // A selection typed over after Shift+Left leaves no lone LF.
+    field->setText(crlf);
+    field->changeSelection(4, 0);
+    press(Qt::Key_Left, Qt::ShiftModifier);
+    press(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_EQ(field->Text(), QStringLiteral("abxcd"));
+}

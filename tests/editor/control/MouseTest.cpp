@@ -34,6 +34,12 @@ TEST_F(MouseTest, DoubleClicksSelectWordsSpacesAndBracketedText) {
         {"a.,b", 2, 1, 2},
         {"ab", 2, 2, 0},    // at the end of the text: nothing
         {"x(ab", 1, 1, 0},  // a bracket without partner: nothing
+        // The word that holds the character clicked on, never the next or
+        // the one before as well.
+        {"ab cd", 2, 0, 2},  // the right half of a word's last letter
+        {"ab cd", 3, 3, 2},  // the left half of a word's first letter
+        {"ab c d", 4, 3, 1},  // a one-letter word
+        {"(abc) x", 5, 1, 3},  // after a closing bracket: the text inside
     };
     for (const Case& c : cases) {
         field->setText(c.text);

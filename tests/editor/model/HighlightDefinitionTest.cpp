@@ -374,3 +374,36 @@ TEST(DefinitionXmlTest, HtmlDefinitionRoundTrips) {
 }
 
 }  // namespace
+
+// An indent far outside int's range is held to the largest level, not
+// converted out of range; ordinary ones stay as written.
+TEST(DefinitionXmlTest, HugeIndentsAreHeldToTheLargestLevel) {
+    const struct {
+        const char* indent;
+        int level;
+    } cases[] = {
+        {"99999999999", HighlightDefinition::kMaxIndentLevel},
+        {"-99999999999", -HighlightDefinition::kMaxIndentLevel},
+        {"1e400", 1},  // the leading number only
+        {"999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+         "999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+         "999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+         "9999999999999999999999999999999999999999999999",
+         HighlightDefinition::kMaxIndentLevel},
+        {"3", 3},
+        {"-2", -2},
+    };
+    for (const auto& c : cases) {
+        const QString xml = QStringLiteral(
+                                "<highlightDefinition version=\"1.0\"><name>N</name>"
+                                "<blockStartMarker indent=\"%1\">\\{</blockStartMarker>"
+                                "<blockEndMarker>\\}</blockEndMarker><contexts/></highlightDefinition>")
+                                .arg(QLatin1String(c.indent));
+        HighlightDefinition d;
+        ASSERT_TRUE(d.loadFromXml(xml)) << c.indent;
+        EXPECT_EQ(d.isBlockStart(QStringLiteral("a {")), c.level) << c.indent;
+    }
+    HighlightDefinition direct;
+    direct.addBlockStartMarker(QStringLiteral("\\{"), 1000000);
+    EXPECT_EQ(direct.isBlockStart(QStringLiteral("{")), HighlightDefinition::kMaxIndentLevel);
+}

@@ -41,3 +41,49 @@ TEST(LineIndexRandomEditTest, EveryEditMatchesAFreshIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs of edits with no look at the lines in between (as Replace All makes
+// them, down the document, or anywhere), then lookups by offset before the
+// lines are read: the index must still match a fresh one.
+TEST(LineIndexRandomEditTest, RunsOfEditsWithoutReadsMatchAFreshIndex) {
+    const QStringList pieces = {QStringLiteral("x"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+                                QStringLiteral("yz\n"), QString()};
+    QRandomGenerator random(20261217);
+    QString start;
+    for (int i = 0; i < 300; ++i)
+        start += QStringLiteral("line %1\n").arg(i);
+    Document doc(start);
+    for (int round = 0; round < 200; ++round) {
+        const bool downwards = round % 2 == 0;
+        int offset = downwards ? 0 : doc.buffer.Length();
+        for (int edit = 0; edit < 12; ++edit) {
+            const int length = doc.buffer.Length();
+            offset = downwards ? std::min(length, offset + int(random.bounded(400)))
+                               : int(random.bounded(length + 1));
+            const int removed = std::min(length - offset, int(random.bounded(3)));
+            const QString inserted = pieces[int(random.bounded(pieces.size()))];
+            if (removed == 0 && inserted.isEmpty())
+                continue;
+            // Never between a CR and its LF, as the editor never edits there.
+            if (offset > 0 && doc.buffer.charAt(offset - 1) == QLatin1Char('\r') &&
+                doc.buffer.charAt(offset) == QLatin1Char('\n'))
+                continue;
+            if (doc.buffer.charAt(offset + removed - 1) == QLatin1Char('\r') &&
+                doc.buffer.charAt(offset + removed) == QLatin1Char('\n'))
+                continue;
+            doc.replace(offset, removed, inserted);
+            offset += int(inserted.size());
+        }
+        const QString text = doc.buffer.getText(0, doc.buffer.Length());
+        Document fresh(text);
+        // Lookups first, while offsets may still be owed.
+        for (int probe = 0; probe <= text.size(); probe += 97)
+            ASSERT_EQ(doc.lines.getLineNumberForOffset(probe), fresh.lines.getLineNumberForOffset(probe))
+                << "round " << round << " offset " << probe;
+        ASSERT_EQ(doc.shape(), fresh.shape()) << "round " << round;
+    }
+}
+
+}  // namespace
