@@ -18,11 +18,15 @@ void PageOutput::seedNames() {
     m_namesSeeded = true;
 }
 
+QString PageOutput::inTheWay(const QString& name) {
+    return QStringLiteral("An item named \"%1\" copied from your source folder is in the way of a generated page, "
+                          "which was not written. Please rename that item.")
+        .arg(name);
+}
+
 void PageOutput::claimFixedName(const QString& name) const {
     if (m_namesSeeded && m_names.isTaken(name))
-        throw QPError(QStringLiteral("An item named \"%1\" copied from your source folder is in the way of a "
-                                     "generated page, which was not written. Please rename that item.")
-                          .arg(name));
+        throw QPError(inTheWay(name));
 }
 
 namespace {

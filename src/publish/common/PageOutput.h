@@ -33,6 +33,8 @@ public:
     // A generated page with a fixed name: throws QPError when a copied item
     // has it (letter case ignored).
     void claimFixedName(const QString& name) const;
+    // The words of that refusal.
+    static QString inTheWay(const QString& name);
 
     // Encodes the text in the character set and writes it under the name at
     // the top of the folder. Throws QPError on a plain-text character the
