@@ -389,3 +389,15 @@ TEST_F(WebGeneratorTest, OmissionSettingsAndTheLogoCopy) {
         EXPECT_FALSE(QFileInfo::exists(out + "/logo.gif"));
     }
 }
+
+TEST_F(WebGeneratorTest, LineBreaksInNamesAreSpacesInTheContextList) {
+    ScriptedPrompts prompts;
+    WebPublishJob job = tocJob("<helpbook><page name=\"Main\" source=\"m.html\"/>"
+                               "<page name=\"Line&#10;break&#13;&#10;here&#13;too\" source=\"b.html\"/></helpbook>");
+    for (const char* page : {"m.html", "b.html"})
+        testfiles::write(job.sourceFolder + "/" + page, "page");
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    const QStringList list = QString::fromUtf8(testfiles::read(out + "/Context-Sensitive Help.txt")).split('\n');
+    EXPECT_TRUE(list.contains("index_b.html = Line break here too")) << list.join("|").toStdString();
+}
