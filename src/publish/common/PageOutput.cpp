@@ -24,6 +24,16 @@ QString PageOutput::inTheWay(const QString& name) {
         .arg(name);
 }
 
+QStringList PageOutput::inTheWayOfCopy(const QString& sourceFolder, const QStringList& names) {
+    FramesetNames source;
+    source.seed(sourceFolder);
+    QStringList refusals;
+    for (const QString& name : names)
+        if (source.isTaken(name))
+            refusals.append(inTheWay(name));
+    return refusals;
+}
+
 void PageOutput::claimFixedName(const QString& name) const {
     if (m_namesSeeded && m_names.isTaken(name))
         throw QPError(inTheWay(name));

@@ -201,16 +201,15 @@ void MSHHGenerator::SaveTabFrames() {
         const char* const files[3] = {"qptabs_c", "qptabs_i", "qptabs_s"};
         // The source copy comes next: a source item of the same name (letter
         // case ignored) would replace the page, so that page is not written.
-        FramesetNames sourceNames;
-        sourceNames.seed(m_job.sourceFolder);
-        QStringList inTheWay;
+        QStringList names;
+        for (const char* file : files)
+            names.append(QLatin1String(file) + m_ext);
+        const QStringList inTheWay = PageOutput::inTheWayOfCopy(m_job.sourceFolder, names);
         for (int page = 0; page < 3; ++page) {
             progress().setValue(page + 1);
-            const QString file = QLatin1String(files[page]) + m_ext;
-            if (sourceNames.isTaken(file)) {
-                inTheWay.append(PageOutput::inTheWay(file));
+            const QString& file = names[page];
+            if (inTheWay.contains(PageOutput::inTheWay(file)))
                 continue;
-            }
             QString cells;
             for (int t = 0; t < 3; ++t) {
                 const bool selected = t == page;
