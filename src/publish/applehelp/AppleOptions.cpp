@@ -42,7 +42,8 @@ const QStringList& AppleOptions::charSetMenu() {
     return m;
 }
 const QStringList& AppleOptions::htmlMenu() {
-    static const QStringList m{"CSS/HTML (OS X 10.3 && Higher)", "HTML 3.2 (OS 9 - OS X 10.2)"};
+    // A menu row shows its text as written: one "&".
+    static const QStringList m{"CSS/HTML (OS X 10.3 & Higher)", "HTML 3.2 (OS 9 - OS X 10.2)"};
     return m;
 }
 

@@ -82,10 +82,11 @@ void PubAppleWin::buildTOCGroup() {
         addLabel(g, QStringLiteral("TOCIconLabel"), QStringLiteral("Chapter Icon Color"), {236, 215, 164, 16});
     TOCIconMenu = addPopup(g, QStringLiteral("TOCIconMenu"), AppleOptions::tocIconMenu(), {236, 234, 164, 20});
     TOCIconCheck = addCheck(g, QStringLiteral("TOCIconCheck"), QStringLiteral("Remove Icons"), {412, 234, 164, 20});
-    HTMLLabel = addLabel(g, QStringLiteral("HTMLLabel"), QStringLiteral("TOC Compatibility"), {236, 266, 164, 16});
-    HTMLMenu = addPopup(g, QStringLiteral("HTMLMenu"), AppleOptions::htmlMenu(), {236, 284, 164, 20});
-    CharSetLabel = addLabel(g, QStringLiteral("CharSetLabel"), QStringLiteral("TOC Char Set"), {412, 266, 164, 16});
-    CharSetBox = addPopup(g, QStringLiteral("CharSetBox"), AppleOptions::charSetMenu(), {412, 284, 164, 20});
+    // The flavour's rows need the room; the character sets need less.
+    HTMLLabel = addLabel(g, QStringLiteral("HTMLLabel"), QStringLiteral("TOC Compatibility"), {236, 266, 216, 16});
+    HTMLMenu = addPopup(g, QStringLiteral("HTMLMenu"), AppleOptions::htmlMenu(), {236, 284, 216, 20});
+    CharSetLabel = addLabel(g, QStringLiteral("CharSetLabel"), QStringLiteral("TOC Char Set"), {464, 266, 112, 16});
+    CharSetBox = addPopup(g, QStringLiteral("CharSetBox"), AppleOptions::charSetMenu(), {464, 284, 112, 20});
 }
 
 void PubAppleWin::buildFontGroup() {

@@ -72,6 +72,24 @@ void FinishedWin::FinBtn_Action() {
     accept();
 }
 
+void FinishedWin::fitToText() {
+    const int width = FinTitle->width();
+    const int titleHeight = qMax(40, FinTitle->heightForWidth(width));
+    FinTitle->setGeometry(116, 14, width, titleHeight);
+    const int textTop = FinTitle->y() + titleHeight + 8;
+    const int textHeight = qMax(52, FinText->heightForWidth(width));
+    FinText->setGeometry(116, textTop, width, textHeight);
+    const int buttonsTop = textTop + textHeight + 10;
+    ShowBtn->move(ShowBtn->x(), buttonsTop);
+    FinBtn->move(FinBtn->x(), buttonsTop);
+    setFixedSize(480, buttonsTop + ShowBtn->height() + 14);
+}
+
+void FinishedWin::showEvent(QShowEvent* event) {
+    fitToText();
+    QDialog::showEvent(event);
+}
+
 void FinishedWin::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_W && (event->modifiers() & Qt::ControlModifier)) {
         reject();

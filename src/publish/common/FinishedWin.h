@@ -26,12 +26,18 @@ public:
     void ShowBtn_Action();
     void FinBtn_Action();
 
+    // Lays the texts out: the title and the text wrap at their width and
+    // take the lines they need, the buttons stay below them and the dialog
+    // grows (never below 480 x 160). Done when the dialog is shown.
+    void fitToText();
+
     // Opens a local folder or file with the system's handler. Replaced by
     // tests; the default uses QDesktopServices.
     static inline std::function<void(const QString& path)> OpenLocal;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:

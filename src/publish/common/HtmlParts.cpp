@@ -21,6 +21,27 @@ QString htmlName(const QString& text) {
     return QPGlobals::ConvertSpChar(htmlText(text));
 }
 
+QString singleLine(const QString& text) {
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar& c : line) {
+        switch (c.unicode()) {
+        case '\r':
+        case '\n':
+        case '\v':
+        case '\f':
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
+            c = QLatin1Char(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    return line;
+}
+
 QString href(const QString& path) {
     return htmlAttr(urlPath(path));
 }

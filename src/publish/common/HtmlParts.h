@@ -17,6 +17,9 @@ QString attrOf(pugi::xml_node node, const char* name);
 QString htmlName(const QString& text);
 // A file path as an href/src attribute value.
 QString href(const QString& path);
+// Text for one line of a line-based file: every line break (CR LF, CR, LF,
+// vertical tab, form feed, NEL, U+2028, U+2029) becomes one space.
+QString singleLine(const QString& text);
 // The four link rules of a style block: link, visited and active in the
 // text colour, hover underlined in the hover colour.
 QString linkRules(const QString& textColour, const QString& hoverColour);

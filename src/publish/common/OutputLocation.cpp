@@ -3,12 +3,12 @@
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "core/FileHelpers.h"
+#include "core/Trash.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -37,6 +37,18 @@ OutputLocationResult noLocation(bool clearName) {
 }
 
 }  // namespace
+
+bool trashOutputItem(const QString& path, bool stampBeforeName) {
+    const QFileInfo info(path);
+    const QString stamp = QPGlobals::GetTimeStamp();
+    const QString stamped = info.absolutePath() + QLatin1Char('/') +
+                            (stampBeforeName ? stamp + info.fileName() : info.fileName() + stamp);
+    if (exists(stamped) || !QFile::rename(path, stamped))
+        return false;
+    // A failed move leaves the stamped item; not reported.
+    moveToTrash(stamped);
+    return true;
+}
 
 bool pathContains(const QString& folder, const QString& inner) {
     const QString f = canonicalOrClean(folder);
@@ -90,6 +102,7 @@ OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request) 
     const QString suffix = request.volume ? QStringLiteral(".vv") : QString();
     const QString targetName = name + suffix;
     const QString target = c + QLatin1Char('/') + targetName;
+    bool replaceExisting = false;
 
     // 4.-6. A clash with an existing item.
     if (exists(target)) {
@@ -116,15 +129,11 @@ OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request) 
                                  "or OVERWRITE to rename or delete the older conflicting folder so that you may "
                                  "publish your new help folder with the submitted name."),
             7);
-        if (answer == 1) {
-            const QString stamp = QPGlobals::GetTimeStamp();
-            const QString stamped = c + QLatin1Char('/') +
-                                    (request.stampBeforeName ? stamp + targetName : targetName + stamp);
-            if (!exists(stamped) && QFile::rename(target, stamped)) {
-                // The Trash lives in the data folder, which may not exist yet.
-                QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-                QFile::moveToTrash(stamped);
-            }  // a failed move leaves the stamped item; not reported
+        if (answer == 1 && request.volume) {
+            // The old volume goes when the new one is complete (the run).
+            replaceExisting = true;
+        } else if (answer == 1) {
+            trashOutputItem(target, request.stampBeforeName);
         } else if (answer == 3) {
             int n = 0;
             QString candidate = targetName;
@@ -137,7 +146,7 @@ OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request) 
             QPGlobals::userpubdir = c;
             return noLocation(true);
         }
-        if (exists(target)) {
+        if (!replaceExisting && exists(target)) {
             QPGlobals::userpubdir = c;
             QPGlobals::AlertWarning(answer == 1 ? QStringLiteral("The exsiting file could not be overwritten.")
                                                 : QStringLiteral("The filename could not be renamed."),
@@ -158,6 +167,7 @@ OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request) 
     OutputLocationResult r;
     r.outcome = OutputLocationResult::Outcome::Chosen;
     r.folder = target;
+    r.replaceExisting = replaceExisting;
     const QString parentName = QFileInfo(c).fileName();
     r.label = parentName.isEmpty() ? QStringLiteral(".../") + targetName
                                    : QStringLiteral(".../") + parentName + QLatin1Char('/') + targetName;

@@ -27,11 +27,20 @@ struct OutputLocationResult {
     Outcome outcome = Outcome::Unchanged;
     QString folder;          // Chosen: the new output folder (the volume's path)
     QString label;           // Chosen: ".../" + parent's name + "/" + name
+    // Chosen, a volume: "Overwrite" was answered; the item at `folder` is to
+    // be moved to the Trash (trashOutputItem) once the new volume is complete.
+    bool replaceExisting = false;
     bool clearName = false;  // the name field is to be emptied and focused
 };
 
 // Runs the whole choice. Reads and sets QPGlobals::userpubdir.
 OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request);
+
+// "Overwrite": renames the item to its stamped name (QPGlobals::GetTimeStamp
+// after the name, or before it) and moves that to the Trash. False when the
+// item could not be renamed; a failed move to the Trash leaves the stamped
+// item and still counts as done (the path is free).
+bool trashOutputItem(const QString& path, bool stampBeforeName);
 
 // True when `folder` is `inner` itself or contains it at any depth
 // (canonical paths; a missing path is compared as its cleaned absolute form).

@@ -18,11 +18,25 @@ void PageOutput::seedNames() {
     m_namesSeeded = true;
 }
 
+QString PageOutput::inTheWay(const QString& name) {
+    return QStringLiteral("An item named \"%1\" copied from your source folder is in the way of a generated page, "
+                          "which was not written. Please rename that item.")
+        .arg(name);
+}
+
+QStringList PageOutput::inTheWayOfCopy(const QString& sourceFolder, const QStringList& names) {
+    FramesetNames source;
+    source.seed(sourceFolder);
+    QStringList refusals;
+    for (const QString& name : names)
+        if (source.isTaken(name))
+            refusals.append(inTheWay(name));
+    return refusals;
+}
+
 void PageOutput::claimFixedName(const QString& name) const {
     if (m_namesSeeded && m_names.isTaken(name))
-        throw QPError(QStringLiteral("An item named \"%1\" copied from your source folder is in the way of a "
-                                     "generated page, which was not written. Please rename that item.")
-                          .arg(name));
+        throw QPError(inTheWay(name));
 }
 
 namespace {

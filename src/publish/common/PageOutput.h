@@ -5,6 +5,7 @@
 #include "publish/common/StepFailures.h"
 
 #include <QString>
+#include <QStringList>
 
 // The generated files of one publish run, written into its output folder.
 // Page texts are built with "\n" line ends; each file gets the output's line
@@ -33,6 +34,12 @@ public:
     // A generated page with a fixed name: throws QPError when a copied item
     // has it (letter case ignored).
     void claimFixedName(const QString& name) const;
+    // The words of that refusal.
+    static QString inTheWay(const QString& name);
+    // For pages written before the source copy, which would replace them:
+    // the refusal of each name a top-level item of the source folder has
+    // (letter case ignored), in the order given.
+    static QStringList inTheWayOfCopy(const QString& sourceFolder, const QStringList& names);
 
     // Encodes the text in the character set and writes it under the name at
     // the top of the folder. Throws QPError on a plain-text character the

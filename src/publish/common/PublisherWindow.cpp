@@ -12,6 +12,7 @@
 #include "publish/common/OutputLocation.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +31,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -242,12 +245,12 @@ void PublisherWindow::LocBtn_Action() {
     chooseLocation(locationRequest());
 }
 
-void PublisherWindow::chooseLocation(const OutputLocationRequest& request) {
+OutputLocationResult PublisherWindow::chooseLocation(const OutputLocationRequest& request) {
     try {
         const OutputLocationResult result = chooseOutputLocation(request);
         switch (result.outcome) {
         case OutputLocationResult::Outcome::Unchanged:
-            return;
+            break;
         case OutputLocationResult::Outcome::NoLocation:
             pubfolder.clear();
             LocFName->clear();
@@ -258,19 +261,21 @@ void PublisherWindow::chooseLocation(const OutputLocationRequest& request) {
                 HelpNameField->clear();
                 HelpNameField->setFocus();
             }
-            return;
+            break;
         case OutputLocationResult::Outcome::Chosen:
             pubfolder = result.folder;
             LocFName->setText(result.label);
             LocBtn->setDefault(false);
             SaveBtn->setEnabled(true);
             SaveBtn->setDefault(true);
-            return;
+            break;
         }
+        return result;
     } catch (const std::exception& e) {
         QPGlobals::AlertWarning(QStringLiteral("Your help folder could not be created."),
                                 QString::fromUtf8(e.what()));
     }
+    return {};
 }
 
 void PublisherWindow::CancelBtn_Action() {
@@ -317,6 +322,27 @@ int PublisherWindow::runAndDelete(PublisherWindow* window) {
 void PublisherWindow::done(int result) {
     Event_Close();
     QDialog::done(result);
+}
+
+QWidget* PublisherWindow::firstField() const {
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTextEdit*>(w) ||
+                           qobject_cast<QPlainTextEdit*>(w);
+        if (field && w->isEnabled() && w->isVisibleTo(this) && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
+
+void PublisherWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Not "Save Current Settings", which one Space would untick.
+    if (!m_focusPlaced) {
+        m_focusPlaced = true;
+        if (QWidget* field = firstField())
+            field->setFocus(Qt::TabFocusReason);
+    }
 }
 
 bool PublisherWindow::event(QEvent* event) {

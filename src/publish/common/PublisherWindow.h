@@ -99,6 +99,10 @@ public:
     void PageIDLabel_MouseEnter();
     void PageIDLabel_MouseExit();
 
+    // The first enabled edit field or pop-up menu in the window's tab order:
+    // it has the focus when the window opens.
+    QWidget* firstField() const;
+
     // Shows the window modally through the prompts seam, then deletes it.
     static int runAndDelete(PublisherWindow* window);
 
@@ -145,8 +149,8 @@ protected:
                      const QRect& savePlace);
 
     // Runs the output-location choice for the request and shows its outcome
-    // (LocBtn_Action with the base's request).
-    void chooseLocation(const OutputLocationRequest& request);
+    // (LocBtn_Action with the base's request); returns it.
+    OutputLocationResult chooseLocation(const OutputLocationRequest& request);
     // The request of the name field, the source folder and the project file.
     OutputLocationRequest locationRequest() const;
 
@@ -197,6 +201,7 @@ protected:
 
     void done(int result) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -220,5 +225,6 @@ private:
     bool m_hoverPage = false;
     QWidget* m_content = nullptr;
     bool m_registered = false;
+    bool m_focusPlaced = false;
     WindowProgress m_progress{*this};
 };

@@ -11,8 +11,12 @@ void StepFailures::report(const QString& step) {
 }
 
 void StepFailures::report(const QString& step, const QString& error) {
+    report(step, error, step);
+}
+
+void StepFailures::report(const QString& step, const QString& error, const QString& routine) {
     record(step);
-    QString detail = QStringLiteral("Please report this ") + m_className + "." + step + " error to " +
+    QString detail = QStringLiteral("Please report this ") + m_className + "." + routine + " error to " +
                      QPGlobals::supportcontact;
     if (!error.isEmpty())
         detail += QStringLiteral("\n\n") + error;

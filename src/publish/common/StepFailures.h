@@ -14,6 +14,9 @@ public:
     void report(const QString& step);
     // Shows the failure alert with the error's own text added, and records it.
     void report(const QString& step, const QString& error);
+    // The same for a step that is part of another method: the alert names
+    // `routine`, the finish message the step.
+    void report(const QString& step, const QString& error, const QString& routine);
     // Records a step that failed and has already told the user.
     void record(const QString& step);
 

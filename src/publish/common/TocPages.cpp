@@ -294,7 +294,8 @@ void TocPages::CreateFrameset(int chapterNumber, bool main, pugi::xml_node page)
         } else {
             file = m_output.names().takeFree(FramesetNames::cleanedName(attrOf(page, "source")));
         }
-        const QString name = attrOf(page, "name");
+        // One line per page, whatever the name holds.
+        const QString name = singleLine(attrOf(page, "name"));
         m_cslinks += file + " = " + (m_frameset.listTitleHtml ? htmlName(name) : QPGlobals::ConvertSpChar(name)) + NL;
         m_output.writePage(file, framesetText(chapterNumber, main, page), m_frameset.charset, PageOutput::Kind::Html,
                            QStringLiteral("CreateFrameset"));

@@ -30,13 +30,14 @@ QString param(const char* name, const QString& value) {
     return QStringLiteral("<param name=\"%1\" value=\"").arg(QLatin1String(name)) + value + "\">" + NL;
 }
 
-// A display name as a Name value: attribute text, non-ASCII as references.
+// A display name as a Name value: one line of attribute text, non-ASCII as
+// references.
 QString nameValue(const QString& text) {
-    return QPGlobals::ConvertSpChar(htmlAttr(text));
+    return QPGlobals::ConvertSpChar(htmlAttr(htmlparts::singleLine(text)));
 }
 
-void entries(pugi::xml_node parent, const QString& image, QString& text, QStringList& topics,
-             ProgressSink* progress = nullptr) {
+void entries(pugi::xml_node parent, const QString& image, const QString& sourceFolder, QString& text,
+             QStringList& topics, ProgressSink* progress = nullptr) {
     int position = 0;
     for (pugi::xml_node child : parent.children()) {
         if (progress)
@@ -46,11 +47,11 @@ void entries(pugi::xml_node parent, const QString& image, QString& text, QString
         if (std::strcmp(child.name(), "chapter") == 0) {
             text += kObject + param("Name", nameValue(attrOf(child, "name"))) + "</OBJECT>" + NL;
             text += QStringLiteral("<UL>") + NL;
-            entries(child, image, text, topics);
+            entries(child, image, sourceFolder, text, topics);
             text += QStringLiteral("</UL>") + NL;
         } else if (std::strcmp(child.name(), "page") == 0) {
             const QString source = attrOf(child, "source");
-            text += kObject + param("Name", nameValue(attrOf(child, "name"))) + param("Local", htmlAttr(source)) +
+            text += kObject + param("Name", nameValue(attrOf(child, "name"))) + param("Local", htmlAttr(localPath(source, sourceFolder))) +
                     param("ImageNumber", htmlAttr(image)) + "</OBJECT>" + NL;
             topics.append(source);
         }
@@ -73,20 +74,42 @@ QString quoted(const QString& value) {
 
 }  // namespace
 
+QString localPath(const QString& source, const QString& sourceFolder) {
+    // A "#" is an anchor only where the whole source names nothing and the
+    // part before it names a file.
+    QString path = source;
+    QString anchor;
+    if (!sourceFolder.isEmpty() && !resolveSourcePath(sourceFolder, source).found()) {
+        for (qsizetype hash = source.indexOf(QLatin1Char('#')); hash > 0;
+             hash = source.indexOf(QLatin1Char('#'), hash + 1)) {
+            if (resolveSourcePath(sourceFolder, source.left(hash)).found()) {
+                path = source.left(hash);
+                anchor = source.mid(hash);
+                break;
+            }
+        }
+    }
+    // The real file name, every "%" of it escaped too.
+    QString name = QPGlobals::DecodeSourcePath(path);
+    name.replace(QLatin1Char('%'), QLatin1String("%25"));
+    return urlPath(name) + anchor;
+}
+
 QString contentsSitemap(pugi::xml_node helpbook, const QString& imageNumber, const QString& ext,
-                        QStringList& topics, ProgressSink& progress) {
+                        QStringList& topics, ProgressSink& progress, const QString& sourceFolder) {
     topics.clear();
     topics.append(QStringLiteral("qpblank") + ext);
     progress.setMaximum(int(std::distance(helpbook.children().begin(), helpbook.children().end())));
     QString text = kSitemapHead;
-    entries(helpbook, imageNumber, text, topics, &progress);
+    entries(helpbook, imageNumber, sourceFolder, text, topics, &progress);
     return text + kSitemapTail;
 }
 
-QString indexSitemap(const std::vector<KeywordEntry>& sorted) {
+QString indexSitemap(const std::vector<KeywordEntry>& sorted, const QString& sourceFolder) {
     QString text = kSitemapHead;
     for (const KeywordEntry& e : sorted)
-        text += kObject + param("Name", nameValue(e.keyword)) + param("Local", htmlAttr(e.source)) + "</OBJECT>" + NL;
+        text += kObject + param("Name", nameValue(e.keyword)) +
+                param("Local", htmlAttr(localPath(e.source, sourceFolder))) + "</OBJECT>" + NL;
     return text + kSitemapTail;
 }
 

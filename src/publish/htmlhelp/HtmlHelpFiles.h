@@ -12,16 +12,26 @@
 // writes them with "\r\n".
 namespace htmlhelp {
 
+// The "Local" value of a stored source: the file's relative path as a URL
+// path (its real name percent-encoded, "%" included, so the compiler finds
+// a name with "#", "%" or a space), followed by a "#anchor" only where the
+// source has one: the whole source names nothing in the source folder and
+// the part before a "#" names a file. Without a source folder every "#"
+// belongs to the name.
+QString localPath(const QString& source, const QString& sourceFolder);
+
 // qptoc.hhc: one sitemap entry per chapter (with its children's entries in
 // a nested list) and per page of the table of contents. `topics` receives
 // the topic files in entry order: "qpblank" + ext first, then every page's
-// stored source. The bar counts the top-level nodes.
+// stored source. Names are written on one line. The bar counts the
+// top-level nodes.
 QString contentsSitemap(pugi::xml_node helpbook, const QString& imageNumber, const QString& ext,
-                        QStringList& topics, ProgressSink& progress = ProgressSink::none());
+                        QStringList& topics, ProgressSink& progress = ProgressSink::none(),
+                        const QString& sourceFolder = QString());
 
 // qpindex.hhk: one sitemap entry per keyword entry, in the given (sorted)
 // order, each with its own spelling.
-QString indexSitemap(const std::vector<KeywordEntry>& sorted);
+QString indexSitemap(const std::vector<KeywordEntry>& sorted, const QString& sourceFolder = QString());
 
 // The values of qpproject.hhp.
 struct ProjectValues {

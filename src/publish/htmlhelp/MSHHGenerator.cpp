@@ -199,8 +199,17 @@ void MSHHGenerator::SaveTabFrames() {
 
         const char* const functions[3] = {"goContents", "goIndex", "goSearch"};
         const char* const files[3] = {"qptabs_c", "qptabs_i", "qptabs_s"};
+        // The source copy comes next: a source item of the same name (letter
+        // case ignored) would replace the page, so that page is not written.
+        QStringList names;
+        for (const char* file : files)
+            names.append(QLatin1String(file) + m_ext);
+        const QStringList inTheWay = PageOutput::inTheWayOfCopy(m_job.sourceFolder, names);
         for (int page = 0; page < 3; ++page) {
             progress().setValue(page + 1);
+            const QString& file = names[page];
+            if (inTheWay.contains(PageOutput::inTheWay(file)))
+                continue;
             QString cells;
             for (int t = 0; t < 3; ++t) {
                 const bool selected = t == page;
@@ -215,8 +224,10 @@ void MSHHGenerator::SaveTabFrames() {
                     cells += "<td valign=\"top\" bgcolor=\"" + colour + "\"><font face=\"" + font + "\" size=\"2\">" +
                              (selected ? "<b>" + link + "</b>" : link) + "</font>" + more + "</td>" + NL;
             }
-            m_output.writePage(QLatin1String(files[page]) + m_ext, head + cells + tail, o.charSetText());
+            m_output.writePage(file, head + cells + tail, o.charSetText());
         }
+        if (!inTheWay.isEmpty())
+            throw QPError(inTheWay.join(QLatin1Char('\n')));
     } catch (const std::exception& e) {
         m_failures.report(QStringLiteral("SaveTabFrames"), QString::fromUtf8(e.what()));
     }
@@ -253,7 +264,7 @@ void MSHHGenerator::SaveMSIndex() {
         progress().setMaximum(int(entries.size()) - 1);
         const QString sitemap = QStringLiteral("qpindex.hhk");
         m_windowsOutput.claimFixedName(sitemap);
-        m_windowsOutput.writePage(sitemap, htmlhelp::indexSitemap(entries), kUtf8, PageOutput::Kind::PlainText);
+        m_windowsOutput.writePage(sitemap, htmlhelp::indexSitemap(entries, m_job.sourceFolder), kUtf8, PageOutput::Kind::PlainText);
 
         const QString file = "qpwebdex" + m_ext;
         m_output.claimFixedName(file);
@@ -279,7 +290,8 @@ void MSHHGenerator::SaveMSTOC() {
         const pugi::xml_node root = m_job.helpbook.node();
         if (!root)
             throw QPError(QStringLiteral("The project has no table of contents."));
-        const QString text = htmlhelp::contentsSitemap(root, o.pageIconNumber(), m_ext, topicarray, progress());
+        const QString text = htmlhelp::contentsSitemap(root, o.pageIconNumber(), m_ext, topicarray, progress(),
+                                                     m_job.sourceFolder);
         const QString file = QStringLiteral("qptoc.hhc");
         m_windowsOutput.claimFixedName(file);
         m_windowsOutput.writePage(file, text, kUtf8, PageOutput::Kind::PlainText);

@@ -1,5 +1,7 @@
 #include "publish/tessera/KilnCode.h"
 
+#include "publish/common/FramesetNames.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -121,8 +123,12 @@ QString kilnCodeFile(const TesseraOptions& o, const QString& output) {
     if (!o.volume)
         return output + QStringLiteral("/Code_for_Tessera.txt");
     const QString folder = QFileInfo(output).absolutePath();
-    QString candidate = folder + QStringLiteral("/Code_for_Tessera.txt");
-    for (int n = 1; QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = folder + QStringLiteral("/Code_for_Tessera %1.txt").arg(n);
-    return candidate;
+    // Names are compared ignoring letter case, as the help is read on
+    // systems that do.
+    FramesetNames taken;
+    taken.seed(folder);
+    QString name = QStringLiteral("Code_for_Tessera.txt");
+    for (int n = 1; taken.isTaken(name); ++n)
+        name = QStringLiteral("Code_for_Tessera %1.txt").arg(n);
+    return folder + QLatin1Char('/') + name;
 }

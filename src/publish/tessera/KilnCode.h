@@ -13,5 +13,6 @@ QString kilnCodeText(const TesseraOptions& options, const QString& output);
 
 // Where the text goes: "Code_for_Tessera.txt" in the help folder; for a
 // volume, in the folder that holds it, the first of "Code_for_Tessera.txt",
-// "Code_for_Tessera 1.txt", "Code_for_Tessera 2.txt", ... that is free.
+// "Code_for_Tessera 1.txt", "Code_for_Tessera 2.txt", ... that is free
+// (letter case ignored).
 QString kilnCodeFile(const TesseraOptions& options, const QString& output);

@@ -213,6 +213,7 @@ void PubTesWin::VVolCheck_Action() {
     SaveBtn->setEnabled(false);
     LocBtn->setDefault(true);
     pubfolder.clear();
+    replacevolume = false;
     LocFName->clear();
 }
 
@@ -220,7 +221,9 @@ void PubTesWin::LocBtn_Action() {
     OutputLocationRequest request = locationRequest();
     request.volume = VVolCheck->isChecked();
     request.stampBeforeName = true;
-    chooseLocation(request);
+    const OutputLocationResult result = chooseLocation(request);
+    if (result.outcome != OutputLocationResult::Outcome::Unchanged)
+        replacevolume = result.outcome == OutputLocationResult::Outcome::Chosen && result.replaceExisting;
 }
 
 // --- Publish -----------------------------------------------------------------------------
@@ -231,6 +234,8 @@ void PubTesWin::SaveBtn_Action() {
     job.helpbook = maintocnode;
     job.sourceFolder = prjsource;
     job.outputFolder = pubfolder;
+    job.replaceExisting = replacevolume;
+    job.projectFile = projectFile;
     job.settings = mainpubnode;
     job.progress = &progress();
     TesseraGenerator generator(std::move(job));

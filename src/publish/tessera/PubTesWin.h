@@ -46,6 +46,9 @@ public:
     void LocBtn_Action() override;
 
     // --- Run state -----------------------------------------------------------
+    // "Overwrite" was answered for the volume at `pubfolder`: the old one goes
+    // to the Trash when the new one is complete.
+    bool replacevolume = false;
     QString searchtags;
     std::vector<KeywordEntry> indexarray;
     QString indexdata;

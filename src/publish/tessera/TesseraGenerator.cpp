@@ -5,15 +5,20 @@
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "publish/common/ChapterNumbers.h"
+#include "publish/common/FramesetNames.h"
 #include "publish/common/HelpIndex.h"
 #include "publish/common/LinkCheck.h"
+#include "publish/common/OutputLocation.h"
 #include "publish/common/PageOutput.h"
 #include "publish/common/StaticCopy.h"
 #include "publish/tessera/KilnCode.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sstream>
 
 namespace {
@@ -29,6 +34,7 @@ const PublishGenerator::StepWords& stepWords() {
         {"StoreIndex", "the keyword index"},
         {"SaveTOCData", "the table of contents file tstoc.xml"},
         {"SaveIndexData", "the keyword index file tsindex.xml"},
+        {"CopyStaticItems", "copying the source files"},
         {"CreateTSVV", "creating the Virtual Volume"},
         {"AddFileToTSVV", "adding source files to the Virtual Volume"},
         {"SaveKilnCode", "the integration code Code_for_Tessera.txt"},
@@ -36,12 +42,18 @@ const PublishGenerator::StepWords& stepWords() {
     return words;
 }
 
-// A volume step's failure: its own headline, the step in the detail.
-void reportVolume(StepFailures& failures, const QString& step, const QString& error) {
+// A volume step's failure: its own headline, the method in the detail.
+void reportVolume(StepFailures& failures, const QString& step, const QString& error,
+                  const QString& routine = QString()) {
     failures.record(step);
-    QPGlobals::AlertWarning(kVolumeHeadline, QStringLiteral("Please report this PubTesWin.") + step +
-                                                 QStringLiteral(" error to ") + QPGlobals::supportcontact +
-                                                 QStringLiteral("\n\n") + error);
+    QPGlobals::AlertWarning(kVolumeHeadline, QStringLiteral("Please report this PubTesWin.") +
+                                                 (routine.isEmpty() ? step : routine) + QStringLiteral(" error to ") +
+                                                 QPGlobals::supportcontact + QStringLiteral("\n\n") + error);
+}
+
+bool exists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 }  // namespace
@@ -142,7 +154,7 @@ void TesseraGenerator::CopyStaticItems() {
             output.claimFixedName(name);
             output.writePage(name, text, QStringLiteral("UTF-8"), PageOutput::Kind::PlainText);
         } catch (const std::exception& e) {
-            m_failures.report(step, QString::fromUtf8(e.what()));
+            m_failures.report(step, QString::fromUtf8(e.what()), QStringLiteral("CopyStaticItems"));
         }
     };
     write(QStringLiteral("SaveTOCData"), kTocFile, tocXml(m_job.helpbook.node()));
@@ -150,10 +162,16 @@ void TesseraGenerator::CopyStaticItems() {
 }
 
 void TesseraGenerator::CreateTSVV() {
+    const QString routine = QStringLiteral("CreateTSVV");
     ZipVolume volume;
     QString error;
+    if (exists(m_job.outputFolder) && !m_job.replaceExisting) {
+        reportVolume(m_failures, routine,
+                     QStringLiteral("An item named \"%1\" is already there.").arg(QFileInfo(m_job.outputFolder).fileName()));
+        return;
+    }
     if (!volume.create(m_job.outputFolder, error)) {
-        reportVolume(m_failures, QStringLiteral("CreateTSVV"), error);
+        reportVolume(m_failures, routine, error);
         return;
     }
     progress().setLabel(QStringLiteral("Publishing Source Files..."));
@@ -172,14 +190,48 @@ void TesseraGenerator::CreateTSVV() {
     if (!problems.isEmpty())
         reportVolume(m_failures, QStringLiteral("AddFileToTSVV"),
                      QStringLiteral("These items could not be added:\n") + problems.join(QLatin1Char('\n')));
-    // The data files never replace a copied item: the archive refuses a
-    // second entry of the same name.
-    if (!volume.addFile(kTocFile, tocXml(m_job.helpbook.node()).toUtf8(), error))
-        m_failures.report(QStringLiteral("SaveTOCData"), kTocFile + QStringLiteral(": ") + error);
-    if (!volume.addFile(kIndexFile, indexdata.toUtf8(), error))
-        m_failures.report(QStringLiteral("SaveIndexData"), kIndexFile + QStringLiteral(": ") + error);
-    if (!volume.close(error))
-        reportVolume(m_failures, QStringLiteral("CreateTSVV"), error);
+    // The data files never replace a copied item, whatever its letter case.
+    const auto addData = [&](const QString& step, const QString& name, const QString& text) {
+        if (volume.contains(name, Qt::CaseInsensitive))
+            reportVolume(m_failures, step, PageOutput::inTheWay(name), routine);
+        else if (!volume.addFile(name, text.toUtf8(), error))
+            reportVolume(m_failures, step, name + QStringLiteral(": ") + error, routine);
+    };
+    addData(QStringLiteral("SaveTOCData"), kTocFile, tocXml(m_job.helpbook.node()));
+    addData(QStringLiteral("SaveIndexData"), kIndexFile, indexdata);
+    // The files are read while the archive is written.
+    constexpr int steps = 1000;
+    progress().setValue(0);
+    progress().setMaximum(steps);
+    volume.setProgress([this](double share) { progress().setValue(int(share * steps)); });
+    if (!volume.finish(error) || !volume.place(error, [this](QString& e) { return clearVolumePath(e); }))
+        reportVolume(m_failures, routine, error);
+}
+
+bool TesseraGenerator::clearVolumePath(QString& error) const {
+    const QString& path = m_job.outputFolder;
+    if (!exists(path))
+        return true;
+    const QString name = QFileInfo(path).fileName();
+    if (!m_job.replaceExisting) {
+        error = QStringLiteral("An item named \"%1\" is already there.").arg(name);
+        return false;
+    }
+    // The item itself, not a link's target.
+    const QString item = QFileInfo(path).isSymLink() ? QDir::cleanPath(path) : QFileInfo(path).canonicalFilePath();
+    if ((!m_job.sourceFolder.isEmpty() && pathContains(item, m_job.sourceFolder)) ||
+        (!m_job.projectFile.isEmpty() && pathContains(item, m_job.projectFile))) {
+        error = QStringLiteral("The existing item \"%1\" is or contains your project file or your source files "
+                               "folder, so it was not moved to the Trash.")
+                    .arg(name);
+        return false;
+    }
+    trashOutputItem(path, true);
+    if (exists(path)) {
+        error = QStringLiteral("The existing item \"%1\" could not be moved to the Trash.").arg(name);
+        return false;
+    }
+    return true;
 }
 
 void TesseraGenerator::AddFileToTSVV(ZipVolume& volume, const QString& item, const QString& inner,
@@ -195,32 +247,33 @@ void TesseraGenerator::AddFileToTSVV(ZipVolume& volume, const QString& item, con
     QString error;
     if (info.isDir()) {
         if (!volume.addFolder(path + QLatin1Char('/'), error)) {
-            problems.append(item + QStringLiteral(": ") + error);
+            problems.append(item + QStringLiteral(" could not be added: ") + error);
             return;
         }
+        // Tried, not guessed from the permissions.
+        const int folder = ::open(QFile::encodeName(item).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) {
+            problems.append(item + QStringLiteral(" could not be read."));
+            return;
+        }
+        ::close(folder);
         for (const QFileInfo& child : listFolderSorted(item))
             AddFileToTSVV(volume, child.filePath(), path, problems);
         return;
     }
-    QFile file(item);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problems.append(item + QStringLiteral(": ") + file.errorString());
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        problems.append(item + QStringLiteral(": ") + file.errorString());
-        return;
-    }
-    if (!volume.addFile(path, bytes, error))
-        problems.append(item + QStringLiteral(": ") + error);
+    // Pipes, sockets and devices are refused without being opened.
+    if (!volume.addDiskFile(path, item, error))
+        problems.append(item + QLatin1Char(' ') + error);
 }
 
 void TesseraGenerator::SaveKilnCode() {
     try {
         codeFile = kilnCodeFile(o, m_job.outputFolder);
-        // In a help folder a copied item of that name stays.
-        if (!o.volume && (QFileInfo(codeFile).exists() || QFileInfo(codeFile).isSymLink()))
+        // In a help folder a copied item of that name, in any letter case, stays.
+        FramesetNames taken;
+        if (!o.volume)
+            taken.seed(m_job.outputFolder);
+        if (!o.volume && (exists(codeFile) || taken.isTaken(kCodeFile)))
             throw QPError(QStringLiteral("An item named \"%1\" copied from your source folder is in the way of "
                                          "the integration code, which was not written. Please rename that item.")
                               .arg(kCodeFile));

@@ -13,6 +13,11 @@
 // or, for a volume (options.volume), the volume file still to be made.
 struct TesseraPublishJob : PublishJob {
     TesseraOptions options;
+    // A volume: the item at `outputFolder` is moved to the Trash (its name
+    // stamped first) once the new volume is complete ("Overwrite").
+    bool replaceExisting = false;
+    // Never trashed, nor anything that holds it.
+    QString projectFile;
 };
 
 // Publishes a project as Tessera help: a help folder or a single-file
@@ -49,8 +54,11 @@ public:
 
 private:
     // Adds an item of the source tree under `inner` ("" for the root);
-    // every item that could not be added is listed in `problems`.
+    // every item that could not be added, or was left out as not a file or
+    // folder, is listed in `problems` ("path reason").
     void AddFileToTSVV(ZipVolume& volume, const QString& item, const QString& inner, QStringList& problems);
+    // Moves an old item at the volume's path out of the way, when asked to.
+    bool clearVolumePath(QString& error) const;
 
     TesseraPublishJob m_job;
     const TesseraOptions& o;

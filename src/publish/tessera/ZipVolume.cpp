@@ -2,13 +2,271 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+namespace {
+
+QString errnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+const QString kNotAFile = QStringLiteral("is not a file or folder and was not added.");
+
+// Opens a file for reading only when it is a regular file. A pipe, socket
+// or device is refused before it is opened; the open neither blocks nor
+// follows a link, and what was opened is checked again. -1 with the reason
+// ("could not be read: ...", or kNotAFile).
+int openRegular(const QByteArray& path, struct stat& info, QString& reason) {
+    struct stat first {};
+    if (::lstat(path.constData(), &first) != 0) {
+        reason = QStringLiteral("could not be read: ") + errnoText(errno);
+        return -1;
+    }
+    if (!S_ISREG(first.st_mode)) {
+        reason = kNotAFile;
+        return -1;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        reason = QStringLiteral("could not be read: ") + errnoText(errno);
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        reason = kNotAFile;
+        return -1;
+    }
+    return fd;
+}
+
+// A file of the source tree as a libzip source: opened when libzip reads
+// it, closed when it is done with it.
+struct DiskFile {
+    QByteArray path;
+    QString display;
+    QString* failure;  // the volume's record of a file that could not be read
+    zip_uint64_t size = 0;
+    time_t mtime = 0;
+    int fd = -1;
+    zip_error_t error;
+};
+
+zip_int64_t diskFileCommand(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* f = static_cast<DiskFile*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN: {
+        struct stat info {};
+        QString reason;
+        f->fd = openRegular(f->path, info, reason);
+        if (f->fd < 0) {
+            *f->failure = f->display + QLatin1Char(' ') + reason;
+            zip_error_set(&f->error, ZIP_ER_OPEN, 0);
+            return -1;
+        }
+        return 0;
+    }
+    case ZIP_SOURCE_READ: {
+        ssize_t n;
+        do {
+            n = ::read(f->fd, data, size_t(length));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            const int e = errno;
+            *f->failure = f->display + QStringLiteral(" could not be read: ") + errnoText(e);
+            zip_error_set(&f->error, ZIP_ER_READ, e);
+            return -1;
+        }
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        if (f->fd >= 0)
+            ::close(f->fd);
+        f->fd = -1;
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &f->error);
+        if (!st)
+            return -1;
+        zip_stat_init(st);
+        st->size = f->size;
+        st->mtime = f->mtime;
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&f->error, data, length);
+    case ZIP_SOURCE_FREE:
+        if (f->fd >= 0)
+            ::close(f->fd);
+        zip_error_fini(&f->error);
+        delete f;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+    default:
+        zip_error_set(&f->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// A random hidden name beside the volume: "." + its name + "." + 6 letters.
+QByteArray hiddenName(const QString& target) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray suffix(6, 'x');
+    for (char& c : suffix)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+    const QFileInfo info(target);
+    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')) +
+           suffix;
+}
+
+// Renames without replacing an item at `to`.
+int renameNoReplace(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a second link, then the old name goes.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+}  // namespace
+
+// The archive's own file: written into a temporary file of the volume's
+// folder (unnamed where the file system allows), never read back.
+struct ZipVolume::Output {
+    QString target;
+    int fd = -1;
+    QByteArray named;  // the temporary file's path once it has a name
+    bool complete = false;
+    zip_error_t error;
+
+    Output() { zip_error_init(&error); }
+    ~Output() {
+        drop();
+        zip_error_fini(&error);
+    }
+
+    void drop() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (!named.isEmpty())
+            ::unlink(named.constData());
+        named.clear();
+        complete = false;
+    }
+
+    bool open() {
+        drop();
+        const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+        fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return true;
+        // No unnamed files here: a hidden one.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = hiddenName(target);
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                named = name;
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        zip_error_set(&error, ZIP_ER_TMPOPEN, errno);
+        return false;
+    }
+
+    zip_int64_t write(const void* data, zip_uint64_t length) {
+        const char* p = static_cast<const char*>(data);
+        zip_uint64_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::write(fd, p + done, size_t(length - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                zip_error_set(&error, ZIP_ER_WRITE, n < 0 ? errno : EIO);
+                return -1;
+            }
+            done += zip_uint64_t(n);
+        }
+        return zip_int64_t(done);
+    }
+
+    static zip_int64_t command(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        auto* o = static_cast<Output*>(state);
+        switch (command) {
+        case ZIP_SOURCE_STAT:
+            // A new archive: nothing to read.
+            zip_error_set(&o->error, ZIP_ER_READ, ENOENT);
+            return -1;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            return o->open() ? 0 : -1;
+        case ZIP_SOURCE_WRITE:
+            return o->write(data, length);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &o->error);
+            if (!args)
+                return -1;
+            if (::lseek(o->fd, off_t(args->offset), args->whence) < 0) {
+                zip_error_set(&o->error, ZIP_ER_SEEK, errno);
+                return -1;
+            }
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE: {
+            const off_t at = ::lseek(o->fd, 0, SEEK_CUR);
+            if (at < 0) {
+                zip_error_set(&o->error, ZIP_ER_TELL, errno);
+                return -1;
+            }
+            return zip_int64_t(at);
+        }
+        case ZIP_SOURCE_COMMIT_WRITE:
+            o->complete = true;
+            return 0;
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            o->drop();
+            return 0;
+        case ZIP_SOURCE_REMOVE:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&o->error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        default:
+            zip_error_set(&o->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
+
+ZipVolume::ZipVolume() = default;
+
 ZipVolume::~ZipVolume() {
+    discard();
+}
+
+void ZipVolume::discard() {
     if (m_zip)
         zip_discard(m_zip);
+    m_zip = nullptr;
+    if (m_out)
+        m_out->drop();
 }
 
 QString ZipVolume::lastError() const {
@@ -16,23 +274,32 @@ QString ZipVolume::lastError() const {
 }
 
 bool ZipVolume::create(const QString& path, QString& error) {
-    if (m_zip) {
+    if (m_zip || m_out) {
         error = QStringLiteral("A volume is already open.");
         return false;
     }
-    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
-        error = QStringLiteral("An item named \"%1\" is already there.").arg(QFileInfo(path).fileName());
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir()) {
+        error = QStringLiteral("The folder %1 does not exist.").arg(folder.filePath());
         return false;
     }
-    int code = 0;
-    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    auto out = std::make_unique<Output>();
+    out->target = QFileInfo(path).absoluteFilePath();
+    zip_error_t e;
+    zip_error_init(&e);
+    zip_source_t* source = zip_source_function_create(&Output::command, out.get(), &e);
+    if (source)
+        m_zip = zip_open_from_source(source, ZIP_CREATE, &e);
     if (!m_zip) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, code);
+        if (source)
+            zip_source_free(source);
         error = QString::fromUtf8(zip_error_strerror(&e));
         zip_error_fini(&e);
         return false;
     }
+    zip_error_fini(&e);
+    m_path = out->target;
+    m_out = std::move(out);
     return true;
 }
 
@@ -68,17 +335,111 @@ bool ZipVolume::addFile(const QString& name, const QByteArray& bytes, QString& e
     return true;
 }
 
-bool ZipVolume::close(QString& error) {
+bool ZipVolume::addDiskFile(const QString& name, const QString& path, QString& error) {
+    auto* f = new DiskFile;
+    f->path = QFile::encodeName(path);
+    f->display = path;
+    f->failure = &m_failedFile;
+    struct stat info {};
+    const int fd = openRegular(f->path, info, error);
+    if (fd < 0) {
+        delete f;
+        return false;
+    }
+    ::close(fd);
+    f->size = zip_uint64_t(info.st_size);
+    f->mtime = info.st_mtime;
+    zip_error_init(&f->error);
+    zip_source_t* source = zip_source_function(m_zip, diskFileCommand, f);
+    if (!source) {
+        zip_error_fini(&f->error);
+        delete f;
+        error = QStringLiteral("could not be added: ") + lastError();
+        return false;
+    }
+    if (zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);  // frees f
+        error = QStringLiteral("could not be added: ") + lastError();
+        return false;
+    }
+    return true;
+}
+
+bool ZipVolume::contains(const QString& name, Qt::CaseSensitivity cs) const {
+    if (!m_zip)
+        return false;
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* entry = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (entry && QString::fromUtf8(entry).compare(name, cs) == 0)
+            return true;
+    }
+    return false;
+}
+
+void ZipVolume::setProgress(std::function<void(double)> progress) {
+    m_progress = std::move(progress);
+}
+
+bool ZipVolume::finish(QString& error) {
     if (!m_zip) {
         error = QStringLiteral("The volume is not open.");
         return false;
     }
+    if (m_progress)
+        zip_register_progress_callback_with_state(
+            m_zip, 0.001, [](zip_t*, double share, void* state) { static_cast<ZipVolume*>(state)->m_progress(share); },
+            nullptr, this);
+    m_failedFile.clear();
     if (zip_close(m_zip) < 0) {
-        error = lastError();
-        zip_discard(m_zip);
-        m_zip = nullptr;
+        error = m_failedFile.isEmpty() ? lastError() : m_failedFile;
+        discard();
         return false;
     }
     m_zip = nullptr;
+    if (!m_out->complete) {
+        // libzip writes nothing for an archive without entries.
+        error = QStringLiteral("The volume holds nothing.");
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool ZipVolume::place(QString& error, const std::function<bool(QString& error)>& clearWay) {
+    if (!m_out || !m_out->complete || m_out->fd < 0) {
+        error = QStringLiteral("The volume is not finished.");
+        return false;
+    }
+    Output& o = *m_out;
+    if (o.named.isEmpty()) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(o.fd);
+        for (int attempt = 0; o.named.isEmpty(); ++attempt) {
+            const QByteArray name = hiddenName(m_path);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                o.named = name;
+            } else if (errno != EEXIST || attempt == 100) {
+                error = QStringLiteral("The volume could not be saved in %1: %2")
+                            .arg(QFileInfo(m_path).absolutePath(), errnoText(errno));
+                o.drop();
+                return false;
+            }
+        }
+    }
+    ::close(o.fd);
+    o.fd = -1;
+    m_hiddenPath = QFile::decodeName(o.named);
+    if (clearWay && !clearWay(error)) {
+        o.drop();
+        return false;
+    }
+    if (const int e = renameNoReplace(o.named, QFile::encodeName(m_path)); e != 0) {
+        error = e == EEXIST ? QStringLiteral("An item named \"%1\" is already there.").arg(QFileInfo(m_path).fileName())
+                            : QStringLiteral("The volume could not be named %1: %2").arg(m_path, errnoText(e));
+        o.drop();
+        return false;
+    }
+    o.named.clear();
+    o.complete = false;
     return true;
 }

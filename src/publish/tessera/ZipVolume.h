@@ -2,34 +2,70 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <memory>
 
 struct zip;
 
 // A single-file volume (".vv"): a ZIP archive written with libzip. Names
 // inside are "/"-separated paths from the root; a folder's name ends in "/".
-// Nothing reaches the disk before close(); a volume destroyed without a
-// successful close() leaves no file.
+//
+// The archive is written into a temporary file in the folder that will hold
+// the volume: an unnamed one where the file system allows (a killed run
+// leaves nothing), else a hidden one. finish() completes it; place() then
+// names it hidden, lets the caller clear the way and renames it to the
+// volume's path. A volume destroyed before place() leaves no file.
+// Files of the source tree are read from disk while the archive is written,
+// one at a time, so memory does not grow with their size.
 class ZipVolume {
 public:
-    ZipVolume() = default;
+    ZipVolume();
     ~ZipVolume();
     ZipVolume(const ZipVolume&) = delete;
     ZipVolume& operator=(const ZipVolume&) = delete;
 
-    // Starts a new archive at the path; fails (error text) when an item of
-    // that name exists or the archive cannot be made.
+    // Starts a new archive that is to be placed at `path`; fails (error
+    // text) when the folder that is to hold it does not exist.
     bool create(const QString& path, QString& error);
     bool isOpen() const { return m_zip != nullptr; }
 
-    // Adds a folder ("sub/inner"); an existing entry of that name fails.
+    // Adds a folder ("sub/inner/"); an existing entry of that name fails.
     bool addFolder(const QString& name, QString& error);
     // Adds a file with these bytes; an existing entry of that name fails
     // (nothing is replaced).
     bool addFile(const QString& name, const QByteArray& bytes, QString& error);
-    // Writes the archive.
-    bool close(QString& error);
+    // Adds a file read from disk when the archive is written. Only a regular
+    // file that can be opened is taken: it is opened without blocking and
+    // without following a link, so a pipe, socket or device is refused at
+    // once (also if one takes the file's place before it is read).
+    bool addDiskFile(const QString& name, const QString& path, QString& error);
+    // Whether an entry of that name exists.
+    bool contains(const QString& name, Qt::CaseSensitivity cs) const;
+
+    // Called with the share written (0 to 1) while finish() writes.
+    void setProgress(std::function<void(double)> progress);
+
+    // Writes the whole archive into its temporary file.
+    bool finish(QString& error);
+    // Puts the finished archive at the path. `clearWay`, when given, is
+    // called once the archive has its hidden name and must leave the path
+    // free (it may move an old item away); on its failure (its error text)
+    // the new archive is removed. An item at the path is never replaced.
+    bool place(QString& error, const std::function<bool(QString& error)>& clearWay = {});
+
+    // The hidden name the finished archive has while the way is cleared.
+    const QString& hiddenPath() const { return m_hiddenPath; }
+
+    struct Output;
 
 private:
     QString lastError() const;
+    void discard();
+
     zip* m_zip = nullptr;
+    QString m_path;
+    QString m_hiddenPath;
+    std::unique_ptr<Output> m_out;
+    std::function<void(double)> m_progress;
+    QString m_failedFile;  // the disk file whose read failed while writing
 };

@@ -300,7 +300,18 @@ void WebGenerator::SaveNavBar() {
         progress().setValue(1);
         const char* const functions[3] = {"goContents", "goIndex", "goSearch"};
         const char* const files[3] = {"qptoolbar_c", "qptoolbar_i", "qptoolbar_s"};
+        // The source copy comes next: a source item of the same name (letter
+        // case ignored) would replace the page, so that page is not written.
+        QStringList names;
+        for (const char* file : files)
+            names.append(QLatin1String(file) + m_ext);
+        const QStringList inTheWay = PageOutput::inTheWayOfCopy(m_job.sourceFolder, names);
         for (int page = 0; page < 3; ++page) {
+            if (inTheWay.contains(PageOutput::inTheWay(names[page]))) {
+                if (page < 2)
+                    progress().setValue(page + 2);
+                continue;
+            }
             QString cells;
             for (int t = 0; t < 3; ++t) {
                 const bool selected = t == page;
@@ -319,10 +330,12 @@ void WebGenerator::SaveNavBar() {
                 cell += QStringLiteral("</td>");
                 cells += cell + NL;
             }
-            m_output.writePage(QLatin1String(files[page]) + m_ext, head + cells + tail, o.charSetText());
+            m_output.writePage(names[page], head + cells + tail, o.charSetText());
             if (page < 2)
                 progress().setValue(page + 2);
         }
+        if (!inTheWay.isEmpty())
+            throw QPError(inTheWay.join(QLatin1Char('\n')));
     } catch (const std::exception& e) {
         m_failures.report(QStringLiteral("SaveNavBar"), QString::fromUtf8(e.what()));
     }

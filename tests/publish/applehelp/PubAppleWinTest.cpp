@@ -117,7 +117,7 @@ TEST_F(PubAppleWinTest, TheBuiltWindowHasItsControlsInPlace) {
         {"LogoGroup", {12, 87, 196, 233}},      {"LogoTextRadio", {28, 115, 164, 16}},
         {"LTextSizeMenu", {116, 183, 76, 20}},  {"LogoImgFName", {112, 243, 84, 20}},
         {"FrmBorderCheck", {12, 340, 196, 20}}, {"TOCGroup", {220, 87, 372, 233}},
-        {"TOCFontMenu", {324, 183, 252, 20}},   {"CharSetBox", {412, 284, 164, 20}},
+        {"TOCFontMenu", {324, 183, 252, 20}},   {"CharSetBox", {464, 284, 112, 20}},
         {"NRGroup", {220, 332, 372, 82}},       {"SrchFontMenu", {412, 379, 164, 20}},
         {"HelpIconRect", {604, 284, 86, 20}},   {"HelpIconPrev", {616, 286, 16, 16}},
         {"HelpIconBtn", {702, 284, 76, 20}},    {"HelpNameField", {604, 334, 174, 20}},
@@ -381,11 +381,9 @@ TEST_F(PubAppleWinTest, EveryWayOutClosesTheWindowAndItsMenuEntry) {
 TEST_F(PubAppleWinTest, CaptionsFitTheirControls) {
     auto w = fixtureWindow();
     EXPECT_EQ(PublisherWindow::captionsThatDoNotFit(w.get()), QStringList());
+    // The flavour's first row with one "&".
+    EXPECT_EQ(w->HTMLMenu->itemText(0), "CSS/HTML (OS X 10.3 & Higher)");
     for (QComboBox* box : w->findChildren<QComboBox*>()) {
-        // The flavour's first item is wider than its face even at 9 pixels;
-        // the open menu shows it whole.
-        if (box == w->HTMLMenu)
-            continue;
         const QFontMetrics fm(box->font());
         for (int i = 0; i < box->count(); ++i)
             EXPECT_LE(fm.horizontalAdvance(box->itemText(i)), PublisherWindow::popupTextRoom(box))

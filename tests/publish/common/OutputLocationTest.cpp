@@ -229,3 +229,23 @@ TEST_F(OutputLocationTest, OverwriteCanPutTheStampFirst) {
     EXPECT_TRUE(QRegularExpression("^ \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\dHelp$").match(trashed[0]).hasMatch())
         << trashed[0].toStdString();
 }
+
+TEST_F(OutputLocationTest, AVolumeToOverwriteStaysForTheRun) {
+    testfiles::write(publish + "/Help.vv", "old volume");
+    ScriptedPrompts prompts;
+    prompts.answer(publish).answer(1);
+    OutputLocationRequest request{"Help", source, projectFile};
+    request.volume = true;
+    const OutputLocationResult r = chooseOutputLocation(request);
+    EXPECT_EQ(r.outcome, Outcome::Chosen);
+    EXPECT_EQ(r.folder, publish + "/Help.vv");
+    EXPECT_TRUE(r.replaceExisting);
+    EXPECT_EQ(testfiles::read(publish + "/Help.vv"), "old volume");
+    // A folder is still moved away at once.
+    QDir(publish).mkdir("Folder");
+    prompts.answer(publish).answer(1);
+    const OutputLocationResult f = chooseOutputLocation({"Folder", source, projectFile});
+    EXPECT_EQ(f.outcome, Outcome::Chosen);
+    EXPECT_FALSE(f.replaceExisting);
+    EXPECT_TRUE(QDir(publish + "/Folder").isEmpty());
+}

@@ -170,3 +170,13 @@ TEST(PublisherWindow, CaptionCheckFindsACaptionTooWide) {
     label->setText("Ok");
     EXPECT_TRUE(PublisherWindow::captionsThatDoNotFit(&w).isEmpty());
 }
+
+TEST(PublisherWindow, OpensWithTheFirstFieldFocused) {
+    TestPublisher w;
+    w.SaveSetCheck->setEnabled(true);
+    w.show();
+    QApplication::processEvents();
+    // Not "Save Current Settings", which one Space would untick.
+    EXPECT_EQ(w.firstField(), w.HelpNameField);
+    EXPECT_EQ(w.focusWidget(), w.HelpNameField);
+}

@@ -1,5 +1,8 @@
 #include "publish/htmlhelp/HtmlHelpFiles.h"
 
+#include "support/TestFiles.h"
+
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace htmlhelp;
@@ -161,4 +164,40 @@ TEST(HtmlHelpFiles, ContextSensitiveList) {
     EXPECT_EQ(l[8], "");
     EXPECT_EQ(l[10], "index_a.html = A");
     EXPECT_EQ(lines(contextSensitiveList("")).size(), 9);
+}
+
+TEST(HtmlHelpFiles, LocalPathsAreUrlsOfTheRealNames) {
+    QTemporaryDir tmp;
+    for (const char* file : {"Q#1.html", "page.html", "50% off.html", "Sub Dir/a#b.html"})
+        ASSERT_TRUE(testfiles::write(tmp.path() + "/" + QString::fromUtf8(file), "x"));
+    const struct {
+        const char* source;
+        const char* local;
+    } cases[] = {
+        {"Q#1.html", "Q%231.html"},                  // "#" in the name
+        {"Q#1.html#top", "Q%231.html#top"},          // the name, then an anchor
+        {"page.html#sec", "page.html#sec"},          // a real anchor
+        {"50%%20off.html", "50%25%20off.html"},      // "%" and a space
+        {"Sub%20Dir/a#b.html", "Sub%20Dir/a%23b.html"},
+        {"Q%26A.htm", "Q%26A.htm"},                  // stored escapes stay what they mean
+        {"\xc3\x9c" "ber.html", "%C3%9Cber.html"},
+        {"missing#x.html", "missing%23x.html"},      // no file: the "#" is the name's
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(localPath(QString::fromUtf8(c.source), tmp.path()), c.local) << c.source;
+    // Without a source folder every "#" belongs to the name.
+    EXPECT_EQ(localPath("page.html#sec", QString()), "page.html%23sec");
+}
+
+TEST(HtmlHelpFiles, NamesStayOnOneLine) {
+    pugi::xml_document doc;
+    const pugi::xml_node book =
+        parseInto(doc, "<helpbook><chapter name=\"A&#13;&#10;B\"><page name=\"C&#10;D&#13;E\" source=\"p.html\"/>"
+                       "</chapter></helpbook>");
+    QStringList topics;
+    const QStringList l = lines(contentsSitemap(book, "11", ".html", topics));
+    EXPECT_TRUE(l.contains("<param name=\"Name\" value=\"A B\">"));
+    EXPECT_TRUE(l.contains("<param name=\"Name\" value=\"C D E\">"));
+    const QStringList index = lines(indexSitemap({{QStringLiteral("x\ny"), QStringLiteral("p.html")}}));
+    EXPECT_TRUE(index.contains("<param name=\"Name\" value=\"x y\">"));
 }

@@ -127,13 +127,20 @@ bool haveChmTools() {
     return !QStandardPaths::findExecutable("chmcmd").isEmpty() && !QStandardPaths::findExecutable("chmls").isEmpty();
 }
 
-// Compiles the published project with chmcmd; the names chmls lists.
+// Compiles the published project with chmcmd; the names chmls lists. The
+// compiler exits with 0 even when entries point at nothing: any line of its
+// output that says "Error" or "undefined" fails the test.
 QStringList compileAndList(const QString& folder, const QString& chm) {
     QProcess cmd;
     cmd.setWorkingDirectory(folder);
+    cmd.setProcessChannelMode(QProcess::MergedChannels);
     cmd.start("chmcmd", {"qpproject.hhp"});
     EXPECT_TRUE(cmd.waitForFinished(60000));
-    EXPECT_EQ(cmd.exitCode(), 0) << cmd.readAllStandardOutput().toStdString() << cmd.readAllStandardError().toStdString();
+    const QString said = QString::fromUtf8(cmd.readAll());
+    EXPECT_EQ(cmd.exitCode(), 0) << said.toStdString();
+    for (const QString& line : said.split('\n'))
+        EXPECT_FALSE(line.contains("Error", Qt::CaseInsensitive) || line.contains("undefined", Qt::CaseInsensitive))
+            << line.toStdString();
     QProcess ls;
     ls.start("chmls", {"list", folder + "/" + chm});
     EXPECT_TRUE(ls.waitForFinished(60000));
@@ -400,8 +407,8 @@ TEST_F(MSHHGeneratorTest, HostileProject) {
     const QList<QPair<QString, QString>> tocExpected{{names[0], "welcome%20%26%20more.html"},
                                                      {chapter, QString()},
                                                      {names[1], "Sub/script%20page.html"},
-                                                     {names[2], "Q#1.html"},
-                                                     {names[3], QString::fromUtf8("Überblick%20ñ.html")}};
+                                                     {names[2], "Q%231.html"},
+                                                     {names[3], "%C3%9Cberblick%20%C3%B1.html"}};
     EXPECT_EQ(toc, tocExpected);
     const auto index = sitemapEntries(read("qpindex.hhk"));
     QStringList keywords;
@@ -446,5 +453,65 @@ TEST_F(MSHHGeneratorTest, TheHtmlHelpCompilerAcceptsTheProjects) {
         const QStringList listed = compileAndList(out, p.chm);
         for (const QString& page : p.pages + QStringList{"qpblank.html"})
             EXPECT_TRUE(listed.contains(page)) << page.toStdString() << "\n" << listed.join("\n").toStdString();
+    }
+    // Names with "#", "%" and spaces, at the top and in a folder, in the
+    // contents and in the index.
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    ScriptedPrompts prompts;
+    MSHHPublishJob job = tocJob(R"(<helpbook name="Names">
+        <page name="Start" source="start.html" key="start"/>
+        <page name="Sale" source="50%%20off%20#2.html" key="sale, percent"/>
+        <chapter name="Folder"><page name="Deep" source="Sub%20Folder/a#b%20c.html" key="deep"/></chapter>
+        </helpbook>)",
+                                [](MSHHOptions& o) { o.chmName = "Names"; });
+    MSHHGenerator generator(job);
+    ASSERT_EQ(generator.run(), MSHHGenerator::Outcome::Finished);
+    EXPECT_FALSE(generator.failures().any());
+    const QStringList listed = compileAndList(out, "Names.chm");
+    for (const QString page : {"50% off #2.html", "Sub Folder/a#b c.html"})
+        EXPECT_TRUE(listed.contains(page)) << page.toStdString() << "\n" << listed.join("\n").toStdString();
+}
+
+TEST_F(MSHHGeneratorTest, LineBreaksInNamesAreSpacesInTheLineFiles) {
+    ScriptedPrompts prompts;
+    MSHHGenerator generator(tocJob(
+        "<helpbook name=\"B\"><page name=\"First\" source=\"a.html\"/>"
+        "<chapter name=\"Two&#13;&#10;lines\"><page name=\"Line&#10;break&#13;here\" source=\"b.html\"/></chapter>"
+        "</helpbook>"));
+    ASSERT_EQ(generator.run(), MSHHGenerator::Outcome::Finished);
+    EXPECT_FALSE(generator.failures().any());
+    const QStringList list = crlfLines(testfiles::read(out + "/Context-Sensitive Help.txt"));
+    EXPECT_TRUE(list.contains("index_b.html = Line break here")) << list.join("|").toStdString();
+    const auto toc = sitemapEntries(read("qptoc.hhc"));
+    const QList<QPair<QString, QString>> expected{{"First", "a.html"}, {"Two lines", QString()},
+                                                  {"Line break here", "b.html"}};
+    EXPECT_EQ(toc, expected);
+}
+
+TEST_F(MSHHGeneratorTest, SourceItemsNamedLikeTheTabPagesAreRefused) {
+    for (const char* taken : {"qptabs_c.html", "QPTABS_I.HTML", "qptabs_s.html"}) {
+        SCOPED_TRACE(taken);
+        QDir(tmp.filePath("Source")).removeRecursively();
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        MSHHPublishJob job = tocJob("<helpbook name=\"B\"><page name=\"A\" source=\"a.html\"/></helpbook>");
+        testfiles::write(job.sourceFolder + "/" + taken, "mine");
+        MSHHGenerator generator(job);
+        ASSERT_EQ(generator.run(), MSHHGenerator::Outcome::Finished);
+        EXPECT_EQ(generator.failures().failed(), QStringList{"SaveTabFrames"});
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        const QString detail = prompts.alerts()[0].explanation;
+        EXPECT_TRUE(detail.startsWith("Please report this PubMSHHWin.SaveTabFrames error")) << detail.toStdString();
+        EXPECT_TRUE(detail.contains("An item named \"" + QString(taken).toLower() + "\"")) << detail.toStdString();
+        EXPECT_EQ(testfiles::read(out + "/" + taken), "mine");
+        // The other tab pages are written.
+        for (const char* page : {"qptabs_c.html", "qptabs_i.html", "qptabs_s.html"}) {
+            if (QString(page).compare(taken, Qt::CaseInsensitive) != 0) {
+                EXPECT_TRUE(testfiles::read(out + "/" + page).contains("goContents")) << page;
+            }
+        }
     }
 }

@@ -223,7 +223,7 @@ TEST_F(PubTesWinTest, LocationOutcomesInBothVariants) {
     EXPECT_TRUE(QFileInfo(out + "/Help 2.vv").isFile() || !QFileInfo(out + "/Help 1.vv").exists());
 }
 
-TEST_F(PubTesWinTest, OverwriteTrashesTheOldVolumeWithTheStampFirst) {
+TEST_F(PubTesWinTest, OverwriteKeepsTheOldVolumeForTheRunToReplace) {
     testfiles::write(out + "/Help.vv", "old");
     win->VVolCheck->setChecked(true);
     win->HelpNameField->setText("Help");
@@ -231,7 +231,18 @@ TEST_F(PubTesWinTest, OverwriteTrashesTheOldVolumeWithTheStampFirst) {
     prompts.answer(out).answer(1);
     win->LocBtn_Action();
     EXPECT_EQ(win->pubfolder, out + "/Help.vv");
-    EXPECT_FALSE(QFileInfo(out + "/Help.vv").exists());
+    // The old volume stays until a new one is complete.
+    EXPECT_EQ(testfiles::read(out + "/Help.vv"), "old");
+    EXPECT_TRUE(win->replacevolume);
+    // Another choice, or leaving the volume form, forgets it.
+    win->VVolCheck->setChecked(false);
+    EXPECT_FALSE(win->replacevolume);
+}
+
+TEST_F(PubTesWinTest, OpensWithTheFirstFieldFocused) {
+    win->show();
+    QApplication::processEvents();
+    EXPECT_EQ(win->focusWidget(), win->AutosetMenu);
 }
 
 TEST_F(PubTesWinTest, TogglingVolumeForgetsTheLocation) {

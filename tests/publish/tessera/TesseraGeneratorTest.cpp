@@ -7,13 +7,24 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <map>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace {
@@ -46,6 +57,54 @@ QStringList lines(const QString& text) {
     QStringList l = text.split('\n');
     l.removeLast();  // after the last line end
     return l;
+}
+
+// Every item of a folder, hidden ones too.
+QStringList everything(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A one-page table of contents.
+XmlRef onePageBook(const char* source = "index.html") {
+    auto shared = std::make_shared<pugi::xml_document>();
+    shared->load_string("<helpbook name=\"V\"><page name=\"I\" key=\"k\"/></helpbook>");
+    shared->child("helpbook").child("page").append_attribute("source") = source;
+    return XmlRef(shared, shared->child("helpbook"));
+}
+
+// While it lives, the calling thread works without the right to read past
+// permissions (so a test run as root meets an unreadable folder too).
+class NoReadOverride {
+public:
+    NoReadOverride() {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        m_saved = syscall(SYS_capget, &m_header, m_data) == 0;
+        if (!m_saved)
+            return;
+        __user_cap_data_struct reduced[2] = {m_data[0], m_data[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[cap / 32].effective &= ~(1u << (cap % 32));
+        syscall(SYS_capset, &m_header, reduced);
+    }
+    ~NoReadOverride() {
+        if (m_saved)
+            syscall(SYS_capset, &m_header, m_data);
+    }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_data[2]{};
+    bool m_saved = false;
+};
+
+// The peak resident memory of this process in kB, or -1.
+long peakResidentKb() {
+    const QStringList lines = QString::fromLatin1(testfiles::read("/proc/self/status")).split('\n');
+    for (const QString& line : lines)
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().section(' ', 0, 0).toLong();
+    return -1;
 }
 
 bool xmllintAccepts(const QString& file) {
@@ -245,6 +304,12 @@ TEST_F(TesseraGeneratorTest, CopiedDataFileStaysInBothForms) {
         TesseraGenerator generator(j);
         ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
         EXPECT_TRUE(generator.failures().failed().contains("SaveTOCData"));
+        // The alert names the method that writes the file.
+        ASSERT_FALSE(prompts.alerts().empty());
+        const QString detail = prompts.alerts()[0].explanation;
+        EXPECT_TRUE(detail.startsWith(volume ? "Please report this PubTesWin.CreateTSVV error"
+                                             : "Please report this PubTesWin.CopyStaticItems error"))
+            << detail.toStdString();
         EXPECT_TRUE(QPGlobals::pubfinsuccess);
         EXPECT_TRUE(QPGlobals::pubfintext2.contains("tstoc.xml")) << QPGlobals::pubfintext2.toStdString();
         if (volume) {
@@ -316,4 +381,290 @@ TEST_F(TesseraGeneratorTest, BrokenLinkStopsBeforeWriting) {
     EXPECT_EQ(generator.run(), PublishGenerator::Outcome::Stopped);
     EXPECT_TRUE(QDir(out).isEmpty());
     EXPECT_FALSE(QPGlobals::pubfinsuccess);
+}
+
+TEST_F(TesseraGeneratorTest, PipesSocketsAndUnreadableItemsAreLeftOutOfAVolumeAndNamed) {
+    const QString src = tmp.path() + "/Source";
+    testfiles::write(src + "/index.html", "index");
+    testfiles::write(src + "/sub/page.html", "page");
+    testfiles::write(src + "/locked/inside.html", "inside");
+    testfiles::write(src + "/secret.html", "secret");
+    ASSERT_EQ(mkfifo(QFile::encodeName(src + "/pipe.html").constData(), 0644), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(src + "/sub/deep pipe").constData(), 0644), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(src + "/socket");
+    ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    QFile::setPermissions(src + "/locked", {});
+    QFile::setPermissions(src + "/secret.html", {});
+    QDir().mkpath(tmp.path() + "/Out");
+    TesseraPublishJob j = job(tmp.path() + "/Out/Help.vv", true);
+    j.sourceFolder = src;
+    j.helpbook = onePageBook();
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    // A run that waits on a pipe would never end: it runs beside the test,
+    // and a writer frees it when the bound passes.
+    auto run = std::async(std::launch::async, [&] {
+        NoReadOverride plainUser;
+        TesseraGenerator generator(j);
+        const auto outcome = generator.run();
+        return std::make_pair(outcome, generator.failures().failed());
+    });
+    if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        for (const QString& pipe : {src + "/pipe.html", src + "/sub/deep pipe"})
+            ::close(::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK));
+        ADD_FAILURE() << "the run waited on a pipe";
+    }
+    const auto [outcome, failed] = run.get();
+    ::close(sock);
+    QFile::setPermissions(src + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(outcome, PublishGenerator::Outcome::Finished);
+    EXPECT_EQ(failed, QStringList{"AddFileToTSVV"});
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "Your Virtual Volume could not be created.");
+    const QString detail = prompts.alerts()[0].explanation;
+    EXPECT_TRUE(detail.contains("PubTesWin.AddFileToTSVV")) << detail.toStdString();
+    const QStringList named{
+        src + "/locked could not be read.",
+        src + "/pipe.html is not a file or folder and was not added.",
+        src + "/secret.html could not be read: Permission denied",
+        src + "/socket is not a file or folder and was not added.",
+        src + "/sub/deep pipe is not a file or folder and was not added.",
+    };
+    for (const QString& line : named)
+        EXPECT_TRUE(detail.contains(line)) << line.toStdString() << "\n" << detail.toStdString();
+    QStringList names;
+    for (const auto& e : readVolume(tmp.path() + "/Out/Help.vv"))
+        names.append(e.first);
+    EXPECT_EQ(names, (QStringList{"index.html", "locked/", "sub/", "sub/page.html", "tsindex.xml", "tstoc.xml"}));
+}
+
+TEST_F(TesseraGeneratorTest, AVolumeReadsItsFilesFromDiskAsItIsWritten) {
+    // A large (sparse) file must not be held in memory while the volume is
+    // written: the peak resident size grows by far less than the file.
+    if (!QFile("/proc/self/clear_refs").open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    const QString src = tmp.path() + "/Source";
+    testfiles::write(src + "/index.html", "index");
+    QFile big(src + "/media.bin");
+    constexpr qint64 size = qint64(384) << 20;
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(size));
+    big.close();
+    QDir().mkpath(tmp.path() + "/Out");
+    TesseraPublishJob j = job(tmp.path() + "/Out/Help.vv", true);
+    j.sourceFolder = src;
+    j.helpbook = onePageBook();
+    {
+        QFile reset("/proc/self/clear_refs");
+        ASSERT_TRUE(reset.open(QIODevice::WriteOnly));
+        reset.write("5");
+    }
+    const long before = peakResidentKb();
+    TesseraGenerator generator(j);
+    ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+    const long grown = peakResidentKb() - before;
+    EXPECT_FALSE(generator.failures().any());
+    EXPECT_LT(grown, 96 * 1024) << "peak grew by " << grown << " kB";
+    zip_t* z = zip_open(QFile::encodeName(tmp.path() + "/Out/Help.vv").constData(), ZIP_RDONLY, nullptr);
+    ASSERT_TRUE(z);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(z, "media.bin", 0, &st), 0);
+    EXPECT_EQ(qint64(st.size), size);
+    zip_close(z);
+}
+
+TEST_F(TesseraGeneratorTest, OverwriteTrashesTheOldVolumeOnlyOnceTheNewOneIsComplete) {
+    const QString out = tmp.path() + "/Out";
+    const QString path = out + "/Help.vv";
+    QDir().mkpath(QDir::homePath() + "/.local/share");
+    const QString trash = QDir::homePath() + "/.local/share/Trash/files";
+    struct Case {
+        const char* what;
+        bool replace;
+        bool oldHoldsTheSource;  // the old item is a folder holding the source folder
+        bool replaced;
+    } cases[] = {
+        {"not asked to replace", false, false, false},
+        {"the old item holds the source folder", true, true, false},
+        {"replaced", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(out).removeRecursively();
+        QDir(trash).removeRecursively();
+        const QString src = c.oldHoldsTheSource ? path + "/Source" : tmp.path() + "/Source";
+        testfiles::write(src + "/index.html", "index");
+        if (!c.oldHoldsTheSource)
+            testfiles::write(path, "old volume");
+        TesseraPublishJob j = job(path, true);
+        j.sourceFolder = src;
+        j.helpbook = onePageBook();
+        j.replaceExisting = c.replace;
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        TesseraGenerator generator(j);
+        ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+        EXPECT_EQ(generator.failures().failed().contains("CreateTSVV"), !c.replaced);
+        EXPECT_EQ(everything(out).filter(QRegularExpression("^\\.")), QStringList()) << "no hidden leftovers";
+        if (c.replaced) {
+            EXPECT_EQ(readVolume(path).count("index.html"), 1u);
+            const QStringList trashed = everything(trash);
+            ASSERT_EQ(trashed.size(), 1);
+            EXPECT_TRUE(QRegularExpression("^ \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\dHelp\\.vv$")
+                            .match(trashed[0])
+                            .hasMatch())
+                << trashed[0].toStdString();
+            EXPECT_EQ(testfiles::read(trash + "/" + trashed[0]), "old volume");
+        } else {
+            EXPECT_TRUE(everything(trash).isEmpty());
+            if (c.oldHoldsTheSource)
+                EXPECT_EQ(testfiles::read(src + "/index.html"), "index");
+            else
+                EXPECT_EQ(testfiles::read(path), "old volume");
+        }
+    }
+}
+
+TEST(ZipVolumeTest, AFailedOrAbandonedVolumeLeavesNothing) {
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + "/Out";
+    QDir().mkpath(folder);
+    testfiles::write(tmp.path() + "/page.html", "page");
+    QString error;
+    {
+        // Abandoned before it was written.
+        ZipVolume volume;
+        ASSERT_TRUE(volume.create(folder + "/Help.vv", error));
+        ASSERT_TRUE(volume.addDiskFile("page.html", tmp.path() + "/page.html", error));
+    }
+    EXPECT_TRUE(everything(folder).isEmpty());
+    {
+        // A file gone before it was read: the writing fails and names it.
+        ZipVolume volume;
+        testfiles::write(tmp.path() + "/gone.html", "gone");
+        ASSERT_TRUE(volume.create(folder + "/Help.vv", error));
+        ASSERT_TRUE(volume.addDiskFile("gone.html", tmp.path() + "/gone.html", error));
+        QFile::remove(tmp.path() + "/gone.html");
+        EXPECT_FALSE(volume.finish(error));
+        EXPECT_TRUE(error.startsWith(tmp.path() + "/gone.html could not be read")) << error.toStdString();
+    }
+    EXPECT_TRUE(everything(folder).isEmpty());
+    {
+        // Finished, but the way is not cleared.
+        ZipVolume volume;
+        ASSERT_TRUE(volume.create(folder + "/Help.vv", error));
+        ASSERT_TRUE(volume.addDiskFile("page.html", tmp.path() + "/page.html", error));
+        ASSERT_TRUE(volume.finish(error));
+        EXPECT_FALSE(volume.place(error, [&](QString& e) {
+            EXPECT_TRUE(QFileInfo(volume.hiddenPath()).fileName().startsWith(".Help.vv."));
+            EXPECT_EQ(readVolume(volume.hiddenPath()).at("page.html"), "page");
+            e = "in the way";
+            return false;
+        }));
+        EXPECT_EQ(error, "in the way");
+    }
+    EXPECT_TRUE(everything(folder).isEmpty());
+    // An item at the path is never replaced.
+    testfiles::write(folder + "/Help.vv", "mine");
+    ZipVolume volume;
+    ASSERT_TRUE(volume.create(folder + "/Help.vv", error));
+    ASSERT_TRUE(volume.addFile("a.html", "a", error));
+    ASSERT_TRUE(volume.finish(error));
+    EXPECT_FALSE(volume.place(error));
+    EXPECT_EQ(everything(folder), QStringList{"Help.vv"});
+    EXPECT_EQ(testfiles::read(folder + "/Help.vv"), "mine");
+}
+
+// Run by the next test in a process of its own, which it kills while the
+// volume is being written.
+TEST(ZipVolumeTest, KilledWriter) {
+    const QString folder = qEnvironmentVariable("QP_VOLUME_KILL_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by KillWhileWritingLeavesNothing";
+    ZipVolume volume;
+    QString error;
+    ASSERT_TRUE(volume.create(folder + "/Out/Help.vv", error));
+    ASSERT_TRUE(volume.addDiskFile("media.bin", folder + "/media.bin", error));
+    volume.setProgress([](double share) {
+        if (share <= 0)
+            return;
+        std::fputs("writing\n", stdout);
+        std::fflush(stdout);
+        char c;
+        while (::read(0, &c, 1) != 0) {
+        }  // until killed
+    });
+    volume.finish(error);
+}
+
+TEST(ZipVolumeTest, KillWhileWritingLeavesNothing) {
+    if (qEnvironmentVariableIsSet("QP_VOLUME_KILL_FOLDER"))
+        GTEST_SKIP();
+    QTemporaryDir tmp;
+    QDir().mkpath(tmp.path() + "/Out");
+    QFile big(tmp.path() + "/media.bin");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(qint64(64) << 20));
+    big.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QP_VOLUME_KILL_FOLDER", tmp.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ZipVolumeTest.KilledWriter"});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    while (!said.contains("writing\n") && child.waitForReadyRead(60000))
+        said += child.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("writing\n")) << said.toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(everything(tmp.path() + "/Out"), QStringList());
+}
+
+TEST_F(TesseraGeneratorTest, GeneratedNamesIgnoreLetterCase) {
+    const QString src = tmp.path() + "/Source";
+    testfiles::write(src + "/index.html", "index");
+    testfiles::write(src + "/TSTOC.XML", "mine");
+    testfiles::write(src + "/code_for_tessera.TXT", "my code");
+    for (const bool volume : {false, true}) {
+        SCOPED_TRACE(volume);
+        const QString parent = tmp.path() + (volume ? "/OutV" : "/OutF");
+        const QString out = parent + (volume ? "/Help.vv" : "/Help");
+        QDir().mkpath(volume ? parent : out);
+        if (volume)
+            testfiles::write(parent + "/CODE_FOR_TESSERA.txt", "another project's code");
+        TesseraPublishJob j = job(out, volume);
+        j.sourceFolder = src;
+        j.helpbook = onePageBook();
+        ScriptedPrompts prompts;
+        prompts.answer(1).answer(1);
+        TesseraGenerator generator(j);
+        ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+        EXPECT_TRUE(generator.failures().failed().contains("SaveTOCData"));
+        if (volume) {
+            const auto entries = readVolume(out);
+            EXPECT_EQ(entries.count("tstoc.xml"), 0u);
+            EXPECT_EQ(entries.at("TSTOC.XML"), "mine");
+            EXPECT_EQ(generator.codeFile, parent + "/Code_for_Tessera 1.txt");
+            EXPECT_EQ(testfiles::read(parent + "/CODE_FOR_TESSERA.txt"), "another project's code");
+            EXPECT_FALSE(generator.failures().failed().contains("SaveKilnCode"));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(out + "/tstoc.xml"));
+            EXPECT_FALSE(QFileInfo::exists(out + "/Code_for_Tessera.txt"));
+            EXPECT_EQ(testfiles::read(out + "/code_for_tessera.TXT"), "my code");
+            EXPECT_TRUE(generator.failures().failed().contains("SaveKilnCode"));
+        }
+    }
+}
+
+TEST_F(TesseraGeneratorTest, AFailedCopyNamesOnlyTheSourceFiles) {
+    // A help folder copies the source files only: no images, no logo.
+    StepFailures failures("PubTesWin");
+    failures.record("CopyStaticItems");
+    const QString detail = TesseraGenerator::finishDetail(failures, false);
+    EXPECT_TRUE(detail.startsWith("These steps failed: copying the source files.")) << detail.toStdString();
+    EXPECT_FALSE(detail.contains("images"));
 }

@@ -389,3 +389,42 @@ TEST_F(WebGeneratorTest, OmissionSettingsAndTheLogoCopy) {
         EXPECT_FALSE(QFileInfo::exists(out + "/logo.gif"));
     }
 }
+
+TEST_F(WebGeneratorTest, LineBreaksInNamesAreSpacesInTheContextList) {
+    ScriptedPrompts prompts;
+    WebPublishJob job = tocJob("<helpbook><page name=\"Main\" source=\"m.html\"/>"
+                               "<page name=\"Line&#10;break&#13;&#10;here&#13;too\" source=\"b.html\"/></helpbook>");
+    for (const char* page : {"m.html", "b.html"})
+        testfiles::write(job.sourceFolder + "/" + page, "page");
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    const QStringList list = QString::fromUtf8(testfiles::read(out + "/Context-Sensitive Help.txt")).split('\n');
+    EXPECT_TRUE(list.contains("index_b.html = Line break here too")) << list.join("|").toStdString();
+}
+
+TEST_F(WebGeneratorTest, SourceItemsNamedLikeTheToolbarPagesAreRefused) {
+    for (const char* taken : {"qptoolbar_c.html", "QPTOOLBAR_I.HTML", "qptoolbar_s.html"}) {
+        SCOPED_TRACE(taken);
+        QDir(tmp.filePath("Source")).removeRecursively();
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        WebPublishJob job = tocJob("<helpbook><page name=\"A\" source=\"a.html\"/></helpbook>");
+        testfiles::write(job.sourceFolder + "/a.html", "page");
+        testfiles::write(job.sourceFolder + "/" + taken, "mine");
+        WebGenerator generator(job);
+        ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+        EXPECT_EQ(generator.failures().failed(), QStringList{"SaveNavBar"});
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        const QString detail = prompts.alerts()[0].explanation;
+        EXPECT_TRUE(detail.startsWith("Please report this PubWebWin.SaveNavBar error")) << detail.toStdString();
+        EXPECT_TRUE(detail.contains("An item named \"" + QString(taken).toLower() + "\"")) << detail.toStdString();
+        EXPECT_EQ(testfiles::read(out + "/" + taken), "mine");
+        for (const char* page : {"qptoolbar_c.html", "qptoolbar_i.html", "qptoolbar_s.html"}) {
+            if (QString(page).compare(taken, Qt::CaseInsensitive) != 0) {
+                EXPECT_TRUE(testfiles::read(out + "/" + page).contains("goContents")) << page;
+            }
+        }
+    }
+}
