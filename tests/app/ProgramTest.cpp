@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -28,16 +29,28 @@ protected:
 
     void start(QProcess& p, const QStringList& args = {}) { ASSERT_TRUE(home.start(p, args)); }
 
+    // Starts the program and waits until its event loop runs (its signal
+    // handlers and its single-instance server are then in place): the
+    // window report is first written from the loop.
+    void startRunning(QProcess& p) {
+        const QString report = home.path() + "/windows.txt";
+        ASSERT_TRUE(home.start(p, {}, {{"QUILLPATH_WINDOWS", report}}));
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(report) && p.state() == QProcess::Running && t.elapsed() < 60000)
+            QThread::msleep(20);
+        ASSERT_TRUE(QFile::exists(report)) << "the program did not start its event loop";
+    }
+
     Home home;
 };
 
 }  // namespace
 
-TEST_F(ProgramTest, SigtermAfterTwoSecondsLeavesTheFourFiles) {
+TEST_F(ProgramTest, SigtermWhileRunningLeavesTheFourFiles) {
     ASSERT_TRUE(QDir().mkpath(home.config()));  // exists and is empty: no first run
     QProcess program;
-    start(program);
-    QThread::sleep(2);
+    startRunning(program);
     ASSERT_EQ(program.state(), QProcess::Running);
     program.terminate();  // SIGTERM
     ASSERT_TRUE(program.waitForFinished(10000));
@@ -54,8 +67,7 @@ TEST_F(ProgramTest, SecondLaunchHandsTheProjectToTheRunningProgram) {
     XMLGlobals::StartupPrefs();
     ASSERT_TRUE(QDir().mkpath(home.config()));
     QProcess first;
-    start(first);
-    QThread::sleep(1);
+    startRunning(first);
     ASSERT_EQ(first.state(), QProcess::Running);
 
     // A project made the way the program makes one (headless here).
