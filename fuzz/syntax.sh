@@ -3,9 +3,9 @@
 # definition, then lines are coloured with it (fuzz/syntax/FuzzSyntax.cpp).
 #   scripts/fuzz syntax [SECONDS (60)]
 # Builds with clang, libFuzzer, ASan and UBSan in build-fuzz-syntax; starts
-# from the definition fixtures as its corpus (kept in build-fuzz-syntax/corpus,
-# crashes land in build-fuzz-syntax/crashes). Exits 0 when the run found
-# nothing.
+# from the definition fixtures and fuzz/syntax/seeds as its corpus (kept in
+# build-fuzz-syntax/corpus, crashes land in build-fuzz-syntax/crashes). Exits
+# 0 when the run found nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -24,6 +24,8 @@ clang++ -std=c++20 -g -O1 -fPIC -DQT_NO_KEYWORDS -Isrc \
 
 mkdir -p "$build/corpus" "$build/crashes"
 cp tests/fixtures/editor/model/*.xml tests/fixtures/core/*syntax*.xml "$build/corpus/"
+# Hand-made inputs for faults found before.
+cp fuzz/syntax/seeds/*.xml "$build/corpus/"
 
 # shellcheck source=fuzz/common.bash
 source fuzz/common.bash

@@ -11,13 +11,17 @@
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +39,9 @@ QLabel* label(QWidget* parent, const QString& text, const QRect& rect, int size)
 }
 
 constexpr int kColumnWidth = 230;
+// Far taller than any screen (such a dialog is refused) and far from int's
+// limits, so row and block heights never overflow.
+constexpr qint64 kPlaceLimit = 1'000'000;
 
 }  // namespace
 
@@ -57,10 +64,16 @@ CodePlugin::CodePlugin(QWidget* parent) : QDialog(parent) {
     AuthorName->setStyleSheet(QStringLiteral("color: #000099"));
     AuthorName->setCursor(Qt::PointingHandCursor);
     AuthorName->installEventFilter(this);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setGeometry(296, 362, 90, 20);
-    ApplyBtn = new QPushButton(QStringLiteral("Insert"), this);
-    ApplyBtn->setGeometry(398, 362, 90, 20);
+    ButtonBox = new QDialogButtonBox(this);
+    ApplyBtn = ButtonBox->addButton(QStringLiteral("Insert"), QDialogButtonBox::AcceptRole);
+    CancelBtn = ButtonBox->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    for (QPushButton* button : {ApplyBtn, CancelBtn}) {
+        button->setFont(systemFont(12));
+        button->setFixedSize(90, 20);
+    }
+    ButtonBox->layout()->setContentsMargins(0, 0, 0, 0);
+    ButtonBox->layout()->setSpacing(12);
+    ButtonBox->setGeometry(296, 362, 192, 20);
     ApplyBtn->setDefault(true);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ApplyBtn, &QPushButton::clicked, this, &CodePlugin::ApplyBtn_Action);
@@ -81,10 +94,10 @@ QLineEdit* CodePlugin::addRow(int index, const QString& text, const QString& att
     if (winkind == 3)
         return nullptr;
     const int left = LeftMarker(index);
-    nextstart += left == 12 ? 30 : -20;
+    advance(left == 12 ? 30 : -20);
     auto* rowLabel = label(this, text, {left, nextstart, kColumnWidth, 17}, 12);
     rowLabel->show();
-    nextstart += 20;
+    advance(20);
     auto* field = new QLineEdit(this);
     field->setFont(systemFont(12));
     field->setGeometry(left, nextstart, fieldWidth, 20);
@@ -92,6 +105,10 @@ QLineEdit* CodePlugin::addRow(int index, const QString& text, const QString& att
     TextField[index] = field;
     AttNameDict[index] = attribute;
     return field;
+}
+
+void CodePlugin::advance(qint64 delta) {
+    nextstart = int(std::clamp(nextstart + delta, -kPlaceLimit, kPlaceLimit));
 }
 
 QLineEdit* CodePlugin::fieldFor(int index) const {
@@ -175,7 +192,8 @@ void CodePlugin::AddListInsert(int index, const QString& text, const QString& at
 void CodePlugin::AddTextBlock(int index, int height, const QString& text) {
     if (winkind != 3)
         return;
-    nextstart += index == 1 ? 30 : 10;
+    advance(index == 1 ? 30 : 10);
+    const int blockHeight = int(std::clamp<qint64>(height, 0, kPlaceLimit));
     auto* block = new QPlainTextEdit(this);
     block->setFont(QFont(QStringLiteral("Verdana"), 11));
     block->setTabChangesFocus(false);
@@ -183,21 +201,21 @@ void CodePlugin::AddTextBlock(int index, int height, const QString& text) {
     block->setPlainText(QString(text)
                             .replace(QLatin1Char('^'), QLatin1Char('"'))
                             .replace(QLatin1String("||"), QLatin1String("\n")));
-    block->setGeometry(12, nextstart, 476, height);
+    block->setGeometry(12, nextstart, 476, blockHeight);
     block->show();
     BlockField[index] = block;
     AttNameDict[index] = QStringLiteral("tblock");
-    nextstart += height;
+    advance(blockHeight);
 }
 
 void CodePlugin::CheckForCSS() {
     if (winkind != 2)
         return;
-    nextstart += 30;
+    advance(30);
     CSSLabel->setText(htmltag);
     CSSLabel->setGeometry(12, nextstart, 476, 17);
     CSSLabel->show();
-    nextstart += 20;
+    advance(20);
     CSSField->setGeometry(12, nextstart, 476, 20);
     CSSField->clear();
     CSSField->show();
@@ -208,8 +226,42 @@ void CodePlugin::PlugResize() {
     setFixedSize(500, height);
     AuthorLabel->move(12, height - 41);
     AuthorName->move(12, height - 26);
-    CancelBtn->move(296, height - 37);
-    ApplyBtn->move(398, height - 37);
+    ButtonBox->move(296, height - 37);
+    ButtonBox->layout()->activate();
+}
+
+void CodePlugin::focusFirstRow() {
+    QList<QWidget*> chain;
+    if (winkind == 2 && !CSSField->isHidden())
+        chain << CSSField;
+    const auto companions = [&chain](const auto& family, int index) {
+        for (auto* control : family)
+            if (control->dspindex == index)
+                chain << control;
+    };
+    for (const auto& [index, field] : TextField) {
+        if (!field)
+            continue;
+        chain << field;
+        companions(FileBtn, index);
+        companions(ListBtn, index);
+        companions(InsertBtn, index);
+    }
+    for (const auto& [index, block] : BlockField)
+        if (block)
+            chain << block;
+    chain << ApplyBtn << CancelBtn;
+    // The box makes its first button its focus proxy, which would make the
+    // box a tab stop of its own on the way round.
+    ButtonBox->setFocusProxy(nullptr);
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i], chain[i + 1]);
+    chain.first()->setFocus(Qt::OtherFocusReason);
+}
+
+bool CodePlugin::fitsScreen() const {
+    const QScreen* shownOn = screen();
+    return !shownOn || height() <= shownOn->availableGeometry().height();
 }
 
 std::optional<QString> CodePlugin::insertionText() const {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -62,6 +63,13 @@ public:
     Q_INVOKABLE void PlugResize();
     Q_INVOKABLE int LeftMarker(int index) const;
 
+    // After the script: the first row's field takes the focus, and Tab goes
+    // through the rows in index order (each field, then its companion), then
+    // Insert, then Cancel.
+    void focusFirstRow();
+    // Whether the sized dialog fits the screen it opens on.
+    bool fitsScreen() const;
+
     // The markup "Insert" writes for the rows; nothing for a CSS rule
     // without its selector; empty for a kind that inserts nothing.
     std::optional<QString> insertionText() const;
@@ -77,6 +85,9 @@ public:
     QLineEdit* CSSField = nullptr;
     QLabel* AuthorLabel = nullptr;
     QLabel* AuthorName = nullptr;
+    // Insert (accept role, the default button) and Cancel (reject role), in
+    // the desktop's order.
+    QDialogButtonBox* ButtonBox = nullptr;
     QPushButton* ApplyBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     // The companion controls, in creation order.
@@ -93,4 +104,6 @@ private:
     // Places the label and text field of a row; false in a text-block dialog.
     QLineEdit* addRow(int index, const QString& label, const QString& attribute, int fieldWidth);
     QLineEdit* fieldFor(int index) const;
+    // Moves nextstart, kept within bounds however large the script's numbers.
+    void advance(qint64 delta);
 };

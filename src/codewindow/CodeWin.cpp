@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -74,6 +75,15 @@ QString insertMenuOf(const QString& button) {
     return menus.value(button);
 }
 
+// The area below the toolbar: the header bars, the editor and its scroll
+// bars. The window's size is this area's, as its layout gives it.
+class CodeWinContent : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {700, 400}; }
+    QSize minimumSizeHint() const override { return {700, 300}; }
+};
+
 }  // namespace
 
 // --- Creation ------------------------------------------------------------------
@@ -82,10 +92,8 @@ CodeWin::CodeWin(QWidget* parent) : QMainWindow(parent), Plugins(*this, this) {
     setObjectName(QStringLiteral("CodeWin"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Document[*]"));
-    setMinimumSize(300, 200);
-    resize(700, 400);
 
-    auto* content = new QWidget(this);
+    auto* content = new CodeWinContent(this);
     content->installEventFilter(this);
     setCentralWidget(content);
 
@@ -152,6 +160,10 @@ CodeWin::CodeWin(QWidget* parent) : QMainWindow(parent), Plugins(*this, this) {
     windowList().append(this);
     AddMenuHandlers();
     Event_Open();
+    // Menubar and toolbar come on top of the content's 700 x 400 (at least
+    // 700 x 300).
+    layout()->activate();
+    resize(sizeHint());
 }
 
 CodeWin::~CodeWin() {
@@ -457,8 +469,11 @@ void CodeWin::chooseCharSet(const QString& name) {
     const QString text = PageCharSets::rewriteTag(DocField->Text(), set.shown);
     const PageEncoded encoded = PageCharSets::encode(set, text);
     if (!encoded.ok) {
-        QPGlobals::AlertWarning(PageCharSets::unencodableMessage(set.shown),
-                                PageCharSets::unencodableExplanation(encoded.badLine));
+        // The line as the user sees it, before the tag would be rewritten.
+        const PageEncoded shown = PageCharSets::encode(set, DocField->Text());
+        QPGlobals::AlertWarning(
+            PageCharSets::unencodableMessage(set.shown),
+            PageCharSets::unencodableExplanation(shown.ok ? encoded.badLine : shown.badLine));
         return;
     }
     DefineCharVars(set);
@@ -654,10 +669,11 @@ void CodeWin::BuildCViewerMenu() {
 }
 
 void CodeWin::BuildPluginMenus() {
-    MenuGlobals::ClearPluginMenus();
+    // A missing plugin folder leaves the menus as they are.
     const auto menus = PluginFiles::buildMenus(QPGlobals::codepluginsdir);
     if (!menus)
         return;
+    MenuGlobals::ClearPluginMenus();
     for (const PluginFiles::Menu& menu : *menus)
         for (const QString& name : menu.names)
             MenuGlobals::AddPluginMenu(name, menu.category, menu.category + QStringLiteral("Menu"));

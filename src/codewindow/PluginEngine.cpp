@@ -5,6 +5,7 @@
 #include <QJSEngine>
 #include <QMetaMethod>
 #include <QObject>
+#include <QStringList>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -16,11 +17,14 @@ QString PluginEngine::timeoutMessage() {
 }
 
 QString PluginEngine::Error::headline() const {
+    QString text = QStringLiteral("Plugin Error: ");
     if (compile)
-        return QStringLiteral("Plugin Error: ") + QString::number(number) + QStringLiteral(", ") +
-               message + QStringLiteral(" at Line ") + QString::number(line);
-    return QStringLiteral("Plugin Error: ") + message + QStringLiteral(" at Line ") +
-           QString::number(line);
+        text += QString::number(number) + QStringLiteral(", ");
+    text += message;
+    // An interrupted run has no line to name.
+    if (line > 0)
+        text += QStringLiteral(" at Line ") + QString::number(line);
+    return text;
 }
 
 bool PluginEngine::run(QObject* context, const QString& source) {
@@ -50,7 +54,10 @@ bool PluginEngine::run(QObject* context, const QString& source) {
             engine.setInterrupted(true);
         }
     });
-    const QJSValue result = engine.evaluate(source, QString(), 1);
+    // The stack trace is filled whenever the run ends in an exception, also
+    // for a thrown value that is not an Error.
+    QStringList trace;
+    const QJSValue result = engine.evaluate(source, QString(), 1, &trace);
     {
         std::lock_guard lock(mutex);
         done = true;
@@ -58,17 +65,21 @@ bool PluginEngine::run(QObject* context, const QString& source) {
     finished.notify_all();
     watchdog.join();
 
-    if (!timedOut && !result.isError())
+    if (!timedOut && trace.isEmpty() && !result.isError())
         return true;
     Error error;
     if (timedOut) {
         error.message = timeoutMessage();
-        error.line = result.property(QStringLiteral("lineNumber")).toInt();
     } else {
         error.compile = result.errorType() == QJSValue::SyntaxError;
         error.number = int(result.errorType());
-        error.message = result.property(QStringLiteral("message")).toString();
-        error.line = result.property(QStringLiteral("lineNumber")).toInt();
+        const QJSValue message = result.property(QStringLiteral("message"));
+        error.message = result.isObject() && !message.isUndefined() ? message.toString()
+                                                                    : result.toString();
+        const QJSValue line = result.property(QStringLiteral("lineNumber"));
+        // Frames read "function:line:column:file", the innermost first.
+        error.line = line.isNumber() ? line.toInt()
+                                     : trace.value(0).section(QLatin1Char(':'), 1, 1).toInt();
     }
     lastError = error;
     QPGlobals::AlertWarning(error.headline(), QStringLiteral("Please report this error to the Plugin Author."));

@@ -13,7 +13,7 @@ class PluginEngine {
 public:
     struct Error {
         bool compile = false;
-        int line = 0;
+        int line = 0;  // 0: none (the headline then names no line)
         int number = 0;  // compile errors: the engine's error type
         QString message;
         QString headline() const;
@@ -23,8 +23,9 @@ public:
     static std::chrono::milliseconds timeLimit;
     static QString timeoutMessage();
 
-    // Runs the source with the context; true when it ran to its end ("run
-    // state 2"). An error is warned about and kept in lastError.
+    // Runs the source with the context; true when it ran to its end. A
+    // compile error, any exception (whatever value was thrown) and the
+    // watchdog's stop are warned about and kept in lastError.
     bool run(QObject* context, const QString& source);
 
     std::optional<Error> lastError;

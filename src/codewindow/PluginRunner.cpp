@@ -7,6 +7,12 @@
 
 #include <memory>
 
+namespace {
+
+const QString kCannotOpen = QStringLiteral("The selected plugin cannot be opened.");
+
+}  // namespace
+
 PluginRunner::PluginRunner(PluginTarget& target, QWidget* window)
     : m_target(target), m_window(window) {}
 
@@ -30,7 +36,7 @@ void PluginRunner::LoadPlugin(const QString& pluginFolder, const QString& name,
     const auto source = PluginFiles::read(PluginFiles::pluginPath(pluginFolder, category, name));
     if (!source) {
         QPGlobals::AlertWarning(
-            QStringLiteral("The selected plugin cannot be opened."),
+            kCannotOpen,
             QStringLiteral("The plugin file is either missing, invalid or corrupt. Check to make "
                            "sure the plugin is compatible and has not been moved or deleted."));
         return;
@@ -48,6 +54,13 @@ void PluginRunner::LoadPlugin(const QString& pluginFolder, const QString& name,
     dialog->CheckForCSS();
     PlugEngine.run(dialog.get(), source->dialogScript);
     dialog->PlugResize();
+    if (!dialog->fitsScreen()) {
+        QPGlobals::AlertWarning(kCannotOpen,
+                                QStringLiteral("Its dialog is taller than the screen. Please report "
+                                               "this error to the Plugin Author."));
+        return;
+    }
+    dialog->focusFirstRow();
     dialog->markedtext = m_target.selectedText();
     dialog->PlugParent = &m_target;
     Prompts::current().runModal(dialog.get());

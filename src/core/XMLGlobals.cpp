@@ -4,10 +4,12 @@
 #include "core/QPGlobals.h"
 #include "core/TextEncoding.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -162,6 +164,20 @@ bool EnsureCodeFont() {
     return false;
 }
 
+namespace {
+
+// One rule wherever the code font is set, by the defaults or by loading: a
+// font that is not installed becomes "System". Without a GUI no font is
+// known (and none is shown), so the name stays.
+void keepInstalledCodeFont() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (!EnsureCodeFont())
+        QPGlobals::codefont = QStringLiteral("System");
+}
+
+}  // namespace
+
 void EnsureCodeColors() {
     using namespace QPGlobals;
     struct Component {
@@ -199,6 +215,7 @@ void SetDefaultPrefs(bool save) {
     codetenc = QStringLiteral("UTF-8");
     codeplat = 0;
     codefont = QStringLiteral("Verdana");
+    keepInstalledCodeFont();
     codesize = 11;
     qppubset = 1;
     pubomitdot = 1;
@@ -344,8 +361,7 @@ void LoadPrefs(const QString& file) {
         }
 
         EnsureCodeColors();
-        if (!EnsureCodeFont())
-            codefont = QStringLiteral("System");
+        keepInstalledCodeFont();
         EnsureCodeSize();
     } catch (const std::exception&) {
         SetDefaultPrefs(false);

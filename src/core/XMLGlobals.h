@@ -43,7 +43,8 @@ void EnsureCodeColors();
 // --- Preferences file -----------------------------------------------------
 
 // Assigns every stored setting its default; with save true, then writes the
-// preferences file.
+// preferences file. The code font's default follows the loader's rule:
+// "Verdana" when installed, else "System".
 void SetDefaultPrefs(bool save);
 // The complete text of the preferences file for the current values.
 QByteArray PrefsFileText();

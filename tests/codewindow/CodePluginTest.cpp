@@ -1,3 +1,4 @@
+#include "app/MenuGlobals.h"
 #include "app/PlugFileBtn.h"
 #include "app/PlugInsertBtn.h"
 #include "app/PlugListBtn.h"
@@ -6,14 +7,21 @@
 #include "codewindow/PluginEngine.h"
 #include "codewindow/PluginFiles.h"
 #include "codewindow/PluginRunner.h"
+#include "core/ExternalUrl.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QDirIterator>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -71,6 +79,14 @@ protected:
     QTemporaryDir dir;
 };
 
+// A control's place in its dialog (the buttons stand in a button box).
+int top(const QWidget* w) {
+    return w->mapTo(w->window(), QPoint()).y();
+}
+int x(const QWidget* w) {
+    return w->mapTo(w->window(), QPoint()).x();
+}
+
 bool parsesAsMarkup(const QString& text) {
     pugi::xml_document doc;
     const QByteArray wrapped = ("<r>" + text + "</r>").toUtf8();
@@ -80,6 +96,164 @@ bool parsesAsMarkup(const QString& text) {
 }
 
 }  // namespace
+
+// Every shipped plugin, given the values a user typically enters (through
+// the row's colour well, pop-up or file button where it has one), writes
+// exactly this markup.
+TEST_F(PluginTest, EveryShippedPluginWritesItsExpectedMarkup) {
+    struct Case {
+        const char* plugin;  // "Category/Name"
+        QString selection;
+        std::map<int, QString> values;  // row or block index -> value
+        QString selector;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"CSS/Background Rule", "", {{1, "#FFFFFF"}, {2, "url(picture.png)"}, {3, "no-repeat"}}, "body",
+         "body { background-color: #FFFFFF; background-image: url(picture.png); "
+         "background-repeat: no-repeat; }"},
+        {"CSS/Box Rule", "", {{1, "0 auto"}, {2, "4px"}, {3, "1px solid #CCCCCC"}, {4, "80%"}}, "div.box",
+         "div.box { margin: 0 auto; padding: 4px; border: 1px solid #CCCCCC; width: 80%; }"},
+        {"CSS/Link Rule", "", {{1, "#0033FF"}, {2, "underline"}}, "a:hover",
+         "a:hover { color: #0033FF; text-decoration: underline; }"},
+        {"CSS/List Rule", "", {{1, "square"}, {2, "inside"}}, "ul.steps",
+         "ul.steps { list-style-type: square; list-style-position: inside; }"},
+        {"CSS/Print Media Block", "", {}, "", "@media print {\n  body { font-size: 11pt; }\n}\n"},
+        {"CSS/Text Rule", "", {{1, "Verdana, sans-serif"}, {2, "12px"}, {3, "#333333"}, {4, "bold"}}, "h1",
+         "h1 { font-family: Verdana, sans-serif; font-size: 12px; color: #333333; font-weight: bold; }"},
+        {"Format/Bold", "Save", {}, "", "<strong>Save</strong>"},
+        {"Format/Code", "main()", {}, "", "<code>main()</code>"},
+        {"Format/Heading", "Getting Started", {{1, "start"}}, "", "<h2 id=\"start\">Getting Started</h2>"},
+        {"Format/Italic", "note", {}, "", "<em>note</em>"},
+        {"Format/Line Break", "", {}, "", "<br>"},
+        {"Format/Paragraph", "Text.", {{1, "intro"}, {2, "text-align: center"}}, "",
+         "<p class=\"intro\" style=\"text-align: center\">Text.</p>"},
+        {"Forms/Button", "Send", {{1, "submit"}, {2, "send"}}, "",
+         "<button type=\"submit\" name=\"send\">Send</button>"},
+        {"Forms/Check Box", "", {{2, "agree"}, {3, "yes"}}, "",
+         "<input type=\"checkbox\" name=\"agree\" value=\"yes\">"},
+        {"Forms/Form", "", {{1, "search.php"}, {2, "get"}}, "",
+         "<form action=\"search.php\" method=\"get\"></form>"},
+        {"Forms/Label", "Name", {{1, "name"}}, "", "<label for=\"name\">Name</label>"},
+        {"Forms/Pop-up Menu", "", {}, "",
+         "<select name=\"choice\">\n<option>One</option>\n<option>Two</option>\n"
+         "<option>Three</option>\n</select>\n"},
+        {"Forms/Text Input", "", {{2, "q"}, {3, "30"}}, "", "<input type=\"text\" name=\"q\" size=\"30\">"},
+        {"Objects/Anchor", "", {{1, "top"}}, "", "<a id=\"top\"></a>"},
+        {"Objects/Audio", "", {{1, "media/chime.mp3"}}, "",
+         "<audio src=\"media/chime.mp3\" controls=\"controls\"></audio>"},
+        {"Objects/Horizontal Rule", "", {}, "", "<hr>"},
+        {"Objects/Link", "Index", {{1, "pages/index.html"}, {2, "_blank"}, {3, "The index"}}, "",
+         "<a href=\"pages/index.html\" target=\"_blank\" title=\"The index\">Index</a>"},
+        {"Objects/Picture", "", {{1, "images/logo.png"}, {2, "Logo"}, {3, "120"}, {4, "40"}}, "",
+         "<img src=\"images/logo.png\" alt=\"Logo\" width=\"120\" height=\"40\">"},
+        {"Objects/Video", "", {{1, "media/tour.mp4"}, {2, "640"}, {3, "360"}}, "",
+         "<video src=\"media/tour.mp4\" width=\"640\" height=\"360\" controls=\"controls\"></video>"},
+        {"Page/Comment", "", {}, "", "<!-- Comment -->"},
+        {"Page/Meta Description", "", {{2, "How to start"}}, "",
+         "<meta name=\"description\" content=\"How to start\">"},
+        {"Page/Page Skeleton", "", {}, "",
+         "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+         "charset=UTF-8\">\n<title>Untitled</title>\n<link rel=\"stylesheet\" href=\"styles.css\">\n"
+         "</head>\n<body>\n\n</body>\n</html>\n"},
+        {"Page/Script Link", "", {{1, "scripts/app.js"}, {2, "defer"}}, "",
+         "<script src=\"scripts/app.js\" defer=\"defer\"></script>"},
+        {"Page/Style Sheet Link", "", {{2, "styles.css"}, {3, "screen"}}, "",
+         "<link rel=\"stylesheet\" href=\"styles.css\" media=\"screen\">"},
+        {"Page/Title", "My Title", {}, "", "<title>My Title</title>"},
+        {"Special/Abbreviation", "HTML", {{1, "HyperText Markup Language"}}, "",
+         "<abbr title=\"HyperText Markup Language\">HTML</abbr>"},
+        {"Special/Character Reference", "", {{1, ""}, {3, ""}}, "", "&mdash;"},
+        {"Special/Copyright", "", {}, "", "&copy; 2026 "},
+        {"Special/Definition Term", "widget", {{1, "widget"}, {2, "glossary"}}, "",
+         "<dfn id=\"widget\" class=\"glossary\">widget</dfn>"},
+        {"Special/Keyboard Key", "Enter", {}, "", "<kbd>Enter</kbd>"},
+        {"Special/Non-breaking Space", "", {}, "", "&nbsp;"},
+        {"Style/Division", "", {{2, "sidebar"}}, "", "<div class=\"sidebar\"></div>"},
+        {"Style/Font Colour", "Warning", {{1, "#FF0000"}}, "", "<font color=\"#FF0000\">Warning</font>"},
+        {"Style/Inline Style", "p { margin: 0; }", {{2, "screen"}}, "",
+         "<style type=\"text/css\" media=\"screen\">p { margin: 0; }</style>"},
+        {"Style/Note Box", "", {}, "", "<div class=\"note\">\n<p><strong>Note:</strong> </p>\n</div>\n"},
+        {"Style/Span", "word", {{2, "font-weight: bold; "}}, "",
+         "<span style=\"font-weight: bold; \">word</span>"},
+        {"Tables/Caption", "Prices", {}, "", "<caption>Prices</caption>"},
+        {"Tables/Header Cell", "Name", {{1, "col"}}, "", "<th scope=\"col\">Name</th>"},
+        {"Tables/Table Cell", "42", {{1, "2"}, {3, "#EEEEEE"}}, "",
+         "<td colspan=\"2\" bgcolor=\"#EEEEEE\">42</td>"},
+        {"Tables/Table Row", "", {{2, "top"}}, "", "<tr valign=\"top\"></tr>"},
+        {"Tables/Table", "", {{3, "Prices by year"}}, "",
+         "<table border=\"1\" width=\"100%\" summary=\"Prices by year\"></table>"},
+        {"Tables/Two by Two Table", "", {}, "",
+         "<table border=\"1\">\n<tr><th>Heading</th><th>Heading</th></tr>\n"
+         "<tr><td>Cell</td><td>Cell</td></tr>\n</table>\n"},
+    };
+
+    // Every shipped plugin has its case.
+    QStringList shipped, covered;
+    const auto menus = PluginFiles::buildMenus(kShipped);
+    ASSERT_TRUE(menus);
+    for (const auto& menu : *menus)
+        for (const QString& name : menu.names)
+            shipped << menu.category + "/" + name;
+    for (const Case& c : cases)
+        covered << QString::fromUtf8(c.plugin);
+    shipped.sort();
+    covered.sort();
+    EXPECT_EQ(covered.join('\n').toStdString(), shipped.join('\n').toStdString());
+
+    const QString source = dir.path() + "/src";
+    QDir().mkpath(source);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        const QString category = QString::fromUtf8(c.plugin).section('/', 0, 0);
+        const QString name = QString::fromUtf8(c.plugin).section('/', 1);
+        ScriptedPrompts prompts;
+        FakeTarget target;
+        target.source = source;
+        target.page = source + "/index.html";
+        target.selection = c.selection;
+        PluginRunner runner(target);
+        prompts.answer(ScriptedPrompts::ModalScript([&](QDialog* d) {
+            auto* p = qobject_cast<CodePlugin*>(d);
+            for (const auto& [index, value] : c.values) {
+                const auto own = [index](const auto& family) -> std::decay_t<decltype(family)>::value_type {
+                    for (const auto& control : family)
+                        if (control->dspindex == index)
+                            return control;
+                    return nullptr;
+                };
+                if (p->winkind == 3) {
+                    p->BlockField[index]->setPlainText(value);
+                } else if (auto* well = own(p->ColorWell)) {
+                    well->setColor(QColor(value));
+                    Q_EMIT well->ColorChange(well->getColor());
+                } else if (auto* list = own(p->ListBtn)) {
+                    EXPECT_GE(list->findText(value), 0) << value.toStdString();
+                    Q_EMIT list->activated(list->findText(value));
+                } else if (auto* insert = own(p->InsertBtn)) {
+                    EXPECT_GE(insert->findText(value), 0) << value.toStdString();
+                    Q_EMIT insert->activated(insert->findText(value));
+                } else if (auto* button = own(p->FileBtn)) {
+                    QDir().mkpath(QFileInfo(source + "/" + value).path());
+                    testfiles::write(source + "/" + value, "x");
+                    prompts.answer(source + "/" + value);
+                    button->click();
+                } else {
+                    p->TextField[index]->setText(value);
+                }
+            }
+            if (!c.selector.isEmpty())
+                p->CSSField->setText(c.selector);
+            p->ApplyBtn_Action();
+            return p->result();
+        }));
+        runner.LoadPlugin(kShipped, name, category);
+        EXPECT_TRUE(prompts.alerts().empty());
+        EXPECT_EQ(target.replacements, 1);
+        EXPECT_EQ(target.selection, c.expected);
+        EXPECT_EQ(prompts.allAnswered(), runner.plugwindow != 0);
+    }
+}
 
 TEST_F(PluginTest, EveryShippedPluginRunsAndInsertsMarkupThatParses) {
     const auto menus = PluginFiles::buildMenus(kShipped);
@@ -190,7 +364,7 @@ TEST_F(PluginTest, InsertionOfEachKind) {
     blocks.PlugResize();
     EXPECT_EQ(blocks.height(), 267);
     EXPECT_EQ(blocks.AuthorLabel->y(), 226);
-    EXPECT_EQ(blocks.ApplyBtn->y(), 230);
+    EXPECT_EQ(top(blocks.ApplyBtn), 230);
 
     CodePlugin other;
     other.winkind = 4;
@@ -210,7 +384,13 @@ TEST_F(PluginTest, DialogHeightsAndRowPlaces) {
     EXPECT_EQ(empty.size(), QSize(500, 87));
     EXPECT_EQ(empty.AuthorLabel->y(), 46);
     EXPECT_EQ(empty.AuthorName->y(), 61);
-    EXPECT_EQ(empty.CancelBtn->y(), 50);
+    EXPECT_EQ(top(empty.CancelBtn), 50);
+    EXPECT_EQ(top(empty.ApplyBtn), 50);
+    // The two buttons, 90 wide, fill 296 to 488 in the desktop's order.
+    const int left = std::min(x(empty.CancelBtn), x(empty.ApplyBtn));
+    EXPECT_EQ(left, 296);
+    EXPECT_EQ(std::max(x(empty.CancelBtn), x(empty.ApplyBtn)), 398);
+    EXPECT_EQ(empty.ApplyBtn->size(), QSize(90, 20));
 
     CodePlugin three;
     three.winkind = 1;
@@ -228,7 +408,8 @@ TEST_F(PluginTest, DialogHeightsAndRowPlaces) {
     EXPECT_EQ(three.height(), 187);
     EXPECT_EQ(three.AuthorLabel->y(), 146);
     EXPECT_EQ(three.AuthorName->y(), 161);
-    EXPECT_EQ(three.ApplyBtn->y(), 150);
+    EXPECT_EQ(top(three.ApplyBtn), 150);
+    EXPECT_EQ(top(three.CancelBtn), 150);
 }
 
 TEST_F(PluginTest, CompanionControlsFillTheirOwnRow) {
@@ -414,8 +595,9 @@ TEST_F(PluginTest, ALoopingPluginIsStopped) {
     }));
     runner.LoadPlugin(folder, "Loop", "Special");
     ASSERT_EQ(prompts.alerts().size(), 1u);
-    EXPECT_TRUE(prompts.alerts()[0].message.startsWith(
-        "Plugin Error: The script ran longer than 5 seconds and was stopped. at Line"));
+    // The stopped run has no line to name.
+    EXPECT_EQ(prompts.alerts()[0].message,
+              "Plugin Error: The script ran longer than 5 seconds and was stopped.");
     EXPECT_TRUE(shown);
     target.selection = "Enter";
     runner.LoadPlugin(folder, "Wrap", "Special");
@@ -449,3 +631,242 @@ TEST_F(PluginTest, PlugInfoAndClosingKeys) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
+
+namespace {
+
+// Shows the dialog, waits until it is active and gives the focused widget.
+QWidget* focusWhenActive(QWidget* dialog) {
+    dialog->show();
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog))
+        return nullptr;
+    return QApplication::focusWidget();
+}
+
+}  // namespace
+
+// After the script, the first row's field has the focus; Tab visits the
+// rows in index order (each field, then its companion), then Insert, then
+// Cancel; Return presses Insert.
+TEST_F(PluginTest, TheFirstFieldHasTheFocusAndTabEndsOnInsertThenCancel) {
+    writePlugin(dir.path(), "Objects", "Rows",
+                "DefineTag(\"x\", true, 1);\n"
+                "AddTextField(1, \"Title\", \"title\");\n"
+                "AddColorPicker(2, \"Colour\", \"color\");\n"
+                "AddFileFinder(3, \"File\", \"src\");\n"
+                "AddListSelector(4, \"Align\", \"align\", \"left|right\");\n");
+    writePlugin(dir.path(), "CSS", "Rule",
+                "DefineTag(\"Selector\", false, 2);\nAddTextField(1, \"Colour\", \"color\");\n");
+    writePlugin(dir.path(), "Special", "Blocks",
+                "DefineTag(\"x\", false, 3);\nAddTextBlock(1, 40, \"a\");\nAddTextBlock(2, 40, \"b\");\n");
+    writePlugin(dir.path(), "Special", "Bare", "DefineTag(\"x\", false, 1);\n");
+    ScriptedPrompts prompts;
+    FakeTarget target;
+    target.selection = "S";
+    PluginRunner runner(target);
+
+    prompts.answer(ScriptedPrompts::ModalScript([&](QDialog* d) {
+        auto* p = qobject_cast<CodePlugin*>(d);
+        EXPECT_EQ(focusWhenActive(p), p->TextField[1].data());
+        const QList<QWidget*> order{p->TextField[2], p->TextField[3], p->FileBtn[0],
+                                    p->TextField[4], p->ListBtn[0],   p->ApplyBtn,
+                                    p->CancelBtn,    p->TextField[1]};
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), order[i]) << i;
+        }
+        if (QApplication::focusWidget() != p->TextField[1]) {
+            ADD_FAILURE() << "the focus did not come round to the first field";
+            return 0;
+        }
+        // Typing goes into the field; Space does not press a button.
+        QTest::keyClicks(QApplication::focusWidget(), "My Title");
+        EXPECT_TRUE(p->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(p->isVisible());
+        return p->result();
+    }));
+    runner.LoadPlugin(dir.path(), "Rows", "Objects");
+    EXPECT_EQ(target.selection, "<x title=\"My Title\">S</x>");
+
+    // A CSS rule starts on its selector; text blocks on the first block; a
+    // dialog without rows on Insert.
+    const std::pair<const char*, const char*> others[] = {
+        {"CSS", "Rule"}, {"Special", "Blocks"}, {"Special", "Bare"}};
+    for (const auto& [category, name] : others) {
+        SCOPED_TRACE(name);
+        prompts.answer(ScriptedPrompts::ModalScript([](QDialog* d) {
+            auto* p = qobject_cast<CodePlugin*>(d);
+            QWidget* first = p->winkind == 2 ? static_cast<QWidget*>(p->CSSField)
+                             : p->winkind == 3 ? static_cast<QWidget*>(p->BlockField[1].data())
+                                               : p->ApplyBtn;
+            EXPECT_EQ(focusWhenActive(p), first);
+            if (p->winkind == 2) {
+                QTest::keyClick(p->CSSField, Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), p->TextField[1].data());
+            }
+            p->reject();
+            return p->result();
+        }));
+        runner.LoadPlugin(dir.path(), name, category);
+    }
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
+// Insert and Cancel stand in a button box with their roles; Insert is the
+// default button.
+TEST_F(PluginTest, InsertAndCancelCarryTheirRoles) {
+    CodePlugin dialog;
+    EXPECT_EQ(dialog.ButtonBox->buttonRole(dialog.ApplyBtn), QDialogButtonBox::AcceptRole);
+    EXPECT_EQ(dialog.ButtonBox->buttonRole(dialog.CancelBtn), QDialogButtonBox::RejectRole);
+    EXPECT_TRUE(dialog.ApplyBtn->isDefault());
+    EXPECT_EQ(dialog.ApplyBtn->text(), "Insert");
+    EXPECT_EQ(dialog.CancelBtn->text(), "Cancel");
+}
+
+// Any exception ends a run as a run-time error, whatever value was thrown;
+// the headline names the line where there is one.
+TEST_F(PluginTest, EveryExceptionIsARunTimeError) {
+    const struct {
+        const char* source;
+        const char* headline;
+        bool compile;
+    } cases[] = {
+        {"throw \"boom\";", "Plugin Error: boom at Line 1", false},
+        {"var a = 1;\rthrow 42;", "Plugin Error: 42 at Line 2", false},
+        {"throw {message: \"object\"};", "Plugin Error: object at Line 1", false},
+        {"\n\nthrow null;", "Plugin Error: null at Line 3", false},
+        {"\n(function () { throw \"inner\"; })();", "Plugin Error: inner at Line 2", false},
+        {"throw new Error(\"plain\");", "Plugin Error: plain at Line 1", false},
+        {"nosuch();", "Plugin Error: nosuch is not defined at Line 1", false},
+        {"\nDefineTag(", "Plugin Error: 5, Expected token `)' at Line 2", true},
+    };
+    QObject context;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        PluginEngine engine;
+        EXPECT_FALSE(engine.run(&context, QString::fromUtf8(c.source)));
+        ASSERT_TRUE(engine.lastError.has_value());
+        EXPECT_EQ(engine.lastError->compile, c.compile);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, c.headline);
+        EXPECT_EQ(prompts.alerts()[0].explanation, "Please report this error to the Plugin Author.");
+    }
+    ScriptedPrompts prompts;
+    PluginEngine engine;
+    EXPECT_TRUE(engine.run(&context, "var done = true;"));
+    EXPECT_FALSE(engine.lastError.has_value());
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+// A declaration line that throws a string opens no dialog.
+TEST_F(PluginTest, AThrownStringInTheDeclarationOpensNoDialog) {
+    writePlugin(dir.path(), "Page", "Throws", "DefineTag(\"p\", true, 1); throw \"boom\";\n"
+                                             "AddTextField(1, \"a\", \"b\");\n");
+    FakeTarget target;
+    PluginRunner runner(target);
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    runner.LoadPlugin(dir.path(), "Throws", "Page");
+    EXPECT_EQ(prompts.headlines(), QStringList{"Plugin Error: boom at Line 1"});
+    EXPECT_EQ(target.replacements, 0);
+    EXPECT_TRUE(prompts.allAnswered());  // no dialog was asked for
+}
+
+namespace {
+
+// Records the addresses handed to the desktop.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+}  // namespace
+
+// A click on the author's name opens the plugin's own address through the
+// checked opener, or the plugins page when the plugin gives none; an address
+// of another kind is refused with a message.
+TEST_F(PluginTest, TheAuthorNameOpensTheAuthorsLinkOrThePluginsPage) {
+    UrlRecorder desktop;
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(scheme, &desktop, "open");
+    QList<QUrl> checked;
+    const auto previousOpener = ExternalUrl::opener();
+    ExternalUrl::opener() = [&](const QUrl& url) {
+        checked << url;
+        return true;
+    };
+    const QString previousSite = MenuGlobals::makersite;
+    MenuGlobals::makersite = "https://maker.test";
+
+    const auto click = [](const QString& link) {
+        CodePlugin dialog;
+        dialog.AddPlugInfo("T", "d", "The Author", link);
+        dialog.show();
+        QTest::mouseClick(dialog.AuthorName, Qt::LeftButton);
+    };
+    ScriptedPrompts prompts;
+    click("");
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl("https://maker.test/quillpath/plugins.php")});
+    EXPECT_TRUE(checked.isEmpty());
+    click("https://author.test/plugins");
+    EXPECT_EQ(checked, QList<QUrl>{QUrl("https://author.test/plugins")});
+    prompts.answer(1);
+    click("file:///etc/passwd");
+    EXPECT_EQ(checked.size(), 1);
+    EXPECT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(prompts.headlines(), QStringList{"The address \"file:///etc/passwd\" cannot be opened."});
+
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::unsetUrlHandler(scheme);
+    ExternalUrl::opener() = previousOpener;
+    MenuGlobals::makersite = previousSite;
+}
+
+// Block heights that add past int are bounded: the dialog never gets a
+// negative or wrapped height, and a plugin whose dialog is taller than the
+// screen is refused before it is shown.
+TEST_F(PluginTest, ADialogTallerThanTheScreenIsRefused) {
+    CodePlugin huge;
+    huge.winkind = 3;
+    huge.AddTextBlock(1, 2147483647, "a");
+    huge.AddTextBlock(2, 2147483647, "b");
+    huge.AddTextBlock(3, -2147483647, "c");
+    huge.PlugResize();
+    EXPECT_GT(huge.height(), 1000000);
+    EXPECT_GE(huge.BlockField[3]->height(), 0);
+    EXPECT_FALSE(huge.fitsScreen());
+
+    const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+    writePlugin(dir.path(), "Special", "Tall",
+                "DefineTag(\"x\", false, 3);\nAddTextBlock(1, 2147483647, \"a\");\n"
+                "AddTextBlock(2, 2147483647, \"b\");\n");
+    writePlugin(dir.path(), "Special", "Fits",
+                QByteArray("DefineTag(\"x\", false, 3);\nAddTextBlock(1, ") +
+                    QByteArray::number(screenHeight - 42 - 55) + ", \"a\");\n");
+    FakeTarget target;
+    PluginRunner runner(target);
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    runner.LoadPlugin(dir.path(), "Tall", "Special");
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The selected plugin cannot be opened.");
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "Its dialog is taller than the screen. Please report this error to the Plugin Author.");
+    int height = 0;
+    prompts.answer(ScriptedPrompts::ModalScript([&height](QDialog* d) {
+        height = d->height();
+        return 0;
+    }));
+    runner.LoadPlugin(dir.path(), "Fits", "Special");
+    EXPECT_EQ(height, screenHeight);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+#include "CodePluginTest.moc"

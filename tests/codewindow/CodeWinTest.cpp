@@ -447,6 +447,23 @@ TEST_F(CodeWinTest, UnencodableSave) {
     EXPECT_TRUE(w->isWindowModified());
 }
 
+// A set chosen from the bar that cannot hold a character names the line as
+// the page shows it, not as it would be after the tag is inserted.
+TEST_F(CodeWinTest, TheCannotStoreAlertCountsLinesAsShown) {
+    ScriptedPrompts prompts;
+    CodeWin* w = openPage("n.html", "<html><head>\n<title>T</title></head>\n<body>\xe2\x82\xac</body></html>\n");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->charsetstr, "---");
+    const QString before = w->DocField->Text();
+    prompts.answer(1);
+    charSetItem(w, "ISO-8859-1")->trigger();
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "The first one is on line 3. Choose another character set or change those characters.");
+    EXPECT_EQ(w->DocField->Text(), before);
+    EXPECT_EQ(w->charsetstr, "---");
+}
+
 // A long page prints over several framed pages, every line once.
 TEST_F(CodeWinTest, PrintsEveryLineOnceOnFramedPages) {
     QString text;
@@ -743,6 +760,43 @@ TEST_F(CodeWinTest, PluginsFromTheInsertMenu) {
     w->DocField->Insert(0, "ok ");
     EXPECT_EQ(w->DocField->Text(), "ok \"a\"\nb");
     EXPECT_TRUE(prompts.allAnswered());
+}
+
+// A plugin folder that has gone missing is reported before anything is
+// cleared: the Insert submenus keep what they listed.
+TEST_F(CodeWinTest, AMissingPluginFolderLeavesTheMenusAsTheyWere) {
+    ScriptedPrompts prompts;
+    CodeWin* w = openPage("a.html", "");
+    ASSERT_NE(w, nullptr);
+    const QStringList before = texts(MenuCode().menu("FormatMenu")->actions());
+    ASSERT_FALSE(before.isEmpty());
+    QPGlobals::codepluginsdir = path("gone");
+    prompts.answer(1);
+    CodeWin::BuildPluginMenus();
+    EXPECT_EQ(prompts.headlines(), QStringList{"The Code Plugins folder cannot be found."});
+    EXPECT_EQ(texts(MenuCode().menu("FormatMenu")->actions()), before);
+    QPGlobals::codepluginsdir.clear();
+    prompts.answer(1);
+    CodeWin::BuildPluginMenus();
+    EXPECT_EQ(texts(MenuCode().menu("FormatMenu")->actions()), before);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// The window's content is 700 x 400 below menubar and toolbar, the editor
+// 364 high between the header bars and the scroll bar, and never smaller
+// than 700 x 300.
+TEST_F(CodeWinTest, SizeAndMinimumSize) {
+    CodeWin* w = openPage("z.html", "x");
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->centralWidget()->size(), QSize(700, 400));
+    EXPECT_EQ(w->DocField->geometry(), QRect(0, 20, 684, 364));
+    EXPECT_EQ(w->CEVertScroll->geometry(), QRect(684, 20, 16, 364));
+    EXPECT_EQ(w->CEHorzScroll->geometry(), QRect(0, 384, 684, 16));
+    w->resize(200, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->centralWidget()->size(), QSize(700, 300));
+    EXPECT_EQ(w->DocField->height(), 264);
 }
 
 // The shipped folder fills every Insert submenu.

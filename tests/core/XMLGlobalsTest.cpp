@@ -14,6 +14,22 @@ namespace {
 const QString kHeadline = "Quillpath Preferences could not be opened or saved.";
 const QByteArray kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
+// The code font that the defaults and loading both give: "Verdana" where it
+// is installed, else "System".
+QString defaultCodeFont() {
+    const QString kept = QPGlobals::codefont;
+    QPGlobals::codefont = "Verdana";
+    const bool installed = XMLGlobals::EnsureCodeFont();
+    QPGlobals::codefont = kept;
+    return installed ? "Verdana" : "System";
+}
+
+// The golden defaults with this machine's default code font.
+QByteArray goldenDefaults() {
+    return testfiles::read(testfiles::fixture("core/prefs-defaults.xml"))
+        .replace("<codefnt nval=\"Verdana\"/>", "<codefnt nval=\"" + defaultCodeFont().toUtf8() + "\"/>");
+}
+
 QString reportTo() {
     return "Please report this error to " + QPGlobals::supportcontact;
 }
@@ -110,8 +126,8 @@ TEST_F(XMLGlobalsTest, EnsureCodeColorsRepairsOneComponent) {
 TEST_F(XMLGlobalsTest, DefaultsMatchTheGoldenFileByteForByte) {
     XMLGlobals::SetDefaultPrefs(false);
     EXPECT_FALSE(QFileInfo::exists(prefsFile()));  // false writes nothing
-    EXPECT_EQ(QPGlobals::codefont, "Verdana");    // defaults skip the range routines
-    const QByteArray golden = testfiles::read(testfiles::fixture("core/prefs-defaults.xml"));
+    EXPECT_EQ(QPGlobals::codefont, defaultCodeFont());
+    const QByteArray golden = goldenDefaults();
     ASSERT_FALSE(golden.isEmpty());
     EXPECT_EQ(XMLGlobals::PrefsFileText(), golden);
 
@@ -120,6 +136,23 @@ TEST_F(XMLGlobalsTest, DefaultsMatchTheGoldenFileByteForByte) {
     EXPECT_EQ(testfiles::read(prefsFile()), golden);
     // Writing corrects the written top and height only.
     EXPECT_EQ(QPGlobals::wintop, 100);
+}
+
+// The first start (the defaults) and every later one (loading what the
+// first wrote, or a file without the element) give the same code font.
+TEST_F(XMLGlobalsTest, TheCodeFontFollowsOneRuleOnEveryPath) {
+    ScriptedPrompts prompts;
+    XMLGlobals::SetDefaultPrefs(true);
+    const QString first = QPGlobals::codefont;
+    EXPECT_EQ(first, defaultCodeFont());
+    QPGlobals::ResetAll();
+    XMLGlobals::prefsqpdir = tmp.filePath("prefs");
+    XMLGlobals::LoadPrefs(prefsFile());
+    EXPECT_EQ(QPGlobals::codefont, first);
+    writeTool(prefsFile(), kDecl + "\n<preferences></preferences>");
+    XMLGlobals::LoadPrefs(prefsFile());
+    EXPECT_EQ(QPGlobals::codefont, first);
+    EXPECT_TRUE(prompts.asked().empty());
 }
 
 TEST_F(XMLGlobalsTest, FixedGeometryAndEscapedTextsMatchTheGoldenFile) {
@@ -210,7 +243,7 @@ TEST_F(XMLGlobalsTest, MalformedFileGivesDefaultsAndMessage5) {
     // and the range routines did not run.
     EXPECT_EQ(QPGlobals::qpsavewin, 1);
     EXPECT_EQ(QPGlobals::winheight, 450);
-    EXPECT_EQ(QPGlobals::codefont, "Verdana");
+    EXPECT_EQ(QPGlobals::codefont, defaultCodeFont());
     EXPECT_EQ(QPGlobals::ckeyred, 0);
     // The file is left alone.
     EXPECT_EQ(testfiles::read(prefsFile()), cut);
@@ -295,8 +328,7 @@ TEST_F(XMLGlobalsTest, RewritingReplacesTheWholeFile) {
     ScriptedPrompts prompts;
     writeTool(prefsFile(), QByteArray(10000, 'x'));
     XMLGlobals::SetDefaultPrefs(true);
-    EXPECT_EQ(testfiles::read(prefsFile()),
-              testfiles::read(testfiles::fixture("core/prefs-defaults.xml")));
+    EXPECT_EQ(testfiles::read(prefsFile()), goldenDefaults());
     // No temporary file is left behind.
     EXPECT_EQ(QDir(XMLGlobals::prefsqpdir).entryList(QDir::Files | QDir::Hidden),
               QStringList{XMLGlobals::kPrefsFileName});
@@ -568,8 +600,7 @@ TEST_F(StartUp, FirstRunInAnEmptyHomeWritesAllFourFiles) {
     EXPECT_EQ(testfiles::read(config("Recent List.xml")), XMLGlobals::EmptyRecentList());
     EXPECT_EQ(testfiles::read(config("Editors List.xml")), XMLGlobals::EmptyEditorsList());
     EXPECT_EQ(testfiles::read(config("Viewers List.xml")), XMLGlobals::EmptyViewersList());
-    EXPECT_EQ(testfiles::read(config("Quillpath Preferences.xml")),
-              testfiles::read(testfiles::fixture("core/prefs-defaults.xml")));
+    EXPECT_EQ(testfiles::read(config("Quillpath Preferences.xml")), goldenDefaults());
     EXPECT_EQ(QDir(XMLGlobals::prefsqpdir).entryList(QDir::Files | QDir::Hidden).size(), 4);
     EXPECT_EQ(menuRebuilds, 0);  // a missing recent list does not rebuild the menus
 
@@ -606,7 +637,7 @@ TEST_F(StartUp, WithoutAPreferencesFolderNothingIsWritten) {
     EXPECT_EQ(agreements, 0);
     EXPECT_TRUE(XMLGlobals::prefsqpdir.isEmpty());
     EXPECT_TRUE(prompts.asked().empty());
-    EXPECT_EQ(QPGlobals::codefont, "Verdana");
+    EXPECT_EQ(QPGlobals::codefont, defaultCodeFont());
     EXPECT_EQ(QPGlobals::winheight, 450);
     EXPECT_TRUE(XMLGlobals::recentproj.isEmpty());
 }

@@ -61,8 +61,10 @@ TEST_F(PrefsWinTest, OpensOnTheDefaults) {
     EXPECT_EQ(w->CmtColorBtn->getColor(), QColor(153, 51, 0));
     EXPECT_EQ(std::vector<int>({w->rkey, w->gkey, w->bkey, w->rcmt, w->gcmt, w->bcmt}),
               std::vector<int>({0, 0, 204, 153, 51, 0}));
-    // Verdana whether installed or not (a font not installed stays offered).
-    EXPECT_EQ(w->CodeFontMenu->currentText(), "Verdana");
+    // The default code font: Verdana where it is installed, else System, as
+    // loading gives it.
+    const bool verdana = QFontDatabase::families().contains("Verdana", Qt::CaseInsensitive);
+    EXPECT_EQ(w->CodeFontMenu->currentText(), verdana ? "Verdana" : "System");
     EXPECT_EQ(w->CodeSizeMenu->currentText(), "11");
     EXPECT_EQ(w->CodeSizeMenu->count(), 16);
     EXPECT_TRUE(w->PubRadioCustom->isChecked());
