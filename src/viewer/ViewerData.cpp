@@ -51,6 +51,19 @@ LinkKind classifyLink(const QString& link) {
     return LinkKind::Page;
 }
 
+LinkKind classifyUrl(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp") ||
+        scheme == QLatin1String("mailto"))
+        return LinkKind::External;
+    if (url.toString(QUrl::FullyEncoded).contains(kScript, Qt::CaseInsensitive) ||
+        url.toString().contains(kScript, Qt::CaseInsensitive))
+        return LinkKind::Script;
+    if (scheme.isEmpty() || scheme == QLatin1String("file"))
+        return LinkKind::Page;
+    return LinkKind::Refused;
+}
+
 QString scriptText(const QString& link) {
     const qsizetype at = link.indexOf(kScript, 0, Qt::CaseInsensitive);
     if (at < 0)
@@ -116,7 +129,7 @@ IndexList indexRows(std::shared_ptr<pugi::xml_document> document) {
             continue;
         ++n;
         list.rows.push_back({attrOf(t, "name"), QStringLiteral("helpindex/topic[%1]").arg(n), QStringLiteral("topic"),
-                             attrOf(t, "source"), t});
+                             attrOf(t, "source"), t, QString()});
     }
     return list;
 }
@@ -167,15 +180,19 @@ int typeAhead(const std::vector<Row>& rows, const QString& typed) {
 std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath) {
     std::vector<Row> rows;
     int chapters = 0, pages = 0;
+    const auto path = [&](const QString& step) {
+        return parentPath.isEmpty() ? QString() : parentPath + QLatin1Char('/') + step;
+    };
     for (pugi::xml_node n : parent.children()) {
         if (n.type() != pugi::node_element)
             continue;
-        if (named(n, "chapter"))
-            rows.push_back({attrOf(n, "name"), parentPath + QStringLiteral("/chapter[%1]").arg(++chapters),
-                            QStringLiteral("chapter"), QString(), n});
-        else if (named(n, "page"))
-            rows.push_back({attrOf(n, "name"), parentPath + QStringLiteral("/page[%1]").arg(++pages),
-                            QStringLiteral("page"), attrOf(n, "source"), n});
+        if (named(n, "chapter")) {
+            const QString step = QStringLiteral("chapter[%1]").arg(++chapters);
+            rows.push_back({attrOf(n, "name"), path(step), QStringLiteral("chapter"), QString(), n, step});
+        } else if (named(n, "page")) {
+            const QString step = QStringLiteral("page[%1]").arg(++pages);
+            rows.push_back({attrOf(n, "name"), path(step), QStringLiteral("page"), attrOf(n, "source"), n, step});
+        }
     }
     return rows;
 }

@@ -403,6 +403,21 @@ QString highlightText(const QString& term, const QString& page) {
     return out;
 }
 
+bool fitsAsViewText(const QString& html) {
+    constexpr qsizetype kMaxUrl = 2 * 1024 * 1024;
+    static const QByteArray prefix = "data:text/html;charset=UTF-8,";
+    const QByteArray utf8 = html.toUtf8();
+    qsizetype length = prefix.size();
+    for (const char c : utf8) {
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        length += unreserved ? 1 : 3;
+        if (length > kMaxUrl)
+            return false;
+    }
+    return true;
+}
+
 QString SearchHighlight(const QString& term, const QString& file) {
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return QString();

@@ -64,6 +64,11 @@ bool strippedContains(QStringView page, FoldedMatcher& matcher);
 QString SearchHighlight(const QString& term, const QString& file);
 QString highlightText(const QString& term, const QString& page);
 
+// Whether the HTML view takes the text as a page's content: it carries it as
+// a data: URL of UTF-8 bytes, each percent-encoded but the unreserved ones,
+// and loads no URL longer than 2 MB.
+bool fitsAsViewText(const QString& html);
+
 // Escapes ".", "\", "|", "$", "^", "*", "+", "?", "[", "(", ")" and "]",
 // "{", "}" with a backslash; blanks stay.
 QString ConvertSafeText(const QString& text);
