@@ -512,6 +512,7 @@ bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
     SearchBtn->setIcon(Pictures::icon(QStringLiteral("navfind")));
     for (const QString& name : {IconCategory, IconCategoryOpen, IconPage})
         Pictures::setWhiteTransparent(name);
+    m_icons.clear();
     VertGrabber->update();
     if (ShowPrintButton) {
         BtnPrint->setVisible(true);
@@ -806,16 +807,23 @@ std::vector<QTreeWidgetItem*> TesseraViewer::contentsRows() const {
     return rows;
 }
 
+const QIcon& TesseraViewer::rowIcon(const QString& name) {
+    auto it = m_icons.find(name);
+    if (it == m_icons.end())
+        it = m_icons.insert(name, Pictures::icon(name));
+    return *it;
+}
+
 QTreeWidgetItem* TesseraViewer::addContentsRow(QTreeWidgetItem* parent, const Row& row) {
     auto* item = parent ? new ContentsRow(parent, row.step) : new ContentsRow(HelpList, row.step);
     item->setText(0, row.text);
     item->setText(kKindCell, row.kind);
     if (row.kind == QLatin1String("chapter")) {
-        item->setIcon(0, Pictures::icon(IconCategory));
+        item->setIcon(0, rowIcon(IconCategory));
         item->setData(kPathCell, Qt::UserRole, QVariant::fromValue(quintptr(row.node.internal_object())));
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     } else {
-        item->setIcon(0, Pictures::icon(IconPage));
+        item->setIcon(0, rowIcon(IconPage));
         item->setText(kSourceCell, row.source);
     }
     return item;
@@ -848,7 +856,7 @@ int TesseraViewer::ListTOCFolder(pugi::xml_node chapter, QTreeWidgetItem* row) {
 void TesseraViewer::HelpList_ExpandRow(QTreeWidgetItem* row) {
     if (!isChapter(row))
         return;
-    row->setIcon(0, Pictures::icon(IconCategoryOpen));
+    row->setIcon(0, rowIcon(IconCategoryOpen));
     if (row->childCount() > 0)
         return;  // listed already
     if (const pugi::xml_node chapter = rowElement(row))
@@ -858,7 +866,7 @@ void TesseraViewer::HelpList_ExpandRow(QTreeWidgetItem* row) {
 void TesseraViewer::HelpList_CollapseRow(QTreeWidgetItem* row) {
     if (!isChapter(row))
         return;
-    row->setIcon(0, Pictures::icon(IconCategory));
+    row->setIcon(0, rowIcon(IconCategory));
     // A selected row inside leaves with the rows: the list has no selection.
     for (QTreeWidgetItem* p = HelpList->currentItem(); p; p = p->parent())
         if (p->parent() == row) {
@@ -986,7 +994,7 @@ void TesseraViewer::SearchTOC(const QString& term) {
         m_hits = searchContents(toc(), term, UseFullTextSearch, HelpFolder);
     m_filling = true;
     for (const Hit& h : m_hits)
-        SearchList->addItem(new QListWidgetItem(Pictures::icon(IconPage), h.name));
+        SearchList->addItem(new QListWidgetItem(rowIcon(IconPage), h.name));
     SearchList->setCurrentRow(-1);
     m_filling = false;
 }
@@ -1137,13 +1145,13 @@ void TesseraViewer::setAllChapters(bool expanded) {
             QTreeWidgetItem* row = top->child(i);
             if (!isChapter(row))
                 continue;
-            row->setIcon(0, Pictures::icon(IconCategory));
+            row->setIcon(0, rowIcon(IconCategory));
             const QList<QTreeWidgetItem*> children = row->takeChildren();
             qDeleteAll(children);
         }
         return;
     }
-    const QIcon open = Pictures::icon(IconCategoryOpen);
+    const QIcon open = rowIcon(IconCategoryOpen);
     std::vector<QTreeWidgetItem*> walk;
     for (int i = top->childCount() - 1; i >= 0; --i)
         walk.push_back(top->child(i));

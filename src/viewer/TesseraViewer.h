@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QIcon>
 #include <QString>
 #include <QWebEnginePage>
 #include <QWidget>
@@ -224,6 +226,8 @@ private:
     void paintTool(QPainter& p, ViewerCanvas* button, const QString& picture, bool second);
     void SelectListDig(const QString& name);
     QTreeWidgetItem* addContentsRow(QTreeWidgetItem* parent, const viewerdata::Row& row);
+    // The row pictures, made once per picture (rows share them).
+    const QIcon& rowIcon(const QString& name);
     void stepList(int step);
     void setAllChapters(bool expanded);
     void HelpTabs_Change();
@@ -246,4 +250,5 @@ private:
     // navigation's completion changes nothing.
     bool m_navigationAccepted = false;
     QElapsedTimer m_userInput;  // since the last click or key in the view
+    QHash<QString, QIcon> m_icons;
 };
