@@ -1000,3 +1000,21 @@ TEST_F(TesseraViewerTest, DeepContentsCostMemoryByTheirRows) {
     EXPECT_EQ(rows.back()->text(1).count("chapter[1]"), TesseraViewer::kMaxContentsDepth);
     ASSERT_TRUE(waitLoad(v));
 }
+
+TEST_F(TesseraViewerTest, PageOutsideTheHelpFolderIsNotShown) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/Help/in.html", "<html><body>in</body></html>");
+    testfiles::write(tmp.path() + "/outside.html", "<html><body>SECRET</body></html>");
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    TesseraViewer* v = run(tmp.path() + "/Help", tmp.path() + "/outside.html",
+                           tocOf("<helpbook><page name=\"In\" source=\"in.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].explanation, "The page \"outside.html\" lies outside the help folder and is not shown.");
+    EXPECT_TRUE(v->shownFile().isEmpty());
+    // A page inside still shows.
+    v->LoadHelpFile(tmp.path() + "/Help/in.html", true, false, QString());
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(js(v, "document.body.innerText"), "in");
+}
