@@ -15,6 +15,7 @@ void errorBox(const QString& message, const QString& explanation) {
     a.icon = Prompts::Alert::Icon::Caution;
     a.message = message;
     a.explanation = explanation;
+    a.beep = true;  // the box sounds the system beep before it shows
     Prompts::current().alert(a);
 }
 

@@ -8,6 +8,7 @@
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
+#include "publish/common/LocalFileGuard.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
 #include "viewer/ViewerCanvas.h"
@@ -33,6 +34,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <exception>
 
@@ -62,14 +67,92 @@ bool isChapter(const QTreeWidgetItem* row) {
     return row->text(kKindCell) == QLatin1String("chapter");
 }
 
+// A row of the contents list. Its path (cell 1) is made when asked for, from
+// its own step and its chapter rows, so a deep table of contents costs
+// memory by its rows, not by its rows times its depth.
+class ContentsRow : public QTreeWidgetItem {
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 1;
+
+    ContentsRow(QTreeWidget* list, const QString& step) : QTreeWidgetItem(list, Type), m_step(step) {}
+    ContentsRow(QTreeWidgetItem* chapter, const QString& step)
+        : QTreeWidgetItem(chapter, Type),
+          m_step(step),
+          m_depth(chapter->type() == Type ? static_cast<ContentsRow*>(chapter)->m_depth + 1 : 1) {}
+
+    QVariant data(int column, int role) const override {
+        if (column == kPathCell && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+            QStringList steps;
+            for (const QTreeWidgetItem* r = this; r && r->type() == Type; r = r->parent())
+                steps.prepend(static_cast<const ContentsRow*>(r)->m_step);
+            return QStringLiteral("helpbook/") + steps.join(QLatin1Char('/'));
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    int depth() const { return m_depth; }
+
+private:
+    QString m_step;
+    int m_depth = 1;
+};
+
+// Run in every frame of a help page, apart from the page's own scripts: a
+// click on a "javascript:" link does nothing.
+const char* kNoScriptLinks = R"JS(
+window.addEventListener('click', function (event) {
+  for (var n = event.target; n; n = n.parentNode) {
+    var name = n.nodeName ? n.nodeName.toLowerCase() : '';
+    if (name === 'a' || name === 'area') {
+      var href = (n.getAttribute('href') || '').replace(/[\t\n\r]/g, '');
+      if (/^[\s\u0000-\u001f]*javascript:/i.test(href))
+        event.preventDefault();
+      return;
+    }
+  }
+}, true);
+)JS";
+
 }  // namespace
 
 // --- The page ----------------------------------------------------------------------------
 
 TesseraPage::TesseraPage(TesseraViewer* viewer, QObject* parent) : QWebEnginePage(parent), m_viewer(viewer) {}
 
-bool TesseraPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-    return m_viewer->HelpView_CancelLoad(url);
+bool TesseraPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    return m_viewer->HelpView_CancelLoad(url, type == NavigationTypeLinkClicked && m_viewer->takeUserClick(),
+                                         isMainFrame);
+}
+
+namespace {
+
+// The page a link with a target of its own opens in: it hands its first
+// navigation to the viewer as a click and goes.
+class TesseraWindowPage : public QWebEnginePage {
+public:
+    TesseraWindowPage(TesseraViewer* viewer, QObject* parent) : QWebEnginePage(parent), m_viewer(viewer) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (isMainFrame && !m_done) {
+            m_done = true;
+            m_viewer->followWindowLink(url);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    TesseraViewer* m_viewer;
+    bool m_done = false;
+};
+
+}  // namespace
+
+QWebEnginePage* TesseraPage::createWindow(WebWindowType) {
+    // Scripts may not open windows (the view's settings), so only a user's
+    // click on a link with a target reaches here.
+    return new TesseraWindowPage(m_viewer, this);
 }
 
 // --- Building ----------------------------------------------------------------------------
@@ -186,8 +269,36 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     StatusLabel->setCursor(Qt::ArrowCursor);
     HelpView = new QWebEngineView(this);
     HelpView->setObjectName(QStringLiteral("HelpView"));
-    HelpView->setPage(new TesseraPage(this, HelpView));
+    auto* page = new TesseraPage(this, HelpView);
+    HelpView->setPage(page);
     HelpView->setCursor(Qt::ArrowCursor);
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);  // inside the folder only
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    // No folder yet: no file loads until CustomizeHelp names the help folder.
+    m_guard = new LocalFileGuard(QString(), this);
+    page->setUrlRequestInterceptor(m_guard);
+    QWebEngineScript noScriptLinks;
+    noScriptLinks.setName(QStringLiteral("TesseraNoScriptLinks"));
+    noScriptLinks.setSourceCode(QString::fromLatin1(kNoScriptLinks));
+    noScriptLinks.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noScriptLinks.setWorldId(QWebEngineScript::ApplicationWorld);
+    noScriptLinks.setRunsOnSubFrames(true);
+    page->scripts().insert(noScriptLinks);
+    HelpView->installEventFilter(this);
+    for (QObject* child : HelpView->children())
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    HelpView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(HelpView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = viewContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(HelpView->mapToGlobal(at));
+    });
 
     const auto tab = [this](const QString& name, const QString& tip, int index) {
         auto* b = new ViewerCanvas(this, name, tip);
@@ -258,6 +369,29 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     SearchField->installEventFilter(this);
     connect(SearchBtn, &QToolButton::clicked, this, [this] { StartSearch(); });
     connect(HelpView, &QWebEngineView::loadFinished, this, [this](bool ok) { HelpView_DocumentComplete(ok); });
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // A refused or replaced navigation ends as "aborted": no error of the view.
+        constexpr int kAborted = -3;
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+            info.errorDomain() != QWebEngineLoadingInfo::NoErrorDomain && info.errorCode() != kAborted)
+            HelpView_Error(info.errorCode(), info.errorString());
+    });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                switch (status) {
+                case QWebEnginePage::NormalTerminationStatus:
+                    return;
+                case QWebEnginePage::AbnormalTerminationStatus:
+                    HelpView_Error(exitCode, QStringLiteral("The page's renderer ended abnormally."));
+                    return;
+                case QWebEnginePage::CrashedTerminationStatus:
+                    HelpView_Error(exitCode, QStringLiteral("The page's renderer crashed."));
+                    return;
+                case QWebEnginePage::KilledTerminationStatus:
+                    HelpView_Error(exitCode, QStringLiteral("The page's renderer was killed."));
+                    return;
+                }
+            });
     connect(HelpView->page(), &QWebEnginePage::linkHovered, this,
             [this](const QString& url) { HelpView_StatusChanged(url); });
     SetFontSize(11);
@@ -365,6 +499,11 @@ bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
         StartError = true;
         return false;
     }
+    // Pages may load files of the help folder only.
+    LocalFileGuard* previous = m_guard;
+    m_guard = new LocalFileGuard(HelpFolder, this);
+    HelpView->page()->setUrlRequestInterceptor(m_guard);
+    delete previous;
     SetFontName(FontName);
     SetFontSize(FontSize);
     // The pictures of the splitter, the Find button and the rows.
@@ -373,6 +512,7 @@ bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
     SearchBtn->setIcon(Pictures::icon(QStringLiteral("navfind")));
     for (const QString& name : {IconCategory, IconCategoryOpen, IconPage})
         Pictures::setWhiteTransparent(name);
+    m_icons.clear();
     VertGrabber->update();
     if (ShowPrintButton) {
         BtnPrint->setVisible(true);
@@ -518,6 +658,11 @@ void TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     const FileKind kind = fileKind(QFileInfo(file).fileName());
     if (kind == FileKind::Other)
         return;
+    if (!LocalFileGuard::allows(HelpFolder, QUrl::fromLocalFile(file))) {
+        TesseraGlobals::TSError(QStringLiteral("The page \"%1\" lies outside the help folder and is not shown.")
+                                    .arg(QFileInfo(file).fileName()));
+        return;
+    }
     if ((kind == FileKind::Text || kind == FileKind::Page) && addToHistory) {
         AddToHistory(file);
         m_history.setCanGoBack(true);
@@ -536,7 +681,7 @@ void TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
             return;
         }
         // A page too large for the view's text loading shows its file.
-        if (!text.isEmpty() && text.toUtf8().size() <= kMaxHtml) {
+        if (!text.isEmpty() && viewertext::fitsAsViewText(text)) {
             m_highlighted = true;
             HelpView->setHtml(text, QUrl::fromLocalFile(file));
             return;
@@ -545,29 +690,84 @@ void TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     HelpView->load(QUrl::fromLocalFile(file));
 }
 
-bool TesseraViewer::HelpView_CancelLoad(const QUrl& url) {
-    // The view's own loads: files, the text it was given, blank pages.
+bool TesseraViewer::takeUserClick() {
+    const bool recent = m_userInput.isValid() && m_userInput.elapsed() <= kUserClickMs;
+    m_userInput.invalidate();
+    return recent;
+}
+
+bool TesseraViewer::HelpView_CancelLoad(const QUrl& url, bool userClicked, bool mainFrame) {
+    // The view's own loads: the text it was given, blank pages, a page's own data.
     const QString scheme = url.scheme().toLower();
-    if (url.isLocalFile() || scheme == QLatin1String("data") || scheme == QLatin1String("about"))
+    if (scheme == QLatin1String("data") || scheme == QLatin1String("about") || scheme == QLatin1String("blob")) {
+        if (mainFrame)
+            m_navigationAccepted = true;
         return true;
-    const QString link = url.toString();
-    switch (classifyLink(link)) {
+    }
+    // Handed on only when the user clicked it in the page itself; timed
+    // script navigations and frames open nothing.
+    const bool userAsked = userClicked && mainFrame;
+    const QString link = url.toString(QUrl::FullyEncoded);
+    switch (classifyUrl(url)) {
     case LinkKind::External:
     case LinkKind::Refused:
-        ExternalUrl::open(link);  // refuses, with its message, what it may not open
+        if (userAsked)
+            ExternalUrl::open(link);  // refuses, with its message, what it may not open
         return false;
     case LinkKind::Script:
-        if (TesseraGlobals::Tessera)
-            TesseraGlobals::Tessera->RunScript(scriptText(link));
+        if (userAsked && TesseraGlobals::Tessera)
+            TesseraGlobals::Tessera->RunScript(scriptText(url.toString()));
         return false;
     case LinkKind::Anchor:
     case LinkKind::Page:
-        return true;
+        break;
     }
+    if (!url.isLocalFile() || !LocalFileGuard::allows(HelpFolder, url)) {
+        if (userAsked)
+            ExternalUrl::open(link);  // the opener's refusal: a file outside the help folder
+        return false;
+    }
+    if (mainFrame)
+        m_navigationAccepted = true;
     return true;
 }
 
+void TesseraViewer::followWindowLink(const QUrl& url) {
+    if (HelpView_CancelLoad(url, true, true))
+        HelpView->load(url);
+}
+
+void TesseraViewer::HelpView_Error(int code, const QString& message) {
+    TesseraGlobals::TSViewerError(code, message);
+}
+
+QMenu* TesseraViewer::viewContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("HelpViewMenu"));
+    QAction* copy = menu->addAction(QStringLiteral("Copy"));
+    copy->setEnabled(HelpView->page()->hasSelection());
+    connect(copy, &QAction::triggered, this, [this] { HelpView->page()->triggerAction(QWebEnginePage::Copy); });
+    QAction* all = menu->addAction(QStringLiteral("Select All"));
+    connect(all, &QAction::triggered, this, [this] {
+        HelpView->setFocus();  // the engine selects in the focused frame
+        HelpView->page()->triggerAction(QWebEnginePage::SelectAll);
+    });
+    if (ShowPrintButton) {
+        menu->addSeparator();
+        QAction* print = menu->addAction(QStringLiteral("Print"));
+        connect(print, &QAction::triggered, this, [this] { printPage(); });
+    }
+    return menu;
+}
+
 void TesseraViewer::HelpView_DocumentComplete(bool) {
+    // A navigation the viewer refused still ends with a completion: the page
+    // shown has not changed.
+    if (!m_navigationAccepted) {
+        IsTSLink = false;
+        return;
+    }
+    m_navigationAccepted = false;
     if (!IsTSLink) {
         const QUrl url = HelpView->url();
         const QString file = url.isLocalFile() ? url.toLocalFile() : QString();
@@ -585,7 +785,7 @@ void TesseraViewer::HelpView_DocumentComplete(bool) {
 }
 
 void TesseraViewer::HelpView_StatusChanged(const QString& link) {
-    switch (classifyLink(link)) {
+    switch (link.isEmpty() ? LinkKind::Anchor : classifyUrl(QUrl(link))) {
     case LinkKind::External:
         StatusLabel->setText(link);
         break;
@@ -607,17 +807,23 @@ std::vector<QTreeWidgetItem*> TesseraViewer::contentsRows() const {
     return rows;
 }
 
+const QIcon& TesseraViewer::rowIcon(const QString& name) {
+    auto it = m_icons.find(name);
+    if (it == m_icons.end())
+        it = m_icons.insert(name, Pictures::icon(name));
+    return *it;
+}
+
 QTreeWidgetItem* TesseraViewer::addContentsRow(QTreeWidgetItem* parent, const Row& row) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(HelpList);
+    auto* item = parent ? new ContentsRow(parent, row.step) : new ContentsRow(HelpList, row.step);
     item->setText(0, row.text);
-    item->setText(kPathCell, row.path);
     item->setText(kKindCell, row.kind);
     if (row.kind == QLatin1String("chapter")) {
-        item->setIcon(0, Pictures::icon(IconCategory));
+        item->setIcon(0, rowIcon(IconCategory));
         item->setData(kPathCell, Qt::UserRole, QVariant::fromValue(quintptr(row.node.internal_object())));
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     } else {
-        item->setIcon(0, Pictures::icon(IconPage));
+        item->setIcon(0, rowIcon(IconPage));
         item->setText(kSourceCell, row.source);
     }
     return item;
@@ -631,14 +837,16 @@ void TesseraViewer::ListTOC(const QString& file) {
         TesseraGlobals::TSError(viewerdata::tocMissingMessage());
         return;
     }
-    for (const Row& r : childRows(toc(), QStringLiteral("helpbook")))
+    for (const Row& r : childRows(toc(), QString()))
         addContentsRow(nullptr, r);
     SelectListTopic(file);
 }
 
-int TesseraViewer::ListTOCFolder(pugi::xml_node chapter, const QString& path, QTreeWidgetItem* row) {
+int TesseraViewer::ListTOCFolder(pugi::xml_node chapter, QTreeWidgetItem* row) {
+    if (row->type() == ContentsRow::Type && static_cast<ContentsRow*>(row)->depth() >= kMaxContentsDepth)
+        return 0;
     int added = 0;
-    for (const Row& r : childRows(chapter, path)) {
+    for (const Row& r : childRows(chapter, QString())) {
         addContentsRow(row, r);
         ++added;
     }
@@ -648,17 +856,17 @@ int TesseraViewer::ListTOCFolder(pugi::xml_node chapter, const QString& path, QT
 void TesseraViewer::HelpList_ExpandRow(QTreeWidgetItem* row) {
     if (!isChapter(row))
         return;
-    row->setIcon(0, Pictures::icon(IconCategoryOpen));
+    row->setIcon(0, rowIcon(IconCategoryOpen));
     if (row->childCount() > 0)
         return;  // listed already
     if (const pugi::xml_node chapter = rowElement(row))
-        ListTOCFolder(chapter, row->text(kPathCell), row);
+        ListTOCFolder(chapter, row);
 }
 
 void TesseraViewer::HelpList_CollapseRow(QTreeWidgetItem* row) {
     if (!isChapter(row))
         return;
-    row->setIcon(0, Pictures::icon(IconCategory));
+    row->setIcon(0, rowIcon(IconCategory));
     // A selected row inside leaves with the rows: the list has no selection.
     for (QTreeWidgetItem* p = HelpList->currentItem(); p; p = p->parent())
         if (p->parent() == row) {
@@ -786,7 +994,7 @@ void TesseraViewer::SearchTOC(const QString& term) {
         m_hits = searchContents(toc(), term, UseFullTextSearch, HelpFolder);
     m_filling = true;
     for (const Hit& h : m_hits)
-        SearchList->addItem(new QListWidgetItem(Pictures::icon(IconPage), h.name));
+        SearchList->addItem(new QListWidgetItem(rowIcon(IconPage), h.name));
     SearchList->setCurrentRow(-1);
     m_filling = false;
 }
@@ -919,18 +1127,47 @@ void TesseraViewer::BtnExpand_MouseDown() {
     setAllChapters(true);
 }
 
-// Collapse and Expand: every chapter row from the top, the rows read again
-// after each change, so Expand opens every depth and Collapse the top level.
+// Collapse and Expand: Expand opens every chapter at every depth, each
+// listed before its own chapters are; Collapse closes the top level and
+// drops every row below it. One walk over the rows, then one layout of the
+// list, whatever the number of rows.
 void TesseraViewer::setAllChapters(bool expanded) {
     if (HelpTabs->currentIndex() != 0)
         return;
-    for (size_t r = 0;; ++r) {
-        const auto rows = contentsRows();
-        if (r >= rows.size())
-            break;
-        if (isChapter(rows[r]))
-            rows[r]->setExpanded(expanded);
+    QTreeWidgetItem* top = HelpList->invisibleRootItem();
+    if (!expanded) {
+        HelpList->collapseAll();
+        if (QTreeWidgetItem* current = HelpList->currentItem(); current && current->parent()) {
+            HelpList->setCurrentItem(nullptr);
+            HelpList->clearSelection();
+        }
+        for (int i = 0; i < top->childCount(); ++i) {
+            QTreeWidgetItem* row = top->child(i);
+            if (!isChapter(row))
+                continue;
+            row->setIcon(0, rowIcon(IconCategory));
+            const QList<QTreeWidgetItem*> children = row->takeChildren();
+            qDeleteAll(children);
+        }
+        return;
     }
+    const QIcon open = rowIcon(IconCategoryOpen);
+    std::vector<QTreeWidgetItem*> walk;
+    for (int i = top->childCount() - 1; i >= 0; --i)
+        walk.push_back(top->child(i));
+    while (!walk.empty()) {
+        QTreeWidgetItem* row = walk.back();
+        walk.pop_back();
+        if (!isChapter(row))
+            continue;
+        row->setIcon(0, open);
+        if (row->childCount() == 0)
+            if (const pugi::xml_node chapter = rowElement(row))
+                ListTOCFolder(chapter, row);
+        for (int i = row->childCount() - 1; i >= 0; --i)
+            walk.push_back(row->child(i));
+    }
+    HelpList->expandAll();
 }
 
 // --- Navigation --------------------------------------------------------------------------
@@ -992,7 +1229,7 @@ QMenu* TesseraViewer::buildHistoryMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("TSHistoryMenu"));
     for (const History::MenuEntry& e : entries) {
-        QAction* a = menu->addAction(e.title);
+        QAction* a = menu->addAction(QString(e.title).replace(QLatin1Char('&'), QLatin1String("&&")));
         a->setCheckable(true);
         a->setChecked(e.checked);
         const QString file = e.file, title = e.title;
@@ -1082,6 +1319,14 @@ void TesseraViewer::changeEvent(QEvent* event) {
 // SearchField's key down: Return (not keypad Enter) starts a search; the key
 // goes on to the field.
 bool TesseraViewer::eventFilter(QObject* watched, QEvent* event) {
+    // The view draws in a child widget made with its first page: watch it
+    // for the user's clicks and keys.
+    if (watched == HelpView && event->type() == QEvent::ChildAdded)
+        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+            child->installEventFilter(this);
+    if (watched != HelpView && watched->parent() == HelpView &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress))
+        m_userInput.start();
     if (watched == SearchField && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
         StartSearch();

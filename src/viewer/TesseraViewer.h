@@ -4,6 +4,9 @@
 #include "viewer/ViewerData.h"
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QIcon>
 #include <QString>
 #include <QWebEnginePage>
 #include <QWidget>
@@ -21,10 +24,14 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWebEngineView;
+class LocalFileGuard;
 class TesseraViewer;
 class ViewerCanvas;
 
-// The viewer's page: every navigation asks the viewer first.
+// The viewer's page: every navigation asks the viewer first. Help pages are
+// content of their own: scripts run, but file: URLs load only inside the
+// help folder (LocalFileGuard), pages cannot open windows by themselves, and
+// "javascript:" links do nothing.
 class TesseraPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -32,6 +39,8 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    // A link with a target of its own ("_blank"): the same link clicked here.
+    QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
     TesseraViewer* m_viewer;
@@ -60,14 +69,31 @@ public:
 
     // --- Page loading ----------------------------------------------------------
     void LoadHelpFile(const QString& file, bool addToHistory, bool fromSearch, const QString& term);
-    // The navigation request of the view: true lets it load.
-    bool HelpView_CancelLoad(const QUrl& url);
+    // The navigation request of the view: true lets it load. Pages inside
+    // the help folder load in any frame; every other address loads nothing,
+    // and only a link the user clicked in the main frame hands it on
+    // (ExternalUrl::open, the script hook) or refuses it with a message.
+    bool HelpView_CancelLoad(const QUrl& url, bool userClicked = true, bool mainFrame = true);
+    // Whether the user clicked in the view (or pressed a key there) a moment
+    // ago; the click is used up. The engine reports a page script's
+    // navigation as a link click too, so only this tells them apart.
+    bool takeUserClick();
+    // How long a click in the view stands for the navigation it starts.
+    static constexpr int kUserClickMs = 1500;
+    // A link clicked with a target of its own: handled as if clicked in the view.
+    void followWindowLink(const QUrl& url);
     void HelpView_DocumentComplete(bool ok);
     void HelpView_StatusChanged(const QString& link);
+    // An error the view reported (a failed load, a renderer that ended).
+    void HelpView_Error(int code, const QString& message);
+    // The view's context menu: Copy, Select All and, with the Print button
+    // on, Print. The caller owns it.
+    QMenu* viewContextMenu();
 
     // --- Contents ----------------------------------------------------------------
     void ListTOC(const QString& file);
-    int ListTOCFolder(pugi::xml_node chapter, const QString& path, QTreeWidgetItem* row);
+    // Lists a chapter's rows under its row (their paths follow from it).
+    int ListTOCFolder(pugi::xml_node chapter, QTreeWidgetItem* row);
     void SelectListTopic(const QString& file);
     void LoadTOC();
     void HelpList_ExpandRow(QTreeWidgetItem* row);
@@ -144,8 +170,9 @@ public:
     const QString& shownFile() const { return m_shownFile; }
     // Whether the last load used the highlighted text.
     bool shownHighlighted() const { return m_highlighted; }
-    // The largest highlighted page the view takes as text.
-    static constexpr qsizetype kMaxHtml = 2 * 1024 * 1024;
+    // Chapters deeper than this list no rows: the list's layout recurses
+    // once per open level.
+    static constexpr int kMaxContentsDepth = 1000;
 
     // --- Controls --------------------------------------------------------------
     ViewerCanvas* TopNavSpacer = nullptr;
@@ -199,6 +226,8 @@ private:
     void paintTool(QPainter& p, ViewerCanvas* button, const QString& picture, bool second);
     void SelectListDig(const QString& name);
     QTreeWidgetItem* addContentsRow(QTreeWidgetItem* parent, const viewerdata::Row& row);
+    // The row pictures, made once per picture (rows share them).
+    const QIcon& rowIcon(const QString& name);
     void stepList(int step);
     void setAllChapters(bool expanded);
     void HelpTabs_Change();
@@ -216,4 +245,10 @@ private:
     bool m_splitDragged = false;
     bool m_dragging = false;
     std::unique_ptr<QPrinter> m_printer;
+    LocalFileGuard* m_guard = nullptr;
+    // A main-frame load the view accepted has not completed yet: a refused
+    // navigation's completion changes nothing.
+    bool m_navigationAccepted = false;
+    QElapsedTimer m_userInput;  // since the last click or key in the view
+    QHash<QString, QIcon> m_icons;
 };

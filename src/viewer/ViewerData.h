@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <memory>
 #include <pugixml.hpp>
 #include <vector>
@@ -18,6 +19,11 @@ enum class LinkKind {
     Page,      // a page path below the help folder
 };
 LinkKind classifyLink(const QString& link);
+// A URL the view is about to load or shows in its status, classed by its
+// scheme: http, https, ftp and mailto are External; a URL holding
+// "TSScript:" is a Script; file URLs and relative ones are Page; a URL with
+// any other scheme is Refused (it would reach the desktop's handler).
+LinkKind classifyUrl(const QUrl& url);
 
 // The alert text when the help folder has no readable tstoc.xml.
 QString tocMissingMessage();
@@ -51,6 +57,7 @@ struct Row {
     QString kind;    // cell 2: "chapter", "page" or "topic"
     QString source;  // cell 3
     pugi::xml_node node;
+    QString step;    // the path's last step: "chapter[n]" or "page[n]"
 };
 
 // The keyword index document and its rows (the preview index built from
@@ -76,7 +83,8 @@ int typeAhead(const std::vector<Row>& rows, const QString& typed);
 
 // The rows of one level of the table of contents: the chapters and pages
 // directly inside `parent` (names compared ignoring case), their paths below
-// `parentPath` ("helpbook" for the top level).
+// `parentPath` ("helpbook" for the top level); with no parent path, only
+// each row's step.
 std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath);
 // The names from the top-level chapter down to the page's own name.
 QStringList chapterPath(pugi::xml_node page);

@@ -2,6 +2,7 @@
 #include "core/ExternalUrl.h"
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
+#include "support/EventLoops.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "viewer/TesseraEngine.h"
@@ -23,6 +24,8 @@
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QtTest/QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,7 +199,6 @@ TEST_F(TesseraViewerTest, ExternalAndScriptLinksLeaveThroughTheirHooks) {
     };
     TesseraViewer v;
     EXPECT_FALSE(v.HelpView_CancelLoad(QUrl("https://example.com/x")));
-    EXPECT_TRUE(v.HelpView_CancelLoad(QUrl::fromLocalFile("/tmp/page.html?x=http://y")));
     {
         ScriptedPrompts prompts;
         prompts.answer(1);
@@ -664,4 +666,355 @@ TEST_F(TesseraViewerTest, OpenSearchShowsTheFirstHitOrTheHomePage) {
     QApplication::sendEvent(v->SearchField, &ret);
     EXPECT_GE(v->SearchList->count(), 1);
     EXPECT_EQ(v->SearchField->selectedText(), "guide");
+}
+
+
+namespace {
+
+// Clicks an element of the shown page as the user would: the mouse goes
+// down and up on it in the view.
+void clickElement(TesseraViewer* v, const QString& id) {
+    const QString at = js(v, QStringLiteral("(function () { var r = document.getElementById('%1')"
+                                            ".getBoundingClientRect(); return Math.round(r.left + r.width / 2)"
+                                            " + ',' + Math.round(r.top + r.height / 2); })()")
+                                 .arg(id));
+    const QStringList xy = at.split(',');
+    QWidget* target = v->HelpView->focusProxy();
+    ASSERT_EQ(xy.size(), 2) << id.toStdString();
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(xy[0].toInt(), xy[1].toInt()));
+}
+
+XmlRef tocOf(const char* xml) {
+    auto doc = std::make_shared<pugi::xml_document>();
+    doc->load_string(xml);
+    return XmlRef(doc, doc->child("helpbook"));
+}
+
+// Every address handed to the system, while it lives.
+struct RecordingOpener {
+    RecordingOpener() {
+        ExternalUrl::opener() = [this](const QUrl& url) {
+            opened << url.toString(QUrl::FullyEncoded);
+            return true;
+        };
+    }
+    ~RecordingOpener() { ExternalUrl::opener() = nullptr; }
+    QStringList opened;
+};
+
+}  // namespace
+
+TEST_F(TesseraViewerTest, PageScriptsReadFilesOnlyInsideTheHelpFolder) {
+    QTemporaryDir tmp;
+    const QString help = tmp.path() + "/Help";
+    testfiles::write(tmp.path() + "/secret.txt", "SECRET-OUTSIDE");
+    testfiles::write(help + "/notes/inside.txt", "INSIDE-NOTE");
+    testfiles::write(help + "/pics/dot.svg",
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"7\" height=\"5\"></svg>");
+    QFile::link(tmp.path() + "/secret.txt", help + "/linked.txt");
+    const QString secretUrl = QUrl::fromLocalFile(tmp.path() + "/secret.txt").toString();
+    const QByteArray hostname = testfiles::read("/etc/hostname").trimmed();
+    testfiles::write(help + "/page.html",
+                     "<html><body><img id=\"pic\" src=\"pics/dot.svg\">"
+                     "<div id=\"a\"></div><div id=\"b\"></div><div id=\"c\"></div><div id=\"d\"></div>"
+                     "<div id=\"e\"></div><iframe id=\"f\" src=\"" + secretUrl.toUtf8() + "\"></iframe>"
+                     "<script>\n"
+                     "function into(url, id) {\n"
+                     "  var x = new XMLHttpRequest();\n"
+                     "  var put = function (t) { document.getElementById(id).textContent = id + ':' + t; };\n"
+                     "  x.onload = function () { put(x.responseText); };\n"
+                     "  x.onerror = function () { put('blocked'); };\n"
+                     "  try { x.open('GET', url); x.send(); } catch (e) { put('blocked'); }\n"
+                     "}\n"
+                     "into('notes/inside.txt', 'a');\n"
+                     "into('" + secretUrl.toUtf8() + "', 'b');\n"
+                     "into('file:///etc/hostname', 'c');\n"
+                     "into('notes/../../secret.txt', 'd');\n"
+                     "into('linked.txt', 'e');\n"
+                     "</script></body></html>");
+    TesseraViewer* v = run(help, help + "/page.html", tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    const auto settled = [&] {
+        return js(v, "['a','b','c','d','e'].every(function (id) { return document.getElementById(id).textContent; })") ==
+               "true";
+    };
+    pumpUntil(settled, 20000);
+    ASSERT_TRUE(settled());
+    const QString text = js(v, "document.body.innerText");
+    EXPECT_TRUE(text.contains("a:INSIDE-NOTE")) << text.toStdString();
+    EXPECT_FALSE(text.contains("SECRET")) << text.toStdString();
+    if (!hostname.isEmpty()) {
+        EXPECT_FALSE(text.contains(QString::fromUtf8(hostname))) << text.toStdString();
+    }
+    for (const char* id : {"b", "c", "d", "e"})
+        EXPECT_TRUE(text.contains(QString(id) + ":blocked")) << id << " " << text.toStdString();
+    // The frame of a file outside holds nothing the page can read; the
+    // picture inside the folder still shows.
+    EXPECT_NE(js(v, "(function () { try { return document.getElementById('f').contentDocument.body.innerText; }"
+                    " catch (e) { return 'denied'; } })()"),
+              "SECRET-OUTSIDE");
+    EXPECT_EQ(js(v, "document.getElementById('pic').naturalWidth"), "7");
+}
+
+TEST_F(TesseraViewerTest, OutsideAddressesLeaveOnlyWhenClicked) {
+    QTemporaryDir tmp;
+    const QString help = tmp.path() + "/Help";
+    testfiles::write(tmp.path() + "/secret.txt", "SECRET");
+    testfiles::write(help + "/page.html",
+                     "<html><head><title>Links</title></head><body style=\"font-size: 20px\">"
+                     "<p><a id=\"space\" href=\"http://example.com/a%20b\">space</a></p>"
+                     "<p><a id=\"tel\" href=\"tel:+15551234\">tel</a></p>"
+                     "<p><a id=\"blank\" target=\"_blank\" href=\"https://example.com/blank\">blank</a></p>"
+                     "<p><a id=\"js\" href=\"javascript:document.title='ran'\">js</a></p>"
+                     "<p><a id=\"out\" href=\"../secret.txt\">out</a></p>"
+                     "<p><a id=\"etc\" href=\"file:///etc/hostname\">etc</a></p>"
+                     "<iframe src=\"https://example.com/frame\"></iframe>"
+                     "<script>setTimeout(function () { location.href = 'https://example.com/timed'; }, 50);"
+                     "window.open('https://example.com/popup');</script></body></html>");
+    RecordingOpener opener;
+    ScriptedPrompts prompts;
+    prompts.answer(1).answer(1).answer(1);
+    TesseraViewer* v = run(help, help + "/page.html", tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    QTreeWidgetItem* row = v->HelpList->currentItem();
+    ASSERT_NE(row, nullptr);
+    pump(2500);  // the timed navigation, the frame and the pop-up have had their turn
+    // A script's click is no user's click.
+    js(v, "document.getElementById('space').click(); document.getElementById('blank').click(); true");
+    pump(500);
+    EXPECT_EQ(opener.opened, QStringList());
+    EXPECT_TRUE(prompts.alerts().empty());
+
+    clickElement(v, "space");  // encoded, still an outside address
+    pumpUntil([&] { return opener.opened.size() == 1; }, 10000);
+    clickElement(v, "blank");  // a target of its own: the same link clicked
+    pumpUntil([&] { return opener.opened.size() == 2; }, 10000);
+    EXPECT_EQ(opener.opened, QStringList({"http://example.com/a%20b", "https://example.com/blank"}));
+    // Other schemes and files outside the folder: the opener's refusal.
+    for (const char* id : {"tel", "out", "etc"}) {
+        const size_t before = prompts.alerts().size();
+        clickElement(v, id);
+        pumpUntil([&] { return prompts.alerts().size() > before; }, 10000);
+        ASSERT_EQ(prompts.alerts().size(), before + 1) << id;
+        EXPECT_TRUE(prompts.alerts().back().message.startsWith("The address")) << id;
+    }
+    clickElement(v, "js");
+    pump(500);
+    EXPECT_EQ(js(v, "document.title"), "Links");
+    EXPECT_EQ(opener.opened.size(), 2);
+
+    // The page stayed, and nothing was recorded or listed again.
+    EXPECT_EQ(v->HelpView->url(), QUrl::fromLocalFile(help + "/page.html"));
+    EXPECT_EQ(v->history().count(), 1);
+    EXPECT_EQ(v->HelpList->currentItem(), row);
+}
+
+TEST_F(TesseraViewerTest, LocalLinkWithAnAddressInItsQueryLoadsInTheView) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/a.html", "<html><body><a id=\"q\" href=\"b.html?x=http://y\">b</a></body></html>");
+    testfiles::write(tmp.path() + "/b.html", "<html><body>Page B</body></html>");
+    RecordingOpener opener;
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/a.html",
+                           tocOf("<helpbook><page name=\"A\" source=\"a.html\"/>"
+                                 "<page name=\"Q&amp;A\" source=\"b.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    clickElement(v, "q");
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(v->HelpView->url().path(), QUrl::fromLocalFile(tmp.path() + "/b.html").path());
+    EXPECT_EQ(v->HelpView->url().query(), "x=http://y");
+    EXPECT_EQ(js(v, "document.body.innerText"), "Page B");
+    EXPECT_TRUE(opener.opened.isEmpty());
+    // The history menu shows "&" as itself, not as a mnemonic.
+    EXPECT_EQ(v->history().count(), 2);
+    std::unique_ptr<QMenu> menu(v->buildHistoryMenu());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Q&&A");
+}
+
+TEST_F(TesseraViewerTest, ViewMenuOffersCopySelectAllAndPrint) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/a.html", "<html><body><p>Some words</p></body></html>");
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/a.html", tocOf("<helpbook><page name=\"A\" source=\"a.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    const auto texts = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                out << a->text();
+        return out;
+    };
+    std::unique_ptr<QMenu> menu(v->viewContextMenu());
+    EXPECT_EQ(texts(menu.get()), QStringList({"Copy", "Select All", "Print"}));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());  // nothing selected yet
+    menu->actions()[1]->trigger();
+    const auto selected = [&] { return js(v, "window.getSelection().toString()"); };
+    pumpUntil([&] { return !selected().isEmpty(); }, 10000);
+    EXPECT_EQ(selected(), "Some words");
+    pumpUntil([&] { return v->HelpView->page()->hasSelection(); }, 5000);
+    menu.reset(v->viewContextMenu());
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_EQ(v->HelpView->contextMenuPolicy(), Qt::CustomContextMenu);
+    v->ShowPrintButton = false;
+    menu.reset(v->viewContextMenu());
+    EXPECT_EQ(texts(menu.get()), QStringList({"Copy", "Select All"}));
+}
+
+TEST_F(TesseraViewerTest, ViewErrorsReachTheViewerErrorBox) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/a.html", "<html><body><a id=\"gone\" href=\"gone.html\">gone</a></body></html>");
+    ScriptedPrompts prompts;
+    prompts.answer(1).answer(1);
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/a.html", tocOf("<helpbook><page name=\"A\" source=\"a.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    // A link to a page that is not there.
+    clickElement(v, "gone");
+    pumpUntil([&] { return !prompts.alerts().empty(); }, 15000);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The Help System's HTML Viewer encounted a problem.");
+    EXPECT_TRUE(prompts.alerts()[0].explanation.startsWith("HTMLViewer.Error (-6): "))
+        << prompts.alerts()[0].explanation.toStdString();
+    EXPECT_TRUE(prompts.alerts()[0].beep);
+    EXPECT_EQ(prompts.alerts()[0].icon, Prompts::Alert::Icon::Caution);
+    // The page's renderer ends.
+    const qint64 pid = v->HelpView->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid_t(pid), SIGKILL);
+    pumpUntil([&] { return prompts.alerts().size() == 2; }, 15000);
+    ASSERT_EQ(prompts.alerts().size(), 2u);
+    EXPECT_TRUE(prompts.alerts()[1].explanation.startsWith("HTMLViewer.Error ("));
+    EXPECT_TRUE(prompts.alerts()[1].explanation.contains("renderer")) << prompts.alerts()[1].explanation.toStdString();
+    EXPECT_TRUE(v->isVisible());
+}
+
+TEST_F(TesseraViewerTest, HighlightedPageShowsUnlessItsEncodedFormIsTooLong) {
+    // 1.2 MB of text whose blanks the view's data address writes as "%20":
+    // past the view's 2 MB limit once encoded.
+    QTemporaryDir tmp;
+    QByteArray page = "<html><body><p>needle</p><p>";
+    page += QByteArray("x y ").repeated(300000);
+    page += "</p></body></html>";
+    testfiles::write(tmp.path() + "/big.html", page);
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/big.html", tocOf("<helpbook><page name=\"Big\" source=\"big.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->SearchField->setText("needle");
+    v->StartSearch();
+    ASSERT_EQ(v->SearchList->count(), 1);
+    v->SearchList->setCurrentRow(0);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_FALSE(v->shownHighlighted());
+    EXPECT_EQ(v->HelpView->url(), QUrl::fromLocalFile(tmp.path() + "/big.html"));
+    EXPECT_EQ(js(v, "document.body.innerText.indexOf('needle') >= 0"), "true");
+}
+
+TEST_F(TesseraViewerTest, SearchHitInALatinOnePageShowsItsLetters) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/cafe.html",
+                     "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"></head>"
+                     "<body><p>Un caf\xe9 na\xefve</p></body></html>");
+    testfiles::write(tmp.path() + "/other.html", "<html><body>other</body></html>");
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/other.html",
+                           tocOf("<helpbook><page name=\"Other\" source=\"other.html\"/>"
+                                 "<page name=\"Coffee\" source=\"cafe.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->SearchField->setText(QStringLiteral("café"));
+    v->StartSearch();
+    ASSERT_EQ(v->SearchList->count(), 1);
+    v->SearchList->setCurrentRow(0);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_TRUE(v->shownHighlighted());
+    const QString text = js(v, "document.body.innerText");
+    EXPECT_TRUE(text.contains(QStringLiteral("Un CAFÉ naïve"))) << text.toStdString();
+}
+
+namespace {
+
+// The memory the process holds, in megabytes.
+qint64 residentMegabytes() {
+    const QByteArray status = testfiles::read("/proc/self/status");
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(TesseraViewerTest, ExpandAndCollapseTakeOneWalkOverManyRows) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/p.html", "<html><body>p</body></html>");
+    QByteArray xml = "<helpbook>";
+    for (int c = 0; c < 300; ++c) {
+        xml += "<chapter name=\"C" + QByteArray::number(c) + "\">";
+        for (int p = 0; p < 100; ++p)
+            xml += "<page name=\"P" + QByteArray::number(p) + "\" source=\"p.html\"/>";
+        xml += "</chapter>";
+    }
+    xml += "</helpbook>";
+    TesseraViewer* v = run(tmp.path(), QString(), tocOf(xml.constData()));
+    ASSERT_NE(v, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    press(v->BtnExpand);
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_EQ(v->contentsRows().size(), 30300u);
+    EXPECT_TRUE(v->HelpList->topLevelItem(299)->isExpanded());
+    EXPECT_EQ(v->contentsRows()[30299]->text(1), "helpbook/chapter[300]/page[100]");
+    clock.restart();
+    press(v->BtnCollapse);
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_EQ(v->contentsRows().size(), 300u);
+}
+
+TEST_F(TesseraViewerTest, DeepContentsCostMemoryByTheirRows) {
+    // 10,000 nested chapters with the page at the bottom.
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/deep.html", "<html><body>deep</body></html>");
+    QByteArray xml = "<helpbook>";
+    for (int i = 0; i < 10000; ++i)
+        xml += "<chapter name=\"L\">";
+    xml += "<page name=\"Deep\" source=\"deep.html\"/>";
+    for (int i = 0; i < 10000; ++i)
+        xml += "</chapter>";
+    xml += "</helpbook>";
+    const qint64 before = residentMegabytes();
+    QElapsedTimer clock;
+    clock.start();
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/deep.html", tocOf(xml.constData()));
+    ASSERT_NE(v, nullptr);
+    press(v->BtnExpand);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_LT(residentMegabytes() - before, 300);
+    // The rows go as deep as the list can lay out; each row knows its path.
+    const auto rows = v->contentsRows();
+    ASSERT_EQ(rows.size(), size_t(TesseraViewer::kMaxContentsDepth));
+    EXPECT_TRUE(rows.back()->text(1).startsWith("helpbook/chapter[1]/chapter[1]/"));
+    EXPECT_EQ(rows.back()->text(1).count("chapter[1]"), TesseraViewer::kMaxContentsDepth);
+    ASSERT_TRUE(waitLoad(v));
+}
+
+TEST_F(TesseraViewerTest, PageOutsideTheHelpFolderIsNotShown) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/Help/in.html", "<html><body>in</body></html>");
+    testfiles::write(tmp.path() + "/outside.html", "<html><body>SECRET</body></html>");
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    TesseraViewer* v = run(tmp.path() + "/Help", tmp.path() + "/outside.html",
+                           tocOf("<helpbook><page name=\"In\" source=\"in.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].explanation, "The page \"outside.html\" lies outside the help folder and is not shown.");
+    EXPECT_TRUE(v->shownFile().isEmpty());
+    // A page inside still shows.
+    v->LoadHelpFile(tmp.path() + "/Help/in.html", true, false, QString());
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(js(v, "document.body.innerText"), "in");
 }

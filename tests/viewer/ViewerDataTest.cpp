@@ -230,3 +230,50 @@ TEST(ViewerData, PublishedDataFiles) {
     EXPECT_EQ(QString::fromUtf8(tocFromFile(tmp.path())->document_element().first_child().attribute("name").value()),
               "A");
 }
+
+TEST(ViewerData, SearchOverManyPagesKeepsTheContentsOrder) {
+    // Enough pages for several workers; hits by attribute and by text interleave.
+    QTemporaryDir tmp;
+    QByteArray xml = "<helpbook>";
+    QStringList expected;
+    for (int i = 0; i < 400; ++i) {
+        const QString name = QStringLiteral("Page %1").arg(i);
+        const QString file = QStringLiteral("p%1.html").arg(i);
+        const bool inText = i % 7 == 0, inKey = i % 11 == 0;
+        testfiles::write(tmp.path() + "/" + file,
+                         "<html><title>Wombat</title><body><p>" + QByteArray(inText ? "a WOMBAT here" : "nothing") +
+                             "</p></body></html>");
+        xml += "<page name=\"" + name.toUtf8() + "\" source=\"" + file.toUtf8() + "\"" +
+               (inKey ? " key=\"wombat\"" : "") + "/>";
+        if (inText || inKey)
+            expected << name;
+    }
+    xml += "<page name=\"Missing\" source=\"gone.html\"/></helpbook>";
+    pugi::xml_document doc;
+    doc.load_string(xml.constData());
+    QStringList got;
+    for (const Hit& h : searchContents(doc.child("helpbook"), "wombat", true, tmp.path()))
+        got << h.name;
+    EXPECT_EQ(got, expected);
+}
+
+TEST(ViewerData, UrlsAreClassedByTheirScheme) {
+    const struct {
+        const char* url;
+        LinkKind kind;
+    } cases[] = {
+        {"http://example.com/a%20b", LinkKind::External},  // an encoded blank is still an address
+        {"HTTPS://example.com/", LinkKind::External},
+        {"mailto:someone@example.com", LinkKind::External},
+        {"tel:+15551234", LinkKind::Refused},
+        {"magnet:?xt=urn:btih:abc", LinkKind::Refused},
+        {"news:comp.lang.c", LinkKind::Refused},
+        {"javascript:alert(1)", LinkKind::Refused},
+        {"file:///help/page.html?x=http://y", LinkKind::Page},
+        {"page.html", LinkKind::Page},
+        {"page.html#TSScript:Open%20File", LinkKind::Script},
+        {"TSScript:go", LinkKind::Script},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(classifyUrl(QUrl(QString::fromLatin1(c.url))), c.kind) << c.url;
+}
