@@ -28,6 +28,7 @@ int publishPdf(const PublishProject& project, const QString& outdir, ProgressSin
     job.sourceFolder = project.sourceFolder;
     job.output = QDir(outdir).filePath(name + QStringLiteral(".pdf"));
     job.creator = QStringLiteral("Quillpath - ") + MenuGlobals::makersite;
+    job.pagesAtOnce = pdfPagesAtOnce();
 
     PdfRun run(job, progress);
     QObject::connect(&run, &PdfRun::ended, QCoreApplication::instance(), &QCoreApplication::quit,
