@@ -1,6 +1,8 @@
 #include "viewer/ViewerData.h"
 
 #include "core/ExternalUrl.h"
+#include "core/FileHelpers.h"
+#include "core/PageCharSet.h"
 #include "core/QPError.h"
 #include "core/SourcePaths.h"
 #include "publish/common/HtmlParts.h"
@@ -12,6 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace viewerdata {
 
@@ -195,33 +201,80 @@ bool refusedTerm(const QString& term) {
     return term.isEmpty() || term == QLatin1String(" ") || term == QLatin1String("  ");
 }
 
+namespace {
+
+// Whether the page file's plain search text holds the matcher's term; false
+// when the file cannot be read. Runs on any thread.
+bool pageFileHolds(const QString& file, viewertext::FoldedMatcher& matcher) {
+    QByteArray bytes;
+    if (file.isEmpty() || !QPGlobals::readRegularFile(file, &bytes))
+        return false;
+    const QString text = PageCharSets::read(bytes).text;
+    bytes = QByteArray();
+    matcher.reset();
+    return viewertext::strippedContains(text, matcher);
+}
+
+// Workers for the page files of one search: enough to keep the disk and the
+// cores busy, no more than the machine has.
+int searchWorkers(size_t pages) {
+    constexpr size_t kPagesPerWorker = 16;
+    const int cores = std::max(1, QThread::idealThreadCount());
+    return int(std::clamp<size_t>(pages / kPagesPerWorker, 1, size_t(std::min(cores, 8))));
+}
+
+}  // namespace
+
 bool SearchPage(const QString& term, const QString& source, const QString& helpFolder) {
     if (classifyLink(source) != LinkKind::Page)
         return false;
-    const QString file = resolvePage(helpFolder, source);
-    if (file.isEmpty() || !QFileInfo(file).isFile())
-        return false;
-    return viewertext::StripHTML(viewertext::readPage(file)).contains(term, Qt::CaseInsensitive);
+    viewertext::FoldedMatcher matcher(term);
+    return pageFileHolds(resolvePage(helpFolder, source), matcher);
 }
 
 std::vector<Hit> searchContents(pugi::xml_node helpbook, const QString& term, bool fullText,
                                 const QString& helpFolder) {
-    std::vector<Hit> hits;
+    struct Candidate {
+        QString name;
+        QString source;
+        bool found = false;
+    };
+    std::vector<Candidate> pages;
+    std::vector<size_t> toRead;  // pages whose file is searched
     for (pugi::xml_node p : ChapterNumbers::allPages(helpbook)) {
-        const QString name = attrOf(p, "name");
-        const QString source = attrOf(p, "source");
-        bool found = name.contains(term, Qt::CaseInsensitive) || attrOf(p, "key").contains(term, Qt::CaseInsensitive) ||
-                     attrOf(p, "desc").contains(term, Qt::CaseInsensitive);
-        if (!found && fullText) {
+        Candidate c{attrOf(p, "name"), attrOf(p, "source")};
+        c.found = c.name.contains(term, Qt::CaseInsensitive) || attrOf(p, "key").contains(term, Qt::CaseInsensitive) ||
+                  attrOf(p, "desc").contains(term, Qt::CaseInsensitive);
+        if (!c.found && fullText && classifyLink(c.source) == LinkKind::Page)
+            toRead.push_back(pages.size());
+        pages.push_back(std::move(c));
+    }
+    // The page files are read and searched on a few workers; each result
+    // goes to its own page, so the hits keep the contents' order.
+    std::atomic<size_t> nextPage{0};
+    const auto work = [&] {
+        viewertext::FoldedMatcher matcher(term);
+        for (size_t i; (i = nextPage.fetch_add(1, std::memory_order_relaxed)) < toRead.size();) {
+            Candidate& c = pages[toRead[i]];
             try {
-                found = SearchPage(term, source, helpFolder);
-            } catch (const QPError&) {
-                found = false;  // an unreadable page is no hit
+                c.found = pageFileHolds(resolvePage(helpFolder, c.source), matcher);
+            } catch (...) {
+                c.found = false;  // an unreadable page is no hit
             }
         }
-        if (found)
-            hits.push_back({name, source, term});
-    }
+    };
+    const int workers = searchWorkers(toRead.size());
+    std::vector<std::thread> threads;
+    for (int w = 1; w < workers; ++w)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+
+    std::vector<Hit> hits;
+    for (Candidate& c : pages)
+        if (c.found)
+            hits.push_back({std::move(c.name), std::move(c.source), term});
     return hits;
 }
 

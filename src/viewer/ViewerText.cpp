@@ -2,6 +2,7 @@
 
 #include "core/Escape.h"
 #include "core/FileHelpers.h"
+#include "core/PageCharSet.h"
 #include "core/QPError.h"
 
 #include <QFile>
@@ -85,40 +86,151 @@ const QRegularExpression& tagPattern() {
     return p;
 }
 
-QString decodeReferences(const QString& text) {
+namespace {
+
+// Finds the runs of tagPattern() in one left-to-right pass. A run starts at
+// a "<" and ends at the first ">" after it when no "*" comes between; else
+// at the first ">" after a carriage return that lies before the first line
+// feed following the "<" and has no "*" between it and that ">" (the first
+// such carriage return wins). Each pointer below only moves forward, so the
+// whole scan is linear in the text.
+class TagScanner {
+public:
+    explicit TagScanner(QStringView text) : t(text), n(text.size()) {}
+
+    // The next run at or after `from`: its "<" and its ">"; false when none is left.
+    bool next(qsizetype from, qsizetype* start, qsizetype* end) {
+        while (!m_done) {
+            const qsizetype p = firstOf(lt, from, u'<');
+            if (p >= n)
+                break;
+            const qsizetype g = firstOf(gt, p + 1, u'>');
+            if (g >= n)
+                break;  // no ">" left: no later "<" can close either
+            if (firstOf(star, p + 1, u'*') > g) {
+                *start = p;
+                *end = g;
+                return true;
+            }
+            const qsizetype lf = firstOf(nl, p + 1, u'\n');
+            for (;;) {
+                const qsizetype r = firstOf(cr, p + 1, u'\r');
+                if (r >= lf)
+                    break;
+                const qsizetype rg = firstOf(crGt, r + 1, u'>');
+                if (rg < n && firstOf(crStar, r + 1, u'*') > rg) {
+                    *start = p;
+                    *end = rg;
+                    return true;
+                }
+                cr = r + 1;  // this carriage return never closes a run
+            }
+            from = p + 1;
+        }
+        m_done = true;
+        return false;
+    }
+
+private:
+    // The first `c` at or after `from`, or n; `ptr` remembers the answer.
+    qsizetype firstOf(qsizetype& ptr, qsizetype from, char16_t c) {
+        if (ptr < from)
+            ptr = from;
+        while (ptr < n && t[ptr].unicode() != c)
+            ++ptr;
+        return ptr;
+    }
+
+    QStringView t;
+    qsizetype n;
+    qsizetype lt = 0, gt = 0, star = 0, nl = 0, cr = 0, crGt = 0, crStar = 0;
+    bool m_done = false;
+};
+
+// The longest name in the table has 7 characters ("#8482", "plusmn").
+constexpr qsizetype kLongestName = 7;
+
+// Feeds `sink` the text with the table's references decoded, in pieces,
+// while the sink answers true; false when it asked to stop.
+template <class Sink>
+bool decodeInto(QStringView text, Sink& sink) {
     const Lookup& l = lookup();
+    const qsizetype n = text.size();
+    qsizetype i = 0, run = 0;
+    while (i < n) {
+        const qsizetype amp = text.indexOf(u'&', i);
+        if (amp < 0)
+            break;
+        qsizetype semi = -1;
+        for (qsizetype k = amp + 1; k < n && k <= amp + kLongestName + 1; ++k)
+            if (text[k] == u';') {
+                semi = k;
+                break;
+            }
+        i = amp + 1;
+        if (semi <= amp + 1)
+            continue;
+        const QString name = text.mid(amp + 1, semi - amp - 1).toString();
+        auto hit = l.exact.constFind(name);
+        bool found = hit != l.exact.constEnd();
+        char32_t c = found ? *hit : 0;
+        if (!found) {
+            auto h2 = l.caseless.constFind(name.toLower());
+            found = h2 != l.caseless.constEnd();
+            c = found ? *h2 : 0;
+        }
+        if (!found)
+            continue;
+        if (amp > run && !sink(text.mid(run, amp - run)))
+            return false;
+        char16_t units[2];
+        qsizetype count = 1;
+        if (QChar::requiresSurrogates(c)) {
+            units[0] = QChar::highSurrogate(c);
+            units[1] = QChar::lowSurrogate(c);
+            count = 2;
+        } else {
+            units[0] = char16_t(c);
+        }
+        if (!sink(QStringView(units, count)))
+            return false;
+        i = run = semi + 1;
+    }
+    return run >= n || sink(text.mid(run));
+}
+
+// Feeds `sink` the plain search text of a page, in pieces, while it answers true.
+template <class Sink>
+void stripInto(QStringView page, Sink& sink) {
+    const qsizetype body = page.indexOf(u"<body", 0, Qt::CaseInsensitive);
+    const QStringView text = body > 0 ? page.mid(body) : page;
+    TagScanner tags(text);
+    qsizetype pos = 0, start = 0, end = 0;
+    static const char16_t blank = u' ';
+    while (tags.next(pos, &start, &end)) {
+        if (!decodeInto(text.mid(pos, start - pos), sink) || !sink(QStringView(&blank, 1)))
+            return;
+        pos = end + 1;
+    }
+    decodeInto(text.mid(pos), sink);
+}
+
+char32_t fold(char32_t c) {
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+
+}  // namespace
+
+QString decodeReferences(const QString& text) {
     QString out;
     out.reserve(text.size());
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const qsizetype amp = text.indexOf(QLatin1Char('&'), i);
-        if (amp < 0) {
-            out += QStringView(text).mid(i);
-            break;
-        }
-        out += QStringView(text).mid(i, amp - i);
-        // The longest name in the table has 7 characters ("#8482" and "plusmn" fit).
-        const qsizetype semi = text.indexOf(QLatin1Char(';'), amp + 1);
-        if (semi > amp + 1 && semi - amp - 1 <= 7) {
-            const QString name = text.mid(amp + 1, semi - amp - 1);
-            auto hit = l.exact.constFind(name);
-            bool found = hit != l.exact.constEnd();
-            char32_t c = found ? *hit : 0;
-            if (!found) {
-                auto h2 = l.caseless.constFind(name.toLower());
-                found = h2 != l.caseless.constEnd();
-                c = found ? *h2 : 0;
-            }
-            if (found) {
-                out += QString::fromUcs4(&c, 1);
-                i = semi + 1;
-                continue;
-            }
-        }
-        out += QLatin1Char('&');
-        i = amp + 1;
-    }
+    auto append = [&out](QStringView piece) {
+        out += piece;
+        return true;
+    };
+    decodeInto(QStringView(text), append);
     return out;
 }
 
@@ -130,7 +242,108 @@ QString StripHTML(const QString& page, const QRegularExpression& tags) {
 }
 
 QString StripHTML(const QString& page) {
-    return StripHTML(page, tagPattern());
+    QString out;
+    out.reserve(page.size());
+    auto append = [&out](QStringView piece) {
+        out += piece;
+        return true;
+    };
+    stripInto(QStringView(page), append);
+    return out;
+}
+
+FoldedMatcher::FoldedMatcher(QStringView term) {
+    m_term.reserve(size_t(term.size()));
+    for (qsizetype i = 0; i < term.size(); ++i) {
+        char32_t c = term[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < term.size() && term[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), term[++i].unicode());
+        c = fold(c);
+        if (QChar::requiresSurrogates(c)) {
+            m_term.push_back(QChar::highSurrogate(c));
+            m_term.push_back(QChar::lowSurrogate(c));
+        } else {
+            m_term.push_back(char16_t(c));
+        }
+    }
+    m_next.assign(m_term.size(), 0);
+    for (size_t i = 1, k = 0; i < m_term.size(); ++i) {
+        while (k > 0 && m_term[i] != m_term[k])
+            k = size_t(m_next[k - 1]);
+        if (m_term[i] == m_term[k])
+            ++k;
+        m_next[i] = int(k);
+    }
+    reset();
+}
+
+void FoldedMatcher::reset() {
+    m_state = 0;
+    m_high = 0;
+    m_found = m_term.empty();
+}
+
+void FoldedMatcher::step(char16_t unit) {
+    const int last = int(m_term.size());
+    while (m_state > 0 && m_term[size_t(m_state)] != unit)
+        m_state = m_next[size_t(m_state - 1)];
+    if (m_term[size_t(m_state)] == unit && ++m_state == last)
+        m_found = true;
+}
+
+bool FoldedMatcher::feed(QStringView piece) {
+    if (m_found)
+        return true;
+    for (const QChar ch : piece) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            if (m_high)
+                flushHigh();
+            step(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
+        } else if (QChar::isHighSurrogate(u)) {
+            if (m_high)
+                flushHigh();
+            m_high = u;
+        } else if (QChar::isLowSurrogate(u) && m_high) {
+            const char32_t c = fold(QChar::surrogateToUcs4(m_high, u));
+            m_high = 0;
+            step(QChar::highSurrogate(c));
+            step(QChar::lowSurrogate(c));
+        } else {
+            if (m_high)
+                flushHigh();
+            step(char16_t(fold(u)));
+        }
+        if (m_found)
+            return true;
+    }
+    return m_found;
+}
+
+bool FoldedMatcher::finish() {
+    if (m_high && !m_found)
+        flushHigh();
+    return m_found;
+}
+
+void FoldedMatcher::flushHigh() {
+    const char16_t h = m_high;
+    m_high = 0;
+    step(h);
+}
+
+bool strippedContains(QStringView page, FoldedMatcher& matcher) {
+    matcher.reset();
+    if (matcher.found())
+        return true;
+    auto feed = [&matcher](QStringView piece) { return !matcher.feed(piece); };
+    stripInto(page, feed);
+    return matcher.finish();
+}
+
+bool strippedContains(QStringView page, QStringView term) {
+    FoldedMatcher matcher(term);
+    return strippedContains(page, matcher);
 }
 
 QString ConvertSafeText(const QString& text) {
@@ -150,28 +363,43 @@ QString readPage(const QString& file) {
     QString error;
     if (!QPGlobals::readRegularFile(file, &bytes, &error))
         throw QPError(QStringLiteral("The page \"%1\" could not be read: %2").arg(file, error));
-    return QString::fromUtf8(bytes);
+    return PageCharSets::read(bytes).text;
 }
 
+// A hit is inside a tag when the first "<" or ">" after it is a ">" (the
+// lookahead "(?!([^<]+)?>)" of the search's pattern). One pass: the hits and
+// the next angle bracket after each both move forward only.
 QString highlightText(const QString& term, const QString& page) {
-    const QRegularExpression hit(ConvertSafeText(term) + QStringLiteral("(?!([^<]+)?>)"),
-                                 QRegularExpression::CaseInsensitiveOption |
-                                     QRegularExpression::InvertedGreedinessOption);
-    const QString mark = kOpen + htmlText(term.toUpper()) + kClose;
     qsizetype start = page.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
     if (start < 0)
         start = 0;
-    QString out = page.left(start);
-    qsizetype last = start;
-    for (auto it = hit.globalMatch(page, start); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedLength() == 0)
+    if (term.isEmpty())
+        return page;
+    const QString mark = kOpen + htmlText(term.toUpper()) + kClose;
+    const QStringView text(page);
+    const qsizetype n = text.size();
+    QString out;
+    out.reserve(page.size());
+    out += text.left(start);
+    qsizetype last = start, from = start, angle = start;
+    for (;;) {
+        const qsizetype hit = text.indexOf(term, from, Qt::CaseInsensitive);
+        if (hit < 0)
+            break;
+        const qsizetype end = hit + term.size();
+        if (angle < end)
+            angle = end;
+        while (angle < n && text[angle] != u'<' && text[angle] != u'>')
+            ++angle;
+        if (angle < n && text[angle] == u'>') {
+            from = hit + 1;
             continue;
-        out += QStringView(page).mid(last, m.capturedStart() - last);
+        }
+        out += text.mid(last, hit - last);
         out += mark;
-        last = m.capturedEnd();
+        last = from = end;
     }
-    out += QStringView(page).mid(last);
+    out += text.mid(last);
     return out;
 }
 

@@ -2,18 +2,24 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QStringView>
+#include <vector>
 
 // The page texts of the viewer's full-text search: plain search text from a
-// page's HTML, and a page with the hits of a term marked.
+// page's HTML, and a page with the hits of a term marked. Every routine here
+// runs in time linear in the page (no backtracking pattern) and may run on
+// any thread.
 namespace viewertext {
 
 // From each "<" to the nearest following ">" (lazily; a run whose part after
-// its last carriage return holds "*" is kept). No nested quantifier.
+// its last carriage return holds "*" is kept). The scanner below finds the
+// same runs; the pattern stays for comparison.
 const QRegularExpression& tagPattern();
 
 // The plain search text: everything before the first "<body" (letter case
-// ignored) goes, each tag becomes one blank (`tags`, normally tagPattern()),
-// and the character references of the decoding table are decoded.
+// ignored) goes, each tag becomes one blank, and the character references
+// of the decoding table are decoded. The second form finds the tags with
+// the given pattern instead of the scanner.
 QString StripHTML(const QString& page);
 QString StripHTML(const QString& page, const QRegularExpression& tags);
 
@@ -21,6 +27,35 @@ QString StripHTML(const QString& page, const QRegularExpression& tags);
 // references of 77 characters and "&amp;"; named letters match exactly,
 // everything else ignoring letter case. A decoded "&" is not decoded again.
 QString decodeReferences(const QString& text);
+
+// A term folded for matching without regard to letter case, fed the folded
+// text piece by piece (the text is never built whole).
+class FoldedMatcher {
+public:
+    explicit FoldedMatcher(QStringView term);
+    // Feeds the next piece; true once the term has been seen.
+    bool feed(QStringView piece);
+    // The text has ended (a high surrogate left waiting is taken alone).
+    bool finish();
+    bool found() const { return m_found; }
+    void reset();
+
+private:
+    void step(char16_t unit);
+    void flushHigh();
+
+    std::vector<char16_t> m_term;  // folded
+    std::vector<int> m_next;       // failure links
+    int m_state = 0;
+    char16_t m_high = 0;  // a high surrogate waiting for its low half
+    bool m_found = false;
+};
+
+// Whether StripHTML(page) holds the term (letter case ignored), without
+// building the stripped text.
+bool strippedContains(QStringView page, QStringView term);
+// The same with a matcher made for the term (reset, then fed).
+bool strippedContains(QStringView page, FoldedMatcher& matcher);
 
 // The page file's HTML with every hit of the term after the first "<body"
 // (from the start when there is none) that is not inside a tag replaced by
@@ -33,7 +68,8 @@ QString highlightText(const QString& term, const QString& page);
 // "{", "}" with a backslash; blanks stay.
 QString ConvertSafeText(const QString& text);
 
-// Reads a page file as text (UTF-8). Throws QPError when it cannot be read.
+// Reads a page file as text in its character set (the shared page reader).
+// Throws QPError when it cannot be read.
 QString readPage(const QString& file);
 
 }  // namespace viewertext

@@ -2,7 +2,9 @@
 #include "viewer/ViewerText.h"
 #include "support/TestFiles.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace viewertext;
@@ -88,4 +90,97 @@ TEST(ViewerText, SearchHighlightReadsTheFile) {
     EXPECT_EQ(SearchHighlight("x", QString()), "");
     testfiles::write(tmp.path() + "/p.html", "<body>x");
     EXPECT_EQ(SearchHighlight("x", tmp.path() + "/p.html"), "<body>" + kOpen + "X</span>");
+}
+
+namespace {
+
+// Milliseconds a call takes.
+template <class F>
+qint64 timed(F&& f) {
+    QElapsedTimer clock;
+    clock.start();
+    f();
+    return clock.elapsed();
+}
+
+}  // namespace
+
+TEST(ViewerText, TagScannerFindsWhatThePatternFinds) {
+    // Every short text over the characters the pattern cares about.
+    const QString alphabet = QStringLiteral("<>*\r\na");
+    const QRegularExpression original = originalPattern();
+    std::mt19937 random(7);
+    for (int i = 0; i < 4000; ++i) {
+        QString page;
+        const int length = int(random() % 24);
+        for (int k = 0; k < length; ++k)
+            page += alphabet[int(random() % alphabet.size())];
+        ASSERT_EQ(StripHTML(page), StripHTML(page, original)) << QString(page).replace('\r', "\\r").replace('\n', "\\n").toStdString();
+    }
+}
+
+TEST(ViewerText, StrippingIsLinear) {
+    // Texts on which a backtracking tag pattern or an unbounded search for
+    // ";" takes seconds.
+    QString crafted;
+    for (int i = 0; i < 1000; ++i)
+        crafted += "<" + QString(100, QChar('\r')) + "*";
+    crafted += ">";
+    const QString stars = QString("<*").repeated(20000) + ">";
+    const QString ampersands = "<body>" + QString(100000, QChar('&'));
+    for (const QString& page : {crafted, stars, ampersands}) {
+        QString stripped;
+        EXPECT_LT(timed([&] { stripped = StripHTML(page); }), 2000);
+        EXPECT_FALSE(strippedContains(page, u"needle"));
+    }
+    EXPECT_TRUE(StripHTML(stars) == stars);
+    EXPECT_TRUE(StripHTML(ampersands) == " " + QString(100000, QChar('&')));
+}
+
+TEST(ViewerText, StrippedContainsMatchesTheStrippedText) {
+    const struct {
+        QString page;
+        QString term;
+        bool found;
+    } cases[] = {
+        {"<html><title>Quokka</title><body>none</body>", "quokka", false},  // before the body
+        {"<body>The QUOKKA sleeps", "quokka", true},
+        {"<body>qu<b>okka</b>", "quokka", false},                   // a tag splits the word
+        {"<body>qu<b>okka</b>", "qu okka", true},
+        {"<body>caf&eacute; &amp;lt;", "CAFÉ &LT;", true},          // references decoded once
+        {"<body>caf&EACUTE;", "café", false},
+        {"<body><a title=\"secret\">x</a>", "secret", false},       // inside a tag
+        {"<body>ΣΊΣΥΦΟΣ", "σίσυφος", true},
+        {"<body>\U00010400\U00010401", "\U00010428\U00010429", true},  // letters beyond 16 bits
+        {"<body>a<!-- * -->b", "* --", true},                      // a kept run stays text
+        {"<body>aaab", "aab", true},
+        {"<body>abc", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(strippedContains(c.page, c.term), c.found) << c.page.toStdString();
+        EXPECT_EQ(StripHTML(c.page).contains(c.term, Qt::CaseInsensitive), c.found) << c.page.toStdString();
+    }
+}
+
+TEST(ViewerText, HighlightingIsLinear) {
+    // Long text without tags: every hit is looked at once.
+    const QString page = "<html><body>" + QString("ab ").repeated(100000) + "<p title=\"ab\">x</p>";
+    QString marked;
+    EXPECT_LT(timed([&] { marked = highlightText("ab", page); }), 2000);
+    EXPECT_EQ(marked.count(kOpen), 100000);
+    EXPECT_TRUE(marked.endsWith("<p title=\"ab\">x</p>"));
+    // Hits inside a long tag: each is passed over once.
+    const QString tag = "<body><p title=\"" + QString("ab").repeated(100000) + "\">ab";
+    EXPECT_LT(timed([&] { marked = highlightText("ab", tag); }), 2000);
+    EXPECT_EQ(marked.count(kOpen), 1);
+}
+
+TEST(ViewerText, PagesAreReadInTheirCharacterSet) {
+    QTemporaryDir tmp;
+    const QString file = tmp.path() + "/latin.html";
+    testfiles::write(file, "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">"
+                           "</head><body><p>caf\xe9 na\xefve</p></body></html>");
+    EXPECT_TRUE(readPage(file).contains(QStringLiteral("café naïve")));
+    const QString marked = SearchHighlight(QStringLiteral("café"), file);
+    EXPECT_TRUE(marked.contains(kOpen + QStringLiteral("CAFÉ</span> naïve"))) << marked.toStdString();
 }
