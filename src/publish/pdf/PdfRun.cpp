@@ -2,17 +2,20 @@
 
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
+#include "publish/common/LocalFileGuard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
 
 #include <algorithm>
 #include <memory>
@@ -57,6 +60,27 @@ void releasePages(const std::vector<std::pair<QWebEnginePage*, bool>>& pages, QW
 }
 
 }  // namespace
+
+// The run's pages may load file: URLs inside the source folder only, and the
+// documents the run itself loads (its generated pages in the work folder, a
+// custom title page), by name.
+class PdfRun::FileGuard : public LocalFileGuard {
+public:
+    using LocalFileGuard::LocalFileGuard;
+
+    void allow(const QString& file) { m_loaded.insert(QFileInfo(file).canonicalFilePath()); }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (url.isLocalFile() && url.host().isEmpty() &&
+            m_loaded.contains(QFileInfo(url.toLocalFile()).canonicalFilePath()))
+            return;
+        LocalFileGuard::interceptRequest(info);
+    }
+
+private:
+    QSet<QString> m_loaded;
+};
 
 int pdfPagesAtOnce() {
     return 4;
@@ -236,9 +260,12 @@ void PdfRun::makePages() {
     if (!m_slots.empty())
         return;
     m_profile = new QWebEngineProfile;  // off the record: nothing kept on disk
+    // The pages may outlive the run: the guard lives as long as the profile.
+    m_guard = new FileGuard(m_job.sourceFolder, m_profile);
     m_slots.resize(size_t(std::max(1, m_job.pagesAtOnce)));
     for (size_t i = 0; i < m_slots.size(); ++i) {
         QWebEnginePage* page = new QuietPage(m_profile);
+        page->setUrlRequestInterceptor(m_guard);
         page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
         page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);
         page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
@@ -303,6 +330,7 @@ bool PdfRun::loadHtml(Slot& slot, const QString& name, const QString& html) {
 
 void PdfRun::loadFile(Slot& slot, const QString& file) {
     slot.loadPending = true;
+    m_guard->allow(file);
     slot.page->load(QUrl::fromLocalFile(file));
 }
 

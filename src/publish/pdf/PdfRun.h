@@ -171,5 +171,7 @@ private:
     quint64 m_token = 0;
     quint64 m_stepTokens = 0;
     QWebEngineProfile* m_profile = nullptr;
+    class FileGuard;
+    FileGuard* m_guard = nullptr;  // the pages' file guard, owned by the profile
     std::vector<Slot> m_slots;
 };

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QImage>
+#include <QUrl>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -569,3 +571,52 @@ TEST_F(PdfRunTest, WarningsKeepTheWorkFolder) {
     QDir(work).removeRecursively();
 }
 
+
+// The hidden pages load file: URLs inside the source folder only: a page's
+// script or frame cannot print another local file into the document, and an
+// image in a sub-folder still prints.
+TEST_F(PdfRunTest, PagesLoadLocalFilesOnlyInsideTheSourceFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("src/img")));
+    ASSERT_TRUE(testfiles::write(dir.filePath("secret.txt"), "SECRET-4711"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.filePath("src/img/dot.png")));
+    const QString secret = QUrl::fromLocalFile(dir.filePath("secret.txt")).toString();
+    const QString reader =
+        "<p>Reader page</p><p id='x'>-</p><p id='y'>-</p><iframe src='" + secret +
+        "'></iframe><script>"
+        "function read(url, id) { try { var r = new XMLHttpRequest(); r.open('GET', url, false); r.send();"
+        " document.getElementById(id).textContent = 'read ' + r.responseText; }"
+        " catch (e) { document.getElementById(id).textContent = 'refused'; } }"
+        "read('file:///etc/hostname', 'x'); read('" + secret + "', 'y');</script>";
+    ASSERT_TRUE(testfiles::write(dir.filePath("src/reader.html"), reader.toUtf8()));
+    ASSERT_TRUE(testfiles::write(dir.filePath("src/picture.html"), "<p>Picture page</p><img src='img/dot.png'>"));
+    const QString hostname = QString::fromUtf8(testfiles::read("/etc/hostname")).trimmed();
+    for (const int pagesAtOnce : {1, 3}) {
+        SCOPED_TRACE(pagesAtOnce);
+        ScriptedPrompts prompts;
+        PdfJob j = jobWithToc("<helpbook><page name='Reader' source='reader.html'/>"
+                              "<page name='Picture' source='picture.html'/></helpbook>");
+        j.sourceFolder = dir.filePath("src");
+        j.pagesAtOnce = pagesAtOnce;
+        PdfRun run(j, progress);
+        run.start();
+        waitForEnd(run);
+        ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+        const QString text = pdftest::run("pdftotext", {j.output, "-"});
+        EXPECT_TRUE(text.contains("Reader page"));
+        EXPECT_TRUE(text.contains("Picture page"));
+        EXPECT_FALSE(text.contains("SECRET-4711")) << text.toStdString();
+        if (!hostname.isEmpty()) {
+            EXPECT_FALSE(text.contains("read " + hostname)) << text.toStdString();
+        }
+        // The 40 × 30 picture, on the picture page.
+        QStringList pictures;
+        for (const QString& line : pdftest::run("pdfimages", {"-list", j.output}).split('\n'))
+            if (line.simplified().section(' ', 2, 4) == "image 40 30")
+                pictures << line.simplified().section(' ', 0, 0);
+        EXPECT_EQ(pictures, QStringList{QString::number(run.pagepdfs[1].pagestart)});
+        EXPECT_TRUE(prompts.alerts().empty());
+    }
+}
