@@ -37,6 +37,8 @@ protected:
 
 const QString kConvertFailed = QStringLiteral("HTML could not be converted to PDF for ");
 
+const int kMaxPrintedAhead = 256;
+
 const char* const kReleaseAfterPrint = "qpReleaseAfterPrint";
 
 // The web engine crashes when a page is stopped while a print is under way. A
@@ -286,7 +288,8 @@ void PdfRun::startSteps() {
             return;
         if (slot.step >= 0)
             continue;
-        const bool pageStep = m_nextStep < tocNumStep();
+        // Printed steps wait for their turn in memory: a few hundred at most.
+        const bool pageStep = m_nextStep < tocNumStep() && m_nextStep - m_nextCompose < kMaxPrintedAhead;
         const bool tocNum = m_nextStep == tocNumStep() && m_nextCompose == tocNumStep();
         if (!pageStep && !tocNum)
             return;
@@ -472,26 +475,36 @@ void PdfRun::onPrinted(Slot& slot, const QByteArray& data) {
     const int step = slot.step;
     slot.step = -1;
     m_printed.emplace(step, data);
-    composeReady();
-    if (m_outcome != Outcome::Running)
-        return;
-    if (m_nextCompose > tocNumStep()) {
-        guarded(QStringLiteral("CompilePDF"), [&] { compilePdf(); });
-        return;
-    }
-    startSteps();
+    composeNext();
 }
 
-// Composes the printed steps whose turn has come.
-void PdfRun::composeReady() {
-    for (auto it = m_printed.find(m_nextCompose); it != m_printed.end(); it = m_printed.find(m_nextCompose)) {
+// Composes the next step if it is printed, one step per turn of the event
+// loop so that completions and time limits are seen between them; then
+// starts what may start.
+void PdfRun::composeNext() {
+    const auto it = m_printed.find(m_nextCompose);
+    if (it != m_printed.end()) {
         const QByteArray printed = std::move(it->second);
         m_printed.erase(it);
         compose(m_nextCompose, printed);
         if (m_outcome != Outcome::Running)
             return;
         ++m_nextCompose;
+        if (m_nextCompose > tocNumStep()) {
+            guarded(QStringLiteral("CompilePDF"), [&] { compilePdf(); });
+            return;
+        }
+        if (m_printed.count(m_nextCompose) && !m_composeQueued) {
+            m_composeQueued = true;
+            const quint64 token = m_token;
+            QTimer::singleShot(0, this, [this, token] {
+                m_composeQueued = false;
+                if (m_token == token)
+                    guarded(QStringLiteral("HelpViewer"), [&] { composeNext(); });
+            });
+        }
     }
+    startSteps();
 }
 
 void PdfRun::compose(int step, const QByteArray& printed) {

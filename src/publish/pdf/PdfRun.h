@@ -143,7 +143,7 @@ private:
     void publishToc(Slot& slot, const QString& kind);
     void publishPages(Slot& slot);
     void renderPage(Slot& slot, int index);
-    void composeReady();
+    void composeNext();
     void compose(int step, const QByteArray& printed);
     void compilePdf();
 
@@ -168,6 +168,7 @@ private:
     int m_nextStep = 0;                    // the next step to start
     int m_nextCompose = 0;                 // the next step to compose
     std::map<int, QByteArray> m_printed;   // printed steps waiting for their turn
+    bool m_composeQueued = false;
     quint64 m_token = 0;
     quint64 m_stepTokens = 0;
     QWebEngineProfile* m_profile = nullptr;
