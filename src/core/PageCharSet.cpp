@@ -176,15 +176,19 @@ PageEncoded encode(const PageCharSet& set, const QString& text) {
     const CharSetText encoded = QPGlobals::EncodeIcuText(set.icuName, text, set.byteOrderMark);
     if (encoded.ok)
         return {true, encoded.bytes, 0};
+    return {false, {}, lineAt(text, encoded.badOffset)};
+}
+
+int lineAt(const QString& text, qsizetype offset) {
     int line = 1;
-    for (qsizetype i = 0; i < encoded.badOffset && i < text.size(); ++i) {
+    for (qsizetype i = 0; i < offset && i < text.size(); ++i) {
         if (text[i] == QLatin1Char('\n'))
             ++line;
         else if (text[i] == QLatin1Char('\r') &&
                  (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n')))
             ++line;
     }
-    return {false, {}, line};
+    return line;
 }
 
 QString unencodableMessage(const QString& shownName) {

@@ -54,6 +54,9 @@ QString rewriteTag(const QString& text, const QString& shownName);
 // with their first line, never replaced.
 PageEncoded encode(const PageCharSet& set, const QString& text);
 
+// The line (from 1) of a text offset; CR LF, CR and LF each end a line.
+int lineAt(const QString& text, qsizetype offset);
+
 // The warning for a page whose characters the set cannot hold.
 QString unencodableMessage(const QString& shownName);
 QString unencodableExplanation(int line);
