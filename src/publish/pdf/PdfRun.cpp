@@ -139,6 +139,12 @@ QString PdfRun::stepKind(int step) const {
     return QStringLiteral("qppage");
 }
 
+QString PdfRun::pagekind() const {
+    if (m_slots.empty())
+        return m_pagekind;
+    return stepKind(std::min(m_nextCompose, tocNumStep()));
+}
+
 QString PdfRun::stepFile(int step) const {
     return stepFileName(stepKind(step), step - 2);
 }

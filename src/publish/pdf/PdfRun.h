@@ -90,8 +90,9 @@ public:
     QString workFolder() const { return m_workFolder; }
     // Whether the work folder is still there after the run ended (see above).
     bool workFolderKept() const { return !m_workFolder.isEmpty() && !m_workFolderRemoved; }
-    // The kind of the step started last.
-    QString pagekind() const { return m_pagekind; }
+    // The kind of the step whose completion the chain awaits next (the next
+    // one to compose; others may be under way already).
+    QString pagekind() const;
     // Whether a hidden page is printing (a cancelled run's print included).
     bool printing() const;
     // The first hidden page (tests drive its signals), and all of them.

@@ -263,7 +263,7 @@ TEST_F(PubPDFWinTest, ClosingTheWindowMidRunEndsTheRun) {
     QPointer<PdfRun> run = w->run();
     ASSERT_TRUE(run);
     const QString work = run->workFolder();
-    pumpUntil([&] { return run && run->pagekind() == "qppage" && !run->titlepagepdf.isEmpty(); });
+    pumpUntil([&] { return run && run->pagekind() == "qppage"; });
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
