@@ -1,5 +1,7 @@
 #include "publish/pdf/PdfAssembler.h"
 
+#include "core/FileHelpers.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <qpdf/Buffer.hh>
@@ -31,6 +32,7 @@ struct BookmarkWalk {
     const std::vector<PDFTempPage>* pages = nullptr;
     int tocpageint = 0;
     QStringList* failed = nullptr;
+    const std::function<void()>* pageDone = nullptr;
 };
 
 struct NoTarget {};
@@ -51,6 +53,8 @@ void addLevel(BookmarkWalk& walk, pugi::xml_node parent, std::vector<PdfBookmark
             if (name == "page") {
                 into.push_back(bookmarkAt(walk, child));
                 ++walk.tocpageint;
+                if (*walk.pageDone)
+                    (*walk.pageDone)();
             } else if (name == "chapter") {
                 into.push_back(bookmarkAt(walk, child));
                 addLevel(walk, child, into.back().children, "AddBookmarksSub");
@@ -66,7 +70,7 @@ void addLevel(BookmarkWalk& walk, pugi::xml_node parent, std::vector<PdfBookmark
 
 std::vector<PdfBookmark> pdfBookmarks(pugi::xml_node helpbook, const QString& documentTitle, int titleStart,
                                       const QString& tocTitle, int tocStart, const std::vector<PDFTempPage>& pages,
-                                      QStringList* failedRoutines) {
+                                      QStringList* failedRoutines, const std::function<void()>& pageDone) {
     std::vector<PdfBookmark> tree;
     tree.push_back({documentTitle, titleStart, true, {}});
     tree.push_back({tocTitle, tocStart, false, {}});
@@ -75,6 +79,7 @@ std::vector<PdfBookmark> pdfBookmarks(pugi::xml_node helpbook, const QString& do
     BookmarkWalk walk;
     walk.pages = &pages;
     walk.failed = failedRoutines;
+    walk.pageDone = &pageDone;
     addLevel(walk, helpbook, tree, "AddBookmarks");
     return tree;
 }
@@ -152,7 +157,6 @@ PdfAssemblyResult failed(const QString& headline, const QString& routine) {
 
 PdfAssemblyResult assemblePdf(const PdfAssembly& a, const QString& output) {
     QStringList log;
-    std::vector<std::shared_ptr<QPDF>> sources;  // kept until written: pages refer to them
     try {
         QPDF out;
         out.setSuppressWarnings(true);
@@ -161,8 +165,11 @@ PdfAssemblyResult assemblePdf(const PdfAssembly& a, const QString& output) {
         for (const PDFTempPage& part : a.parts) {
             if (part.isEmpty())
                 return failed(pdfFailureHeadline(PdfFailureKind::NilObject), QStringLiteral("CompilePDF"));
+            // Each source is read, its pages' data copied at once, and closed:
+            // a document of any length holds one temporary file open at a time.
             auto in = std::make_shared<QPDF>();
             in->setSuppressWarnings(true);
+            in->setImmediateCopyFrom(true);
             try {
                 in->processFile(QFile::encodeName(part.pagefile).constData());
             } catch (const std::exception&) {
@@ -174,7 +181,7 @@ PdfAssemblyResult assemblePdf(const PdfAssembly& a, const QString& output) {
             for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*in).getAllPages()) {
                 outPages.addPage(page, false);
                 if (a.plain) {
-                    QPDFPageObjectHelper added = outPages.getAllPages().back();
+                    QPDFPageObjectHelper added(out.getAllPages().back());
                     const QPDFObjectHandle::Rectangle art = added.getArtBox(false, true).getArrayAsRectangle();
                     added.getObjectHandle().replaceKey(
                         "/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
@@ -184,7 +191,6 @@ PdfAssemblyResult assemblePdf(const PdfAssembly& a, const QString& output) {
                 }
             }
             logWarnings(*in, QFileInfo(part.pagefile).fileName(), log);
-            sources.push_back(in);
         }
 
         QPDFObjectHandle info = out.makeIndirectObject(QPDFObjectHandle::newDictionary());
@@ -210,12 +216,13 @@ PdfAssemblyResult assemblePdf(const PdfAssembly& a, const QString& output) {
         logWarnings(out, QFileInfo(output).fileName(), log);
         std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
 
-        QSaveFile file(output);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char*>(buffer->getBuffer()), qint64(buffer->getSize())) !=
-                qint64(buffer->getSize()) ||
-            !file.commit()) {
-            appendLog(a.logFile, log << QStringLiteral("%1: %2").arg(output, file.errorString()));
+        QString error;
+        if (!QPGlobals::writeFileAtomic(
+                output,
+                QByteArray::fromRawData(reinterpret_cast<const char*>(buffer->getBuffer()),
+                                        qsizetype(buffer->getSize())),
+                &error)) {
+            appendLog(a.logFile, log << QStringLiteral("%1: %2").arg(output, error));
             return failed(pdfFailureHeadline(PdfFailureKind::Unknown), QStringLiteral("CompilePDF"));
         }
         appendLog(a.logFile, log);
@@ -320,9 +327,13 @@ int composePdfPages(const QByteArray& printed, const PdfGeometry& g, PdfHeader h
             outPages[i].addPageContents(QPDFObjectHandle::newStream(&out, draw), true);
             ++headercount;
         }
+        // The same printed bytes give the same file: no dates, no random ID.
+        out.getTrailer().removeKey("/Info");
+        out.getRoot().removeKey("/Metadata");
         // The writer keeps the name's pointer until write(): the bytes must outlive it.
         const QByteArray name = QFile::encodeName(file);
         QPDFWriter writer(out, name.constData());
+        writer.setDeterministicID(true);
         writer.write();
         return n;
     } catch (const std::exception&) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <pugixml.hpp>
+#include <functional>
 #include <vector>
 
 // One bookmark of the final document: its title (plain text), the page it
@@ -23,10 +24,11 @@ struct PdfBookmark {
 // points at the first page of the next `page` in document order. A chapter
 // with no page after it has no target: its level stops there and the routine
 // of that level ("AddBookmarks" or "AddBookmarksSub") is named in
-// `failedRoutines`.
+// `failedRoutines`. `pageDone` is called after each page's bookmark.
 std::vector<PdfBookmark> pdfBookmarks(pugi::xml_node helpbook, const QString& documentTitle, int titleStart,
                                       const QString& tocTitle, int tocStart, const std::vector<PDFTempPage>& pages,
-                                      QStringList* failedRoutines = nullptr);
+                                      QStringList* failedRoutines = nullptr,
+                                      const std::function<void()>& pageDone = {});
 
 // What goes into the final document.
 struct PdfAssembly {

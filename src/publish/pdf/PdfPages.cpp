@@ -107,6 +107,7 @@ QString pdfFallbackTitlePageHtml(const QString& family) {
 namespace {
 
 struct TocWalk {
+    const std::function<void()>* pageRowDone = nullptr;
     bool final = false;
     std::vector<PDFTempPage>* pages = nullptr;
     int tocpagenum = 0;
@@ -140,6 +141,8 @@ void pageRow(TocWalk& walk, pugi::xml_node page, int indent) {
         walk.tocpagenum += record.pagecount;
         ++walk.tocpageint;
     }
+    if (*walk.pageRowDone)
+        (*walk.pageRowDone)();
 }
 
 void chapterRow(TocWalk& walk, pugi::xml_node chapter, int indent) {
@@ -172,8 +175,10 @@ void tocSub(TocWalk& walk, pugi::xml_node chapter, int indent) {
 }  // namespace
 
 TocPageResult pdfTocPageHtml(pugi::xml_node helpbook, const QString& family, const QString& title, bool final,
-                             std::vector<PDFTempPage>& pages, int firstNumber) {
+                             std::vector<PDFTempPage>& pages, int firstNumber,
+                             const std::function<void()>& pageRowDone) {
     TocWalk walk;
+    walk.pageRowDone = &pageRowDone;
     walk.final = final;
     walk.pages = &pages;
     walk.tocpagenum = final ? firstNumber : 0;
@@ -230,6 +235,25 @@ QSizeF PdfGeometry::renderBox() const {
     if (landscape)
         return {W - 2 * L, H - T - 40};
     return {W - L - 20, H - T - 40};
+}
+
+PdfSetupProblem pdfPageSetupProblem(const QPageLayout& layout) {
+    const PdfGeometry g = PdfGeometry::fromLayout(layout);
+    const QSizeF box = g.renderBox();
+    if (box.width() >= kPdfMinRenderBox && box.height() >= kPdfMinRenderBox)
+        return {};
+    const auto pt = [](double v) { return QString::number(qRound(v)); };
+    const QMarginsF m = layout.margins(QPageLayout::Point);
+    const QString paper = layout.pageSize().name().isEmpty() ? QStringLiteral("The paper") : layout.pageSize().name();
+    PdfSetupProblem p;
+    p.headline = QStringLiteral("The page setup leaves no room to print your pages on.");
+    p.detail = paper + QStringLiteral(" (%1 × %2 points) with margins of %3 (left), %4 (top), %5 (right) and %6 "
+                                      "(bottom) points leaves a printable area of %7 × %8 points for each page, "
+                                      "beneath the header; at least %9 × %9 points are needed. Choose smaller "
+                                      "margins or larger paper with \"Set Page Size & Page Margins\".")
+                           .arg(pt(g.W), pt(g.H), pt(m.left()), pt(m.top()), pt(m.right()), pt(m.bottom()),
+                                pt(box.width()), pt(box.height()), pt(kPdfMinRenderBox));
+    return p;
 }
 
 QString pdfHeaderNumber(int number) {

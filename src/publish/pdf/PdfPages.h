@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <pugixml.hpp>
+#include <functional>
 #include <vector>
 
 // One temporary PDF of a run: its file, its page count and the number of its
@@ -48,8 +49,10 @@ struct TocPageResult {
     QStringList failedRoutines;
     int pageRows = 0;
 };
+// `pageRowDone` is called after each page row.
 TocPageResult pdfTocPageHtml(pugi::xml_node helpbook, const QString& family, const QString& title, bool final,
-                             std::vector<PDFTempPage>& pages, int firstNumber);
+                             std::vector<PDFTempPage>& pages, int firstNumber,
+                             const std::function<void()>& pageRowDone = {});
 
 // The page numbers of a run: the title starts at 1, the contents after the
 // title pages, each topic page after everything before it.
@@ -80,6 +83,20 @@ struct PdfGeometry {
     double ruleFromX() const { return L; }
     double ruleToX() const { return W - L; }
 };
+
+// The smallest render box, each way, that a page setup may leave (points).
+constexpr double kPdfMinRenderBox = 72;
+
+// Why a page setup cannot be printed on: set when its render box is smaller
+// than kPdfMinRenderBox either way (margins as large as the paper, which
+// the page-setup dialog allows, leave none at all and the engine's print
+// never returns).
+struct PdfSetupProblem {
+    QString headline;  // empty: the setup prints
+    QString detail;
+    bool empty() const { return headline.isEmpty(); }
+};
+PdfSetupProblem pdfPageSetupProblem(const QPageLayout& layout);
 
 // The page number of the header: padded on the left with spaces to three
 // characters.

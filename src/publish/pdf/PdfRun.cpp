@@ -2,18 +2,23 @@
 
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
+#include "publish/common/LocalFileGuard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -32,39 +37,90 @@ protected:
 
 const QString kConvertFailed = QStringLiteral("HTML could not be converted to PDF for ");
 
+const int kMaxPrintedAhead = 256;
+
 const char* const kReleaseAfterPrint = "qpReleaseAfterPrint";
 
 // The web engine crashes when a page is stopped while a print is under way. A
 // printing page is released when its print returns (a minute at most); the
-// profile follows the page.
-void releasePage(QWebEnginePage* page, QWebEngineProfile* profile, bool printing) {
-    QObject::connect(page, &QObject::destroyed, profile, &QObject::deleteLater);
-    if (printing) {
-        page->setProperty(kReleaseAfterPrint, true);
-        QTimer::singleShot(60000, page, &QObject::deleteLater);
-    } else {
-        page->triggerAction(QWebEnginePage::Stop);
-        page->deleteLater();
+// profile follows the last of its pages.
+void releasePages(const std::vector<std::pair<QWebEnginePage*, bool>>& pages, QWebEngineProfile* profile) {
+    auto left = std::make_shared<size_t>(pages.size());
+    for (const auto& [page, printing] : pages) {
+        QObject::connect(page, &QObject::destroyed, profile, [profile, left] {
+            if (--*left == 0)
+                profile->deleteLater();
+        });
+        if (printing) {
+            page->setProperty(kReleaseAfterPrint, true);
+            QTimer::singleShot(60000, page, &QObject::deleteLater);
+        } else {
+            page->triggerAction(QWebEnginePage::Stop);
+            page->deleteLater();
+        }
     }
 }
 
 }  // namespace
+
+// The run's pages may load file: URLs inside the source folder only, and the
+// documents the run itself loads (its generated pages in the work folder, a
+// custom title page), by name.
+class PdfRun::FileGuard : public LocalFileGuard {
+public:
+    using LocalFileGuard::LocalFileGuard;
+
+    void allow(const QString& file) { m_loaded.insert(QFileInfo(file).canonicalFilePath()); }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (url.isLocalFile() && url.host().isEmpty() &&
+            m_loaded.contains(QFileInfo(url.toLocalFile()).canonicalFilePath()))
+            return;
+        LocalFileGuard::interceptRequest(info);
+    }
+
+private:
+    QSet<QString> m_loaded;
+};
+
+int pdfPagesAtOnce() {
+    return 4;
+}
 
 PdfRun::PdfRun(PdfJob job, ProgressSink& progress, QObject* parent)
     : QObject(parent), m_job(std::move(job)), m_progress(progress) {}
 
 PdfRun::~PdfRun() {
     ++m_token;
-    if (!m_page) {
+    if (m_slots.empty()) {
         delete m_profile;
         return;
     }
-    m_page->disconnect(this);
-    releasePage(m_page, m_profile, m_printing);
+    std::vector<std::pair<QWebEnginePage*, bool>> pages;
+    for (Slot& slot : m_slots) {
+        slot.page->disconnect(this);
+        pages.emplace_back(slot.page, slot.printing);
+    }
+    releasePages(pages, m_profile);
 }
 
 QWebEnginePage* PdfRun::page() const {
-    return m_page;
+    return m_slots.empty() ? nullptr : m_slots.front().page;
+}
+
+std::vector<QWebEnginePage*> PdfRun::pages() const {
+    std::vector<QWebEnginePage*> all;
+    for (const Slot& slot : m_slots)
+        all.push_back(slot.page);
+    return all;
+}
+
+bool PdfRun::printing() const {
+    for (const Slot& slot : m_slots)
+        if (slot.printing)
+            return true;
+    return false;
 }
 
 QString PdfRun::stepFileName(const QString& kind, int pageIndex) {
@@ -73,15 +129,29 @@ QString PdfRun::stepFileName(const QString& kind, int pageIndex) {
     return kind + QStringLiteral(".pdf");
 }
 
+QString PdfRun::stepKind(int step) const {
+    if (step == 0)
+        return QStringLiteral("qptitle");
+    if (step == 1)
+        return QStringLiteral("qptoc");
+    if (step == tocNumStep())
+        return QStringLiteral("qptocnum");
+    return QStringLiteral("qppage");
+}
+
+QString PdfRun::pagekind() const {
+    if (m_slots.empty())
+        return m_pagekind;
+    return stepKind(std::min(m_nextCompose, tocNumStep()));
+}
+
+QString PdfRun::stepFile(int step) const {
+    return stepFileName(stepKind(step), step - 2);
+}
+
 void PdfRun::cancel() {
     if (m_outcome != Outcome::Running)
         return;
-    ++m_token;
-    // Stopping a page mid-print crashes the web engine; a print runs out.
-    if (m_page && m_loadPending && !m_printing)
-        m_page->triggerAction(QWebEnginePage::Stop);
-    m_loadPending = false;
-    m_printPending = false;
     end(Outcome::Cancelled);
 }
 
@@ -90,8 +160,14 @@ void PdfRun::end(Outcome outcome) {
         return;
     m_outcome = outcome;
     ++m_token;
-    m_loadPending = false;
-    m_printPending = false;
+    // Stopping a page mid-print crashes the web engine; a print runs out.
+    for (Slot& slot : m_slots) {
+        if (slot.loadPending && !slot.printing)
+            slot.page->triggerAction(QWebEnginePage::Stop);
+        slot.loadPending = false;
+        slot.step = -1;
+    }
+    m_printed.clear();
     Q_EMIT ended(outcome);
 }
 
@@ -121,6 +197,8 @@ void PdfRun::refreshOptions() {
 
 void PdfRun::guarded(const QString& routine, const std::function<void()>& step) {
     try {
+        if (m_job.onRoutine)
+            m_job.onRoutine(routine);
         step();
     } catch (const std::out_of_range&) {
         failKind(PdfFailureKind::OutOfBounds, routine);
@@ -137,6 +215,11 @@ void PdfRun::generatePages() {
     if (m_outcome != Outcome::Running || m_tempDir)
         return;
     refreshOptions();
+    const PdfSetupProblem problem = pdfPageSetupProblem(m_job.options.layout);
+    if (!problem.empty()) {
+        fail(problem.headline, problem.detail, false);
+        return;
+    }
     pagepdfs.clear();
     m_pagexnodes.clear();
     headercount = 0;
@@ -177,21 +260,71 @@ void PdfRun::generatePages() {
         }
         m_progress.setValue(i);
     }
-    if (!m_page) {
-        m_profile = new QWebEngineProfile;  // off the record: nothing kept on disk
-        m_page = new QuietPage(m_profile);
-        m_page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
-        m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);
-        m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-        connect(m_page, &QWebEnginePage::loadFinished, this,
-                [this](bool ok) { guarded(QStringLiteral("HelpViewer"), [&] { onLoadFinished(ok); }); });
+    makePages();
+    startSteps();
+}
+
+void PdfRun::makePages() {
+    if (!m_slots.empty())
+        return;
+    m_profile = new QWebEngineProfile;  // off the record: nothing kept on disk
+    // The pages may outlive the run: the guard lives as long as the profile.
+    m_guard = new FileGuard(m_job.sourceFolder, m_profile);
+    m_slots.resize(size_t(std::max(1, m_job.pagesAtOnce)));
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        QWebEnginePage* page = new QuietPage(m_profile);
+        page->setUrlRequestInterceptor(m_guard);
+        page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
+        page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+        page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        connect(page, &QWebEnginePage::loadFinished, this, [this, i](bool ok) {
+            guarded(QStringLiteral("HelpViewer"), [&] { onLoadFinished(m_slots[i], ok); });
+        });
+        m_slots[i].page = page;
     }
-    publishTitlePage();
 }
 
 // --- Steps ------------------------------------------------------------------------------
 
-bool PdfRun::loadHtml(const QString& name, const QString& html) {
+// Starts the steps that may start: in order, on free pages, up to the last
+// page; the numbered contents pass once every page is composed.
+void PdfRun::startSteps() {
+    for (Slot& slot : m_slots) {
+        if (m_outcome != Outcome::Running)
+            return;
+        if (slot.step >= 0)
+            continue;
+        // Printed steps wait for their turn in memory: a few hundred at most.
+        const bool pageStep = m_nextStep < tocNumStep() && m_nextStep - m_nextCompose < kMaxPrintedAhead;
+        const bool tocNum = m_nextStep == tocNumStep() && m_nextCompose == tocNumStep();
+        if (!pageStep && !tocNum)
+            return;
+        startStep(slot, m_nextStep++);
+    }
+}
+
+void PdfRun::startStep(Slot& slot, int step) {
+    slot.step = step;
+    slot.stepToken = ++m_stepTokens;
+    const quint64 stepToken = slot.stepToken;
+    const size_t index = size_t(&slot - m_slots.data());
+    QTimer::singleShot(std::max(0, m_job.stepTimeLimitMs), this, [this, index, stepToken] {
+        onDeadline(m_slots[index], stepToken);
+    });
+    if (step == 0) {
+        guarded(QStringLiteral("PublishTitlePage"), [&] { publishTitlePage(slot); });
+    } else if (step == 1) {
+        guarded(QStringLiteral("PublishTOC"), [&] { publishToc(slot, QStringLiteral("qptoc")); });
+    } else if (step == 2) {
+        guarded(QStringLiteral("PublishPages"), [&] { publishPages(slot); });
+    } else if (step < tocNumStep()) {
+        guarded(QStringLiteral("RenderPage"), [&] { renderPage(slot, step - 2); });
+    } else {
+        guarded(QStringLiteral("PublishTOC"), [&] { publishToc(slot, QStringLiteral("qptocnum")); });
+    }
+}
+
+bool PdfRun::loadHtml(Slot& slot, const QString& name, const QString& html) {
     const QString file = QDir(m_workFolder).filePath(name);
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(html.toUtf8()) != html.toUtf8().size()) {
@@ -200,16 +333,17 @@ bool PdfRun::loadHtml(const QString& name, const QString& html) {
         return false;
     }
     f.close();
-    loadFile(file);
+    loadFile(slot, file);
     return true;
 }
 
-void PdfRun::loadFile(const QString& file) {
-    m_loadPending = true;
-    m_page->load(QUrl::fromLocalFile(file));
+void PdfRun::loadFile(Slot& slot, const QString& file) {
+    slot.loadPending = true;
+    m_guard->allow(file);
+    slot.page->load(QUrl::fromLocalFile(file));
 }
 
-void PdfRun::publishTitlePage() {
+void PdfRun::publishTitlePage(Slot& slot) {
     refreshOptions();
     const PdfSettings& s = m_job.options.settings;
     m_pagekind = QStringLiteral("qptitle");
@@ -220,15 +354,15 @@ void PdfRun::publishTitlePage() {
                                                           ? pdfFontEntries()[s.fontIndex]
                                                           : QString());
     if (s.titleMode == PdfTitleMode::Generic) {
-        loadHtml(QStringLiteral("qptitle.html"), pdfTitlePageHtml(family, s.title, s.author));
+        loadHtml(slot, QStringLiteral("qptitle.html"), pdfTitlePageHtml(family, s.title, s.author));
     } else if (!s.customTitlePage.isEmpty() && QFileInfo(s.customTitlePage).isFile()) {
-        loadFile(s.customTitlePage);
+        loadFile(slot, s.customTitlePage);
     } else {
-        loadHtml(QStringLiteral("qptitle.html"), pdfFallbackTitlePageHtml(family));
+        loadHtml(slot, QStringLiteral("qptitle.html"), pdfFallbackTitlePageHtml(family));
     }
 }
 
-void PdfRun::publishToc(const QString& kind) {
+void PdfRun::publishToc(Slot& slot, const QString& kind) {
     refreshOptions();
     const PdfSettings& s = m_job.options.settings;
     m_pagekind = kind;
@@ -240,6 +374,7 @@ void PdfRun::publishToc(const QString& kind) {
         tocpdf.pagestart = n.tocStart;
         first = n.firstTopic;
     }
+    int bar = 0;
     if (m_helpbook) {
         m_progress.setLabel(final ? QStringLiteral("Finishing Table of Contents and Page Numbering...")
                                   : QStringLiteral("Compiling Table of Contents..."));
@@ -249,7 +384,8 @@ void PdfRun::publishToc(const QString& kind) {
     const QString family = pdfFontFamily(s.fontIndex, s.fontIndex >= 0 && s.fontIndex < pdfFontEntries().size()
                                                           ? pdfFontEntries()[s.fontIndex]
                                                           : QString());
-    const TocPageResult toc = pdfTocPageHtml(m_helpbook, family, s.tocTitle, final, pagepdfs, first);
+    const TocPageResult toc = pdfTocPageHtml(m_helpbook, family, s.tocTitle, final, pagepdfs, first,
+                                             [&] { m_progress.setValue(++bar); });
     for (const QString& routine : toc.failedRoutines) {
         clearProgress();
         reportPdfFailure(PdfFailureKind::OutOfBounds, routine);
@@ -258,24 +394,27 @@ void PdfRun::publishToc(const QString& kind) {
                               : QStringLiteral("Publishing Table of Contents..."));
     m_progress.setMaximum(0);
     m_progress.setValue(0);
-    loadHtml(kind + QStringLiteral(".html"), toc.html);
+    loadHtml(slot, kind + QStringLiteral(".html"), toc.html);
 }
 
-void PdfRun::publishPages() {
+void PdfRun::publishPages(Slot& slot) {
     m_progress.setLabel(QStringLiteral("Publishing Pages in PDF..."));
     m_progress.setMaximum(totalpages);
     m_progress.setValue(0);
     m_barValue = 0;
     m_pagekind = QStringLiteral("qppage");
     m_pageint = 0;
-    renderPage(0, true);
+    renderPage(slot, 0);
 }
 
-void PdfRun::renderPage(int index, bool /*first*/) {
-    const pugi::xml_node page = m_pagexnodes[size_t(index)];
+void PdfRun::renderPage(Slot& slot, int index) {
+    const pugi::xml_node page = m_pagexnodes.at(size_t(index));
     const QString name = QString::fromUtf8(page.attribute("name").value());
     const QString source = QString::fromUtf8(page.attribute("source").value());
+    m_pagekind = QStringLiteral("qppage");
+    m_pageint = index;
     m_progress.setLabel(QStringLiteral("Publishing \"") + name + QStringLiteral("\"..."));
+    m_progress.setMaximum(totalpages);
     m_progress.setValue(++m_barValue);
     const ResolvedSource resolved = resolveSourcePath(m_job.sourceFolder, source);
     if (!resolved.found() || !QFileInfo(resolved.path).isFile()) {
@@ -286,53 +425,102 @@ void PdfRun::renderPage(int index, bool /*first*/) {
              true);
         return;
     }
-    loadFile(resolved.path);
+    loadFile(slot, resolved.path);
 }
 
 // --- Completions -----------------------------------------------------------------------
 
-void PdfRun::onLoadFinished(bool ok) {
-    // One completion per load: a second one of the same load is ignored.
-    if (!m_loadPending || m_outcome != Outcome::Running)
+void PdfRun::onDeadline(Slot& slot, quint64 stepToken) {
+    if (m_outcome != Outcome::Running || slot.step < 0 || slot.stepToken != stepToken)
         return;
-    m_loadPending = false;
-    const QString fileName = stepFileName(m_pagekind, m_pageint);
+    fail(kConvertFailed + stepFile(slot.step), pdfFailureDetail(QStringLiteral("HelpViewer")), false);
+}
+
+void PdfRun::onLoadFinished(Slot& slot, bool ok) {
+    // One completion per load: a second one of the same load is ignored.
+    if (!slot.loadPending || m_outcome != Outcome::Running)
+        return;
+    slot.loadPending = false;
+    const QString fileName = stepFile(slot.step);
     if (!ok) {
         fail(kConvertFailed + fileName, pdfFailureDetail(QStringLiteral("HelpViewer")), false);
         return;
     }
     refreshOptions();
+    const PdfSetupProblem problem = pdfPageSetupProblem(m_job.options.layout);
+    if (!problem.empty()) {
+        fail(problem.headline, problem.detail, true);
+        return;
+    }
     const QSizeF box = PdfGeometry::fromLayout(m_job.options.layout).renderBox();
     const QPageLayout printLayout(QPageSize(box, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    m_printPending = true;
-    m_printing = true;
+    slot.printing = true;
     const quint64 token = m_token;
+    const quint64 stepToken = slot.stepToken;
+    const size_t index = size_t(&slot - m_slots.data());
     const QPointer<PdfRun> self(this);
-    const QPointer<QWebEnginePage> page(m_page);
-    m_page->printToPdf(
-        [self, token, page](const QByteArray& data) {
+    const QPointer<QWebEnginePage> page(slot.page);
+    slot.page->printToPdf(
+        [self, token, stepToken, index, page](const QByteArray& data) {
             if (!self) {
                 if (page && page->property(kReleaseAfterPrint).toBool())
                     page->deleteLater();
                 return;
             }
-            self->m_printing = false;
-            if (self->m_token != token || !self->m_printPending)
+            Slot& slot = self->m_slots[index];
+            slot.printing = false;
+            if (self->m_token != token || slot.stepToken != stepToken || slot.step < 0)
                 return;
-            self->m_printPending = false;
-            self->guarded(QStringLiteral("HelpViewer"), [&] { self->onPrinted(data); });
+            self->guarded(QStringLiteral("HelpViewer"), [&] { self->onPrinted(slot, data); });
         },
         printLayout);
 }
 
-void PdfRun::onPrinted(const QByteArray& data) {
-    const QString fileName = stepFileName(m_pagekind, m_pageint);
+void PdfRun::onPrinted(Slot& slot, const QByteArray& data) {
+    const int step = slot.step;
+    slot.step = -1;
+    m_printed.emplace(step, data);
+    composeNext();
+}
+
+// Composes the next step if it is printed, one step per turn of the event
+// loop so that completions and time limits are seen between them; then
+// starts what may start.
+void PdfRun::composeNext() {
+    const auto it = m_printed.find(m_nextCompose);
+    if (it != m_printed.end()) {
+        const QByteArray printed = std::move(it->second);
+        m_printed.erase(it);
+        compose(m_nextCompose, printed);
+        if (m_outcome != Outcome::Running)
+            return;
+        ++m_nextCompose;
+        if (m_nextCompose > tocNumStep()) {
+            guarded(QStringLiteral("CompilePDF"), [&] { compilePdf(); });
+            return;
+        }
+        if (m_printed.count(m_nextCompose) && !m_composeQueued) {
+            m_composeQueued = true;
+            const quint64 token = m_token;
+            QTimer::singleShot(0, this, [this, token] {
+                m_composeQueued = false;
+                if (m_token == token)
+                    guarded(QStringLiteral("HelpViewer"), [&] { composeNext(); });
+            });
+        }
+    }
+    startSteps();
+}
+
+void PdfRun::compose(int step, const QByteArray& printed) {
+    const QString kind = stepKind(step);
+    const QString fileName = stepFile(step);
     const QString file = QDir(m_workFolder).filePath(fileName);
-    const PdfHeader header = m_pagekind == QLatin1String("qptitle")  ? PdfHeader::None
-                             : m_pagekind == QLatin1String("qppage") ? PdfHeader::TitleAndNumber
-                                                                     : PdfHeader::Title;
-    const int count = composePdfPages(data, PdfGeometry::fromLayout(m_job.options.layout), header,
+    const PdfHeader header = kind == QLatin1String("qptitle")  ? PdfHeader::None
+                             : kind == QLatin1String("qppage") ? PdfHeader::TitleAndNumber
+                                                               : PdfHeader::Title;
+    const int count = composePdfPages(printed, PdfGeometry::fromLayout(m_job.options.layout), header,
                                       m_job.options.settings.title, headercount, file);
     if (count <= 0) {
         fail(kConvertFailed + fileName, pdfFailureDetail(QStringLiteral("HelpViewer")), false);
@@ -343,23 +531,15 @@ void PdfRun::onPrinted(const QByteArray& data) {
              pdfFailureDetail(QStringLiteral("HelpViewer")), false);
         return;
     }
-    if (m_pagekind == QLatin1String("qptitle")) {
+    if (kind == QLatin1String("qptitle")) {
         titlepagepdf = PDFTempPage(file, count);
-        publishToc(QStringLiteral("qptoc"));
-    } else if (m_pagekind == QLatin1String("qptoc")) {
+    } else if (kind == QLatin1String("qptoc")) {
         tocpdf = PDFTempPage(file, count);
-        publishPages();
-    } else if (m_pagekind == QLatin1String("qppage")) {
+    } else if (kind == QLatin1String("qppage")) {
         pagepdfs.push_back(PDFTempPage(file, count));
-        ++m_pageint;
-        if (m_pageint > totalpages - 1)
-            publishToc(QStringLiteral("qptocnum"));
-        else
-            renderPage(m_pageint, false);
     } else {
         // The numbered pass replaces the file; the count stays the first pass's.
         tocpdf.pagefile = file;
-        compilePdf();
     }
 }
 
@@ -387,9 +567,11 @@ void PdfRun::compilePdf() {
     if (!a.plain) {
         m_progress.setLabel(QStringLiteral("Adding Topic Bookmarks to PDF File..."));
         m_progress.setMaximum(totalpages);
+        m_progress.setValue(0);
         QStringList failed;
+        int bar = 0;
         a.bookmarks = pdfBookmarks(m_helpbook, s.title, titlepagepdf.pagestart, s.tocTitle, tocpdf.pagestart,
-                                   pagepdfs, &failed);
+                                   pagepdfs, &failed, [&] { m_progress.setValue(++bar); });
         for (const QString& routine : failed) {
             clearProgress();
             reportPdfFailure(PdfFailureKind::OutOfBounds, routine);
@@ -400,5 +582,8 @@ void PdfRun::compilePdf() {
         fail(result.headline, result.detail, true);
         return;
     }
+    // A clean run leaves nothing behind; warnings keep the files they are about.
+    if (QFileInfo(a.logFile).size() == 0)
+        m_workFolderRemoved = QDir(m_workFolder).removeRecursively();
     end(Outcome::Finished);
 }

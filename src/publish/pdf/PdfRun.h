@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -35,16 +36,33 @@ struct PdfJob {
     QString sourceFolder;
     QString output;   // the final PDF
     QString creator;  // "Quillpath - " and the product's web address
+    // How many hidden pages load and print steps at once. The steps still
+    // start, are numbered and end up in the document in the chain's order.
+    int pagesAtOnce = 1;
+    // How long one step may take from its load to its print's return; a
+    // step that takes longer fails the run as a page that could not be
+    // converted.
+    int stepTimeLimitMs = 120000;
+    // Called with the routine's name as each routine of the run starts (tests
+    // throw from it).
+    std::function<void(const QString& routine)> onRoutine;
 };
+
+// The number of hidden pages the program's runs use.
+int pdfPagesAtOnce();
 
 // The chain of a PDF run: the title page, a first contents pass that
 // measures the contents, every page, the numbered contents pass, then the
-// assembly. Each step loads one document into a hidden web page, prints it
-// on its load's completion, composes the pages with their header into the
-// work folder and starts the next step; the event loop runs between steps.
-// Failures are reported through QPGlobals alerts; ended() tells how the run
-// ended. cancel() or destroying the run ends it: a completion arriving
-// afterwards does nothing.
+// assembly. Each step loads one document into a hidden web page and prints
+// it on its load's completion; the printed steps are composed with their
+// header into the work folder in the chain's order, since each page's
+// number depends on every page before it. The steps up to the last page
+// start in order as hidden pages come free (job.pagesAtOnce of them); the
+// numbered contents pass waits for every page. The event loop runs between
+// steps. Failures are reported through QPGlobals alerts; ended() tells how
+// the run ended. cancel() or destroying the run ends it: a completion
+// arriving afterwards does nothing. The work folder is removed after a
+// finished run whose publish.log is empty, and kept otherwise.
 class PdfRun : public QObject {
     Q_OBJECT
 public:
@@ -68,14 +86,18 @@ public:
 
     Outcome outcome() const { return m_outcome; }
     bool running() const { return m_outcome == Outcome::Running; }
-    // The run's work folder (kept after the run); empty before start().
+    // The run's work folder; empty before start().
     QString workFolder() const { return m_workFolder; }
-    // The kind of the step whose completion is awaited.
-    QString pagekind() const { return m_pagekind; }
-    // Whether the hidden page is printing (a cancelled run's print included).
-    bool printing() const { return m_printing; }
-    // The hidden page (tests drive its signals).
+    // Whether the work folder is still there after the run ended (see above).
+    bool workFolderKept() const { return !m_workFolder.isEmpty() && !m_workFolderRemoved; }
+    // The kind of the step whose completion the chain awaits next (the next
+    // one to compose; others may be under way already).
+    QString pagekind() const;
+    // Whether a hidden page is printing (a cancelled run's print included).
+    bool printing() const;
+    // The first hidden page (tests drive its signals), and all of them.
     QWebEnginePage* page() const;
+    std::vector<QWebEnginePage*> pages() const;
 
     // Run state.
     PDFTempPage titlepagepdf;
@@ -91,6 +113,15 @@ Q_SIGNALS:
     void ended(PdfRun::Outcome outcome);
 
 private:
+    // One hidden page and the step it holds.
+    struct Slot {
+        QWebEnginePage* page = nullptr;
+        int step = -1;  // -1: free
+        bool loadPending = false;
+        bool printing = false;  // the engine is printing, whether or not the run still waits for it
+        quint64 stepToken = 0;  // tells this step's deadline from a later step's
+    };
+
     // Runs one piece of the chain; an exception ends the run as a failure
     // naming the routine.
     void guarded(const QString& routine, const std::function<void()>& step);
@@ -100,17 +131,28 @@ private:
     void fail(const QString& headline, const QString& detail, bool clearProgress);
     void failKind(PdfFailureKind kind, const QString& routine);
     void clearProgress();
+    void makePages();
 
-    void publishTitlePage();
-    void publishToc(const QString& kind);
-    void publishPages();
-    void renderPage(int index, bool first);
+    // Steps are numbered in the chain's order: the title page, the first
+    // contents pass, the pages, the numbered contents pass.
+    int tocNumStep() const { return totalpages + 2; }
+    QString stepKind(int step) const;
+    QString stepFile(int step) const;
+    void startSteps();
+    void startStep(Slot& slot, int step);
+    void publishTitlePage(Slot& slot);
+    void publishToc(Slot& slot, const QString& kind);
+    void publishPages(Slot& slot);
+    void renderPage(Slot& slot, int index);
+    void composeNext();
+    void compose(int step, const QByteArray& printed);
     void compilePdf();
 
-    bool loadHtml(const QString& name, const QString& html);
-    void loadFile(const QString& file);
-    void onLoadFinished(bool ok);
-    void onPrinted(const QByteArray& data);
+    bool loadHtml(Slot& slot, const QString& name, const QString& html);
+    void loadFile(Slot& slot, const QString& file);
+    void onLoadFinished(Slot& slot, bool ok);
+    void onPrinted(Slot& slot, const QByteArray& data);
+    void onDeadline(Slot& slot, quint64 stepToken);
 
     PdfJob m_job;
     ProgressSink& m_progress;
@@ -120,13 +162,18 @@ private:
     std::vector<pugi::xml_node> m_pagexnodes;
     std::unique_ptr<QTemporaryDir> m_tempDir;
     QString m_workFolder;
+    bool m_workFolderRemoved = false;
     QString m_pagekind;
     int m_pageint = 0;
     int m_barValue = 0;
-    bool m_loadPending = false;
-    bool m_printPending = false;
-    bool m_printing = false;  // the engine is printing, whether or not the run still waits for it
+    int m_nextStep = 0;                    // the next step to start
+    int m_nextCompose = 0;                 // the next step to compose
+    std::map<int, QByteArray> m_printed;   // printed steps waiting for their turn
+    bool m_composeQueued = false;
     quint64 m_token = 0;
+    quint64 m_stepTokens = 0;
     QWebEngineProfile* m_profile = nullptr;
-    QWebEnginePage* m_page = nullptr;
+    class FileGuard;
+    FileGuard* m_guard = nullptr;  // the pages' file guard, owned by the profile
+    std::vector<Slot> m_slots;
 };

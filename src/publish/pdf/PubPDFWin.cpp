@@ -259,6 +259,11 @@ void PubPDFWin::SaveBtn_Action() {
                                "Page option instead."));
             return;
         }
+        const PdfSetupProblem problem = pdfPageSetupProblem(pageLayout());
+        if (!problem.empty()) {
+            QPGlobals::AlertWarning(problem.headline, problem.detail);
+            return;
+        }
         Prompts::FileDialog d;
         d.parent = this;
         d.title = QStringLiteral("Save PDF");
@@ -282,6 +287,7 @@ void PubPDFWin::SaveBtn_Action() {
         job.sourceFolder = HelpFolder;
         job.output = finalpdf;
         job.creator = QStringLiteral("Quillpath - ") + MenuGlobals::makersite;
+        job.pagesAtOnce = pdfPagesAtOnce();
         m_run = std::make_unique<PdfRun>(std::move(job), progress());
         connect(m_run.get(), &PdfRun::ended, this, &PubPDFWin::runEnded);
         m_run->start();
@@ -331,8 +337,13 @@ void PubPDFWin::PublishEnd() {
 void PubPDFWin::PubFinishedPDF() {
     auto* dialog = new FinishedWin(this);
     dialog->FinTitle->setText(QStringLiteral("Publication is complete! Your new PDF file is now ready!"));
-    dialog->FinText->setText(QStringLiteral("Your new PDF file should be viewable in any PDF compatible viewer such as "
-                                            "Adobe Reader or Apple Preview."));
+    QString text = QStringLiteral("Your new PDF file should be viewable in any PDF compatible viewer such as "
+                                  "Adobe Reader or Apple Preview.");
+    if (m_run && m_run->workFolderKept())
+        text += QStringLiteral("\n\nSome temporary files needed repairs; they are kept with publish.log, which "
+                               "lists them, in ") +
+                QDir::toNativeSeparators(m_run->workFolder());
+    dialog->FinText->setText(text);
     dialog->ShowBtn->setText(QStringLiteral("Open Your Published PDF File"));
     dialog->finfolder = finalpdf;
     QApplication::beep();

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 using namespace pdftest;
 
 namespace {
@@ -225,4 +228,64 @@ TEST_F(PdfAssemblerTest, ComposedPagesCarryTheHeaderOverTheUnscaledPage) {
     int count = 0;
     EXPECT_EQ(composePdfPages(QByteArray("not a pdf"), g, PdfHeader::None, "", count, dir.filePath("bad.pdf")), 0);
     EXPECT_EQ(pdfPageCount(dir.filePath("missing.pdf")), 0);
+}
+
+namespace {
+
+// The number of files this process holds open.
+int openFiles() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// Lowers the soft limit of open files for its lifetime.
+struct FileLimit {
+    rlimit saved{};
+    explicit FileLimit(rlim_t soft) {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit lowered = saved;
+        lowered.rlim_cur = soft;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~FileLimit() { setrlimit(RLIMIT_NOFILE, &saved); }
+};
+
+}  // namespace
+
+// A document of more temporary files than the process may hold open at once.
+TEST_F(PdfAssemblerTest, ADocumentOfMoreFilesThanMayBeOpenAtOnce) {
+    const int parts = 600;
+    PdfAssembly a;
+    const QByteArray one = makePdf(1, 300, 400, "part");
+    for (int i = 0; i < parts; ++i) {
+        const QString file = dir.filePath(QStringLiteral("qppage%1.pdf").arg(i));
+        ASSERT_TRUE(writeFile(file, one));
+        PDFTempPage p(file, 1);
+        p.pagestart = i + 1;
+        a.parts.push_back(p);
+    }
+    a.title = QStringLiteral("Long");
+    a.bookmarks.push_back({QStringLiteral("Long"), 1, true, {}});
+    a.bookmarks.push_back({QStringLiteral("Last"), parts, false, {}});
+    a.logFile = dir.filePath("publish.log");
+    for (const bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain" : "bookmarked");
+        a.plain = plain;
+        const QString out = dir.filePath(plain ? "plain.pdf" : "long.pdf");
+        PdfAssemblyResult r;
+        {
+            const FileLimit limit(rlim_t(openFiles() + 64));
+            r = assemblePdf(a, out);
+        }
+        ASSERT_TRUE(r.ok) << r.headline.toStdString();
+        EXPECT_EQ(r.pageCount, parts);
+        EXPECT_TRUE(qpdfCheck(out));
+        EXPECT_EQ(pdfPageCount(out), parts);
+        EXPECT_EQ(outline(out), (plain ? QStringList() : QStringList{"Long>1", "Last>600"}));
+    }
 }

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QImage>
+#include <QUrl>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -18,6 +20,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
 
 using namespace pdftest;
 
@@ -170,10 +176,10 @@ TEST_F(PdfRunTest, PublishesTheFixtureProject) {
     EXPECT_EQ(bookmarks[1], "Contents>" + QString::number(run.tocpdf.pagestart));
     EXPECT_EQ(bookmarks[2], "Welcome>" + QString::number(welcome));
 
-    // Work files stay.
-    EXPECT_EQ(workFiles(run), (QStringList{"qppage0.pdf", "qppage1.pdf", "qppage2.pdf", "qppage3.pdf", "qppage4.pdf",
-                                          "qppage5.pdf", "qptitle.pdf", "qptoc.pdf", "qptocnum.pdf"}));
-    QDir(run.workFolder()).removeRecursively();
+    // A clean run leaves no work folder behind.
+    EXPECT_FALSE(run.workFolderKept());
+    EXPECT_FALSE(QFileInfo::exists(run.workFolder()));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(run.workFolder()).path()));
 }
 
 TEST_F(PdfRunTest, CustomTitlePageAndATableOfContentsEditedDuringTheRun) {
@@ -269,6 +275,7 @@ TEST_F(PdfRunTest, FailedLoadNamesTheStepFile) {
     });
     waitForEnd(run);
     EXPECT_EQ(run.outcome(), PdfRun::Outcome::Failed);
+    EXPECT_TRUE(run.workFolderKept());
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].message, "HTML could not be converted to PDF for qppage1.pdf");
     EXPECT_EQ(prompts.alerts()[0].explanation,
@@ -337,26 +344,279 @@ TEST_F(PdfRunTest, DestroyingTheRunWhilePrintingLeavesNothingBehind) {
 }
 
 // Stopping a page mid-print brought the web engine down: the run must let a
-// print run out whether it is destroyed or cancelled first.
+// print run out whether it is destroyed or cancelled first, with one hidden
+// page or several.
 TEST_F(PdfRunTest, EndingTheRunMidPrintLetsThePrintRunOut) {
+    for (const int pagesAtOnce : {1, 4})
     for (const bool cancelFirst : {false, true}) {
         SCOPED_TRACE(cancelFirst ? "cancelled, then destroyed" : "destroyed");
+        SCOPED_TRACE(pagesAtOnce);
         ScriptedPrompts prompts;
-        auto run = std::make_unique<PdfRun>(job(), progress);
+        PdfJob j = job();
+        j.pagesAtOnce = pagesAtOnce;
+        auto run = std::make_unique<PdfRun>(j, progress);
         run->start();
         const QString work = run->workFolder();
         pumpUntil([&] { return run->printing() || !run->running(); });
         ASSERT_TRUE(run->printing());
-        QPointer<QWebEnginePage> page(run->page());
+        std::vector<QPointer<QWebEnginePage>> pages;
+        for (QWebEnginePage* p : run->pages())
+            pages.emplace_back(p);
+        ASSERT_EQ(pages.size(), size_t(pagesAtOnce));
         if (cancelFirst) {
             run->cancel();
             EXPECT_TRUE(run->printing());
         }
         run.reset();
-        pumpUntil([&] { return page.isNull(); }, 30000);
-        EXPECT_TRUE(page.isNull());  // released once its print returned
+        const auto released = [&] {
+            return std::all_of(pages.begin(), pages.end(), [](const auto& p) { return p.isNull(); });
+        };
+        pumpUntil(released, 30000);
+        EXPECT_TRUE(released());  // released once their prints returned
         EXPECT_FALSE(QFileInfo::exists(out.filePath("Manual.pdf")));
         EXPECT_TRUE(prompts.alerts().empty());
         QDir(work).removeRecursively();
+    }
+}
+
+namespace {
+
+// Every state the bar shows, as "label: value/maximum".
+struct BarHistory : ProgressSink {
+    void setLabel(const QString& text) override { label = text; }
+    void setMaximum(int m) override { maximum = m; }
+    void setValue(int v) override { states << QStringLiteral("%1: %2/%3").arg(label).arg(v).arg(maximum); }
+    // The values shown under one label with a maximum.
+    QStringList under(const QString& prefix) const { return states.filter(QRegularExpression("^" + QRegularExpression::escape(prefix) + ": [1-9]")); }
+    QString label;
+    int maximum = 100;
+    QStringList states;
+};
+
+}  // namespace
+
+// Both contents passes and the bookmark pass count the pages on the bar.
+TEST_F(PdfRunTest, ContentsAndBookmarkPassesMoveTheBar) {
+    ScriptedPrompts prompts;
+    BarHistory bar;
+    PdfRun run(job(), bar);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    for (const QString label : {"Compiling Table of Contents...", "Finishing Table of Contents and Page Numbering...",
+                                "Adding Topic Bookmarks to PDF File..."}) {
+        QStringList expected;
+        for (int i = 1; i <= 6; ++i)
+            expected << QStringLiteral("%1: %2/6").arg(label).arg(i);
+        EXPECT_EQ(bar.under(label), expected);
+    }
+}
+
+// A failure names the routine it arose in.
+TEST_F(PdfRunTest, FailuresNameTheirRoutine) {
+    for (const QString routine :
+         {"GeneratePages", "PublishTitlePage", "PublishTOC", "PublishPages", "RenderPage", "HelpViewer", "CompilePDF"}) {
+        SCOPED_TRACE(routine.toStdString());
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        PdfJob j = job();
+        int calls = 0;
+        j.onRoutine = [&](const QString& now) {
+            // The second RenderPage is the second page's step.
+            if (now == routine && ++calls == (routine == "RenderPage" ? 2 : 1))
+                throw std::out_of_range("test");
+        };
+        PdfRun run(j, progress);
+        run.start();
+        waitForEnd(run);
+        EXPECT_EQ(run.outcome(), PdfRun::Outcome::Failed);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, "Out of Bounds Error occurred during PDF publishing.");
+        EXPECT_EQ(prompts.alerts()[0].explanation,
+                  "Please report this PubPDFWin." + routine + " error to " + QPGlobals::supportcontact);
+        EXPECT_EQ(progress.label, "");
+        EXPECT_FALSE(QFileInfo::exists(j.output));
+        if (!run.workFolder().isEmpty())
+            QDir(run.workFolder()).removeRecursively();
+    }
+}
+
+// Margins the page-setup dialog allows can leave no room to print on: the
+// run refuses them before it makes anything.
+TEST_F(PdfRunTest, APageSetupWithoutRoomIsRefusedBeforeTheRun) {
+    const auto mm = [](double v) { return v * 72 / 25.4; };
+    const QPageLayout setups[] = {
+        // Letter with a 270 mm top margin.
+        QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(18, mm(270), 18, 0),
+                    QPageLayout::Point),
+        // A4 whose side margins take the width.
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(mm(190), 18, 18, 18),
+                    QPageLayout::Point),
+        // Landscape, both sides at the left margin's width.
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(mm(140), 18, 18, 18),
+                    QPageLayout::Point),
+    };
+    for (const QPageLayout& layout : setups) {
+        SCOPED_TRACE(layout.fullRect(QPageLayout::Point).width());
+        ASSERT_FALSE(pdfPageSetupProblem(layout).empty());
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        PdfJob j = job();
+        j.options.layout = layout;
+        PdfRun run(j, progress);
+        run.start();
+        EXPECT_EQ(run.outcome(), PdfRun::Outcome::Failed);
+        EXPECT_EQ(run.workFolder(), "");
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, "The page setup leaves no room to print your pages on.");
+        EXPECT_TRUE(prompts.alerts()[0].explanation.contains("Set Page Size & Page Margins"));
+    }
+    EXPECT_TRUE(pdfPageSetupProblem(letter18()).empty());
+    const QString detail = pdfPageSetupProblem(setups[0]).detail;
+    EXPECT_TRUE(detail.startsWith("Letter / ANSI A (612 × 792 points) with margins of 18 (left), 765 (top)"))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.contains("printable area of 574 × -13 points")) << detail.toStdString();
+}
+
+// A step whose page never completes fails the run as a conversion failure.
+TEST_F(PdfRunTest, AStepThatNeverEndsFailsTheRunAtItsTimeLimit) {
+    QTemporaryDir src;
+    ASSERT_TRUE(testfiles::write(src.filePath("a.html"), "<p>a</p>"));
+    ASSERT_TRUE(testfiles::write(src.filePath("busy.html"), "<p>b</p><script>for (;;) {}</script><p>never</p>"));
+    for (const int pagesAtOnce : {1, 3}) {
+        SCOPED_TRACE(pagesAtOnce);
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        PdfJob j = jobWithToc("<helpbook><page name='A' source='a.html'/><page name='Busy' source='busy.html'/>"
+                              "<page name='A again' source='a.html'/></helpbook>");
+        j.sourceFolder = src.path();
+        j.stepTimeLimitMs = 4000;
+        j.pagesAtOnce = pagesAtOnce;
+        PdfRun run(j, progress);
+        run.start();
+        waitForEnd(run);
+        EXPECT_EQ(run.outcome(), PdfRun::Outcome::Failed);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, "HTML could not be converted to PDF for qppage1.pdf");
+        EXPECT_EQ(prompts.alerts()[0].explanation,
+                  "Please report this PubPDFWin.HelpViewer error to " + QPGlobals::supportcontact);
+        EXPECT_FALSE(QFileInfo::exists(j.output));
+        QDir(run.workFolder()).removeRecursively();
+    }
+}
+
+// Several hidden pages at once: every temporary PDF holds the same bytes as
+// with one, and the document is the same.
+TEST_F(PdfRunTest, SeveralPagesAtOnceMakeTheSameTemporaryFiles) {
+    ScriptedPrompts prompts;
+    std::map<QString, QByteArray> files[2];
+    int i = 0;
+    for (const int pagesAtOnce : {1, 4}) {
+        PdfJob j = job();
+        j.output.clear();  // stops before the assembly: the files stay
+        j.pagesAtOnce = pagesAtOnce;
+        PdfRun run(j, progress);
+        run.start();
+        waitForEnd(run);
+        ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+        for (const QString& name : workFiles(run))
+            files[i][name] = testfiles::read(QDir(run.workFolder()).filePath(name));
+        QDir(run.workFolder()).removeRecursively();
+        ++i;
+    }
+    ASSERT_EQ(files[0].size(), 9u);
+    for (const auto& [name, bytes] : files[0]) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(files[1].count(name));
+        EXPECT_TRUE(bytes == files[1][name]);
+    }
+    EXPECT_EQ(files[0].size(), files[1].size());
+
+    PdfJob j = job();
+    j.pagesAtOnce = 4;
+    PdfRun run(j, progress);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    EXPECT_TRUE(qpdfCheck(j.output));
+    const QStringList bookmarks = outline(j.output);
+    ASSERT_GE(bookmarks.size(), 3);
+    EXPECT_EQ(bookmarks[2], "Welcome>" + QString::number(run.pagepdfs[0].pagestart));
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
+// Warnings of the assembly keep the work folder with its log.
+TEST_F(PdfRunTest, WarningsKeepTheWorkFolder) {
+    ScriptedPrompts prompts;
+    PdfJob j = job();
+    QString work;
+    j.onRoutine = [&](const QString& routine) {
+        if (routine != "CompilePDF")
+            return;
+        // A wrong cross-reference offset, which the assembly repairs.
+        const QString file = QDir(work).filePath("qppage0.pdf");
+        QByteArray bytes = testfiles::read(file);
+        bytes = bytes.left(bytes.lastIndexOf("startxref")) + "startxref\n999999\n%%EOF\n";
+        ASSERT_TRUE(testfiles::write(file, bytes));
+    };
+    PdfRun run(j, progress);
+    run.start();
+    work = run.workFolder();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    EXPECT_TRUE(run.workFolderKept());
+    EXPECT_TRUE(QString::fromUtf8(testfiles::read(QDir(work).filePath("publish.log"))).contains("qppage0.pdf: "));
+    EXPECT_TRUE(QFileInfo::exists(QDir(work).filePath("qptocnum.pdf")));
+    EXPECT_TRUE(qpdfCheck(j.output));
+    QDir(work).removeRecursively();
+}
+
+
+// The hidden pages load file: URLs inside the source folder only: a page's
+// script or frame cannot print another local file into the document, and an
+// image in a sub-folder still prints.
+TEST_F(PdfRunTest, PagesLoadLocalFilesOnlyInsideTheSourceFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("src/img")));
+    ASSERT_TRUE(testfiles::write(dir.filePath("secret.txt"), "SECRET-4711"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.filePath("src/img/dot.png")));
+    const QString secret = QUrl::fromLocalFile(dir.filePath("secret.txt")).toString();
+    const QString reader =
+        "<p>Reader page</p><p id='x'>-</p><p id='y'>-</p><iframe src='" + secret +
+        "'></iframe><script>"
+        "function read(url, id) { try { var r = new XMLHttpRequest(); r.open('GET', url, false); r.send();"
+        " document.getElementById(id).textContent = 'read ' + r.responseText; }"
+        " catch (e) { document.getElementById(id).textContent = 'refused'; } }"
+        "read('file:///etc/hostname', 'x'); read('" + secret + "', 'y');</script>";
+    ASSERT_TRUE(testfiles::write(dir.filePath("src/reader.html"), reader.toUtf8()));
+    ASSERT_TRUE(testfiles::write(dir.filePath("src/picture.html"), "<p>Picture page</p><img src='img/dot.png'>"));
+    const QString hostname = QString::fromUtf8(testfiles::read("/etc/hostname")).trimmed();
+    for (const int pagesAtOnce : {1, 3}) {
+        SCOPED_TRACE(pagesAtOnce);
+        ScriptedPrompts prompts;
+        PdfJob j = jobWithToc("<helpbook><page name='Reader' source='reader.html'/>"
+                              "<page name='Picture' source='picture.html'/></helpbook>");
+        j.sourceFolder = dir.filePath("src");
+        j.pagesAtOnce = pagesAtOnce;
+        PdfRun run(j, progress);
+        run.start();
+        waitForEnd(run);
+        ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+        const QString text = pdftest::run("pdftotext", {j.output, "-"});
+        EXPECT_TRUE(text.contains("Reader page"));
+        EXPECT_TRUE(text.contains("Picture page"));
+        EXPECT_FALSE(text.contains("SECRET-4711")) << text.toStdString();
+        if (!hostname.isEmpty()) {
+            EXPECT_FALSE(text.contains("read " + hostname)) << text.toStdString();
+        }
+        // The 40 × 30 picture, on the picture page.
+        QStringList pictures;
+        for (const QString& line : pdftest::run("pdfimages", {"-list", j.output}).split('\n'))
+            if (line.simplified().section(' ', 2, 4) == "image 40 30")
+                pictures << line.simplified().section(' ', 0, 0);
+        EXPECT_EQ(pictures, QStringList{QString::number(run.pagepdfs[1].pagestart)});
+        EXPECT_TRUE(prompts.alerts().empty());
     }
 }

@@ -227,6 +227,8 @@ TEST_F(PubPDFWinTest, PublishTwiceRunsOnceToTheEndAndShowsTheFinishedDialog) {
         finishedShown = true;
         EXPECT_EQ(fin->FinTitle->text(), "Publication is complete! Your new PDF file is now ready!");
         EXPECT_EQ(fin->ShowBtn->text(), "Open Your Published PDF File");
+        EXPECT_EQ(fin->FinText->text(), "Your new PDF file should be viewable in any PDF compatible viewer such as "
+                                        "Adobe Reader or Apple Preview.");
         EXPECT_EQ(fin->finfolder, pdf);
         fin->ShowBtn->click();
         return int(QDialog::Accepted);
@@ -246,7 +248,7 @@ TEST_F(PubPDFWinTest, PublishTwiceRunsOnceToTheEndAndShowsTheFinishedDialog) {
     EXPECT_EQ(QPGlobals::mostrecentdir, out.path());
     EXPECT_TRUE(prompts.allAnswered());
     EXPECT_TRUE(prompts.alerts().empty());
-    EXPECT_TRUE(QFileInfo::exists(secondWork + "/qptocnum.pdf"));  // kept after the run
+    EXPECT_FALSE(QFileInfo::exists(secondWork));  // a clean run leaves no work folder
     QDir(firstWork).removeRecursively();
     QDir(secondWork).removeRecursively();
 }
@@ -271,4 +273,21 @@ TEST_F(PubPDFWinTest, ClosingTheWindowMidRunEndsTheRun) {
     EXPECT_TRUE(QFileInfo::exists(work + "/qptitle.pdf"));
     EXPECT_TRUE(prompts.alerts().empty());
     QDir(work).removeRecursively();
+}
+
+// A page setup without room to print on is refused before the save dialog.
+TEST_F(PubPDFWinTest, PublishRefusesAPageSetupWithoutRoom) {
+    ScriptedPrompts prompts;
+    QPointer<PubPDFWin> w = open();
+    w->TitleGenRadio->click();
+    PdfSettings v = w->settings();
+    v.pageSetup = QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                              QMarginsF(18, 270 * 72 / 25.4, 18, 0), QPageLayout::Point);
+    w->setSettings(v);
+    prompts.answer(1);
+    w->SaveBtn->click();
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The page setup leaves no room to print your pages on.");
+    EXPECT_EQ(w->run(), nullptr);
+    delete w;
 }

@@ -28,6 +28,7 @@ int publishPdf(const PublishProject& project, const QString& outdir, ProgressSin
     job.sourceFolder = project.sourceFolder;
     job.output = QDir(outdir).filePath(name + QStringLiteral(".pdf"));
     job.creator = QStringLiteral("Quillpath - ") + MenuGlobals::makersite;
+    job.pagesAtOnce = pdfPagesAtOnce();
 
     PdfRun run(job, progress);
     QObject::connect(&run, &PdfRun::ended, QCoreApplication::instance(), &QCoreApplication::quit,
@@ -37,6 +38,9 @@ int publishPdf(const PublishProject& project, const QString& outdir, ProgressSin
         QCoreApplication::exec();
     switch (run.outcome()) {
     case PdfRun::Outcome::Finished:
+        if (run.workFolderKept())
+            std::fprintf(stderr, "qp-publish: publish.log lists repairs; work files are in %s\n",
+                         qPrintable(run.workFolder()));
         return 0;
     case PdfRun::Outcome::NoPages:
         std::fprintf(stderr, "qp-publish: the table of contents holds no page; nothing was published\n");
