@@ -304,7 +304,7 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
                     matchesfound = true;
                     log(QStringLiteral("...") + name);
                     if (update) {
-                        const ToolPage page{true, read.set, read.text};
+                        const ToolPage page{true, read.set, read.text, bytes};
                         rewriteText(read.text, oldPath, newPath, deletion);
                         const ToolFiles::Written written =
                             writer.write(item.filePath(), page, read.text, pages);
