@@ -1,5 +1,7 @@
 #include "core/Prompts.h"
 
+#include "core/Mnemonics.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -42,12 +44,15 @@ QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
         label->setTextFormat(Qt::PlainText);
         label->setOpenExternalLinks(false);
     }
-    box->addButton(alert.action.isEmpty() ? QMessageBox::tr("OK") : alert.action,
-                   QMessageBox::AcceptRole);
+    // Each button gets a mnemonic of its own ("Don't Save" among "Save" and
+    // "Cancel" too).
+    const QStringList captions = withMnemonics(
+        {alert.action.isEmpty() ? QMessageBox::tr("OK") : alert.action, alert.cancel, alert.alternate});
+    box->addButton(captions[0], QMessageBox::AcceptRole);
     if (!alert.cancel.isEmpty())
-        box->addButton(alert.cancel, QMessageBox::RejectRole);
+        box->addButton(captions[1], QMessageBox::RejectRole);
     if (!alert.alternate.isEmpty())
-        box->addButton(alert.alternate, QMessageBox::DestructiveRole);
+        box->addButton(captions[2], QMessageBox::DestructiveRole);
     return box;
 }
 

@@ -412,5 +412,5 @@ TEST(QtAlert, EscapeAndReturnInTheRealMessageBox) {
     QStringList buttons;
     pressInNextBox(Qt::Key_Escape, &buttons);
     QPGlobals::AlertWarning("Warning", "Detail");
-    EXPECT_EQ(buttons, QStringList{"OK"});
+    EXPECT_EQ(buttons, QStringList{"&OK"});
 }
