@@ -628,7 +628,7 @@ TEST_F(CodeWinTest, ToolbarAndContextualMenu) {
     EXPECT_EQ(editor->actions()[0], MenuCode().item("FileSaveC"));
     delete editor;
     QMenu* tools = w->toolbarMenu("TBToolbox");
-    EXPECT_EQ(texts(tools->actions()), QStringList({"Find", "&Special Characters"}));
+    EXPECT_EQ(texts(tools->actions()), QStringList({"&Find", "&Special Characters"}));
     delete tools;
     EXPECT_EQ(w->toolbarMenu("TBcss"), MenuCode().menu("CSSMenu"));
     EXPECT_EQ(w->toolbarMenu("TBPreview"), MenuCode().menu("FilePreview"));
