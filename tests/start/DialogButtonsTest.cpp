@@ -180,8 +180,9 @@ TEST_F(DialogButtonsTest, EveryDialogFocusesItsFirstFieldAndOrdersItsButtonsByTh
             }
             // Tab from the last field reaches the row's buttons, left to right,
             // then comes round to the first field.
-            if (*c.focused)
+            if (*c.focused) {
                 EXPECT_EQ(tabRing(w, row), enabledCaptions(row));
+            }
             delete w.data();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
