@@ -150,9 +150,10 @@ TEST_F(WebGeneratorTest, RequiredOptionsRefuseBeforeWriting) {
         EXPECT_EQ(generator.run(), WebGenerator::Outcome::Refused);
         ASSERT_EQ(prompts.alerts().size(), 1u);
         EXPECT_EQ(prompts.alerts()[0].message, message);
-        if (detail)
+        if (detail) {
             EXPECT_TRUE(prompts.alerts()[0].explanation.endsWith(detail))
                 << prompts.alerts()[0].explanation.toStdString();
+        }
         EXPECT_TRUE(QDir(out).isEmpty());
         EXPECT_FALSE(QPGlobals::pubfinsuccess);
     }
