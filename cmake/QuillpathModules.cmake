@@ -1,8 +1,12 @@
-# qp_module(<folder> [DEPS folders...] [QTLIBS Qt components...] [LIBS targets...])
+# qp_module(<folder> [DEPS folders...] [QTLIBS Qt components...] [LIBS targets...]
+#           [TESTLIBS targets...])
 #
 # Builds src/<folder>/*.cpp into the static library qp_<folder with "_">,
 # and, when tests/<folder> exists, tests/<folder>/*.cpp into one GoogleTest
-# executable registered with CTest and labelled by folder.
+# executable registered with CTest and labelled by folder (linked with
+# TESTLIBS too, which may name modules declared later).
+# A folder's sources include only headers of its own folder and of the
+# folders its DEPS reach: any other include stops the configure.
 # Folders that do not exist yet are passed over. A DEPS entry whose folder
 # exists but whose module is declared later stops the configure.
 set(QP_ALL_MODULES "")
@@ -12,8 +16,31 @@ function(qp_target_name folder out)
   set(${out} "qp_${name}" PARENT_SCOPE)
 endfunction()
 
+# Records the folders <folder> may include (itself and every folder its DEPS
+# reach); the library's build first checks its sources against them.
+function(qp_check_includes folder target deps)
+  set(allowed ${folder})
+  foreach(dep IN LISTS deps)
+    get_property(dep_allowed GLOBAL PROPERTY QP_REACHES_${dep})
+    list(APPEND allowed ${dep} ${dep_allowed})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY QP_REACHES_${folder} ${allowed})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp
+       ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
+  set(stamp ${CMAKE_BINARY_DIR}/include-checks/${target}.stamp)
+  string(REPLACE ";" "," allowed_arg "${allowed}")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} -DALLOWED=${allowed_arg} -DSRC=${CMAKE_SOURCE_DIR}
+            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    COMMENT "Checking the includes of src/${folder}" VERBATIM)
+  add_custom_target(${target}_includes DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_includes)
+endfunction()
+
 function(qp_module folder)
-  cmake_parse_arguments(M "" "" "DEPS;QTLIBS;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;QTLIBS;LIBS;TESTLIBS" ${ARGN})
   set(src_dir ${CMAKE_SOURCE_DIR}/src/${folder})
   if(NOT EXISTS ${src_dir})
     return()
@@ -43,6 +70,7 @@ function(qp_module folder)
     target_link_libraries(${target} PUBLIC ${M_LIBS})
   endif()
   set(QP_ALL_MODULES ${QP_ALL_MODULES} ${target} PARENT_SCOPE)
+  qp_check_includes(${folder} ${target} "${M_DEPS}")
 
   set(test_dir ${CMAKE_SOURCE_DIR}/tests/${folder})
   if(QP_TESTS AND EXISTS ${test_dir})
@@ -50,7 +78,7 @@ function(qp_module folder)
     if(test_sources)
       set(test_target ${target}_tests)
       add_executable(${test_target} ${test_sources})
-      target_link_libraries(${test_target} PRIVATE ${target} qp_testsupport)
+      target_link_libraries(${test_target} PRIVATE ${target} ${M_TESTLIBS} qp_testsupport)
       set_target_properties(${test_target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       gtest_discover_tests(${test_target}
         DISCOVERY_MODE PRE_TEST

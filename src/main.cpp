@@ -6,9 +6,8 @@
 #include "app/QPApp.h"
 #include "app/SingleInstance.h"
 #include "app/WindowList.h"
-#include "dialogs/DialogsSetup.h"
 #include "projectwindow/ProjectWinHooks.h"
-#include "viewer/TesseraGlobals.h"
+#include "start/ProgramHooks.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -50,6 +49,7 @@ void grabFrontWindow(const QString& file) {
 // Debug aid: QUILLPATH_WINDOWS=file keeps the titles of the visible windows
 // in the file, one line per change ("|" between titles, the front window
 // first); QUILLPATH_PRESS=caption presses, once, the button of that caption
+// (without its mnemonic "&")
 // in the modal window, or else the button or menu item of that caption in
 // the front window.
 void startWindowReport(const QString& file, const QString& press) {
@@ -78,7 +78,7 @@ void startWindowReport(const QString& file, const QString& press) {
         if (!target)
             return;
         for (QAbstractButton* b : target->findChildren<QAbstractButton*>()) {
-            if (b->text() == press && b->isVisible()) {
+            if (b->text().remove(QLatin1Char('&')) == press && b->isVisible()) {
                 *pressed = true;
                 // Pressed from the event loop, not from inside this tick.
                 QTimer::singleShot(0, b, [b] { b->click(); });
@@ -118,12 +118,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QPApp qpapp;
-        registerProjectWindow();
-        registerDialogs();
-        QPApp::CreateViewerEngine = [] { TesseraGlobals::createEngine(); };
-        QPApp::SetViewerGeometry = [](int width, int height, int top, int left) {
-            TesseraGlobals::setGeometry(width, height, top, left);
-        };
+        connectProgramHooks();
         MenuBasic();
         instance.listen([&qpapp](const QStringList& args) { qpapp.handleArguments(args); });
         installQuitSignals([&qpapp] { qpapp.Quit(); });

@@ -1,5 +1,6 @@
 #include "authoring/HTMLDefWin.h"
 
+#include "app/ButtonRow.h"
 #include "authoring/NewPage.h"
 #include "authoring/PageTemplates.h"
 #include "core/LKDataCaster.h"
@@ -96,9 +97,10 @@ HTMLDefWin::HTMLDefWin(QWidget* parent) : CloseKeyDialog(parent) {
     SaveBtn->setGeometry(264, 248, 84, 26);
     SaveBtn->setFont(font);
     SaveBtn->setDefault(true);
-    // Fields before buttons, Apply before Cancel.
-    setTabOrder(AddTopicCheck, SaveBtn);
-    setTabOrder(SaveBtn, CloseBtn);
+    // Fields before buttons; the buttons in the desktop's order.
+    auto* row = new ButtonRow(this);
+    row->add(CloseBtn, QDialogButtonBox::RejectRole);
+    row->add(SaveBtn, QDialogButtonBox::AcceptRole);
     connect(SaveBtn, &QPushButton::clicked, this, &HTMLDefWin::SaveBtn_Action);
     connect(CloseBtn, &QPushButton::clicked, this, &HTMLDefWin::CloseBtn_Action);
 

@@ -1,5 +1,6 @@
 #include "authoring/SpCharPal.h"
 
+#include "app/ButtonRow.h"
 #include "authoring/SpecialCharacters.h"
 #include "codewindow/CodeWin.h"
 #include "core/Prompts.h"
@@ -66,8 +67,9 @@ SpCharPal::SpCharPal(CodeEditField* field, QWidget* codeWindow)
     InsertBtn->setGeometry(278, 265, 90, 22);
     InsertBtn->setFont(font);
     InsertBtn->setDefault(true);
-    setTabOrder(CKindMenu, InsertBtn);
-    setTabOrder(InsertBtn, CancelBtn);
+    auto* row = new ButtonRow(this);
+    row->add(CancelBtn, QDialogButtonBox::RejectRole);
+    row->add(InsertBtn, QDialogButtonBox::AcceptRole);
     connect(InsertBtn, &QPushButton::clicked, this, &SpCharPal::InsertBtn_Action);
     connect(CancelBtn, &QPushButton::clicked, this, &SpCharPal::CancelBtn_Action);
 

@@ -20,7 +20,7 @@
 #include "editor/control/CEFindWin.h"
 #include "editor/control/CodeEditField.h"
 #include "editor/control/CodeEditFieldPrinter.h"
-#include "projectwindow/ProjectWinHooks.h"
+#include "app/AppHooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -493,8 +493,8 @@ void CodeWin::popup(QMenu* menu) {
     if (!menu)
         return;
     MenuGlobals::RefreshMenus();
-    if (ProjectWinHooks::PopupMenu)
-        ProjectWinHooks::PopupMenu(menu, QCursor::pos());
+    if (AppHooks::PopupMenu)
+        AppHooks::PopupMenu(menu, QCursor::pos());
     else
         menu->exec(QCursor::pos());
 }
@@ -565,6 +565,7 @@ bool CodeWin::SaveCodeFile() {
         return false;
     if (!writePage(docfile))
         return false;
+    LKDataCaster::Send(LKDataCaster::MsgSourceFileSaved, {docfile});
     UpdateDocInfo();
     StatusCode(false);
     return true;
@@ -736,8 +737,8 @@ void CodeWin::LoadPlugin(const QString& name, const QString& category) {
 void CodeWin::PreviewActions(const QString& name) {
     if (name == QLatin1String("Modify Viewer List")) {
         MenuGlobals::closeWindows(QStringLiteral("ArrayWin"));
-        if (ProjectWinHooks::EditAppList)
-            ProjectWinHooks::EditAppList(this, 1);
+        if (AppHooks::EditAppList)
+            AppHooks::EditAppList(this, 1);
         else
             notAvailable();
         BuildCViewerMenu();
@@ -759,15 +760,15 @@ void CodeWin::PreviewActions(const QString& name) {
         return;
     }
     if (name == QLatin1String("Apple Help Viewer")) {
-        if (ProjectWinHooks::OpenWithSystem)
-            ProjectWinHooks::OpenWithSystem(docfile);
+        if (AppHooks::OpenWithSystem)
+            AppHooks::OpenWithSystem(docfile);
         else
             QDesktopServices::openUrl(QUrl::fromLocalFile(docfile));
         return;
     }
     if (name == QLatin1String("Tessera 4 Viewer")) {
-        if (ProjectWinHooks::RunTessera)
-            ProjectWinHooks::RunTessera(QStringLiteral("Preview"), prjsource, docfile, maintocnode);
+        if (AppHooks::RunTessera)
+            AppHooks::RunTessera(QStringLiteral("Preview"), prjsource, docfile, maintocnode);
         else
             notAvailable();
         return;

@@ -18,6 +18,7 @@ namespace LKDataCaster {
 // Message codes.
 enum : int {
     MsgSourceFileAdded = 100,         // path of the new page; int 1 = add a TOC page
+    MsgSourceFileSaved = 101,         // path of the page saved anew
     MsgLinksUpdated = 199,            // old source path; new source path
     MsgTocEntryAdded = 200,           // new page/chapter element; its parent
     MsgTocEntryUpdated = 201,         // edited page/chapter element

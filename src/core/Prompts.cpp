@@ -1,5 +1,7 @@
 #include "core/Prompts.h"
 
+#include "core/Mnemonics.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -43,6 +45,10 @@ QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
         label->setOpenExternalLinks(false);
     }
     const int escape = escapeAnswer(alert);
+    // Each button gets a mnemonic of its own ("Don't Save" among "Save" and
+    // "Cancel" too).
+    const QStringList captions = withMnemonics(
+        {alert.action.isEmpty() ? QMessageBox::tr("OK") : alert.action, alert.cancel, alert.alternate});
     auto add = [&](const QString& text, int answer, QMessageBox::ButtonRole role) {
         QPushButton* button = box->addButton(text, role);
         button->setProperty("qpAnswer", answer);
@@ -51,11 +57,11 @@ QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
         if (answer == escape)
             box->setEscapeButton(button);
     };
-    add(alert.action.isEmpty() ? QMessageBox::tr("OK") : alert.action, 1, QMessageBox::AcceptRole);
+    add(captions[0], 1, QMessageBox::AcceptRole);
     if (!alert.cancel.isEmpty())
-        add(alert.cancel, 2, escape == 2 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
+        add(captions[1], 2, escape == 2 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
     if (!alert.alternate.isEmpty())
-        add(alert.alternate, 3, escape == 3 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
+        add(captions[2], 3, escape == 3 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
     return box;
 }
 

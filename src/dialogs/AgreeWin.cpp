@@ -1,5 +1,6 @@
 #include "dialogs/AgreeWin.h"
 
+#include "app/ButtonRow.h"
 #include "app/Pictures.h"
 #include "app/QPApp.h"
 
@@ -34,19 +35,28 @@ AgreeWin::AgreeWin(QWidget* parent) : QDialog(parent) {
     LAField->setFont(small);
     LAField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LAField->setPlainText(agreementText());
+    // Read, not edited: the keys scroll it, Tab moves on to the buttons and
+    // Return reaches the dialog's default button.
+    LAField->setReadOnly(true);
+    LAField->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    LAField->setTabChangesFocus(true);
 
     QFont font;
     font.setPixelSize(12);
-    DisagreeBtn = new QPushButton(QStringLiteral("Disagree"), this);
+    DisagreeBtn = new QPushButton(QStringLiteral("&Disagree"), this);
     DisagreeBtn->setObjectName(QStringLiteral("DisagreeBtn"));
     DisagreeBtn->setGeometry(69, 264, 110, 24);
     DisagreeBtn->setFont(font);
     DisagreeBtn->setAutoDefault(false);
-    AgreeBtn = new QPushButton(QStringLiteral("Agree"), this);
+    AgreeBtn = new QPushButton(QStringLiteral("&Agree"), this);
     AgreeBtn->setObjectName(QStringLiteral("AgreeBtn"));
     AgreeBtn->setGeometry(191, 264, 110, 24);
     AgreeBtn->setFont(font);
     AgreeBtn->setDefault(true);
+    auto* row = new ButtonRow(this);
+    row->add(DisagreeBtn, QDialogButtonBox::RejectRole);
+    row->add(AgreeBtn, QDialogButtonBox::AcceptRole);
+    LAField->setFocus(Qt::OtherFocusReason);
     connect(DisagreeBtn, &QPushButton::clicked, this, &AgreeWin::DisagreeBtn_Action);
     connect(AgreeBtn, &QPushButton::clicked, this, &AgreeWin::AgreeBtn_Action);
 

@@ -1,5 +1,6 @@
 #include "dialogs/DialogWindow.h"
 
+#include "app/ButtonRow.h"
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
 #include "app/QPApp.h"
@@ -78,6 +79,15 @@ QPushButton* DialogWindow::addButton(const QString& name, const QString& text,
     button->setGeometry(place);
     button->setFont(controlFont());
     button->setAutoDefault(false);
+    return button;
+}
+
+QPushButton* DialogWindow::addButton(const QString& name, const QString& text, const QRect& place,
+                                     QDialogButtonBox::ButtonRole role) {
+    QPushButton* button = addButton(name, text, place);
+    if (!m_row)
+        m_row = new ButtonRow(m_content);
+    m_row->add(button, role);
     return button;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDialogButtonBox>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
 
+class ButtonRow;
 class QLabel;
 class QPushButton;
 
@@ -43,6 +45,11 @@ public:
 protected:
     QLabel* addLabel(const QString& name, const QString& text, const QRect& place);
     QPushButton* addButton(const QString& name, const QString& text, const QRect& place);
+    // An action button of the window's button row: laid out by its role in
+    // the desktop's order within the places of the row's buttons.
+    QPushButton* addButton(const QString& name, const QString& text, const QRect& place,
+                           QDialogButtonBox::ButtonRole role);
+    ButtonRow* buttonRow() const { return m_row; }
     void setDefaultButton(QPushButton* button) { m_default = button; }
     void setCancelButton(QPushButton* button) { m_cancel = button; }
 
@@ -54,6 +61,7 @@ private:
     void unregister();
 
     QWidget* m_content = nullptr;
+    ButtonRow* m_row = nullptr;
     QPushButton* m_default = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_registered = false;

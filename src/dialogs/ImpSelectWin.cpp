@@ -46,8 +46,10 @@ ImpSelectWin::ImpSelectWin()
     ImportList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ImportList->setDragEnabled(false);
 
-    CancelBtn = addButton(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), {296, 130, 90, 22});
-    SelectBtn = addButton(QStringLiteral("SelectBtn"), QStringLiteral("Select"), {398, 130, 90, 22});
+    CancelBtn = addButton(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), {296, 130, 90, 22},
+                          QDialogButtonBox::RejectRole);
+    SelectBtn = addButton(QStringLiteral("SelectBtn"), QStringLiteral("Select"), {398, 130, 90, 22},
+                          QDialogButtonBox::AcceptRole);
     SelectBtn->setDefault(true);
     setDefaultButton(SelectBtn);
     setCancelButton(CancelBtn);
@@ -64,8 +66,8 @@ void ImpSelectWin::ImportList_Open() {
                                         QString::fromUtf8(kind.row), ImportList);
         row->setSizeHint(QSize(0, 20));
     }
-    ImportList->setCurrentItem(nullptr);
-    ImportList->clearSelection();
+    // The first row chosen, so the arrow keys move on from it.
+    ImportList->setCurrentRow(0);
 }
 
 void ImpSelectWin::SelectBtn_Action() {

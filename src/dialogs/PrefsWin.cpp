@@ -130,8 +130,10 @@ PrefsWin::PrefsWin()
     OmitCVSCheck = check(PublishGroup, QStringLiteral("OmitCVSCheck"), QStringLiteral("CVS"),
                          {310, 68, 60, 24});
 
-    CancelBtn = addButton(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), {504, 272, 90, 22});
-    SaveBtn = addButton(QStringLiteral("SaveBtn"), QStringLiteral("Apply"), {600, 272, 90, 22});
+    CancelBtn = addButton(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), {504, 272, 90, 22},
+                          QDialogButtonBox::RejectRole);
+    SaveBtn = addButton(QStringLiteral("SaveBtn"), QStringLiteral("Apply"), {600, 272, 90, 22},
+                        QDialogButtonBox::AcceptRole);
     SaveBtn->setDefault(true);
     setDefaultButton(SaveBtn);
     setCancelButton(CancelBtn);

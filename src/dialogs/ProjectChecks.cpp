@@ -15,6 +15,14 @@ Refusal invalidName() {
             QStringLiteral("Please choose a different project name.")};
 }
 
+// An empty (or blank) name is a missing one, not an invalid one.
+Refusal nameRefusal(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(" "))
+        return {QStringLiteral("Please enter a name for the new project."),
+                QStringLiteral("A project needs a name before it can be created.")};
+    return invalidName();
+}
+
 Refusal missingLocation() {
     return {QStringLiteral("Project file location has not yet been selected."),
             QStringLiteral("You must select a location before a new project can be created.")};
@@ -81,7 +89,7 @@ Refusal insideRefusal() {
 
 std::optional<Refusal> createNewProject(const QString& name, const QString& location) {
     if (!isValidName(name))
-        return invalidName();
+        return nameRefusal(name);
     if (location.isEmpty())
         return missingLocation();
     const QFileInfo where(location);
@@ -102,7 +110,7 @@ std::optional<Refusal> createNewProject(const QString& name, const QString& loca
 std::optional<Refusal> createImportedProject(const QString& name, const QString& sourceFolder,
                                              const QString& location, int tocgen) {
     if (!isValidName(name))
-        return invalidName();
+        return nameRefusal(name);
     if (sourceFolder.isEmpty())
         return missingSource();
     if (location.isEmpty())

@@ -32,9 +32,9 @@ ProjectDialog::ProjectDialog(const Options& options, const QString& picture, int
     QPJBtn = addButton(QStringLiteral("QPJBtn"), QStringLiteral("Select"), {398, 80, 90, 22});
 
     CancelBtn = addButton(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"),
-                          {296, buttonsTop, 90, 22});
+                          {296, buttonsTop, 90, 22}, QDialogButtonBox::RejectRole);
     CreateBtn = addButton(QStringLiteral("CreateBtn"), QStringLiteral("Create"),
-                          {398, buttonsTop, 90, 22});
+                          {398, buttonsTop, 90, 22}, QDialogButtonBox::AcceptRole);
     CreateBtn->setDefault(true);
     setDefaultButton(CreateBtn);
     setCancelButton(CancelBtn);

@@ -1,5 +1,6 @@
 #include "dialogs/UpdateWin.h"
 
+#include "app/ButtonRow.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
 #include "dialogs/VersionReporter.h"
@@ -23,8 +24,9 @@ UpdateWin::UpdateWin()
     UpdateText2->setAlignment(Qt::AlignCenter);
     UpdateText2->setWordWrap(true);
     UpdateCancel = addButton(QStringLiteral("UpdateCancel"), QStringLiteral("Cancel"),
-                             {12, 114, 90, 24});
-    UpdateSiteBtn = addButton(QStringLiteral("UpdateSiteBtn"), kVisitSite, {112, 114, 230, 24});
+                             {12, 114, 90, 24}, QDialogButtonBox::RejectRole);
+    UpdateSiteBtn = addButton(QStringLiteral("UpdateSiteBtn"), kVisitSite, {112, 114, 230, 24},
+                              QDialogButtonBox::ActionRole);
     setCancelButton(UpdateCancel);
 
     VersionReporter1 = new VersionReporter(this);
@@ -53,7 +55,7 @@ void UpdateWin::UpdateCancel_Action() {
 }
 
 void UpdateWin::UpdateSiteBtn_Action() {
-    if (UpdateSiteBtn->text().compare(kDownload, Qt::CaseInsensitive) == 0)
+    if (UpdateSiteBtn->text().remove(QLatin1Char('&')).compare(kDownload, Qt::CaseInsensitive) == 0)
         VersionReporter1->VisitDownloadPage();
     else
         VersionReporter1->VisitProductPage();
@@ -72,12 +74,12 @@ void UpdateWin::VersionReporter1_PageReceived(bool newer) {
         UpdateText2->setText(
             QStringLiteral("Read release notes, download the new version, and more at ") +
             QPGlobals::productpageurl);
-        UpdateSiteBtn->setText(kDownload);
+        ButtonRow::setCaption(UpdateSiteBtn, kDownload);
     } else {
         UpdateText1->setText(QStringLiteral("You have the latest version (") +
                              QPGlobals::GetAppVersion() + QLatin1Char(')'));
         UpdateText2->setText(initialAdvice());
-        UpdateSiteBtn->setText(kVisitSite);
+        ButtonRow::setCaption(UpdateSiteBtn, kVisitSite);
     }
 }
 

@@ -65,13 +65,17 @@ void VersionReporter::finished(QNetworkReply* reply) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         Event_PageReceived(reply->url().toString(), status.toInt(), reply->readAll());
+    else if (reply->error() == QNetworkReply::OperationCanceledError)
+        // Only the transfer time-out cancels a request that is still ours.
+        Event_Error(static_cast<int>(reply->error()),
+                    QStringLiteral("The server did not answer in time"));
     else
-        Event_Error(static_cast<int>(reply->error()));
+        Event_Error(static_cast<int>(reply->error()), reply->errorString());
 }
 
-void VersionReporter::Event_Error(int code) {
+void VersionReporter::Event_Error(int code, const QString& reason) {
     Q_EMIT Error(QStringLiteral("The requested URL could not be reached. Error: ") +
-                     QString::number(code),
+                     (reason.isEmpty() ? QString::number(code) : reason),
                  QStringLiteral("Make sure you have an active Internet connection and that the "
                                 "requested URL is valid. If so, then please try again later."));
 }

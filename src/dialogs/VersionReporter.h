@@ -48,9 +48,10 @@ public:
     // The transfer time-out of a request, in milliseconds.
     int timeoutMs = 30000;
 
-    // A completed request (any HTTP status) and a failed one.
+    // A completed request (any HTTP status) and a failed one (the network's
+    // own words for the failure; the code when it gives none).
     void Event_PageReceived(const QString& url, int status, const QByteArray& body);
-    void Event_Error(int code);
+    void Event_Error(int code, const QString& reason = QString());
 
     // Starts a GET of the address and returns at once; a request still under
     // way is abandoned, so only the newest answer is reported.

@@ -1,5 +1,6 @@
 #include "items/ItemEditor.h"
 
+#include "app/ButtonRow.h"
 #include "app/MenuBars.h"
 #include "core/CloseKey.h"
 #include "core/LKDataCaster.h"
@@ -48,6 +49,9 @@ ItemEditor::ItemEditor(QWidget* parent, const QString& className, const QSize& s
     CancelBtn->setGeometry(saveLeft - 12 - 90, buttonsTop, 90, 20);
     CancelBtn->setFont(controlFont());
     CancelBtn->setAutoDefault(false);
+    auto* row = new ButtonRow(m_content);
+    row->add(CancelBtn, QDialogButtonBox::RejectRole);
+    row->add(SaveBtn, QDialogButtonBox::AcceptRole);
     connect(SaveBtn, &QPushButton::clicked, this, &ItemEditor::SaveBtn_Action);
     connect(CancelBtn, &QPushButton::clicked, this, &ItemEditor::CancelBtn_Action);
 }
@@ -101,8 +105,6 @@ void ItemEditor::setFieldOrder(std::initializer_list<QWidget*> fields) {
             setTabOrder(previous, w);
         previous = w;
     }
-    setTabOrder(previous, SaveBtn);
-    setTabOrder(SaveBtn, CancelBtn);
     // Given before the editor is shown, so the field has the focus when the
     // window first becomes active.
     (*fields.begin())->setFocus(Qt::TabFocusReason);

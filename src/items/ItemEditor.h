@@ -16,7 +16,7 @@ class QPushButton;
 
 // The frame every item editor shares: a fixed-size window-modal dialog with
 // the basic menubar, the Save (default) and Cancel buttons at the bottom
-// right, Ctrl+W closing it as Cancel does, and the alerts and the broadcast
+// right in the desktop's order, Ctrl+W closing it as Cancel does, and the alerts and the broadcast
 // of a save. Save runs save(); the subclass writes the document through its
 // headless operation and calls finishSave().
 class ItemEditor : public QDialog {
@@ -58,7 +58,7 @@ protected:
     QLabel* addLabel(const QString& name, const QString& text, const QRect& place);
     QLineEdit* addField(const QString& name, const QRect& place);
     QComboBox* addPopup(const QString& name, const QRect& place);
-    // Tab visits the fields in this order, then Save and Cancel; the first
+    // Tab visits the fields in this order, then the buttons; the first
     // field has the focus when the editor opens.
     void setFieldOrder(std::initializer_list<QWidget*> fields);
     QWidget* content() const { return m_content; }

@@ -1,5 +1,6 @@
 #include "items/TocEntryOps.h"
 
+#include "core/IncompleteFields.h"
 #include "core/LKDataCaster.h"
 #include "core/QPError.h"
 #include "project/XmlChecked.h"
@@ -10,8 +11,9 @@ namespace TocEntryOps {
 
 namespace {
 
-const Refusal kIncomplete{QStringLiteral("One or more fields are incomplete."),
-                          QStringLiteral("Please complete all required fields with appropriate data.")};
+Refusal incomplete(const QStringList& emptyFields) {
+    return {QStringLiteral("One or more fields are incomplete."), incompleteDetail(emptyFields)};
+}
 const Refusal kDoubleSlash{
     QStringLiteral("The source field contains illegal double slash characters."),
     QStringLiteral("Please remove all double slashes before continuing. External URLs are not "
@@ -84,8 +86,15 @@ ItemResult updateEntry(const XmlRef& entry, const XmlRef& target, const char* no
 }  // namespace
 
 std::optional<Refusal> checkPage(const PageFields& f) {
-    if (f.title.isEmpty() || f.source.isEmpty() || f.keywords.isEmpty())
-        return kIncomplete;
+    QStringList empty;
+    if (f.title.isEmpty())
+        empty << QStringLiteral("Page Title");
+    if (f.source.isEmpty())
+        empty << QStringLiteral("Source File");
+    if (f.keywords.isEmpty())
+        empty << QStringLiteral("Keywords");
+    if (!empty.isEmpty())
+        return incomplete(empty);
     if (f.source.contains(QLatin1String("//")))
         return kDoubleSlash;
     const QChar star = QLatin1Char('*');
@@ -97,7 +106,7 @@ std::optional<Refusal> checkPage(const PageFields& f) {
 
 std::optional<Refusal> checkChapter(const QString& title) {
     if (title.isEmpty())
-        return kIncomplete;
+        return incomplete({QStringLiteral("Chapter Title")});
     if (title.contains(QLatin1Char('*')))
         return kAsterisk;
     return std::nullopt;

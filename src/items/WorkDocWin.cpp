@@ -68,7 +68,7 @@ WorkDocWin::WorkDocWin(QWidget* parent)
     connect(URLBtn, &QToolButton::clicked, this, &WorkDocWin::URLBtn_Action);
     connect(EmailBtn, &QToolButton::clicked, this, &WorkDocWin::EmailBtn_Action);
 
-    setFieldOrder({ParentPMenu, TitleField, StatusPMenu, DetailsField, PlatformField, BrowserField,
+    setFieldOrder({TitleField, ParentPMenu, StatusPMenu, DetailsField, PlatformField, BrowserField,
                    URLField, ReporterField, EmailField});
     Event_Open();
 }

@@ -4,7 +4,7 @@
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
 #include "app/WindowList.h"
-#include "authoring/HTMLDefWin.h"
+#include "app/AppHooks.h"
 #include "core/CoreHooks.h"
 #include "core/FileHelpers.h"
 #include "core/Prompts.h"
@@ -278,6 +278,7 @@ void ProjectWin::buildLayout() {
         MenuGlobals::RefreshMenus();
     };
     ListTOC->deleteKey = [this] { TOCActions(QStringLiteral("Delete Item")); };
+    ListTOC->renameKey = [this] { TOCActions(QStringLiteral("Rename Item")); };
     ListTOC->expandFailed = [](const QString&) {
         warn(QStringLiteral("Error expanding TOC chapter"), supportLine());
     };
@@ -403,6 +404,16 @@ void ProjectWin::storeFrame() {
 
 void ProjectWin::setStatus(const QString& text) {
     StatusBar->setText(text);
+    m_statusFrom = StatusFrom::Other;
+}
+
+void ProjectWin::refreshStatus() {
+    if (m_statusFrom == StatusFrom::Files) {
+        ListFiles_Change();
+    } else if (m_statusFrom == StatusFrom::Toc) {
+        if (QTreeWidgetItem* row = ListTOC->selectedRow())
+            ListTOC_CellClick(row, seltoccolumn, false, QPoint());
+    }
 }
 
 QString ProjectWin::status() const {
@@ -465,8 +476,8 @@ void ProjectWin::popup(QMenu* menu, const QPoint& at) {
     if (!menu)
         return;
     Event_EnableMenuItems();
-    if (ProjectWinHooks::PopupMenu)
-        ProjectWinHooks::PopupMenu(menu, at);
+    if (AppHooks::PopupMenu)
+        AppHooks::PopupMenu(menu, at);
     else
         menu->exec(at);
 }
@@ -886,6 +897,16 @@ void ProjectWin::LKDataReceive(int code, const QVariantList& values) {
         }
         case LKDataCaster::MsgPublisherSettingsSaved:
             doc.NeedSaving(true);
+            break;
+        default:
+            break;
+        }
+        switch (code) {
+        case LKDataCaster::MsgSourceFileAdded:
+        case LKDataCaster::MsgSourceFileSaved:
+        case LKDataCaster::MsgLinksUpdated:
+        case LKDataCaster::MsgTocEntryUpdated:
+            refreshStatus();
             break;
         default:
             break;
@@ -1330,6 +1351,7 @@ void ProjectWin::ListTOC_CellClick(QTreeWidgetItem* row, int column, bool contex
                 popup(ConMenuTOC, at);
             break;
         }
+        m_statusFrom = StatusFrom::Toc;
     } catch (const std::exception& e) {
         warn(QStringLiteral("Error selecting a TOC topic. Error: ") + errorText(e), supportLine());
     }
@@ -1526,6 +1548,7 @@ void ProjectWin::ListFiles_Change() {
     }
     try {
         setStatus(SourceFileOps::statusLine(row->text(0), SourceBrowser::itemRef(row)));
+        m_statusFrom = StatusFrom::Files;
     } catch (const std::exception&) {
         warn(QStringLiteral("The selected file could not be found."), kCannotOpenDetail);
     }
@@ -1675,12 +1698,10 @@ void ProjectWin::CreateHTMLPage() {
     const QString file = sourceOps().askNewPageLocation();
     if (file.isEmpty())
         return;
-    QPointer<HTMLDefWin> dialog = new HTMLDefWin(this);
-    dialog->defpage = file;
-    dialog->setWindowTitle(QFileInfo(file).fileName());
-    Prompts::current().runModal(dialog);
-    if (dialog)
-        dialog->deleteLater();
+    if (ProjectWinHooks::NewHTMLPage)
+        ProjectWinHooks::NewHTMLPage(this, file);
+    else
+        notAvailable();
 }
 
 void ProjectWin::CreateCSSFile() {
@@ -1853,8 +1874,8 @@ void ProjectWin::EditPageActions(const QString& name) {
     try {
         if (name == QLatin1String("Modify Editor List")) {
             MenuGlobals::closeWindows(QStringLiteral("ArrayWin"));
-            if (ProjectWinHooks::EditAppList)
-                ProjectWinHooks::EditAppList(this, 0);
+            if (AppHooks::EditAppList)
+                AppHooks::EditAppList(this, 0);
             else
                 notAvailable();
             BuildEditorMenu();
@@ -1876,8 +1897,8 @@ void ProjectWin::PreviewActions(const QString& name) {
     try {
         if (name == QLatin1String("Modify Viewer List")) {
             MenuGlobals::closeWindows(QStringLiteral("ArrayWin"));
-            if (ProjectWinHooks::EditAppList)
-                ProjectWinHooks::EditAppList(this, 1);
+            if (AppHooks::EditAppList)
+                AppHooks::EditAppList(this, 1);
             else
                 notAvailable();
             BuildViewerMenu();
@@ -1895,13 +1916,13 @@ void ProjectWin::PreviewActions(const QString& name) {
                 warn(kCannotOpen, kCannotOpenDetail);
                 return;
             }
-            if (ProjectWinHooks::OpenWithSystem)
-                ProjectWinHooks::OpenWithSystem(target.file);
+            if (AppHooks::OpenWithSystem)
+                AppHooks::OpenWithSystem(target.file);
             else
                 QDesktopServices::openUrl(QUrl::fromLocalFile(target.file));
         } else if (name == QLatin1String("Tessera 4 Viewer")) {
-            if (ProjectWinHooks::RunTessera)
-                ProjectWinHooks::RunTessera(QStringLiteral("Preview"), doc.pjdir, target.file,
+            if (AppHooks::RunTessera)
+                AppHooks::RunTessera(QStringLiteral("Preview"), doc.pjdir, target.file,
                                             doc.qpjxmltoc);
             else
                 notAvailable();

@@ -193,7 +193,13 @@ private:
     SourceFileOps sourceOps();
     QTreeWidgetItem* selectedSourceRow();
     void sourceRowMoved(QTreeWidgetItem* row, const QString& newPath);
+    // The status line again from the row it describes, after a broadcast
+    // reported a change to a file or a page (a save, a rename).
+    void refreshStatus();
 
+    // Which list's selected row the status line describes.
+    enum class StatusFrom { Other, Toc, Files };
+    StatusFrom m_statusFrom = StatusFrom::Other;
     bool m_closed = false;
     bool m_splittersPlaced = false;
     // The rows being renamed in place.

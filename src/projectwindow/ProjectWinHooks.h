@@ -3,7 +3,6 @@
 #include "core/XmlRef.h"
 
 #include <QHash>
-#include <QPoint>
 #include <QString>
 #include <functional>
 
@@ -23,9 +22,10 @@ struct PublishInputs {
     QString projectName;
 };
 
-// Windows of later parts that the project window opens. Each is connected
-// by the part that provides it; while one is empty the command that needs
-// it tells the user "This command is not available yet.".
+// Windows of folders above the project window that it opens. Connected when
+// the program starts; while one is empty the command that needs it tells
+// the user "This command is not available yet.". The services the code
+// window calls too are in app/AppHooks.h.
 namespace ProjectWinHooks {
 
 // The four modal publishers by kind text ("Web-based Help", "Apple Help",
@@ -42,12 +42,6 @@ inline std::function<void(const QString& file, const XmlRef& toc, const QString&
     OpenCodeWindow;
 // The media window on a picture, audio or video file.
 inline std::function<void(const QString& file, const QString& kind)> OpenMediaWindow;
-// The built-in viewer: title, help folder, page and table of contents.
-inline std::function<void(const QString& title, const QString& folder, const QString& page,
-                          const XmlRef& toc)>
-    RunTessera;
-// The editor (0) or viewer (1) list editor, shown modally within the window.
-inline std::function<void(QWidget* window, int dictkind)> EditAppList;
 // Project-wide find and replace, shown modally within the window.
 inline std::function<void(QWidget* window, ProjectDocument& project)> FindAndReplace;
 // The page-templates manager, shown modally within the window.
@@ -59,16 +53,8 @@ inline std::function<void(QWidget* window)> PageTemplates;
 inline std::function<void(QWidget* window, const LinkChange& change, const XmlRef& toc)>
     LinkManager;
 
-// Opens a page with the system's default handler (the system help viewer
-// of the original platform). Empty: QDesktopServices.
-inline std::function<void(const QString& file)> OpenWithSystem;
-// Pops a menu up at a screen point and returns when it has closed. Empty:
-// QMenu::exec. Tests record the menu instead.
-inline std::function<void(QMenu* menu, const QPoint& at)> PopupMenu;
+// The new-page dialog (page defaults) for a file about to be made, shown
+// modally within the window.
+inline std::function<void(QWidget* window, const QString& file)> NewHTMLPage;
 
 }  // namespace ProjectWinHooks
-
-// Connects the project window to the project document's opening and
-// creating routines and to the windows that look for it. Called once at
-// program start.
-void registerProjectWindow();

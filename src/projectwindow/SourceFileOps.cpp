@@ -8,6 +8,7 @@
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
 #include "project/ProjectDocument.h"
+#include "app/AppHooks.h"
 #include "projectwindow/ProjectWinHooks.h"
 
 #include <QDateTime>
@@ -174,8 +175,8 @@ bool SourceFileOps::openMediaFile(const QString& file, const QString& kind) {
         ProjectWinHooks::OpenMediaWindow(file, kind);
         return true;
     }
-    if (ProjectWinHooks::OpenWithSystem) {
-        ProjectWinHooks::OpenWithSystem(file);
+    if (AppHooks::OpenWithSystem) {
+        AppHooks::OpenWithSystem(file);
         return true;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));

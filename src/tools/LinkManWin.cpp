@@ -1,5 +1,6 @@
 #include "tools/LinkManWin.h"
 
+#include "app/ButtonRow.h"
 #include "core/Prompts.h"
 #include "tools/ToolTurn.h"
 
@@ -51,8 +52,9 @@ LinkManWin::LinkManWin(QWidget* parent) : QDialog(parent) {
     UpdateBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setGeometry(196, 265, 90, 20);
-    setTabOrder(LogField, UpdateBtn);
-    setTabOrder(UpdateBtn, CancelBtn);
+    auto* row = new ButtonRow(this);
+    row->add(CancelBtn, QDialogButtonBox::RejectRole);
+    row->add(UpdateBtn, QDialogButtonBox::AcceptRole);
     connect(UpdateBtn, &QPushButton::clicked, this, &LinkManWin::UpdateBtn_Action);
     connect(CancelBtn, &QPushButton::clicked, this, &LinkManWin::CancelBtn_Action);
 }
@@ -66,8 +68,8 @@ void LinkManWin::resizeEvent(QResizeEvent* event) {
     // The log takes up any change of height; the buttons keep to the bottom.
     const int extra = height() - 300;
     LogField->setGeometry(12, 62, 376, 188 + extra);
-    UpdateBtn->move(298, 265 + extra);
-    CancelBtn->move(196, 265 + extra);
+    if (auto* row = findChild<ButtonRow*>())
+        row->move(196, 265 + extra);
 }
 
 void LinkManWin::LinkManager(QWidget* window, const QString& file, const QString& oldPath,
@@ -98,9 +100,11 @@ void LinkManWin::setStatus(const QString& text, bool bold) {
 void LinkManWin::UpdateBtn_Action() {
     if (m_running)
         return;
-    if (UpdateBtn->text() == QLatin1String("Done"))
+    // The caption without its mnemonic mark.
+    const QString caption = UpdateBtn->text().remove(QLatin1Char('&'));
+    if (caption == QLatin1String("Done"))
         close();
-    else if (UpdateBtn->text() == QLatin1String("Update"))
+    else if (caption == QLatin1String("Update"))
         UpdateThread_Run();
 }
 

@@ -3,6 +3,7 @@
 #include "app/MenuItems.h"
 #include "app/WindowList.h"
 #include "StandInWindows.h"
+#include "core/Mnemonics.h"
 #include "core/XMLGlobals.h"
 #include "support/TestWindows.h"
 
@@ -35,15 +36,15 @@ struct Expected {
 
 const std::vector<Expected> kBasic = {
     {"FileMenu", "&File", ""}, {"EditMenu", "&Edit", ""}, {"ViewMenu", "&Window", ""}, {"HelpMenu", "&Help", ""},
-    {"FileNewProj", "&New Project...", "Cmd+N"}, {"FileOpenProj", "&Open Project...", "Cmd+O"}, {"FileRecent", "Open &Recent", ""}, {"FileImport", "&Import Set...", ""}, {"UntitledMenu5", "-", ""}, {"FileQuit", "Quit", "Cmd+Q"}, {"EditCut", "Cu&t", "Cmd+X"}, {"EditCopy", "&Copy", "Cmd+C"}, {"EditPaste", "&Paste", "Cmd+V"}, {"EditClear", "Clear", ""}, {"UntitledMenu4", "-", ""}, {"EditSelectAll", "Select &All", "Cmd+A"}, {"UntitledMenu3", "-", ""}, {"EditPrefs", "Preferences...", "Cmd+,"}, {"AboutItem", "&About Quillpath", ""}, {"UpdatesItem", "&Check for Updates...", ""}, {"PlugsItem", "&Download Plugins", ""}, {"UntitledMenu1", "-", ""}, {"BugItem", "Report a &Bug", ""}, {"TechItem", "&Online Support", ""}, {"UntitledMenu0", "-", ""},
+    {"FileNewProj", "&New Project...", "Cmd+N"}, {"FileOpenProj", "&Open Project...", "Cmd+O"}, {"FileRecent", "Open &Recent", ""}, {"FileImport", "&Import Set...", ""}, {"UntitledMenu5", "-", ""}, {"FileQuit", "&Quit", "Cmd+Q"}, {"EditCut", "Cu&t", "Cmd+X"}, {"EditCopy", "&Copy", "Cmd+C"}, {"EditPaste", "&Paste", "Cmd+V"}, {"EditClear", "C&lear", ""}, {"UntitledMenu4", "-", ""}, {"EditSelectAll", "Select &All", "Cmd+A"}, {"UntitledMenu3", "-", ""}, {"EditPrefs", "Pr&eferences...", "Cmd+,"}, {"AboutItem", "&About Quillpath", ""}, {"UpdatesItem", "&Check for Updates...", ""}, {"PlugsItem", "&Download Plugins", ""}, {"UntitledMenu1", "-", ""}, {"BugItem", "Report a &Bug", ""}, {"TechItem", "&Online Support", ""}, {"UntitledMenu0", "-", ""},
 };
 
 const std::vector<Expected> kProj = {
-    {"FileMenu", "&File", ""}, {"EditMenu", "&Edit", ""}, {"SourceMenu", "&Source", ""}, {"TopicsMenu", "&Topics", ""}, {"WorkMenu", "W&orkshop", ""}, {"ViewMenuP", "&Window", ""}, {"HelpMenu", "&Help", ""}, {"FileNewProjP", "&New Project...", "Cmd+N"}, {"FileOpenProjP", "&Open Project...", "Cmd+O"}, {"FileRecentP", "Open &Recent", ""}, {"FileImportP", "&Import Set...", ""}, {"FileSaveP", "&Save", "Cmd+S"}, {"UntitledMenu19", "-", ""}, {"FilePublish", "P&ublish", ""}, {"UntitledMenu18", "-", ""}, {"FilePSetupP", "Page Set&up...", ""}, {"FilePrintP", "&Print...", "Cmd+P"}, {"UntitledMenu17", "-", ""}, {"FileQuit", "Quit", "Cmd+Q"}, {"FilePubWeb", "Web-based Help", ""}, {"FilePubApple", "Apple Help", ""}, {"FilePubMSHH", "Microsoft HTML Help", ""}, {"FilePubTes", "Tessera 4", ""}, {"FilePubPDF", "PDF", ""}, {"EditCut", "Cu&t", "Cmd+X"}, {"EditCopy", "&Copy", "Cmd+C"}, {"EditPaste", "&Paste", "Cmd+V"}, {"EditClear", "Clear", ""}, {"UntitledMenu16", "-", ""}, {"EditFind", "&Find and Replace...", "Cmd+F"}, {"UntitledMenu15", "-", ""}, {"EditPrefsP", "Preferences...", "Cmd+,"}, {"SourceAdd", "&Add Files", ""}, {"UntitledMenu13", "-", ""}, {"SourceEdit", "&Edit Page", ""}, {"SourceRename", "&Rename Item", ""}, {"SourceMove", "&Move Item", ""}, {"SourceDelete", "Dele&te Item", ""}, {"UntitledMenu12", "-", ""}, {"FilePreview", "Pre&view", ""}, {"UntitledMenu11", "-", ""}, {"SourceChange", "&Change Source Folder...", ""}, {"SourceRefresh", "Refresh &List", ""}, {"UntitledMenu10", "-", ""}, {"SourceTemplates", "&Page Templates...", ""}, {"SourceAddHTML", "New &HTML Page...", "Cmd+Shift+H"}, {"SourceAddCSS", "New C&SS File", "Cmd+Shift+T"}, {"SourceAddDir", "New &Folder...", "Cmd+Shift+F"}, {"UntitledMenu14", "-", ""}, {"SourceImport", "&Import File...", ""}, {"SourceImpDir", "Import Fol&der...", ""}, {"TopicsAdd", "&Add Topic", ""}, {"UntitledMenu9", "-", ""}, {"TopicsEdit", "&Edit Topic...", "Cmd+T"}, {"TopicsRename", "&Rename Item", ""}, {"TopicsDelete", "Dele&te Item", ""}, {"UntitledMenu8", "-", ""}, {"TopicsExport", "E&xport TOC...", ""}, {"TopicsReplace", "Replace &TOC...", ""}, {"TopicsRefresh", "Refresh &List", ""}, {"TopicsPage", "New &Page...", "Cmd+Shift+P"}, {"TopicsChapter", "New &Chapter...", "Cmd+Shift+C"}, {"WorkNewCat", "New &Category...", "Cmd+Shift+N"}, {"WorkNewDoc", "New &Document...", "Cmd+Shift+D"}, {"WorkNewURL", "New &URL...", "Cmd+Shift+U"}, {"UntitledMenu7", "-", ""}, {"WorkEdit", "&Edit Item", "Cmd+K"}, {"WorkDelete", "Dele&te Item", ""}, {"UntitledMenu6", "-", ""}, {"WorkRefresh", "Refresh &List", ""}, {"UntitledMenu5", "-", ""}, {"WorkInternet", "&Internet Search...", "Cmd+L"}, {"AboutItemP", "&About Quillpath", ""}, {"UpdatesItemP", "&Check for Updates...", ""}, {"PlugsItemP", "&Download Plugins", ""}, {"UntitledMenu0", "-", ""}, {"BugItemP", "Report a &Bug", ""}, {"TechItemP", "&Online Support", ""}, {"UntitledMenu2", "-", ""},
+    {"FileMenu", "&File", ""}, {"EditMenu", "&Edit", ""}, {"SourceMenu", "&Source", ""}, {"TopicsMenu", "&Topics", ""}, {"WorkMenu", "W&orkshop", ""}, {"ViewMenuP", "&Window", ""}, {"HelpMenu", "&Help", ""}, {"FileNewProjP", "&New Project...", "Cmd+N"}, {"FileOpenProjP", "&Open Project...", "Cmd+O"}, {"FileRecentP", "Open &Recent", ""}, {"FileImportP", "&Import Set...", ""}, {"FileSaveP", "&Save", "Cmd+S"}, {"UntitledMenu19", "-", ""}, {"FilePublish", "P&ublish", ""}, {"UntitledMenu18", "-", ""}, {"FilePSetupP", "Page Se&tup...", ""}, {"FilePrintP", "&Print...", "Cmd+P"}, {"UntitledMenu17", "-", ""}, {"FileQuit", "&Quit", "Cmd+Q"}, {"FilePubWeb", "&Web-based Help", ""}, {"FilePubApple", "&Apple Help", ""}, {"FilePubMSHH", "&Microsoft HTML Help", ""}, {"FilePubTes", "&Tessera 4", ""}, {"FilePubPDF", "P&DF", ""}, {"EditCut", "Cu&t", "Cmd+X"}, {"EditCopy", "&Copy", "Cmd+C"}, {"EditPaste", "&Paste", "Cmd+V"}, {"EditClear", "C&lear", ""}, {"UntitledMenu16", "-", ""}, {"EditFind", "&Find and Replace...", "Cmd+F"}, {"UntitledMenu15", "-", ""}, {"EditPrefsP", "Pr&eferences...", "Cmd+,"}, {"SourceAdd", "&Add Files", ""}, {"UntitledMenu13", "-", ""}, {"SourceEdit", "&Edit Page", ""}, {"SourceRename", "&Rename Item", ""}, {"SourceMove", "&Move Item", ""}, {"SourceDelete", "Dele&te Item", ""}, {"UntitledMenu12", "-", ""}, {"FilePreview", "Pre&view", ""}, {"UntitledMenu11", "-", ""}, {"SourceChange", "&Change Source Folder...", ""}, {"SourceRefresh", "Refresh &List", ""}, {"UntitledMenu10", "-", ""}, {"SourceTemplates", "&Page Templates...", ""}, {"SourceAddHTML", "New &HTML Page...", "Cmd+Shift+H"}, {"SourceAddCSS", "New C&SS File", "Cmd+Shift+T"}, {"SourceAddDir", "New &Folder...", "Cmd+Shift+F"}, {"UntitledMenu14", "-", ""}, {"SourceImport", "&Import File...", ""}, {"SourceImpDir", "Import Fol&der...", ""}, {"TopicsAdd", "&Add Topic", ""}, {"UntitledMenu9", "-", ""}, {"TopicsEdit", "&Edit Topic...", "Cmd+T"}, {"TopicsRename", "&Rename Item", ""}, {"TopicsDelete", "Dele&te Item", ""}, {"UntitledMenu8", "-", ""}, {"TopicsExport", "E&xport TOC...", ""}, {"TopicsReplace", "Replace T&OC...", ""}, {"TopicsRefresh", "Refresh &List", ""}, {"TopicsPage", "New &Page...", "Cmd+Shift+P"}, {"TopicsChapter", "New &Chapter...", "Cmd+Shift+C"}, {"WorkNewCat", "New &Category...", "Cmd+Shift+N"}, {"WorkNewDoc", "New &Document...", "Cmd+Shift+D"}, {"WorkNewURL", "New &URL...", "Cmd+Shift+U"}, {"UntitledMenu7", "-", ""}, {"WorkEdit", "&Edit Item", "Cmd+K"}, {"WorkDelete", "Dele&te Item", ""}, {"UntitledMenu6", "-", ""}, {"WorkRefresh", "Refresh &List", ""}, {"UntitledMenu5", "-", ""}, {"WorkInternet", "&Internet Search...", "Cmd+L"}, {"AboutItemP", "&About Quillpath", ""}, {"UpdatesItemP", "&Check for Updates...", ""}, {"PlugsItemP", "&Download Plugins", ""}, {"UntitledMenu0", "-", ""}, {"BugItemP", "Report a &Bug", ""}, {"TechItemP", "&Online Support", ""}, {"UntitledMenu2", "-", ""},
 };
 
 const std::vector<Expected> kCode = {
-    {"FileMenu", "&File", ""}, {"FileSaveC", "&Save", "Cmd+S"}, {"FileSaveAsC", "Save &As...", "Cmd+Shift+S"}, {"FileClose", "&Close", "Cmd+W"}, {"UntitledMenu10", "-", ""}, {"FilePreview", "Pre&view", ""}, {"UntitledMenu9", "-", ""}, {"FilePSetupC", "Page Set&up...", ""}, {"FilePrintC", "&Print...", "Cmd+P"}, {"UntitledMenu8", "-", ""}, {"FileQuit", "Quit", "Cmd+Q"}, {"EditMenu", "&Edit", ""}, {"EditUndo", "&Undo", "Cmd+Z"}, {"EditRedo", "&Redo", "Cmd+Shift+Z"}, {"UntitledSepU", "-", ""}, {"EditCut", "Cu&t", "Cmd+X"}, {"EditCopy", "&Copy", "Cmd+C"}, {"EditPaste", "&Paste", "Cmd+V"}, {"EditClear", "Clear", ""}, {"UntitledMenu7", "-", ""}, {"EditSelectAll", "Select &All", "Cmd+A"}, {"UntitledMenu6", "-", ""}, {"EditFind", "Find", ""}, {"FindFind", "Find...", "Cmd+F"}, {"FindFindNext", "Find Next", "Cmd+G"}, {"FindReplace", "Replace", "Cmd+="}, {"FindReplaceFindNext", "Replace && Find Next", "Cmd+Shift+="}, {"UntitledMenu5", "-", ""}, {"EditPrefsC", "Preferences...", "Cmd+,"}, {"InsertMenu", "&Insert", ""}, {"SCharMenu", "&Special Characters", ""}, {"PageMenu", "&Page", ""}, {"FormatMenu", "&Format", ""}, {"TablesMenu", "&Tables", ""}, {"StyleMenu", "St&yle", ""}, {"CSSMenu", "&CSS", ""}, {"ObjectsMenu", "&Objects", ""}, {"FormsMenu", "For&ms", ""}, {"SpecialMenu", "Sp&ecial", ""}, {"ViewMenuC", "&Window", ""}, {"HelpMenu", "&Help", ""}, {"AboutItemC", "&About Quillpath", ""}, {"UpdatesItemC", "&Check for Updates...", ""}, {"PlugsItemC", "&Download Plugins", ""}, {"UntitledMenu1", "-", ""}, {"BugItemC", "Report a &Bug", ""}, {"TechItemC", "&Online Support", ""}, {"UntitledMenu0", "-", ""},
+    {"FileMenu", "&File", ""}, {"FileSaveC", "&Save", "Cmd+S"}, {"FileSaveAsC", "Save &As...", "Cmd+Shift+S"}, {"FileClose", "&Close", "Cmd+W"}, {"UntitledMenu10", "-", ""}, {"FilePreview", "Pre&view", ""}, {"UntitledMenu9", "-", ""}, {"FilePSetupC", "Page Se&tup...", ""}, {"FilePrintC", "&Print...", "Cmd+P"}, {"UntitledMenu8", "-", ""}, {"FileQuit", "&Quit", "Cmd+Q"}, {"EditMenu", "&Edit", ""}, {"EditUndo", "&Undo", "Cmd+Z"}, {"EditRedo", "&Redo", "Cmd+Shift+Z"}, {"UntitledSepU", "-", ""}, {"EditCut", "Cu&t", "Cmd+X"}, {"EditCopy", "&Copy", "Cmd+C"}, {"EditPaste", "&Paste", "Cmd+V"}, {"EditClear", "C&lear", ""}, {"UntitledMenu7", "-", ""}, {"EditSelectAll", "Select &All", "Cmd+A"}, {"UntitledMenu6", "-", ""}, {"EditFind", "&Find", ""}, {"FindFind", "&Find...", "Cmd+F"}, {"FindFindNext", "Find &Next", "Cmd+G"}, {"FindReplace", "&Replace", "Cmd+="}, {"FindReplaceFindNext", "Replace && Fin&d Next", "Cmd+Shift+="}, {"UntitledMenu5", "-", ""}, {"EditPrefsC", "Pr&eferences...", "Cmd+,"}, {"InsertMenu", "&Insert", ""}, {"SCharMenu", "&Special Characters", ""}, {"PageMenu", "&Page", ""}, {"FormatMenu", "&Format", ""}, {"TablesMenu", "&Tables", ""}, {"StyleMenu", "St&yle", ""}, {"CSSMenu", "&CSS", ""}, {"ObjectsMenu", "&Objects", ""}, {"FormsMenu", "For&ms", ""}, {"SpecialMenu", "Sp&ecial", ""}, {"ViewMenuC", "&Window", ""}, {"HelpMenu", "&Help", ""}, {"AboutItemC", "&About Quillpath", ""}, {"UpdatesItemC", "&Check for Updates...", ""}, {"PlugsItemC", "&Download Plugins", ""}, {"UntitledMenu1", "-", ""}, {"BugItemC", "Report a &Bug", ""}, {"TechItemC", "&Online Support", ""}, {"UntitledMenu0", "-", ""},
 };
 
 struct BarCase {
@@ -373,4 +374,36 @@ TEST_F(MenuTest, ClearWithNothingSelectedLeavesTheFieldAsItIs) {
     line->setSelection(1, 1);
     MenuBasic().dispatch("EditClear");
     EXPECT_EQ(line->text(), "ac");
+}
+
+namespace {
+
+// The items of the menu that come from the menubar's table, each with a
+// mnemonic no other of them has; the same for its submenus.
+void expectOwnMnemonics(const QList<QAction*>& actions, const QList<QAction*>& fixed, const QString& where) {
+    QHash<QChar, QString> seen;
+    for (QAction* a : actions) {
+        if (a->isSeparator() || !fixed.contains(a))
+            continue;
+        const QChar letter = mnemonicOf(a->text());
+        EXPECT_FALSE(letter.isNull()) << where.toStdString() << ": " << a->text().toStdString();
+        if (!letter.isNull()) {
+            EXPECT_FALSE(seen.contains(letter)) << where.toStdString() << ": " << a->text().toStdString()
+                                                << " and " << seen.value(letter).toStdString();
+            seen.insert(letter, a->text());
+        }
+        if (a->menu())
+            expectOwnMnemonics(a->menu()->actions(), fixed, where + " > " + a->text());
+    }
+}
+
+}  // namespace
+
+TEST(MenuMnemonics, EveryMenuItemHasAMnemonicOfItsOwnInItsMenu) {
+    for (MenuBar* bar : {&MenuBasic(), &MenuProj(), &MenuCode()}) {
+        QList<QAction*> titles;
+        for (QMenu* menu : bar->topMenus())
+            titles << menu->menuAction();
+        expectOwnMnemonics(titles, bar->fixedItems(), bar->name());
+    }
 }

@@ -13,7 +13,7 @@
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
 #include "editor/control/CodeEditField.h"
-#include "projectwindow/ProjectWinHooks.h"
+#include "app/AppHooks.h"
 #include "support/HandMadePages.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -60,10 +60,10 @@ protected:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         CodeWinHooks::SpecialCharacters = nullptr;
-        ProjectWinHooks::RunTessera = nullptr;
-        ProjectWinHooks::EditAppList = nullptr;
-        ProjectWinHooks::OpenWithSystem = nullptr;
-        ProjectWinHooks::PopupMenu = nullptr;
+        AppHooks::RunTessera = nullptr;
+        AppHooks::EditAppList = nullptr;
+        AppHooks::OpenWithSystem = nullptr;
+        AppHooks::PopupMenu = nullptr;
         PluginEngine::timeLimit = std::chrono::milliseconds(5000);
     }
 
@@ -372,7 +372,7 @@ TEST_F(CodeWinTest, ChoosingASetFromTheBar) {
                            "ISO-2022-JP", "EUC-JP", "Big5"}));
     // The bar's button pops the menu up.
     QStringList popped;
-    ProjectWinHooks::PopupMenu = [&](QMenu* menu, const QPoint&) { popped << menu->objectName(); };
+    AppHooks::PopupMenu = [&](QMenu* menu, const QPoint&) { popped << menu->objectName(); };
     w->BarCharBtn_MouseUp();
     EXPECT_EQ(popped, QStringList({"CharSetMenu"}));
 
@@ -551,7 +551,7 @@ TEST_F(CodeWinTest, PreviewAndTools) {
     EXPECT_EQ(palette, w);
 
     QStringList viewer;
-    ProjectWinHooks::RunTessera = [&](const QString& title, const QString& folder,
+    AppHooks::RunTessera = [&](const QString& title, const QString& folder,
                                       const QString& page, const XmlRef&) {
         viewer << title << folder << page << QString::fromUtf8(testfiles::read(page));
     };
@@ -574,7 +574,7 @@ TEST_F(CodeWinTest, PreviewAndTools) {
     w->StatusCode(false);
 
     int lists = 0;
-    ProjectWinHooks::EditAppList = [&](QWidget* window, int kind) {
+    AppHooks::EditAppList = [&](QWidget* window, int kind) {
         EXPECT_EQ(window, w);
         EXPECT_EQ(kind, 1);
         XMLGlobals::previewdict.insert("Gone", path("no-such-app"));
@@ -595,7 +595,7 @@ TEST_F(CodeWinTest, PreviewAndTools) {
     MenuGlobals::BuildViewerMenu();
 
     QStringList system;
-    ProjectWinHooks::OpenWithSystem = [&](const QString& f) { system << f; };
+    AppHooks::OpenWithSystem = [&](const QString& f) { system << f; };
     w->PreviewActions("Apple Help Viewer");
     w->PreviewActions("MS HTML Help Viewer");
     EXPECT_EQ(system, QStringList({path("v.html")}));
@@ -646,11 +646,11 @@ TEST_F(CodeWinTest, ToolbarAndContextualMenu) {
     QMenu* editor = w->toolbarMenu("TBEditor");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(texts(editor->actions()),
-              QStringList({"&Save", "Save &As...", "-", "Page Set&up...", "&Print..."}));
+              QStringList({"&Save", "Save &As...", "-", "Page Se&tup...", "&Print..."}));
     EXPECT_EQ(editor->actions()[0], MenuCode().item("FileSaveC"));
     delete editor;
     QMenu* tools = w->toolbarMenu("TBToolbox");
-    EXPECT_EQ(texts(tools->actions()), QStringList({"Find", "&Special Characters"}));
+    EXPECT_EQ(texts(tools->actions()), QStringList({"&Find", "&Special Characters"}));
     delete tools;
     EXPECT_EQ(w->toolbarMenu("TBcss"), MenuCode().menu("CSSMenu"));
     EXPECT_EQ(w->toolbarMenu("TBPreview"), MenuCode().menu("FilePreview"));

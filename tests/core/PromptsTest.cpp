@@ -69,5 +69,5 @@ TEST(QtPromptsAlert, BothTextsArePlainTextWithTheirLineBreaks) {
     for (QAbstractButton* b : box->buttons())
         roles << b->text() + "=" + QString::number(int(box->buttonRole(b)));
     roles.sort();
-    EXPECT_EQ(roles, QStringList({"Cancel=1", "Don't Save=2", "OK=0"}));
+    EXPECT_EQ(roles, QStringList({"&Cancel=1", "&Don't Save=2", "&OK=0"}));
 }

@@ -414,7 +414,7 @@ TEST(QtAlert, EscapeAndReturnInTheRealMessageBox) {
     QStringList buttons;
     pressInNextBox(Qt::Key_Escape, &buttons);
     QPGlobals::AlertWarning("Warning", "Detail");
-    EXPECT_EQ(buttons, QStringList{"OK"});
+    EXPECT_EQ(buttons, QStringList{"&OK"});
 }
 
 // Escape and the close button choose the answer that changes nothing, in

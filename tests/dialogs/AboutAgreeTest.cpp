@@ -105,3 +105,24 @@ TEST_F(AboutAgreeTest, AgreementDecidesTheFirstRun) {
         EXPECT_EQ(prompts.asked().size(), asked);
     }
 }
+
+// The agreement is read, not edited: keys typed into the text leave it as
+// it is, Tab moves on to the buttons and Return agrees.
+TEST_F(AboutAgreeTest, TheAgreementIsAcceptedFromTheKeyboard) {
+    AgreeWin w;
+    w.show();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.focusWidget(), w.LAField);
+    const QString text = w.LAField->toPlainText();
+    QTest::keyClicks(w.LAField, "typed");
+    QTest::keyClick(w.LAField, Qt::Key_Tab);
+    EXPECT_EQ(w.LAField->toPlainText(), text);
+    EXPECT_TRUE(w.focusWidget() == w.AgreeBtn || w.focusWidget() == w.DisagreeBtn);
+    // Back in the text, Return presses the default button, Agree.
+    w.LAField->setFocus();
+    QTest::keyClick(w.LAField, Qt::Key_Return);
+    EXPECT_EQ(w.LAField->toPlainText(), text);
+    EXPECT_EQ(w.result(), int(QDialog::Accepted));
+}

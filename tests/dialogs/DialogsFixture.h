@@ -5,7 +5,8 @@
 #include "app/WindowList.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
-#include "dialogs/DialogsSetup.h"
+#include "core/CoreHooks.h"
+#include "dialogs/DialogWindows.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectRoutines.h"
 #include "support/ScriptedPrompts.h"
@@ -68,11 +69,16 @@ protected:
         XMLGlobals::prefsqpdir = path("prefs");
         QDir().mkpath(XMLGlobals::prefsqpdir);
         QPGlobals::mostrecentdir = path("");
-        registerDialogs();
+        // The hooks the program's start connects for these windows.
+        for (const auto& [name, factory] : dialogWindowFactories())
+            MenuGlobals::setWindowFactory(name, factory);
+        CoreHooks::AgreeWin = runAgreement;
     }
 
     void TearDown() override {
-        unregisterDialogs();
+        for (const auto& entry : dialogWindowFactories())
+            MenuGlobals::setWindowFactory(entry.first, nullptr);
+        CoreHooks::AgreeWin = nullptr;
         releaseHeadlessProject();
         testfiles::deleteTopLevelWindows();
         settle();

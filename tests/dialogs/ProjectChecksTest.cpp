@@ -77,6 +77,7 @@ TEST_F(ProjectChecksTest, NewProjectRefusalsComeInOrderAndMakeNothing) {
     ASSERT_TRUE(testfiles::write(path("where/Taken"), "x"));
     ASSERT_TRUE(QFile::link(path("nowhere"), path("where/Dangling")));
     const QString invalid = "That project name contains invalid characters.";
+    const QString noName = "Please enter a name for the new project.";
     const QString noLocation = "Project file location has not yet been selected.";
     const QString cannot = "A new Quillpath project could not be created.";
     const QString taken = "That filename is already taken by a file in that location.";
@@ -85,8 +86,8 @@ TEST_F(ProjectChecksTest, NewProjectRefusalsComeInOrderAndMakeNothing) {
         QString location;
         QString message;
     } cases[] = {
-        {"", "", invalid},
-        {" ", where, invalid},
+        {"", "", noName},
+        {" ", where, noName},
         {"a\\b", "", invalid},
         {"Good", "", noLocation},
         {"Good", path("missing"), cannot},
@@ -138,6 +139,7 @@ TEST_F(ProjectChecksTest, ImportRefusalsComeInOrder) {
         QString message;
     } cases[] = {
         {"a:b", "", "", "That project name contains invalid characters."},
+        {"", src, where, "Please enter a name for the new project."},
         {"Good", "", "", "Source files location has not yet been selected."},
         {"Good", "", where, "Source files location has not yet been selected."},
         {"Good", src, "", "Project file location has not yet been selected."},

@@ -92,7 +92,7 @@ TEST_F(ProjectDialogsTest, NewProjectCreateRefusesKeepsTheWindowAndThenCreates) 
     prompts.answer(1);
     QTest::keyClick(w->NameField, Qt::Key_Return);  // Return presses Create
     EXPECT_EQ(prompts.headlines(),
-              QStringList({"That project name contains invalid characters.",
+              QStringList({"Please enter a name for the new project.",
                            "That filename is already taken by a file in that location."}));
     ASSERT_FALSE(guard.isNull());
     EXPECT_EQ(w->NameField->selectedText(), "Manual");
@@ -145,6 +145,7 @@ TEST_F(ProjectDialogsTest, ImportOptionsNeedARowAndOpenAFreshImportWindow) {
     ASSERT_EQ(select->ImportList->count(), 2);
     EXPECT_EQ(select->ImportList->item(0)->text(), "Import Existing Set of HTML Pages");
     EXPECT_EQ(select->ImportList->item(1)->text(), "Import Tessera 1.x Pages (Generate TOC)");
+    select->ImportList->clearSelection();
     prompts.answer(1);
     QTest::keyClick(select, Qt::Key_Return);
     EXPECT_EQ(prompts.headlines(), QStringList({"Please select an Import Option."}));
@@ -235,4 +236,24 @@ TEST_F(ProjectDialogsTest, ImportCreateMakesTheProjectAndCloses) {
     ASSERT_NE(headlessProject(), nullptr);
     EXPECT_EQ(headlessProject()->qpjfile, path("projects/Imported/Imported.qpj"));
     EXPECT_TRUE(QFileInfo::exists(path("projects/Imported/Source/index.html")));
+}
+
+// The list opens with its first row chosen and focused: Down moves to the
+// second row, Return imports the chosen kind.
+TEST_F(ProjectDialogsTest, ImportOptionsOpenWithTheFirstRowChosen) {
+    auto* select = show<ImpSelectWin>(QStringLiteral("ImpSelectWin"));
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->focusWidget(), select->ImportList);
+    ASSERT_EQ(select->ImportList->selectedItems().size(), 1);
+    EXPECT_EQ(select->ImportList->selectedItems().first()->text(), "Import Existing Set of HTML Pages");
+    QTest::keyClick(select->ImportList, Qt::Key_Down);
+    ASSERT_EQ(select->ImportList->selectedItems().size(), 1);
+    EXPECT_EQ(select->ImportList->selectedItems().first()->text(),
+              "Import Tessera 1.x Pages (Generate TOC)");
+    QTest::keyClick(select->ImportList, Qt::Key_Return);
+    settle();
+    const QList<ImpProjWin*> importers = open<ImpProjWin>();
+    ASSERT_EQ(importers.size(), 1);
+    EXPECT_EQ(importers.first()->tocgen, 1);
+    EXPECT_TRUE(prompts.alerts().empty());
 }

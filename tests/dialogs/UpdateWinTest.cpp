@@ -1,4 +1,6 @@
 #include "DialogsFixture.h"
+
+#include "core/Mnemonics.h"
 #include "VersionServer.h"
 
 #include "core/ExternalUrl.h"
@@ -47,7 +49,8 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     QStringList texts(UpdateWin* w) {
-        return {w->UpdateText1->text(), w->UpdateText2->text(), w->UpdateSiteBtn->text()};
+        // The button's caption as shown, without its mnemonic mark.
+        return {w->UpdateText1->text(), w->UpdateText2->text(), w->UpdateSiteBtn->text().remove('&')};
     }
     static QByteArray file(const QByteArray& version, const QByteArray& download) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VersionReporter><Mac>" + version +
@@ -81,6 +84,9 @@ TEST_F(UpdateWinTest, StatesOfNewerThenAFailedCheck) {
                                      "Read release notes, download the new version, and more at " +
                                          QPGlobals::productpageurl,
                                      "Download New Version"}));
+    // A caption set anew gets a mnemonic of its own in the row too.
+    EXPECT_FALSE(mnemonicOf(w->UpdateSiteBtn->text()).isNull()) << w->UpdateSiteBtn->text().toStdString();
+    EXPECT_NE(mnemonicOf(w->UpdateSiteBtn->text()), mnemonicOf(w->UpdateCancel->text()));
 
     // The next check cannot connect: the question again, the rest stays.
     server.server.close();

@@ -169,16 +169,17 @@ TEST_F(VersionReporterTest, ARefusedConnectionAndASilentServerAreFailedRequests)
     Events events(reporter);
     reporter.CheckForUpdate(QStringLiteral("http://127.0.0.1:%1/quillpath.xml").arg(closedPort));
     ASSERT_TRUE(events.waitFor(1));
-    EXPECT_EQ(events.seen.value(0), QStringLiteral("The requested URL could not be reached. Error: ") +
-                                        QString::number(QNetworkReply::ConnectionRefusedError));
+    // The network's own words, not its error number.
+    EXPECT_EQ(events.seen.value(0),
+              QStringLiteral("The requested URL could not be reached. Error: Connection refused"));
 
     VersionServer silent;
     silent.replyNever();
     reporter.timeoutMs = 300;
     reporter.CheckForUpdate(silent.url());
     ASSERT_TRUE(events.waitFor(2));
-    EXPECT_EQ(events.seen.value(1), QStringLiteral("The requested URL could not be reached. Error: ") +
-                                        QString::number(QNetworkReply::OperationCanceledError));
+    EXPECT_EQ(events.seen.value(1),
+              QStringLiteral("The requested URL could not be reached. Error: The server did not answer in time"));
 }
 
 TEST_F(VersionReporterTest, ASecondCheckAbandonsTheFirst) {

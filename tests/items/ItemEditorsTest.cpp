@@ -297,6 +297,23 @@ TEST_F(ItemEditors, NewDocumentPresetsAndSave) {
     EXPECT_STREQ(item.child("Notes").text().get(), "one#|#two");
 }
 
+// The new-document editor opens in its title: typed letters make the title
+// and leave the category as the opener chose it.
+TEST_F(ItemEditors, NewDocumentOpensWithTheTitleFocused) {
+    ScriptedPrompts prompts;
+    const XmlRef preset = ItemOpeners::workshopPreset(project.qpjxmlworkshop, {select(doc, "//DocItem[@name='Second']")});
+    prompts.answer(drive<WorkDocWin>([&](WorkDocWin* w) {
+        ASSERT_EQ(w->focusWidget(), w->TitleField);
+        QTest::keyClicks(w->focusWidget(), "Code sample");
+        EXPECT_EQ(w->TitleField->text(), "Code sample");
+        EXPECT_EQ(w->ParentPMenu->currentText(), "To Do Items");
+        EXPECT_EQ(w->TitleField->nextInFocusChain(), w->ParentPMenu);
+        w->CancelBtn->click();
+    }));
+    EXPECT_EQ(ItemOpeners::WorkshopDocNew(project, &window, preset), QDialog::Rejected);
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
 TEST_F(ItemEditors, EditDocumentMovesToAnotherCategory) {
     ScriptedPrompts prompts;
     const XmlRef item = select(doc, "//DocItem[@name='First']");
@@ -574,8 +591,9 @@ TEST(ItemEditorFocus, EachEditorOpensWithItsFirstFieldFocused) {
         EXPECT_EQ(focusWhenActive(&w), w.TitleField);
     }
     {
+        // The title, not the Category pop-up that typing would change.
         WorkDocWin w;
-        EXPECT_EQ(focusWhenActive(&w), w.ParentPMenu);
+        EXPECT_EQ(focusWhenActive(&w), w.TitleField);
     }
     {
         WorkURLWin w;

@@ -46,12 +46,21 @@ TEST(TocEntryChecks, PageChecksInOrder) {
             EXPECT_EQ(refusal->headline, QString::fromUtf8(c.headline)) << c.label;
         }
     }
-    EXPECT_EQ(checkPage({"", "", "", ""})->detail,
-              "Please complete all required fields with appropriate data.");
+    // The detail names the empty fields.
+    const std::pair<PageFields, const char*> details[] = {
+        {{"", "", "", ""}, "Please complete all required fields with appropriate data. "
+                           "Empty: Page Title, Source File, Keywords."},
+        {{"T", "a.htm", "", "d"}, "Please complete all required fields with appropriate data. "
+                                  "Empty: Keywords."},
+    };
+    for (const auto& [fields, detail] : details)
+        EXPECT_EQ(checkPage(fields)->detail, detail);
 }
 
 TEST(TocEntryChecks, ChapterTitle) {
     EXPECT_EQ(checkChapter("")->headline, "One or more fields are incomplete.");
+    EXPECT_EQ(checkChapter("")->detail,
+              "Please complete all required fields with appropriate data. Empty: Chapter Title.");
     EXPECT_EQ(checkChapter("a*b")->headline,
               "One or more fields contain an illegal asterick * character.");
     EXPECT_EQ(checkChapter("a*b")->detail, "Please remove all astericks * before continuing.");

@@ -12,7 +12,7 @@ class PageActionsTest : public ProjectWinTest {
 protected:
     void SetUp() override {
         ProjectWinTest::SetUp();
-        ProjectWinHooks::OpenWithSystem = [this](const QString& f) { opened.system << f; };
+        AppHooks::OpenWithSystem = [this](const QString& f) { opened.system << f; };
         ProjectWinHooks::OpenCodeWindow = [this](const QString& f, const XmlRef&, const QString&) {
             opened.code << f;
         };

@@ -64,8 +64,8 @@ TEST_F(AppListTest, AViewerListEditedFromACodeWindowRebuildsBothPreviewSubmenus)
     QWidget codeWindow;
     prompts.answer(addAndDone(&codeWindow, "Modify Viewer List", 1));
     prompts.answer(path("apps/kate.desktop"));
-    ASSERT_TRUE(ProjectWinHooks::EditAppList);
-    ProjectWinHooks::EditAppList(&codeWindow, 1);
+    ASSERT_TRUE(AppHooks::EditAppList);
+    AppHooks::EditAppList(&codeWindow, 1);
     EXPECT_TRUE(prompts.allAnswered());
     const QStringList expected = {"Apple Help Viewer", "Tessera 4 Viewer", "Kate", "-",
                                   "Modify Viewer List"};

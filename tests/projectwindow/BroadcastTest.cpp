@@ -1,5 +1,8 @@
 #include "ProjectWinFixture.h"
 
+#include "editor/control/CodeEditField.h"
+
+#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace pwtest;
@@ -267,4 +270,44 @@ TEST_F(ProjectWinTest, ANewPageThatAsksForAnEntryOpensThePageEditorAndTheCodeWin
     LKDataCaster::Send(LKDataCaster::MsgOpenInCodeEditor, {path("gone.html")});
     EXPECT_EQ(code, QStringList({file}));
     EXPECT_FALSE(QPGlobals::needtosave);
+}
+
+// The status line describes the selected row as it is now: a page saved in
+// the code window shows its new size, a source path the link updater
+// rewrote shows the new path.
+TEST_F(ProjectWinTest, TheStatusLineFollowsASaveInTheCodeWindow) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QTreeWidgetItem* css = topRow(win->ListFiles, "style.css");
+    ASSERT_NE(css, nullptr);
+    win->ListFiles->setCurrentItem(css);
+    const QString file = SourceBrowser::itemRef(css);
+    const QString before = win->status();
+    ASSERT_TRUE(before.contains(QPGlobals::CalcFileSize(qint32(QFileInfo(file).size())))) << before.toStdString();
+
+    CodeWin* code = CodeWin::open(file, win->qpjxmltoc(), win->pjdir());
+    ASSERT_NE(code, nullptr);
+    code->DocField->Insert(0, QString(20000, QLatin1Char('x')));
+    ASSERT_TRUE(code->SaveCodeFile());
+    const QString after = win->status();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.contains(QPGlobals::CalcFileSize(qint32(QFileInfo(file).size())))) << after.toStdString();
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
+TEST_F(ProjectWinTest, TheStatusLineFollowsASourcePathTheLinkUpdaterRewrote) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    QTreeWidgetItem* welcome = tocRow("Welcome");
+    win->ListTOC->setCurrentItem(welcome);
+    win->ListTOC_CellClick(welcome, 1, false, QPoint());
+    EXPECT_EQ(win->status(), "Selected Topic Source File = 01.%20Welcome.html");
+    page(helpbook(), "Welcome").attribute("source").set_value("start.html");
+    LKDataCaster::Send(LKDataCaster::MsgLinksUpdated,
+                       {win->pjdir() + "/01. Welcome.html", win->pjdir() + "/start.html"});
+    EXPECT_EQ(win->status(), "Selected Topic Source File = start.html");
+    // A line that no list row gave stays as it is.
+    win->setStatus("Working...");
+    LKDataCaster::Send(LKDataCaster::MsgLinksUpdated, {QString(), QString()});
+    EXPECT_EQ(win->status(), "Working...");
 }

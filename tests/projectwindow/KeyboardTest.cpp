@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QTest>
 
 // What QTest does to deliver a key press to the shortcut map.
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
@@ -72,7 +73,7 @@ TEST_F(ProjectWinTest, AContextualClickFocusesTheClickedListBeforeItsMenu) {
 
     // A page's source column: the menu's Edit Page acts on the page.
     QWidget* focusAtMenu = nullptr;
-    ProjectWinHooks::PopupMenu = [&](QMenu* menu, const QPoint&) {
+    AppHooks::PopupMenu = [&](QMenu* menu, const QPoint&) {
         popups << (menu ? menu->objectName() : QString());
         popupMenus << menu;
         focusAtMenu = QApplication::focusWidget();
@@ -130,5 +131,26 @@ TEST_F(ProjectWinTest, F2RenamesASourceFileWithItsNameSelectedWithoutTheExtensio
             editor = e;
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->selectedText(), "style");
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
+// F2 renames in the table of contents too, as Topics > Rename Item does:
+// the entry's name in an editor, and a new name typed there renames it.
+TEST_F(ProjectWinTest, F2RenamesTheSelectedEntryInTheContents) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    activate(win);
+    win->ListTOC->setCurrentItem(tocRow("Styles"));
+    key(win->ListTOC, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : win->ListTOC->viewport()->findChildren<QLineEdit*>())
+        if (e->text() == "Styles")
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->setText("Looks");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_NE(tocRow("Looks"), nullptr);
+    EXPECT_STREQ(page(helpbook(), "Looks").attribute("name").value(), "Looks");
     EXPECT_TRUE(prompts.alerts().empty());
 }

@@ -11,7 +11,9 @@
 #include "core/XMLGlobals.h"
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
+#include "app/AppHooks.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "start/ProgramHooks.h"
 #include "projectwindow/SourceBrowser.h"
 #include "projectwindow/TocList.h"
 #include "projectwindow/WorkList.h"
@@ -114,9 +116,9 @@ protected:
         QPGlobals::codepluginsdir = QStringLiteral(QP_SOURCE_DIR "/resources/Code Plugins");
         XMLGlobals::prefsqpdir = path("prefs");
         QDir().mkpath(XMLGlobals::prefsqpdir);
-        registerProjectWindow();
+        connectProgramHooks();
         ProjectWinHooks::ModalPublishers.clear();
-        ProjectWinHooks::PopupMenu = [this](QMenu* menu, const QPoint&) {
+        AppHooks::PopupMenu = [this](QMenu* menu, const QPoint&) {
             popups << (menu ? menu->objectName() : QString());
             popupMenus << menu;
         };
@@ -131,28 +133,16 @@ protected:
         for (const QPointer<ProjectWin>& p : windows)
             delete p.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ProjectHooks::CloseProjectWindows = nullptr;
-        ProjectHooks::NewProjectWindow = nullptr;
-        ProjectHooks::ShowProjectWindow = nullptr;
-        ProjectWinHooks::PopupMenu = nullptr;
-        ProjectWinHooks::ModalPublishers.clear();
-        ProjectWinHooks::PdfPublisher = nullptr;
-        ProjectWinHooks::OpenWithSystem = nullptr;
-        ProjectWinHooks::OpenCodeWindow = nullptr;
-        ProjectWinHooks::OpenMediaWindow = nullptr;
-        QPGlobals::OpenCodeWindowFiles = nullptr;
+        // Every hook the program's start connects, and the test seams.
+        disconnectProgramHooks();
+        AppHooks::PopupMenu = nullptr;
+        AppHooks::OpenWithSystem = nullptr;
         for (MediaWin* media : MediaWin::windows())
             delete media;
         for (CodeWin* code : CodeWin::openWindows()) {
             code->needsavecode = false;
             delete code;
         }
-        ProjectWinHooks::RunTessera = nullptr;
-        ProjectWinHooks::EditAppList = nullptr;
-        ProjectWinHooks::PageTemplates = nullptr;
-        CodeWinHooks::SpecialCharacters = nullptr;
-        ProjectWinHooks::FindAndReplace = nullptr;
-        ProjectWinHooks::LinkManager = nullptr;
     }
 
     QString path(const QString& relative) const { return temp.filePath(relative); }

@@ -59,7 +59,7 @@ TEST_P(PublishRunTest, TheFinishedDialogFollowsOnlyACompletedRun) {
             EXPECT_NE(finished, nullptr);
             title = finished->FinTitle->text();
             text = finished->FinText->text();
-            button = finished->ShowBtn->text();
+            button = finished->ShowBtn->text().remove('&');
             finished->ShowBtn->click();
             return finished->result();
         });
@@ -175,7 +175,7 @@ TEST_F(ProjectWinTest, GeneratedPageNamesInTheSourceFolderStopTheWebFormats) {
 TEST_F(ProjectWinTest, WebBasedHelpOpensTheWebPublisherWindow) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
-    registerProjectWindow();
+    connectProgramHooks();
     ASSERT_TRUE(ProjectWinHooks::ModalPublishers.contains("Web-based Help"));
     QString title;
     prompts.answer([&](QDialog* dialog) {
@@ -190,7 +190,7 @@ TEST_F(ProjectWinTest, WebBasedHelpOpensTheWebPublisherWindow) {
 TEST_F(ProjectWinTest, AppleHelpOpensTheAppleHelpPublisherWindow) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
-    registerProjectWindow();
+    connectProgramHooks();
     ASSERT_TRUE(ProjectWinHooks::ModalPublishers.contains("Apple Help"));
     QString title, className;
     prompts.answer([&](QDialog* dialog) {
@@ -208,7 +208,7 @@ TEST_F(ProjectWinTest, AppleHelpOpensTheAppleHelpPublisherWindow) {
 TEST_F(ProjectWinTest, MicrosoftHtmlHelpOpensItsPublisherWindow) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
-    registerProjectWindow();
+    connectProgramHooks();
     ASSERT_TRUE(ProjectWinHooks::ModalPublishers.contains("Microsoft HTML Help"));
     QString title;
     prompts.answer([&](QDialog* dialog) {

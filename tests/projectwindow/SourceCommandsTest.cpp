@@ -453,7 +453,7 @@ TEST_F(SourceCommandsTest, PictureOpensInTheMediaWindow) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());
     QStringList system;
-    ProjectWinHooks::OpenWithSystem = [&](const QString& f) { system << f; };
+    AppHooks::OpenWithSystem = [&](const QString& f) { system << f; };
     QTreeWidgetItem* images = topRow(win->ListFiles, "images");
     win->ListFiles->expandRow(images);
     select("logo.png", images);

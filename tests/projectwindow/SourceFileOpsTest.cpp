@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 #include "core/QPGlobals.h"
 #include "project/ProjectDocument.h"
+#include "app/AppHooks.h"
 #include "projectwindow/ProjectWinHooks.h"
 #include "projectwindow/SourceFileOps.h"
 #include "support/ScriptedPrompts.h"
@@ -569,7 +570,7 @@ TEST_F(SourceFileOpsTest, ChangeSourceFolder) {
 TEST_F(SourceFileOpsTest, MediaOpensInTheMediaWindowElseWithTheSystem) {
     file("pic.gif");
     QStringList calls;
-    ProjectWinHooks::OpenWithSystem = [&](const QString& f) { calls << "system " + f; };
+    AppHooks::OpenWithSystem = [&](const QString& f) { calls << "system " + f; };
     EXPECT_TRUE(SourceFileOps::openMediaFile(at("pic.gif"), "image"));
     ProjectWinHooks::OpenMediaWindow = [&](const QString& f, const QString& k) {
         calls << "media " + k + " " + f;
@@ -580,7 +581,7 @@ TEST_F(SourceFileOpsTest, MediaOpensInTheMediaWindowElseWithTheSystem) {
     EXPECT_FALSE(SourceFileOps::openMediaFile(at("gone.gif"), "image"));
     EXPECT_EQ(calls, (QStringList{"system " + at("pic.gif"), "media image " + at("pic.gif")}));
     EXPECT_EQ(headlines(prompts), QStringList{"The selected file cannot be opened."});
-    ProjectWinHooks::OpenWithSystem = nullptr;
+    AppHooks::OpenWithSystem = nullptr;
     ProjectWinHooks::OpenMediaWindow = nullptr;
 }
 

@@ -20,7 +20,7 @@ class TesseraPublishFromWindowTest : public ProjectWinTest {
 protected:
     void SetUp() override {
         ProjectWinTest::SetUp();
-        registerProjectWindow();
+        connectProgramHooks();
         QPGlobals::qppubset = 1;
         QPGlobals::pubomitdot = QPGlobals::pubomitus = QPGlobals::pubomitcvs = 1;
         QPGlobals::pubfinsuccess = false;

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         ProjectWinTest::SetUp();
         // The program's own publisher windows.
-        registerProjectWindow();
+        connectProgramHooks();
         QPGlobals::qppubset = 1;
         QPGlobals::pubomitdot = QPGlobals::pubomitus = QPGlobals::pubomitcvs = 1;
         QPGlobals::pubfinsuccess = false;

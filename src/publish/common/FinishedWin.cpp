@@ -1,5 +1,6 @@
 #include "publish/common/FinishedWin.h"
 
+#include "app/ButtonRow.h"
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
 
@@ -46,6 +47,9 @@ FinishedWin::FinishedWin(QWidget* parent) : QDialog(parent) {
     FinBtn = new QPushButton(QStringLiteral("OK"), this);
     FinBtn->setGeometry(376, 124, 90, 22);
     FinBtn->setDefault(true);
+    auto* row = new ButtonRow(this);
+    row->add(ShowBtn, QDialogButtonBox::ActionRole);
+    row->add(FinBtn, QDialogButtonBox::AcceptRole);
     connect(ShowBtn, &QPushButton::clicked, this, &FinishedWin::ShowBtn_Action);
     connect(FinBtn, &QPushButton::clicked, this, &FinishedWin::FinBtn_Action);
 

@@ -1,5 +1,6 @@
 #include "publish/common/PublisherWindow.h"
 
+#include "app/ButtonRow.h"
 #include "app/FileTypes.h"
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
@@ -199,7 +200,8 @@ void PublisherWindow::buildLocation(const QRect& buttonPlace, const QRect& label
 }
 
 void PublisherWindow::buildBottom(int top) {
-    // Publish and Cancel stand at the right edge; the progress fills the rest.
+    // Publish and Cancel stand at the right edge, in the desktop's order; the
+    // progress fills the rest.
     const int publishLeft = m_content->width() - 12 - 90;
     const int cancelLeft = publishLeft - 102;
     const int progressWidth = cancelLeft - 24;
@@ -219,6 +221,9 @@ void PublisherWindow::buildBottom(const QRect& labelPlace, const QRect& barPlace
     CancelBtn = addButton(m_content, QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), cancelPlace);
     SaveBtn = addButton(m_content, QStringLiteral("SaveBtn"), QStringLiteral("Publish"), savePlace);
     SaveBtn->setEnabled(false);
+    auto* row = new ButtonRow(m_content);
+    row->add(CancelBtn, QDialogButtonBox::RejectRole);
+    row->add(SaveBtn, QDialogButtonBox::AcceptRole);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtn_Action(); });
     connect(SaveBtn, &QPushButton::clicked, this, [this] {
         try {

@@ -1,6 +1,7 @@
 #include "publish/pdf/PubPDFWin.h"
 
 #include "app/MenuGlobals.h"
+#include "core/IncompleteFields.h"
 #include "core/LKDataCaster.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
@@ -67,11 +68,8 @@ PubPDFWin::PubPDFWin(QWidget* parent)
     TitleGenRadio->setAutoExclusive(false);
     TitleCustRadio->setAutoExclusive(false);
 
-    buildBottom(297);
-    PubProgLabel->setGeometry(12, 297, 550, 16);
-    PubProgress->setGeometry(12, 318, 550, 12);
-    CancelBtn->setGeometry(574, 312, 90, 20);
-    SaveBtn->setGeometry(676, 312, 90, 20);
+    // The buttons' places given to the base, which orders them by the desktop.
+    buildBottom({12, 297, 550, 16}, {12, 318, 550, 12}, {574, 312, 90, 20}, {676, 312, 90, 20});
     SaveBtn->setEnabled(true);
     SaveBtn->setDefault(true);
 
@@ -247,9 +245,13 @@ void PubPDFWin::TitleCustBtn_Action() {
 void PubPDFWin::SaveBtn_Action() {
     try {
         PubProgLabel->clear();
-        if (DocumentTitleField->text().isEmpty() || AuthorField->text().isEmpty()) {
-            QPGlobals::AlertWarning(QStringLiteral("One or more fields are incomplete."),
-                                    QStringLiteral("Please complete all required fields with appropriate data."));
+        QStringList empty;
+        if (DocumentTitleField->text().isEmpty())
+            empty << TitleLabel->text();
+        if (AuthorField->text().isEmpty())
+            empty << AuthorLabel->text();
+        if (!empty.isEmpty()) {
+            QPGlobals::AlertWarning(QStringLiteral("One or more fields are incomplete."), incompleteDetail(empty));
             return;
         }
         if (TitleCustRadio->isChecked() && customtpage.isEmpty()) {

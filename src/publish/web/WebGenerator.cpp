@@ -2,6 +2,7 @@
 
 #include "core/Escape.h"
 #include "core/FileHelpers.h"
+#include "core/IncompleteFields.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/TextEncoding.h"
@@ -63,16 +64,17 @@ WebGenerator::Outcome WebGenerator::run() {
                                               "Logo checkbox in order to continue."));
         return Outcome::Refused;
     }
-    const auto incomplete = [] {
-        QPGlobals::AlertWarning(QStringLiteral("One or more fields are incomplete."),
-                                QStringLiteral("Please complete all required fields with appropriate data."));
-    };
-    if (!o.logoImage && o.logoText.isEmpty()) {
-        incomplete();
-        return Outcome::Refused;
-    }
-    if (o.tabContents.isEmpty() || o.tabIndex.isEmpty() || o.tabSearch.isEmpty()) {
-        incomplete();
+    QStringList empty;
+    if (!o.logoImage && o.logoText.isEmpty())
+        empty << QStringLiteral("Text Title");
+    if (o.tabContents.isEmpty())
+        empty << QStringLiteral("Contents tab");
+    if (o.tabIndex.isEmpty())
+        empty << QStringLiteral("Index tab");
+    if (o.tabSearch.isEmpty())
+        empty << QStringLiteral("Search tab");
+    if (!empty.isEmpty()) {
+        QPGlobals::AlertWarning(QStringLiteral("One or more fields are incomplete."), incompleteDetail(empty));
         return Outcome::Refused;
     }
 

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <functional>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,8 +123,7 @@ TEST_F(PubAppleWinTest, TheBuiltWindowHasItsControlsInPlace) {
         {"HelpIconRect", {604, 284, 86, 20}},   {"HelpIconPrev", {616, 286, 16, 16}},
         {"HelpIconBtn", {702, 284, 76, 20}},    {"HelpNameField", {604, 334, 174, 20}},
         {"LocBtn", {604, 368, 174, 20}},        {"LocFName", {604, 393, 174, 16}},
-        {"PubProgress", {12, 448, 562, 12}},    {"SaveBtn", {688, 442, 90, 20}},
-        {"CancelBtn", {586, 442, 90, 20}},      {"SaveSetCheck", {604, 12, 174, 20}},
+        {"PubProgress", {12, 448, 562, 12}},    {"SaveSetCheck", {604, 12, 174, 20}},
     };
     QWidget* content = w.findChild<QWidget*>("content");
     for (const auto& [name, place] : places) {
@@ -131,6 +131,13 @@ TEST_F(PubAppleWinTest, TheBuiltWindowHasItsControlsInPlace) {
         ASSERT_TRUE(c) << name;
         EXPECT_EQ(QRect(c->mapTo(content, QPoint(0, 0)), c->size()), place) << name;
     }
+    // Publish and Cancel take the two places at the bottom right, in the
+    // desktop's order.
+    QList<QRect> buttons;
+    for (QWidget* c : {static_cast<QWidget*>(w.SaveBtn), static_cast<QWidget*>(w.CancelBtn)})
+        buttons << QRect(c->mapTo(content, QPoint(0, 0)), c->size());
+    std::sort(buttons.begin(), buttons.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+    EXPECT_EQ(buttons, QList<QRect>({QRect(586, 442, 90, 20), QRect(688, 442, 90, 20)}));
     EXPECT_EQ(w.CharSetBox->count(), 12);
     EXPECT_EQ(w.AplFontMenu->count(), 0);
     EXPECT_TRUE(w.AplFontMenu->isEnabled());

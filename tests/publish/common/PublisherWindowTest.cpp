@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,8 +66,13 @@ TEST(PublisherWindow, BuiltStateAndWindowMenuEntry) {
     EXPECT_EQ(w->PubProgress->value(), 0);
     EXPECT_EQ(w->content()->size(), QSize(790, 477));
     EXPECT_FALSE(w->PubTitleIcon->pixmap().isNull());
-    EXPECT_EQ(w->SaveBtn->geometry(), QRect(688, 441, 90, 20));
-    EXPECT_EQ(w->CancelBtn->geometry(), QRect(586, 441, 90, 20));
+    // The two places at the bottom right, in the desktop's order.
+    const auto place = [w](QWidget* button) {
+        return QRect(button->mapTo(w->content(), QPoint()), button->size());
+    };
+    QList<QRect> places{place(w->SaveBtn), place(w->CancelBtn)};
+    std::sort(places.begin(), places.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+    EXPECT_EQ(places, QList<QRect>({QRect(586, 441, 90, 20), QRect(688, 441, 90, 20)}));
     EXPECT_EQ(PublisherWindow::captionsThatDoNotFit(w), QStringList());
     PublisherWindow::runAndDelete(nullptr);  // nothing to show
     ScriptedPrompts prompts;

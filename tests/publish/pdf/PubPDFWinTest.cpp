@@ -178,6 +178,7 @@ TEST_F(PubPDFWinTest, PublishChecksItsFieldsFirst) {
     w->SaveBtn->click();
     ASSERT_EQ(prompts.asked().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].message, "One or more fields are incomplete.");
+    EXPECT_TRUE(prompts.alerts()[0].explanation.endsWith("Empty: Document Author."));
     // F2: custom mode without a file.
     w->AuthorField->setText("Jane");
     prompts.answer(1);

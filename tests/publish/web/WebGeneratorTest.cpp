@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -133,18 +134,26 @@ TEST_F(WebGeneratorTest, HandWrittenToolbarAndEmptyContextList) {
 }
 
 TEST_F(WebGeneratorTest, RequiredOptionsRefuseBeforeWriting) {
-    const std::pair<const char*, std::function<void(WebOptions&)>> cases[] = {
-        {"Logo image has not yet been defined.", [](WebOptions& o) { o.logoImage = true; o.removeLogo = true; }},
-        {"One or more fields are incomplete.", [](WebOptions& o) { o.logoText.clear(); o.tabIndex.clear(); }},
-        {"One or more fields are incomplete.", [](WebOptions& o) { o.removeToolbar = true; o.tabSearch.clear(); }},
+    const std::tuple<const char*, const char*, std::function<void(WebOptions&)>> cases[] = {
+        {"Logo image has not yet been defined.", nullptr,
+         [](WebOptions& o) { o.logoImage = true; o.removeLogo = true; }},
+        // The detail names the empty fields.
+        {"One or more fields are incomplete.", "Empty: Text Title, Index tab.",
+         [](WebOptions& o) { o.logoText.clear(); o.tabIndex.clear(); }},
+        {"One or more fields are incomplete.", "Empty: Search tab.",
+         [](WebOptions& o) { o.removeToolbar = true; o.tabSearch.clear(); }},
     };
-    for (const auto& [message, tweak] : cases) {
+    for (const auto& [message, detail, tweak] : cases) {
         ScriptedPrompts prompts;
         prompts.answer(1);
         WebGenerator generator(tocJob("<helpbook/>", tweak));
         EXPECT_EQ(generator.run(), WebGenerator::Outcome::Refused);
         ASSERT_EQ(prompts.alerts().size(), 1u);
         EXPECT_EQ(prompts.alerts()[0].message, message);
+        if (detail) {
+            EXPECT_TRUE(prompts.alerts()[0].explanation.endsWith(detail))
+                << prompts.alerts()[0].explanation.toStdString();
+        }
         EXPECT_TRUE(QDir(out).isEmpty());
         EXPECT_FALSE(QPGlobals::pubfinsuccess);
     }

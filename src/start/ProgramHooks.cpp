@@ -1,14 +1,21 @@
+#include "start/ProgramHooks.h"
+
+#include "app/AppHooks.h"
 #include "app/MenuGlobals.h"
+#include "app/QPApp.h"
 #include "app/WindowList.h"
+#include "authoring/HTMLDefWin.h"
 #include "authoring/SpCharPal.h"
 #include "authoring/TemplateWin.h"
 #include "codewindow/CodeWin.h"
 #include "codewindow/CodeWinHooks.h"
 #include "codewindow/MediaWin.h"
+#include "core/CoreHooks.h"
 #include "core/FileHelpers.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "dialogs/ArrayWin.h"
+#include "dialogs/DialogWindows.h"
 #include "items/FarsightWin.h"
 #include "project/ProjectRoutines.h"
 #include "projectwindow/ProjectWin.h"
@@ -25,6 +32,7 @@
 #include "viewer/TesseraGlobals.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 
@@ -62,7 +70,15 @@ QList<ProjectWin*> projectWindows() {
 
 }  // namespace
 
-void registerProjectWindow() {
+void connectProgramHooks() {
+    for (const auto& [name, factory] : dialogWindowFactories())
+        MenuGlobals::setWindowFactory(name, factory);
+    CoreHooks::AgreeWin = runAgreement;
+    QPApp::CreateViewerEngine = [] { TesseraGlobals::createEngine(); };
+    QPApp::SetViewerGeometry = [](int width, int height, int top, int left) {
+        TesseraGlobals::setGeometry(width, height, top, left);
+    };
+
     ProjectHooks::CloseProjectWindows = [] {
         bool allClosed = true;
         for (ProjectWin* w : projectWindows()) {
@@ -90,7 +106,7 @@ void registerProjectWindow() {
         return PubTesWin::create(in.parent, in.settings, in.sourceFolder, in.toc,
                                  in.project ? in.project->qpjfile : QString());
     });
-    ProjectWinHooks::RunTessera = [](const QString& title, const QString& folder, const QString& page,
+    AppHooks::RunTessera = [](const QString& title, const QString& folder, const QString& page,
                                      const XmlRef& toc) {
         if (!TesseraGlobals::Tessera)
             TesseraGlobals::createEngine();
@@ -98,7 +114,7 @@ void registerProjectWindow() {
         TesseraGlobals::Tessera->HelpTitle = title;
         TesseraGlobals::Tessera->Run(page, toc);
     };
-    ProjectWinHooks::EditAppList = editAppList;
+    AppHooks::EditAppList = editAppList;
     ProjectWinHooks::PdfPublisher = [](const PublishInputs& in) -> QWidget* {
         return PubPDFWin::create(in.parent, in.settings, in.sourceFolder, in.toc, in.projectName);
     };
@@ -155,4 +171,37 @@ void registerProjectWindow() {
     };
     ProjectWinHooks::PageTemplates = &TemplateWin::showManager;
     CodeWinHooks::SpecialCharacters = &SpCharPal::open;
+    ProjectWinHooks::NewHTMLPage = [](QWidget* window, const QString& file) {
+        // The dialog writes the page and reports it by broadcast.
+        QPointer<HTMLDefWin> dialog = new HTMLDefWin(window);
+        dialog->defpage = file;
+        dialog->setWindowTitle(QFileInfo(file).fileName());
+        Prompts::current().runModal(dialog);
+        if (dialog)
+            dialog->deleteLater();
+    };
+}
+
+void disconnectProgramHooks() {
+    for (const auto& entry : dialogWindowFactories())
+        MenuGlobals::setWindowFactory(entry.first, nullptr);
+    CoreHooks::AgreeWin = nullptr;
+    QPApp::CreateViewerEngine = nullptr;
+    QPApp::SetViewerGeometry = nullptr;
+    ProjectHooks::CloseProjectWindows = nullptr;
+    ProjectHooks::NewProjectWindow = nullptr;
+    ProjectHooks::ShowProjectWindow = nullptr;
+    ProjectWinHooks::ModalPublishers.clear();
+    ProjectWinHooks::PdfPublisher = nullptr;
+    ProjectWinHooks::OpenCodeWindow = nullptr;
+    ProjectWinHooks::OpenMediaWindow = nullptr;
+    ProjectWinHooks::FindAndReplace = nullptr;
+    ProjectWinHooks::PageTemplates = nullptr;
+    ProjectWinHooks::LinkManager = nullptr;
+    ProjectWinHooks::NewHTMLPage = nullptr;
+    AppHooks::RunTessera = nullptr;
+    AppHooks::EditAppList = nullptr;
+    FarsightWin::findProjectWindow = nullptr;
+    QPGlobals::OpenCodeWindowFiles = nullptr;
+    CodeWinHooks::SpecialCharacters = nullptr;
 }
