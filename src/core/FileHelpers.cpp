@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QProcess>
 #include <QUrl>
 #include <charconv>
@@ -143,30 +142,6 @@ QStringList execArguments(const DesktopEntry& entry, const QString& desktopFile,
 }  // namespace
 
 namespace QPGlobals {
-
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    // The system's reason for a failed step, else the file's own message.
-    auto fail = [&] {
-        const int code = errno;
-        if (error)
-            *error = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
-        return false;
-    };
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail();
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        fail();
-        file.cancelWriting();
-        return false;
-    }
-    errno = 0;
-    if (!file.commit())
-        return fail();
-    return true;
-}
 
 bool readRegularFile(const QString& path, QByteArray* data, QString* error) {
     auto fail = [&](const QString& reason) {

@@ -3,7 +3,9 @@
 #include "core/TextEncoding.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <memory>
 #include <unicode/ucsdet.h>
 
@@ -61,8 +63,27 @@ struct DetectorCloser {
     void operator()(UCharsetDetector* d) const { ucsdet_close(d); }
 };
 
-// ICU's guesses, best first, as converter names.
-QStringList guesses(const QByteArray& bytes) {
+// When ICU's detector is believed. Measured on short and long pages
+// (French and German in ISO-8859-1, Russian in KOI8-R and windows-1251,
+// Japanese in Shift_JIS and EUC-JP, Chinese in Big5, from 13 bytes to 4 KB):
+// - the multi-byte sets score 100 from about ten characters on and 10 with
+//   three (where a Latin or even an EBCDIC set may come first);
+// - the single-byte sets score 32 for a Cyrillic page of 70 letters and
+//   46-59 from 200 letters on, 60-98 for the right Latin set; a wrong
+//   Latin set came first only on pages with one or two accented letters
+//   (ISO-8859-2 at 27 for "café naïve"), and scored at most 33 behind the
+//   right one; an EBCDIC set came first at 40 for three Japanese letters.
+constexpr int32_t kMultiByteConfidence = 50;
+constexpr int32_t kSingleByteConfidence = 30;
+constexpr int kSingleByteMinimumBytes = 16;  // bytes above 0x7F
+
+struct Guess {
+    QString name;
+    int32_t confidence;
+};
+
+// ICU's guesses, best first.
+QList<Guess> guesses(const QByteArray& bytes) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
     if (U_FAILURE(status))
@@ -70,16 +91,74 @@ QStringList guesses(const QByteArray& bytes) {
     ucsdet_setText(detector.get(), bytes.constData(), int32_t(bytes.size()), &status);
     int32_t count = 0;
     const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
-    QStringList names;
+    QList<Guess> found;
     if (U_FAILURE(status) || !matches)
-        return names;
+        return found;
     for (int32_t i = 0; i < count; ++i) {
         UErrorCode nameStatus = U_ZERO_ERROR;
         const char* name = ucsdet_getName(matches[i], &nameStatus);
+        const int32_t confidence = ucsdet_getConfidence(matches[i], &nameStatus);
         if (U_SUCCESS(nameStatus) && name)
-            names << QString::fromLatin1(name);
+            found.append({QString::fromLatin1(name), confidence});
     }
-    return names;
+    return found;
+}
+
+bool isMultiByte(const QString& name) {
+    static const char* const sets[] = {"Shift_JIS", "EUC-JP", "EUC-KR", "GB18030", "Big5",
+                                       "ISO-2022-JP", "ISO-2022-KR", "ISO-2022-CN"};
+    for (const char* set : sets)
+        if (name.compare(QLatin1String(set), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A 16- or 32-bit form is taken only when the bytes hold NUL bytes where
+// that form puts the high byte of a Latin character: in one unit in four at
+// least (markup is ASCII).
+bool nulPatternFits(const QByteArray& bytes, const QString& name) {
+    const bool utf32 = name.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive);
+    const bool little = name.endsWith(QLatin1String("LE"), Qt::CaseInsensitive);
+    const int width = utf32 ? 4 : 2;
+    if (bytes.isEmpty() || bytes.size() % width != 0)
+        return false;
+    const qsizetype units = bytes.size() / width;
+    qsizetype fitting = 0;
+    for (qsizetype u = 0; u < units; ++u) {
+        const char* unit = bytes.constData() + u * width;
+        if ((little ? unit[1] : unit[width - 2]) == '\0')
+            ++fitting;
+    }
+    return fitting * 4 >= units;
+}
+
+// Whether a guessed set reads ASCII as ASCII, as every page's markup is.
+bool readsAscii(const QString& name) {
+    const QByteArray probe("<html> a=\"b\" </p>\n");
+    const auto text = QPGlobals::DecodeIcuText(name, probe);
+    return text && *text == QLatin1String(probe);
+}
+
+// The guess to believe, if any.
+std::optional<PageRead> believedGuess(const QByteArray& bytes) {
+    const qsizetype high = std::count_if(bytes.begin(), bytes.end(),
+                                         [](char c) { return uchar(c) >= 0x80; });
+    const QList<Guess> found = guesses(bytes);
+    if (found.isEmpty())
+        return std::nullopt;
+    const Guess& best = found.first();
+    if (isWideUnicode(best.name)) {
+        return std::nullopt;  // taken above by their NUL bytes, or not at all
+    } else if (isMultiByte(best.name)) {
+        if (best.confidence < kMultiByteConfidence)
+            return std::nullopt;
+    } else if (best.confidence < kSingleByteConfidence || high < kSingleByteMinimumBytes ||
+               !readsAscii(best.name)) {
+        return std::nullopt;
+    }
+    if (auto text = QPGlobals::DecodeIcuText(best.name, bytes))
+        return PageRead{{best.name, best.name, false}, *text};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -138,9 +217,22 @@ PageRead read(const QByteArray& bytes) {
     if (!bytes.contains('\0'))
         if (auto text = QPGlobals::DecodeIcuText(QStringLiteral("UTF-8"), bytes))
             return {{QStringLiteral("---"), QStringLiteral("UTF-8"), false}, *text};
-    for (const QString& guess : guesses(bytes))
-        if (auto text = QPGlobals::DecodeIcuText(guess, bytes))
-            return {{guess, guess, false}, *text};
+    // 16- and 32-bit forms without a mark: their NUL bytes give them away.
+    if (bytes.contains('\0')) {
+        // The 32-bit forms first: their units look like 16-bit ones with NULs.
+        for (const char* wide : {"UTF-32LE", "UTF-32BE", "UTF-16LE", "UTF-16BE"}) {
+            const QString name = QString::fromLatin1(wide);
+            if (nulPatternFits(bytes, name))
+                if (auto text = QPGlobals::DecodeIcuText(name, bytes))
+                    return {{name, name, false}, *text};
+        }
+    }
+    if (auto guess = believedGuess(bytes))
+        return *guess;
+    // What browsers take for an untagged Western page.
+    const QString western = QStringLiteral("windows-1252");
+    if (auto text = QPGlobals::DecodeIcuText(western, bytes))
+        return {{western, western, false}, *text};
     const QString latin1 = QStringLiteral("ISO-8859-1");
     return {{latin1, latin1, false}, QString::fromLatin1(bytes)};
 }
@@ -176,15 +268,19 @@ PageEncoded encode(const PageCharSet& set, const QString& text) {
     const CharSetText encoded = QPGlobals::EncodeIcuText(set.icuName, text, set.byteOrderMark);
     if (encoded.ok)
         return {true, encoded.bytes, 0};
+    return {false, {}, lineAt(text, encoded.badOffset)};
+}
+
+int lineAt(const QString& text, qsizetype offset) {
     int line = 1;
-    for (qsizetype i = 0; i < encoded.badOffset && i < text.size(); ++i) {
+    for (qsizetype i = 0; i < offset && i < text.size(); ++i) {
         if (text[i] == QLatin1Char('\n'))
             ++line;
         else if (text[i] == QLatin1Char('\r') &&
                  (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n')))
             ++line;
     }
-    return {false, {}, line};
+    return line;
 }
 
 QString unencodableMessage(const QString& shownName) {

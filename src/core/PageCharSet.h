@@ -36,9 +36,11 @@ const QStringList& menuNames();
 // the page as read (ASCII, letter case ignored); empty when there is none.
 QString tagName(const QByteArray& bytes);
 
-// Reads a page, taking in this order: a byte-order mark; the set its
-// content-type tag names when the bytes decode cleanly in it; valid UTF-8
-// (shown "---"); the set ICU's detector guesses; ISO-8859-1.
+// Reads a page, taking in this order, as browsers do: a byte-order mark;
+// the set its content-type tag names when the bytes decode cleanly in it;
+// valid UTF-8 (shown "---"); a 16- or 32-bit form whose NUL bytes fit it;
+// ICU's guess when it is confident on enough text; windows-1252 (the
+// default for untagged Western pages); ISO-8859-1 (which reads any bytes).
 PageRead read(const QByteArray& bytes);
 
 // The set for a name chosen in the bar's menu (letter case ignored): UTF-16
@@ -53,6 +55,9 @@ QString rewriteTag(const QString& text, const QString& shownName);
 // The text in the page's set; characters the set cannot hold are reported
 // with their first line, never replaced.
 PageEncoded encode(const PageCharSet& set, const QString& text);
+
+// The line (from 1) of a text offset; CR LF, CR and LF each end a line.
+int lineAt(const QString& text, qsizetype offset);
 
 // The warning for a page whose characters the set cannot hold.
 QString unencodableMessage(const QString& shownName);

@@ -20,6 +20,22 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
+// Stops at every character the set cannot hold. ICU's own stop callback
+// lets default-ignorable characters (U+200B, U+FEFF, variation selectors,
+// tags, a soft hyphen a set lacks...) pass as if they were not there.
+void stopAtEveryCharacter(const void*, UConverterFromUnicodeArgs*, const UChar*, int32_t, UChar32,
+                          UConverterCallbackReason, UErrorCode*) {}
+
+// Writes every character the set cannot hold as a reference, the default
+// ignorable ones too (ICU's escape callback skips those).
+void referEveryCharacter(const void* context, UConverterFromUnicodeArgs* args,
+                         const UChar* units, int32_t length, UChar32 codePoint,
+                         UConverterCallbackReason reason, UErrorCode* err) {
+    if (reason == UCNV_UNASSIGNED)
+        reason = UCNV_ILLEGAL;
+    UCNV_FROM_U_CALLBACK_ESCAPE(context, args, units, length, codePoint, reason, err);
+}
+
 // A converter that stops at the first character or byte it cannot map.
 Converter strictConverter(const QString& name) {
     UErrorCode status = U_ZERO_ERROR;
@@ -27,8 +43,7 @@ Converter strictConverter(const QString& name) {
     if (U_FAILURE(status) || !cnv)
         throw QPError(QStringLiteral("The character set \"") + name +
                       QStringLiteral("\" is not available."));
-    ucnv_setFromUCallBack(cnv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                          &status);
+    ucnv_setFromUCallBack(cnv.get(), stopAtEveryCharacter, nullptr, nullptr, nullptr, &status);
     ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     return cnv;
 }
@@ -158,20 +173,25 @@ CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byte
     Converter cnv = strictConverter(icuName);
     if (unmappable == Unmappable::CharacterReference) {
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(cnv.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, nullptr,
+        ucnv_setFromUCallBack(cnv.get(), referEveryCharacter, UCNV_ESCAPE_XML_DEC, nullptr,
                               nullptr, &status);
         if (U_FAILURE(status))
             throw QPError(QStringLiteral("The character set \"") + icuName +
                           QStringLiteral("\" is not available."));
     }
-    // The mark goes through the converter, so it takes the set's byte order.
-    const QString source16 = byteOrderMark ? QString(QChar(0xFEFF)) + text : text;
-    const qsizetype markLength = byteOrderMark ? 1 : 0;
-    const UChar* const start = reinterpret_cast<const UChar*>(source16.utf16());
+    // The mark goes through the converter, so it takes the set's byte order;
+    // a set that cannot hold it has none.
+    QByteArray mark;
+    if (byteOrderMark) {
+        const CharSetText alone = EncodeIcuText(icuName, QString(QChar(0xFEFF)));
+        if (alone.ok)
+            mark = alone.bytes;
+    }
+    const UChar* const start = reinterpret_cast<const UChar*>(text.utf16());
     const UChar* source = start;
-    const UChar* const sourceEnd = start + source16.size();
+    const UChar* const sourceEnd = start + text.size();
     QByteArray out;
-    out.resize(qMax<qsizetype>(64, source16.size() * 4 + 16));
+    out.resize(qMax<qsizetype>(64, text.size() * 4 + 16));
     qsizetype written = 0;
     while (true) {
         char* target = out.data() + written;
@@ -192,7 +212,7 @@ CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byte
             if (U_FAILURE(ignored))
                 badLength = 0;
             result.ok = false;
-            result.badOffset = qMax<qsizetype>(0, (source - start) - badLength - markLength);
+            result.badOffset = qMax<qsizetype>(0, (source - start) - badLength);
             if (badLength == 2 && QChar::isHighSurrogate(bad[0]))
                 result.badChar = QChar::surrogateToUcs4(bad[0], bad[1]);
             else if (badLength >= 1)
@@ -205,7 +225,7 @@ CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byte
         break;
     }
     out.truncate(written);
-    result.bytes = out;
+    result.bytes = mark + out;
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "core/XMLGlobals.h"
 
+#include "core/FileHelpers.h"
+
 #include "core/CoreHooks.h"
 #include "core/QPGlobals.h"
 #include "core/TextEncoding.h"
@@ -9,7 +11,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -62,13 +63,14 @@ void writePrefsFolderFile(const QString& fileName, const QString& routine,
             QPGlobals::AlertWarning(kHeadline, detail + "Quillpath Prefs folder could not be found.");
             return;
         }
-        QSaveFile file(QDir(prefsqpdir).filePath(fileName));
-        if (!file.open(QIODevice::WriteOnly)) {
+        const QString path = QDir(prefsqpdir).filePath(fileName);
+        if (QFileInfo(path).isDir()) {
             QPGlobals::AlertWarning(kHeadline, detail + fileName + " could not be saved");
             return;
         }
-        if (file.write(text) != text.size() || !file.commit())
-            throw QPError(fileName + " could not be written: " + file.errorString());
+        QString error;
+        if (!QPGlobals::writeFileAtomic(path, text, &error))
+            throw QPError(fileName + " could not be written: " + error);
     } catch (const std::exception& e) {
         QPGlobals::AlertWarning(kHeadline, detail + QString::fromUtf8(e.what()));
     }

@@ -22,6 +22,7 @@ ToolPage ToolFiles::read(const QString& path) {
     page.ok = true;
     page.set = read.set;
     page.text = std::move(read.text);
+    page.bytes = std::move(bytes);
     return page;
 }
 

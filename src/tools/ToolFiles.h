@@ -50,6 +50,7 @@ struct ToolPage {
     bool ok = false;       // false: the file could not be read
     PageCharSet set;
     QString text;
+    QByteArray bytes;      // the file as read
 };
 
 namespace ToolFiles {

@@ -181,3 +181,72 @@ TEST(PageCharSetTest, UnencodableCharactersAreReportedWithTheirLine) {
     EXPECT_EQ(PageCharSets::chosen("nonsense"), (PageCharSet{"---", "UTF-8", false}));
     EXPECT_EQ(PageCharSets::menuNames().size(), 9);
 }
+
+// Untagged pages, short and long: read in the set a user expects; where a
+// short page is too little to tell, read in windows-1252 (the Western
+// default of browsers), never in a set of another width, and written back
+// byte for byte.
+TEST(PageCharSetTest, UntaggedPagesAreReadInTheSetAUserExpects) {
+    const QString french = line(
+        "<html><head><title>R\xC3\xA9sum\xC3\xA9 des op\xC3\xA9rations</title></head><body>"
+        "<h1>Pr\xC3\xA9sentation g\xC3\xA9n\xC3\xA9rale</h1><p>Ce chapitre d\xC3\xA9" "crit les "
+        "op\xC3\xA9rations \xC3\xA9l\xC3\xA9mentaires que l'on peut effectuer \xC3\xA0 partir de la "
+        "fen\xC3\xAAtre principale : cr\xC3\xA9" "ation d'un projet, ajout de pages, d\xC3\xA9placement "
+        "des \xC3\xA9l\xC3\xA9ments et publication de l'aide. Chaque op\xC3\xA9ration est d\xC3\xA9"
+        "taill\xC3\xA9" "e dans une section s\xC3\xA9par\xC3\xA9" "e.</p></body></html>\n");
+    const QString russian = line(
+        "<html><head><title>\xD0\x9E\xD0\xB1\xD0\xB7\xD0\xBE\xD1\x80 \xD0\xB2\xD0\xBE\xD0\xB7\xD0\xBC"
+        "\xD0\xBE\xD0\xB6\xD0\xBD\xD0\xBE\xD1\x81\xD1\x82\xD0\xB5\xD0\xB9</title></head><body><p>"
+        "\xD0\x92 \xD1\x8D\xD1\x82\xD0\xBE\xD0\xB9 \xD0\xB3\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB5 "
+        "\xD0\xBE\xD0\xBF\xD0\xB8\xD1\x81\xD0\xB0\xD0\xBD\xD1\x8B \xD0\xBE\xD1\x81\xD0\xBD\xD0\xBE"
+        "\xD0\xB2\xD0\xBD\xD1\x8B\xD0\xB5 \xD0\xB4\xD0\xB5\xD0\xB9\xD1\x81\xD1\x82\xD0\xB2\xD0\xB8"
+        "\xD1\x8F \xD0\xB2 \xD0\xB3\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xBD\xD0\xBE\xD0\xBC \xD0\xBE\xD0\xBA"
+        "\xD0\xBD\xD0\xB5 \xD0\xBF\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC\xD1\x8B."
+        "</p></body></html>\n").repeated(3);
+    const QString japanese = line(
+        "<html><head><title>\xE6\xA9\x9F\xE8\x83\xBD\xE3\x81\xAE\xE6\xA6\x82\xE8\xA6\x81</title>"
+        "</head><body><p>\xE3\x81\x93\xE3\x81\xAE\xE7\xAB\xA0\xE3\x81\xA7\xE3\x81\xAF\xE3\x80\x81"
+        "\xE5\x9F\xBA\xE6\x9C\xAC\xE7\x9A\x84\xE3\x81\xAA\xE6\x93\x8D\xE4\xBD\x9C\xE3\x81\xAB\xE3"
+        "\x81\xA4\xE3\x81\x84\xE3\x81\xA6\xE8\xAA\xAC\xE6\x98\x8E\xE3\x81\x97\xE3\x81\xBE\xE3\x81"
+        "\x99\xE3\x80\x82</p></body></html>\n");
+    const QString shortJapanese = line("<p>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</p>\n");
+    auto in = [](const char* set, const QString& text) {
+        return QPGlobals::EncodeIcuText(QString::fromLatin1(set), text).bytes;
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* icu;  // the set it is read in
+        QString text;     // the text a user expects; empty: a wrong but same-width guess
+    };
+    const Case cases[] = {
+        {"short Latin-1", "<p>R\xE9sum\xE9</p>\n", "windows-1252", line("<p>R\xC3\xA9sum\xC3\xA9</p>\n")},
+        {"short Latin-1 link",
+         "<html><body>caf\xE9 na\xEFve <a href=\"intro.htm\">x</a></body></html>", "windows-1252",
+         line("<html><body>caf\xC3\xA9 na\xC3\xAFve <a href=\"intro.htm\">x</a></body></html>")},
+        {"short windows-1252", "<p>10 \x80 \x93quoted\x94</p>", "windows-1252",
+         line("<p>10 \xE2\x82\xAC \xE2\x80\x9Cquoted\xE2\x80\x9D</p>")},
+        {"long Latin-1", french.toLatin1(), "ISO-8859-1", french},
+        {"long KOI8-R", in("KOI8-R", russian), "KOI8-R", russian},
+        {"long Shift_JIS", in("Shift_JIS", japanese), "Shift_JIS", japanese},
+        {"long EUC-JP", in("EUC-JP", japanese), "EUC-JP", japanese},
+        {"short Shift_JIS", in("Shift_JIS", shortJapanese), "windows-1252", {}},
+        {"short EUC-JP", in("EUC-JP", shortJapanese), "windows-1252", {}},
+        {"UTF-8", french.toUtf8(), "UTF-8", french},
+        {"short UTF-8", shortJapanese.toUtf8(), "UTF-8", shortJapanese},
+        {"UTF-16LE", in("UTF-16LE", russian), "UTF-16LE", russian},
+        {"UTF-16BE", in("UTF-16BE", japanese), "UTF-16BE", japanese},
+        {"UTF-32LE", in("UTF-32LE", french), "UTF-32LE", french},
+        {"UTF-16 with a mark", QPGlobals::EncodeIcuText("UTF-16BE", shortJapanese, true).bytes,
+         "UTF-16BE", shortJapanese},
+    };
+    for (const Case& c : cases) {
+        const PageRead read = PageCharSets::read(c.bytes);
+        EXPECT_EQ(read.set.icuName, QString::fromLatin1(c.icu)) << c.what;
+        if (!c.text.isEmpty())
+            EXPECT_EQ(read.text, c.text) << c.what;
+        else
+            EXPECT_EQ(read.text.size(), c.bytes.size()) << c.what;  // one character a byte
+        EXPECT_EQ(PageCharSets::encode(read.set, read.text).bytes, c.bytes) << c.what;
+    }
+}

@@ -216,3 +216,37 @@ TEST(TextEncoding, ConvertSpChar) {
                                     ConvertSpChar(QString::fromUtf16(u"\u65e5\u00e9\U0001F600")))
                     .ok);
 }
+
+// Characters Unicode calls default-ignorable are never dropped: a set that
+// holds one writes it, any other set refuses the text (or writes a
+// reference in HTML output).
+TEST(TextEncoding, DefaultIgnorableCharactersAreNeverDropped) {
+    const char32_t characters[] = {0x200B, 0x200D, 0xFEFF, 0xFE00, 0xFE0F,
+                                   0xE0041, 0x2068, 0x00AD};
+    const char* sets[] = {"ISO-8859-1", "windows-1252", "Shift_JIS",
+                          "EUC-JP",     "ISO-2022-JP",  "Big5"};
+    int refused = 0;
+    for (const char* set : sets) {
+        for (const char32_t c : characters) {
+            const QString text = QStringLiteral("A") + QString::fromUcs4(&c, 1) + QStringLiteral("B");
+            const std::string what = std::string(set) + " U+" + QString::number(uint(c), 16).toStdString();
+            const CharSetText encoded = EncodeIcuText(QString::fromLatin1(set), text);
+            if (encoded.ok) {
+                EXPECT_EQ(DecodeIcuText(QString::fromLatin1(set), encoded.bytes).value_or("?"), text)
+                    << what;
+            } else {
+                ++refused;
+                EXPECT_EQ(encoded.badOffset, 1) << what;
+                EXPECT_EQ(encoded.badChar, c) << what;
+                EXPECT_TRUE(encoded.bytes.isEmpty()) << what;
+            }
+            const CharSetText html =
+                EncodeIcuText(QString::fromLatin1(set), text, false, Unmappable::CharacterReference);
+            ASSERT_TRUE(html.ok) << what;
+            if (!encoded.ok)
+                EXPECT_TRUE(html.bytes.contains("&#" + QByteArray::number(uint(c)) + ";")) << what;
+        }
+    }
+    // Most of them are in none of these sets.
+    EXPECT_GE(refused, 40);
+}

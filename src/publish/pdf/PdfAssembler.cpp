@@ -1,5 +1,7 @@
 #include "publish/pdf/PdfAssembler.h"
 
+#include "core/FileHelpers.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <qpdf/Buffer.hh>
@@ -210,12 +211,13 @@ PdfAssemblyResult assemblePdf(const PdfAssembly& a, const QString& output) {
         logWarnings(out, QFileInfo(output).fileName(), log);
         std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
 
-        QSaveFile file(output);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char*>(buffer->getBuffer()), qint64(buffer->getSize())) !=
-                qint64(buffer->getSize()) ||
-            !file.commit()) {
-            appendLog(a.logFile, log << QStringLiteral("%1: %2").arg(output, file.errorString()));
+        QString error;
+        if (!QPGlobals::writeFileAtomic(
+                output,
+                QByteArray::fromRawData(reinterpret_cast<const char*>(buffer->getBuffer()),
+                                        qsizetype(buffer->getSize())),
+                &error)) {
+            appendLog(a.logFile, log << QStringLiteral("%1: %2").arg(output, error));
             return failed(pdfFailureHeadline(PdfFailureKind::Unknown), QStringLiteral("CompilePDF"));
         }
         appendLog(a.logFile, log);

@@ -1,0 +1,316 @@
+#include "core/FileHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using QPGlobals::AtomicWriteStep;
+
+constexpr int kNameMax = 255;
+
+// The fault the test seam asks for at a step (0: none).
+int fault(AtomicWriteStep step) {
+    return QPGlobals::AtomicWriteFault ? QPGlobals::AtomicWriteFault(step) : 0;
+}
+
+QString reason(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The process's file-creation mask, read without changing it.
+mode_t creationMask() {
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:"))
+                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+        return mode_t(022);
+    }();
+    return mask;
+}
+
+// The file a write to `path` replaces: a link is written through to its
+// target, as an editor would.
+QString writtenFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return info.absoluteFilePath();
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// A hidden name beside the target that no file has yet: "." + the target's
+// name (cut to fit) + "." + six random letters.
+QByteArray hiddenName(const QByteArray& folder, const QByteArray& name) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray base = '.' + name.left(kNameMax - 8) + '.';
+    for (int i = 0; i < 6; ++i)
+        base += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return folder + '/' + base;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(qMin<qsizetype>(left, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+void syncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A temporary file being written beside a target.
+struct TempFile {
+    QByteArray folder;
+    QByteArray target;
+    QByteArray name;  // its hidden name; empty while it is unnamed
+    int fd = -1;
+    bool killed = false;    // the test seam stopped the write as a kill would
+    bool injected = false;  // the test seam made a step fail
+
+    ~TempFile() { discard(); }
+
+    void discard() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (!killed && !name.isEmpty())
+            ::unlink(name.constData());
+        name.clear();
+    }
+
+    // Sets errno (or `killed`) from the seam; true when the step may run.
+    bool step(AtomicWriteStep s) {
+        const int code = fault(s);
+        if (code == QPGlobals::AtomicWriteKilled) {
+            killed = true;
+            errno = EINTR;
+            return false;
+        }
+        if (code != 0) {
+            injected = true;
+            errno = code;
+            return false;
+        }
+        return true;
+    }
+
+    // Opens the temporary file with the target's permissions.
+    bool create(const QString& path, bool namedOnly) {
+        const QString file = writtenFile(path);
+        const QFileInfo info(file);
+        folder = QFile::encodeName(info.absolutePath());
+        target = QFile::encodeName(file);
+        if (!namedOnly && step(AtomicWriteStep::CreateUnnamed))
+            fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (killed)
+            return false;
+        if (fd < 0) {
+            injected = false;
+            // No unnamed files here (or the folder refuses them): a hidden one.
+            if (!step(AtomicWriteStep::CreateNamed))
+                return false;
+            for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+                name = hiddenName(folder, QFile::encodeName(info.fileName()));
+                fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+                if (fd < 0 && errno != EEXIST)
+                    break;
+            }
+            if (fd < 0) {
+                name.clear();
+                return false;
+            }
+        }
+        struct stat st {};
+        const mode_t mode = ::stat(target.constData(), &st) == 0
+                                ? (st.st_mode & 07777)
+                                : (0666 & ~creationMask());
+        ::fchmod(fd, mode);
+        return true;
+    }
+
+    bool write(const QByteArray& bytes) {
+        return step(AtomicWriteStep::Write) && writeAll(fd, bytes);
+    }
+
+    bool sync() {
+        return step(AtomicWriteStep::Sync) && ::fsync(fd) == 0;
+    }
+
+    // Gives an unnamed file its hidden name.
+    bool link() {
+        if (!name.isEmpty())
+            return true;
+        if (!step(AtomicWriteStep::Link))
+            return false;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray candidate =
+                hiddenName(folder, QFile::encodeName(QFileInfo(QFile::decodeName(target)).fileName()));
+            if (::linkat(fd, "", AT_FDCWD, candidate.constData(), AT_EMPTY_PATH) == 0 ||
+                ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                name = candidate;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    bool close() {
+        const int f = fd;
+        fd = -1;
+        if (::close(f) == 0 || errno == EINTR)
+            return true;
+        return false;
+    }
+
+    bool rename() {
+        if (!step(AtomicWriteStep::Rename))
+            return false;
+        if (::rename(name.constData(), target.constData()) != 0)
+            return false;
+        name.clear();
+        return true;
+    }
+};
+
+// Writes and names the temporary file; with `durable`, syncs it first.
+bool prepare(TempFile& temp, const QString& path, const QByteArray& bytes, bool durable) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!temp.create(path, attempt > 0) || !temp.write(bytes) || (durable && !temp.sync()))
+            return false;
+        if (temp.link())
+            return temp.close();
+        if (temp.killed || temp.injected)
+            return false;
+        // The unnamed file cannot be named here (no /proc): a named one instead.
+        temp.discard();
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace QPGlobals {
+
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
+    TempFile temp;
+    const bool done = prepare(temp, path, bytes, true) && temp.rename();
+    if (!done) {
+        const int code = errno;
+        temp.discard();
+        if (error)
+            *error = reason(code != 0 ? code : EIO);
+        return false;
+    }
+    syncFolder(temp.folder);
+    return true;
+}
+
+}  // namespace QPGlobals
+
+struct AtomicWriteBatch::Private {
+    struct Staged {
+        QByteArray folder;
+        QByteArray name;  // the hidden temporary file
+        QByteArray target;
+        QString path;     // as the caller named it
+    };
+    QMutex lock;
+    std::vector<Staged> staged;
+
+    void removeAll() {
+        for (const Staged& s : staged)
+            ::unlink(s.name.constData());
+        staged.clear();
+    }
+};
+
+AtomicWriteBatch::AtomicWriteBatch() : d(std::make_unique<Private>()) {}
+
+AtomicWriteBatch::~AtomicWriteBatch() {
+    d->removeAll();
+}
+
+bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QString* error) {
+    TempFile temp;
+    if (!prepare(temp, path, bytes, false)) {
+        const int code = errno;
+        temp.discard();
+        if (error)
+            *error = reason(code != 0 ? code : EIO);
+        return false;
+    }
+    QMutexLocker hold(&d->lock);
+    d->staged.push_back({temp.folder, std::exchange(temp.name, {}), temp.target, path});
+    return true;
+}
+
+QStringList AtomicWriteBatch::commit() {
+    QMutexLocker hold(&d->lock);
+    std::vector<Private::Staged> staged = std::exchange(d->staged, {});
+    hold.unlock();
+
+    // One sync for each file system the staged files are on.
+    std::set<dev_t> synced;
+    std::set<QByteArray> folders;
+    for (const Private::Staged& s : staged) {
+        folders.insert(s.folder);
+        struct stat st {};
+        if (::stat(s.folder.constData(), &st) != 0 || !synced.insert(st.st_dev).second)
+            continue;
+        const int fd = ::open(s.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+    }
+    QStringList failures;
+    for (const Private::Staged& s : staged) {
+        int code = fault(AtomicWriteStep::Rename);
+        if (code == 0 && ::rename(s.name.constData(), s.target.constData()) != 0)
+            code = errno;
+        if (code == QPGlobals::AtomicWriteKilled)
+            continue;
+        if (code != 0) {
+            ::unlink(s.name.constData());
+            failures << s.path + QStringLiteral(": ") + reason(code);
+        }
+    }
+    for (const QByteArray& folder : folders)
+        syncFolder(folder);
+    return failures;
+}

@@ -1,0 +1,276 @@
+#include "core/PageSplice.h"
+
+#include "core/TextEncoding.h"
+
+#include <memory>
+#include <optional>
+#include <unicode/ucnv.h>
+#include <vector>
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter openConverter(const QString& name) {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter cnv(ucnv_open(name.toLatin1().constData(), &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    return U_SUCCESS(status) ? std::move(cnv) : nullptr;
+}
+
+// How a set's bytes may be spliced.
+enum class Kind {
+    Stateless,   // every character's bytes stand alone
+    Iso2022Jp,   // escape sequences switch the set; the state is tracked
+    WholeText,   // other stateful forms (and forms that write a mark of
+                 // their own): the whole text is encoded again
+};
+
+Kind kindOf(UConverter* cnv) {
+    UErrorCode status = U_ZERO_ERROR;
+    switch (ucnv_getType(cnv)) {
+    case UCNV_SBCS:
+    case UCNV_DBCS:
+    case UCNV_MBCS:
+    case UCNV_LATIN_1:
+    case UCNV_UTF8:
+    case UCNV_CESU8:
+    case UCNV_US_ASCII:
+    case UCNV_UTF16_BigEndian:
+    case UCNV_UTF16_LittleEndian:
+    case UCNV_UTF32_BigEndian:
+    case UCNV_UTF32_LittleEndian:
+        return Kind::Stateless;
+    case UCNV_ISO_2022: {
+        const QByteArray name = ucnv_getName(cnv, &status);
+        if (U_SUCCESS(status) && name.startsWith("ISO_2022,locale=ja"))
+            return Kind::Iso2022Jp;
+        return Kind::WholeText;
+    }
+    default:
+        return Kind::WholeText;
+    }
+}
+
+// The text of the bytes with, for each UTF-16 unit, the offset of the first
+// byte of its character; starts[size] is the end of the bytes.
+struct Decoded {
+    QString text;
+    std::vector<qsizetype> starts;
+};
+
+std::optional<Decoded> decodeWithOffsets(UConverter* cnv, const QByteArray& bytes) {
+    std::vector<UChar> units(size_t(bytes.size()) + 16);
+    std::vector<int32_t> offsets(units.size());
+    const char* source = bytes.constData();
+    const char* const sourceEnd = source + bytes.size();
+    size_t written = 0;
+    for (;;) {
+        UChar* target = units.data() + written;
+        int32_t* offset = offsets.data() + written;
+        UErrorCode status = U_ZERO_ERROR;
+        const char* before = source;
+        ucnv_toUnicode(cnv, &target, units.data() + units.size(), &source, sourceEnd, offset,
+                       true, &status);
+        const size_t produced = size_t(target - (units.data() + written));
+        // Offsets count from where this call began reading.
+        for (size_t i = 0; i < produced; ++i)
+            if (offset[i] >= 0)
+                offset[i] += int32_t(before - bytes.constData());
+        written += produced;
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            units.resize(units.size() * 2);
+            offsets.resize(units.size());
+            continue;
+        }
+        if (U_FAILURE(status))
+            return std::nullopt;
+        break;
+    }
+    Decoded out;
+    out.text = QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(written));
+    out.starts.resize(written + 1);
+    qsizetype last = 0;
+    for (size_t i = 0; i < written; ++i) {
+        if (offsets[i] >= 0)
+            last = offsets[i];
+        out.starts[i] = last;
+    }
+    out.starts[written] = bytes.size();
+    return out;
+}
+
+// The G0 designation in force after the bytes before `end` (ISO-2022-JP):
+// the escape sequence that made it, empty for ASCII.
+QByteArray designationBefore(const QByteArray& bytes, qsizetype end) {
+    QByteArray state;
+    for (qsizetype i = bytes.indexOf('\x1b'); i >= 0 && i < end; i = bytes.indexOf('\x1b', i + 1)) {
+        qsizetype j = i + 1;
+        while (j < end && uchar(bytes[j]) >= 0x20 && uchar(bytes[j]) <= 0x2f)
+            ++j;
+        if (j >= end || uchar(bytes[j]) < 0x30 || uchar(bytes[j]) > 0x7e)
+            continue;
+        const QByteArray middle = bytes.mid(i + 1, j - i - 1);
+        if (middle != "(" && middle != "$" && middle != "$(")
+            continue;
+        const QByteArray sequence = bytes.mid(i, j - i + 1);
+        state = sequence == "\x1b(B" ? QByteArray() : sequence;
+    }
+    return state;
+}
+
+// The offset after the escape sequences that start at `from` (not past
+// `to`), so that a cut keeps the designations before a character.
+qsizetype pastEscapes(const QByteArray& bytes, qsizetype from, qsizetype to) {
+    while (from < to && bytes[from] == '\x1b') {
+        qsizetype j = from + 1;
+        while (j < to && uchar(bytes[j]) >= 0x20 && uchar(bytes[j]) <= 0x2f)
+            ++j;
+        if (j >= to || uchar(bytes[j]) < 0x30 || uchar(bytes[j]) > 0x7e)
+            break;
+        from = j + 1;
+    }
+    return from;
+}
+
+PageEncoded wholeText(const PageCharSet& set, const QString& newText) {
+    return PageCharSets::encode(set, newText);
+}
+
+}  // namespace
+
+namespace PageSplice {
+
+QString applied(const QString& oldText, const QList<Range>& ranges) {
+    QString out;
+    qsizetype at = 0;
+    for (const Range& r : ranges) {
+        out += QStringView(oldText).mid(at, r.start - at);
+        out += r.replacement;
+        at = r.start + r.length;
+    }
+    out += QStringView(oldText).mid(at);
+    return out;
+}
+
+PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
+                          const QString& oldText, const QList<Range>& ranges) {
+    const QString newText = applied(oldText, ranges);
+    Converter cnv = openConverter(set.icuName);
+    if (!cnv)
+        return wholeText(set, newText);
+    const Kind kind = kindOf(cnv.get());
+    if (kind == Kind::WholeText ||
+        (kind == Kind::Iso2022Jp && original.contains("\x1b.")))  // G2 sets: not tracked
+        return wholeText(set, newText);
+    std::optional<Decoded> decoded = decodeWithOffsets(cnv.get(), original);
+    if (!decoded)
+        return wholeText(set, newText);
+    qsizetype first = 0;  // the first unit of the text (after a mark)
+    if (set.byteOrderMark) {
+        if (!decoded->text.startsWith(QChar(0xFEFF)))
+            return wholeText(set, newText);
+        first = 1;
+    }
+    const QStringView old = QStringView(decoded->text).mid(first);
+    if (old != oldText)
+        return wholeText(set, newText);
+    const qsizetype n = old.size();
+    auto byteAt = [&](qsizetype i) { return decoded->starts[size_t(first + i)]; };
+    // Whether the bytes can be cut before unit i: a character starts there.
+    auto boundary = [&](qsizetype i) {
+        return i <= 0 || i >= n ||
+               (byteAt(i) != byteAt(i - 1) && !old[i].isLowSurrogate());
+    };
+
+    QByteArray out;
+    out.reserve(original.size() + 64);
+    qsizetype kept = 0;      // bytes of the original copied so far
+    qsizetype keptUnit = 0;  // units of the old text they hold
+    qsizetype shift = 0;     // new-text units minus old-text units so far
+    for (const Range& range : ranges) {
+        if (range.start < keptUnit || range.length < 0 || range.start + range.length > n)
+            return wholeText(set, newText);
+        if (range.length == 0 && range.replacement.isEmpty())
+            continue;
+        // Widen the range to whole characters.
+        qsizetype a = range.start;
+        qsizetype b = range.start + range.length;
+        while (!boundary(a))
+            --a;
+        while (!boundary(b))
+            ++b;
+        if (a < keptUnit)
+            return wholeText(set, newText);
+        const QString replacement = old.mid(a, range.start - a).toString() + range.replacement +
+                                    old.mid(range.start + range.length,
+                                            b - range.start - range.length).toString();
+        qsizetype from = byteAt(a);
+        const qsizetype to = b >= n ? original.size() : byteAt(b);
+        if (kind == Kind::Iso2022Jp)
+            from = pastEscapes(original, from, to);
+        const CharSetText piece = QPGlobals::EncodeIcuText(set.icuName, replacement, false);
+        if (!piece.ok) {
+            const qsizetype at = a + shift + qMax<qsizetype>(0, piece.badOffset);
+            return {false, {}, PageCharSets::lineAt(newText, at)};
+        }
+        out.append(original.constData() + kept, from - kept);
+        if (kind == Kind::Iso2022Jp) {
+            // A piece is encoded from ASCII and ends in ASCII. Where the
+            // original is in another set at a cut, the piece is switched to
+            // ASCII first, and the set the following bytes are in is named
+            // again after it, so the bytes around keep their meaning.
+            const QByteArray before = designationBefore(original, from);
+            const QByteArray after = to >= original.size() ? QByteArray()
+                                                            : designationBefore(original, to);
+            QByteArray bytes = piece.bytes;
+            QByteArray state = before;
+            if (!bytes.isEmpty()) {
+                if (!before.isEmpty() && !bytes.startsWith('\x1b'))
+                    out += "\x1b(B";
+                if (!after.isEmpty() && bytes.endsWith("\x1b(B"))
+                    bytes.chop(3);  // the set named below follows at once
+                state = designationBefore(bytes, bytes.size());
+                out += bytes;
+            }
+            if (state != after)
+                out += after.isEmpty() ? QByteArray("\x1b(B") : after;
+        } else {
+            out += piece.bytes;
+        }
+        kept = to;
+        keptUnit = b;
+        shift += replacement.size() - (b - a);
+    }
+    out.append(original.constData() + kept, original.size() - kept);
+    // The result must read as the new text; should a set map in a way the
+    // cuts above do not foresee, the whole text is encoded instead.
+    const std::optional<QString> check =
+        QPGlobals::DecodeIcuText(set.icuName, out, set.byteOrderMark);
+    if (!check || *check != newText)
+        return wholeText(set, newText);
+    return {true, out, 0};
+}
+
+PageEncoded splice(const QByteArray& original, const PageCharSet& set, const QString& oldText,
+                   const QString& newText) {
+    const qsizetype shorter = qMin(oldText.size(), newText.size());
+    qsizetype p = 0;
+    while (p < shorter && oldText[p] == newText[p])
+        ++p;
+    qsizetype s = 0;
+    while (s < shorter - p &&
+           oldText[oldText.size() - 1 - s] == newText[newText.size() - 1 - s])
+        ++s;
+    QList<Range> ranges;
+    if (p != oldText.size() || p != newText.size())
+        ranges.append({p, oldText.size() - p - s, newText.mid(p, newText.size() - p - s)});
+    return replaceRanges(original, set, oldText, ranges);
+}
+
+}  // namespace PageSplice
