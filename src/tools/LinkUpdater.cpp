@@ -309,6 +309,25 @@ void LinkUpdater::pass(bool update) {
     if (clearLog)
         clearLog();
     log(QStringLiteral("TABLE OF CONTENTS:"));
+    // The pass's rewrites are made durable together as it ends, however it
+    // ends.
+    PageWriter writer;
+    m_writer = &writer;
+    m_movedPage = thischange == LinkChangeMove ? QFileInfo(seldoc).canonicalFilePath() : QString();
+    walk(update);
+    if (m_movedRewrite) {
+        // The pass stopped before the moved page's own links.
+        const auto [page, text] = *std::exchange(m_movedRewrite, std::nullopt);
+        writePage(seldoc, page, text, QFileInfo(seldoc).fileName());
+    }
+    for (const QString& name : writer.finish())
+        error(name);
+    m_writer = nullptr;
+    if (!stopped)
+        setProgress(0, 100);
+}
+
+void LinkUpdater::walk(bool update) {
     try {
         const QString from = oldPath();
         const QString to = newPath();
@@ -346,7 +365,13 @@ void LinkUpdater::pass(bool update) {
     } catch (const std::exception& e) {
         error(QString::fromUtf8(e.what()));
     }
-    setProgress(0, 100);
+}
+
+ToolFiles::Written LinkUpdater::writePage(const QString& path, const ToolPage& page,
+                                          const QString& text, const QString& failName) {
+    if (m_writer)
+        return m_writer->write(path, page, text, pages, failName);
+    return ToolFiles::write(path, page, text, pages);
 }
 
 void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
@@ -364,14 +389,9 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
     const QString movedFolder = thischange == LinkChangeMove && QFileInfo(seldoc).isDir()
                                     ? QFileInfo(seldoc).canonicalFilePath()
                                     : QString();
-    // The folder's rewrites are written meanwhile; a failed one is reported
-    // as the folder's failure once they are done.
-    PageWriter writer;
+    // A rewrite that fails once the pass ends is reported as its folder's
+    // failure then.
     bool folderFailed = false;
-    const auto endFolder = [&] {
-        if (!writer.finish().isEmpty() || folderFailed)
-            error(here.fileName());
-    };
     for (int i = 1; i <= count; ++i) {
         const QFileInfo& item = items[i - 1];
         const QString name = item.fileName();
@@ -400,10 +420,18 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
                     matchesfound = true;
                     log(QStringLiteral("...") + name);
                     if (update) {
-                        const ToolPage page{true, read.set, read.text};
+                        const ToolPage page{true, read.set, read.text, std::move(bytes)};
                         rewriteText(read.text, oldPath, newPath, deletion);
+                        // The moved page is written once, with its own links re-based.
+                        if (!m_movedPage.isEmpty() && item.canonicalFilePath() == m_movedPage) {
+                            m_movedRewrite.emplace(page, read.text);
+                            setProgress(i, count);
+                            if (!turn())
+                                break;
+                            continue;
+                        }
                         const ToolFiles::Written written =
-                            writer.write(item.filePath(), page, read.text, pages);
+                            writePage(item.filePath(), page, read.text, here.fileName());
                         if (written == ToolFiles::Written::Unsaved)
                             error(name + QStringLiteral(" is open with unsaved changes"));
                         else if (written == ToolFiles::Written::Unencodable)
@@ -420,7 +448,8 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
         if (!turn())
             break;
     }
-    endFolder();
+    if (folderFailed)
+        error(here.fileName());
 }
 
 void LinkUpdater::SelFileLinks(const QString& oldPath, const QString& newPath, bool update) {
@@ -462,12 +491,16 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
     if (!isPageName(page.fileName()))
         return;
     setProgress(0, 100);
-    const ToolPage read = ToolFiles::read(file);
+    // The moved page as the source-file search left it, or as it is on disk.
+    std::optional<std::pair<ToolPage, QString>> rewritten;
+    if (m_movedRewrite && page.canonicalFilePath() == m_movedPage)
+        rewritten = std::exchange(m_movedRewrite, std::nullopt);
+    const ToolPage read = rewritten ? rewritten->first : ToolFiles::read(file);
     if (!read.ok) {
         error(page.fileName());
         return;
     }
-    QString text = read.text;
+    QString text = rewritten ? rewritten->second : read.text;
     const int links = rebaseLinks(text, oldPath, newPath, movedOld, movedNew);
     if (links > 0) {
         matchesfound = true;
@@ -477,7 +510,7 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
         log(QStringLiteral("...") + page.fileName());
     if (!update || text == read.text)
         return;
-    switch (ToolFiles::write(file, read, text, pages)) {
+    switch (writePage(file, read, text, page.fileName())) {
     case ToolFiles::Written::Done:
         break;
     case ToolFiles::Written::Unsaved:

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
+#include <utility>
 
 // The link updater's work without its window: the check pass lists, and the
 // update pass rewrites, every table-of-contents source and every page that
@@ -82,10 +84,19 @@ public:
 
 private:
     void pass(bool update);
+    void walk(bool update);
+    // Through the pass's writer, or at once outside a pass.
+    ToolFiles::Written writePage(const QString& path, const ToolPage& page, const QString& text,
+                                 const QString& failName);
     void rebaseFolder(const QString& folder, const QString& oldPath, const QString& newPath,
                       const QString& movedOld, const QString& movedNew, bool update);
     void rebasePage(const QString& file, const QString& oldPath, const QString& newPath,
                     const QString& movedOld, const QString& movedNew, bool update);
+    PageWriter* m_writer = nullptr;
+    // A moved page's canonical path, and its rewrite by the source-file
+    // search (the page as read, the new text) until its links are re-based.
+    QString m_movedPage;
+    std::optional<std::pair<ToolPage, QString>> m_movedRewrite;
     void log(const QString& line);
     void error(const QString& name);
 };

@@ -1,10 +1,13 @@
 #include "tools/LinkUpdater.h"
 #include "tools/ToolTestSupport.h"
 
+#include "core/FileHelpers.h"
 #include "core/TextEncoding.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using testfiles::read;
@@ -358,12 +361,48 @@ TEST_F(LinkUpdaterTest, AMovedFolderKeepsItsInnerLinksAndRebasesTheOthers) {
 TEST_F(LinkUpdaterTest, AMovedPageKeepsItsLinksToItself) {
     write(src + "/guide/intro.htm",
           "<a name=\"top\"></a><a href=\"intro.htm#top\">t</a> <a href=\"page.htm\">p</a> "
-          "<a href=\"../guide/intro.htm\">s</a>");
+          "<a href=\"../guide/intro.htm\">s</a> (../guide/intro.htm)");
     change(LinkUpdater::LinkChangeMove, "guide/intro.htm", "ref/intro.htm");
+    // Both the source-file search and the re-basing change the page.
     EXPECT_EQ(read(src + "/ref/intro.htm"),
               "<a name=\"top\"></a><a href=\"intro.htm#top\">t</a> <a href=\"../guide/page.htm\">p</a> "
-              "<a href=\"intro.htm\">s</a>");
+              "<a href=\"intro.htm\">s</a> (intro.htm)");
     EXPECT_EQ(attrOf(toc, "Guide intro", "source"), "ref/intro.htm");
+}
+
+// The pass's rewrites are made durable together: no page is synced on its
+// own.
+TEST_F(LinkUpdaterTest, ThePassSyncsNoPageOnItsOwn) {
+    int syncs = 0, renames = 0;
+    QPGlobals::AtomicWriteFault = [&](QPGlobals::AtomicWriteStep step) {
+        syncs += step == QPGlobals::AtomicWriteStep::Sync;
+        renames += step == QPGlobals::AtomicWriteStep::Rename;
+        return 0;
+    };
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    QPGlobals::AtomicWriteFault = nullptr;
+    EXPECT_EQ(syncs, 0);
+    EXPECT_EQ(renames, 2);
+    EXPECT_NE(read(src + "/index.htm"), kIndex);
+    EXPECT_NE(read(src + "/guide/page.htm"), kGuidePage);
+}
+
+// A page that cannot be put in place is its folder's error; nothing of it
+// remains.
+TEST_F(LinkUpdaterTest, APageThatCannotBePutInPlaceIsItsFoldersError) {
+    QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
+        return step == QPGlobals::AtomicWriteStep::Rename ? EIO : 0;
+    };
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    QPGlobals::AtomicWriteFault = nullptr;
+    EXPECT_EQ(read(src + "/index.htm"), kIndex);
+    EXPECT_EQ(read(src + "/guide/page.htm"), kGuidePage);
+    EXPECT_TRUE(log.contains(">> Error: Source"));
+    EXPECT_TRUE(log.contains(">> Error: guide"));
+    EXPECT_TRUE(up.errorLogged);
+    for (const QString& folder : {src, src + "/guide"})
+        EXPECT_EQ(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(QRegularExpression("^\\.")),
+                  QStringList()) << folder.toStdString();
 }
 
 TEST_F(LinkUpdaterTest, AMissingSourceFolderIsLogged) {
