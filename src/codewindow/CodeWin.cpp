@@ -12,6 +12,7 @@
 #include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
 #include "core/PageSetupText.h"
+#include "core/PageSplice.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
@@ -39,6 +40,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <sys/stat.h>
 
 namespace {
 
@@ -268,6 +270,7 @@ void CodeWin::Populate(const QByteArray& text) {
     BuildFPathMenu();
     const PageRead page = PageCharSets::read(text);
     DefineCharVars(page.set);
+    rememberDisk(docfile, text, page.text, page.set);
     DocField->setText(page.text);
     DocField->ClearDirtyLines();
     UpdateDocInfo();
@@ -487,17 +490,54 @@ void CodeWin::fileMissing() {
     QPGlobals::AlertWarning(kCannotModify, kMissingDetail);
 }
 
+CodeWin::FileStamp CodeWin::FileStamp::of(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size),
+            quint64(st.st_ino), quint64(st.st_dev)};
+}
+
+void CodeWin::rememberDisk(const QString& path, const QByteArray& bytes, const QString& text,
+                           const PageCharSet& set) {
+    m_diskBytes = bytes;
+    m_diskText = text;
+    m_diskSet = set;
+    m_diskStamp = FileStamp::of(path);
+}
+
+bool CodeWin::replaceChangedFile() {
+    if (!m_diskStamp.valid || FileStamp::of(docfile) == m_diskStamp)
+        return true;
+    Prompts::Alert alert;
+    alert.icon = Prompts::Alert::Icon::Caution;
+    alert.message = QStringLiteral("The file has been changed by another application.");
+    alert.explanation = QStringLiteral("Do you want to replace it with this version?");
+    alert.action = QStringLiteral("Replace");
+    alert.cancel = QStringLiteral("Cancel");
+    return Prompts::current().alert(alert) == 1;
+}
+
 bool CodeWin::writePage(const QString& path) {
-    const PageEncoded encoded = PageCharSets::encode(charsetenc, DocField->Text());
+    const QString text = DocField->Text();
+    // In the set the page was read in, only the edited bytes are written anew.
+    const PageEncoded encoded =
+        charsetenc == m_diskSet && !m_diskBytes.isEmpty()
+            ? PageSplice::splice(m_diskBytes, charsetenc, m_diskText, text)
+            : PageCharSets::encode(charsetenc, text);
     if (!encoded.ok) {
         QPGlobals::AlertWarning(PageCharSets::unencodableMessage(charsetstr),
                                 PageCharSets::unencodableExplanation(encoded.badLine));
         return false;
     }
-    if (!DocField->Save(path, QStringLiteral("Text"), charsetenc)) {
-        fileMissing();
+    QString error;
+    if (!QPGlobals::writeFileAtomic(path, encoded.bytes, &error)) {
+        QPGlobals::AlertWarning(kCannotModify, error);
         return false;
     }
+    DocField->ResetUndoDirtyFlag();
+    DocField->ClearDirtyLines();
+    rememberDisk(path, encoded.bytes, text, charsetenc);
     return true;
 }
 
@@ -506,6 +546,8 @@ bool CodeWin::SaveCodeFile() {
         fileMissing();
         return false;
     }
+    if (!replaceChangedFile())
+        return false;
     if (!writePage(docfile))
         return false;
     UpdateDocInfo();
@@ -524,6 +566,14 @@ bool CodeWin::SaveAsCFile() {
     const QString chosen = Prompts::current().saveFile(dialog);
     if (chosen.isEmpty())
         return false;
+    // Two windows on one file would overwrite each other's saves.
+    if (CodeWin* other = windowOn(chosen); other && other != this) {
+        QPGlobals::AlertWarning(
+            QStringLiteral("The file is open in another code window: ") +
+                QFileInfo(other->docfile).fileName() + QStringLiteral("."),
+            QStringLiteral("Close that window first, or save this page under another name."));
+        return false;
+    }
     if (!writePage(chosen))
         return false;
     docfile = QFileInfo(chosen).absoluteFilePath();

@@ -134,4 +134,25 @@ private:
     bool writePage(const QString& path);
     void fileMissing();
     bool m_closed = false;
+
+    // The file as last read or written: its bytes, the text and set they
+    // were read in (so a save changes only the bytes of what was edited),
+    // and what identifies that version on disk.
+    struct FileStamp {
+        bool valid = false;
+        qint64 modifiedNs = 0;
+        qint64 size = 0;
+        quint64 inode = 0;
+        quint64 device = 0;
+        bool operator==(const FileStamp&) const = default;
+        static FileStamp of(const QString& path);
+    };
+    QByteArray m_diskBytes;
+    QString m_diskText;
+    PageCharSet m_diskSet;
+    FileStamp m_diskStamp;
+    void rememberDisk(const QString& path, const QByteArray& bytes, const QString& text,
+                      const PageCharSet& set);
+    // Whether the file changed on disk since; asks whether to replace it.
+    bool replaceChangedFile();
 };

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <unicode/ucnv.h>
 #include <vector>
 
@@ -142,9 +144,91 @@ PageEncoded wholeText(const PageCharSet& set, const QString& newText) {
     return PageCharSets::encode(set, newText);
 }
 
+// Where unchanged text starts again after a difference at old[i], new[j]:
+// the first run of kRun units of the old text that the new text holds
+// within `window` units, as the offsets (a, b) past i and j; (-1, -1) when
+// there is none.
+constexpr qsizetype kRun = 12;
+
+std::pair<qsizetype, qsizetype> resync(QStringView oldText, qsizetype i, QStringView newText,
+                                       qsizetype j, qsizetype window) {
+    const qsizetype oldLast = qMin(oldText.size() - kRun, i + window);
+    const qsizetype newLast = qMin(newText.size() - kRun, j + window);
+    if (oldLast < i || newLast < j)
+        return {-1, -1};
+    constexpr quint64 base = 1000003;
+    quint64 top = 1;  // base^(kRun-1)
+    for (qsizetype k = 1; k < kRun; ++k)
+        top *= base;
+    auto hashAt = [&](QStringView text, qsizetype at) {
+        quint64 h = 0;
+        for (qsizetype k = 0; k < kRun; ++k)
+            h = h * base + text[at + k].unicode();
+        return h;
+    };
+    std::unordered_map<quint64, qsizetype> runs;  // hash -> first position in newText
+    runs.reserve(size_t(newLast - j + 1));
+    quint64 h = hashAt(newText, j);
+    for (qsizetype at = j;; ++at) {
+        runs.emplace(h, at);
+        if (at == newLast)
+            break;
+        h = (h - newText[at].unicode() * top) * base + newText[at + kRun].unicode();
+    }
+    h = hashAt(oldText, i);
+    for (qsizetype at = i;; ++at) {
+        const auto found = runs.find(h);
+        if (found != runs.end() &&
+            oldText.mid(at, kRun) == newText.mid(found->second, kRun))
+            return {at - i, found->second - j};
+        if (at == oldLast)
+            break;
+        h = (h - oldText[at].unicode() * top) * base + oldText[at + kRun].unicode();
+    }
+    return {-1, -1};
+}
+
 }  // namespace
 
 namespace PageSplice {
+
+QList<Range> changedRanges(const QString& oldText, const QString& newText) {
+    const qsizetype shorter = qMin(oldText.size(), newText.size());
+    qsizetype p = 0;
+    while (p < shorter && oldText[p] == newText[p])
+        ++p;
+    qsizetype s = 0;
+    while (s < shorter - p &&
+           oldText[oldText.size() - 1 - s] == newText[newText.size() - 1 - s])
+        ++s;
+    const QStringView oldPart = QStringView(oldText).left(oldText.size() - s);
+    const QStringView newPart = QStringView(newText).left(newText.size() - s);
+    QList<Range> ranges;
+    qsizetype i = p;
+    qsizetype j = p;
+    while (i < oldPart.size() || j < newPart.size()) {
+        while (i < oldPart.size() && j < newPart.size() && oldPart[i] == newPart[j]) {
+            ++i;
+            ++j;
+        }
+        if (i >= oldPart.size() && j >= newPart.size())
+            break;
+        // Small windows first: most changes are short.
+        std::pair<qsizetype, qsizetype> next{-1, -1};
+        if (i < oldPart.size() && j < newPart.size())
+            for (const qsizetype window : {64, 1024, 16384})
+                if ((next = resync(oldPart, i, newPart, j, window)).first >= 0)
+                    break;
+        if (next.first < 0) {
+            ranges.append({i, oldPart.size() - i, newPart.mid(j).toString()});
+            break;
+        }
+        ranges.append({i, next.first, newPart.mid(j, next.second).toString()});
+        i += next.first;
+        j += next.second;
+    }
+    return ranges;
+}
 
 QString applied(const QString& oldText, const QList<Range>& ranges) {
     QString out;

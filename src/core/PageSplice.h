@@ -31,6 +31,12 @@ PageEncoded splice(const QByteArray& original, const PageCharSet& set, const QSt
 PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
                           const QString& oldText, const QList<Range>& ranges);
 
+// Ranges that turn the old text into the new one, each as small as a cheap
+// search finds: the unchanged text between two changes is left out once a
+// run of it is long enough to find again. A text changed at a few places
+// (links rewritten, matches replaced) gives one range for each.
+QList<Range> changedRanges(const QString& oldText, const QString& newText);
+
 // The old text with the ranges applied.
 QString applied(const QString& oldText, const QList<Range>& ranges);
 

@@ -42,41 +42,38 @@ QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
         label->setTextFormat(Qt::PlainText);
         label->setOpenExternalLinks(false);
     }
-    box->addButton(alert.action.isEmpty() ? QMessageBox::tr("OK") : alert.action,
-                   QMessageBox::AcceptRole);
+    const int escape = escapeAnswer(alert);
+    auto add = [&](const QString& text, int answer, QMessageBox::ButtonRole role) {
+        QPushButton* button = box->addButton(text, role);
+        button->setProperty("qpAnswer", answer);
+        if (answer == 1)
+            box->setDefaultButton(button);
+        if (answer == escape)
+            box->setEscapeButton(button);
+    };
+    add(alert.action.isEmpty() ? QMessageBox::tr("OK") : alert.action, 1, QMessageBox::AcceptRole);
     if (!alert.cancel.isEmpty())
-        box->addButton(alert.cancel, QMessageBox::RejectRole);
+        add(alert.cancel, 2, escape == 2 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
     if (!alert.alternate.isEmpty())
-        box->addButton(alert.alternate, QMessageBox::DestructiveRole);
+        add(alert.alternate, 3, escape == 3 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
     return box;
+}
+
+int Prompts::escapeAnswer(const Alert& alert) {
+    if (alert.escapeIsAlternate && !alert.alternate.isEmpty())
+        return 3;
+    if (!alert.cancel.isEmpty())
+        return 2;
+    return 1;
 }
 
 int QtPrompts::alert(const Alert& alert) {
     if (alert.beep)
         QApplication::beep();
     std::unique_ptr<QMessageBox> box(buildAlert(alert));
-    QAbstractButton* action = nullptr;
-    QAbstractButton* cancel = nullptr;
-    QAbstractButton* alternate = nullptr;
-    for (QAbstractButton* button : box->buttons()) {
-        switch (box->buttonRole(button)) {
-        case QMessageBox::AcceptRole: action = button; break;
-        case QMessageBox::RejectRole: cancel = button; break;
-        case QMessageBox::DestructiveRole: alternate = button; break;
-        default: break;
-        }
-    }
-    box->setDefaultButton(qobject_cast<QPushButton*>(action));
-    box->setEscapeButton(cancel ? cancel : action);
     box->exec();
-    QAbstractButton* pressed = box->clickedButton();
-    if (pressed == action)
-        return 1;
-    if (cancel && pressed == cancel)
-        return 2;
-    if (alternate && pressed == alternate)
-        return 3;
-    return 0;
+    const QAbstractButton* pressed = box->clickedButton();
+    return pressed ? pressed->property("qpAnswer").toInt() : 0;
 }
 
 QFileDialog* QtPrompts::buildFileDialog(const FileDialog& dialog, FileKind kind) {

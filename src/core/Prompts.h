@@ -22,7 +22,16 @@ public:
         QString cancel;       // Escape button; empty means not shown
         QString alternate;    // third button; empty means not shown
         bool beep = true;
+        // Escape and the window's close button choose the alternate button
+        // instead of cancel: where cancel goes on ("No": go on without
+        // checking) and the alternate one changes nothing ("Don't Delete").
+        bool escapeIsAlternate = false;
     };
+
+    // The answer Escape and the close button give: the button that changes
+    // nothing (cancel, or the alternate one where the alert says so), else
+    // the only button.
+    static int escapeAnswer(const Alert& alert);
 
     struct FileDialog {
         QWidget* parent = nullptr;
@@ -68,8 +77,9 @@ public:
     int runModal(QDialog* dialog) override;
 
     // The box an alert shows, set up but not yet shown: the action button
-    // with the accept role, cancel with the reject role, the alternate
-    // button with the destructive role.
+    // with the accept role and the default, the button Escape chooses with
+    // the reject role and as the escape button, the other with the
+    // destructive role. Each button's "qpAnswer" property holds its answer.
     static QMessageBox* buildAlert(const Alert& alert);
 
     enum class FileKind { Open, OpenMany, Save, Folder };

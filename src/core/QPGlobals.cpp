@@ -53,17 +53,18 @@ int AlertChoice(const QString& message, const QString& explanation, int style) {
         const char* action;
         const char* cancel;
         const char* alternate;
+        bool escapeIsAlternate;  // "No" goes on; the alternate answer changes nothing
     };
     static const Row rows[] = {
-        {StyleDelete, "Delete", "Cancel", nullptr},
-        {StyleRename, "Yes", "No", "Don't Rename"},
-        {StyleMove, "Yes", "No", "Don't Move"},
-        {StyleDeleteFile, "Yes", "No", "Don't Delete"},
-        {StyleChange, "Change", "Cancel", nullptr},
-        {StyleRenameOnly, "Rename", "Cancel", nullptr},
-        {StyleOverwrite, "Overwrite", "Cancel", "Rename"},
+        {StyleDelete, "Delete", "Cancel", nullptr, false},
+        {StyleRename, "Yes", "No", "Don't Rename", true},
+        {StyleMove, "Yes", "No", "Don't Move", true},
+        {StyleDeleteFile, "Yes", "No", "Don't Delete", true},
+        {StyleChange, "Change", "Cancel", nullptr, false},
+        {StyleRenameOnly, "Rename", "Cancel", nullptr, false},
+        {StyleOverwrite, "Overwrite", "Cancel", "Rename", false},
     };
-    static const Row other = {StyleSave, "Save", "Cancel", "Don't Save"};
+    static const Row other = {StyleSave, "Save", "Cancel", "Don't Save", false};
 
     const Row* row = &other;
     for (const Row& r : rows)
@@ -78,6 +79,7 @@ int AlertChoice(const QString& message, const QString& explanation, int style) {
     alert.cancel = QString::fromUtf8(row->cancel);
     if (row->alternate)
         alert.alternate = QString::fromUtf8(row->alternate);
+    alert.escapeIsAlternate = row->escapeIsAlternate;
     alert.message = message;
     alert.explanation = explanation;
     const int pressed = Prompts::current().alert(alert);

@@ -1,6 +1,7 @@
 #include "tools/ToolFiles.h"
 
 #include "core/FileHelpers.h"
+#include "core/PageSplice.h"
 
 #include <QFile>
 #include <QHash>
@@ -33,11 +34,17 @@ bool saveBytes(const QString& path, const QByteArray& bytes) {
     return QPGlobals::writeFileAtomic(path, bytes);
 }
 
-// The page's bytes in its set; empty optional when the set cannot hold it.
+// The page's bytes in its set with only the changed text encoded anew (the
+// whole text for a page whose bytes were not kept); empty optional when the
+// set cannot hold it.
 std::optional<QByteArray> encoded(const ToolPage& page, const QString& text, bool& failed) {
     failed = false;
     try {
-        PageEncoded out = PageCharSets::encode(page.set, text);
+        PageEncoded out =
+            page.bytes.isEmpty()
+                ? PageCharSets::encode(page.set, text)
+                : PageSplice::replaceRanges(page.bytes, page.set, page.text,
+                                            PageSplice::changedRanges(page.text, text));
         if (!out.ok)
             return std::nullopt;
         return std::move(out.bytes);

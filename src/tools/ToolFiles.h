@@ -65,7 +65,8 @@ ToolPage read(const QString& path);
 
 enum class Written { Done, Unencodable, Unsaved, Failed };
 
-// Writes the text in the page's set through a save file, keeping its mark.
+// Writes the text in the page's set through a save file, keeping its mark
+// and, outside what changed, the bytes the page was read with.
 // A file open with unsaved changes is left alone; an open, unchanged one is
 // reloaded after the write.
 Written write(const QString& path, const ToolPage& page, const QString& text,

@@ -7,12 +7,14 @@
 #include "codewindow/CodeWinHooks.h"
 #include "codewindow/PluginEngine.h"
 #include "editor/control/CEFindWin.h"
+#include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
 #include "core/PageSetupText.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
 #include "editor/control/CodeEditField.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "support/HandMadePages.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -27,7 +29,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -754,3 +759,151 @@ TEST_F(CodeWinTest, ShippedPluginMenus) {
 }
 
 }  // namespace
+
+// An edit and a save change the bytes of the edit and nothing else,
+// whatever codes the page's set has for the text around it.
+TEST_F(CodeWinTest, ASaveChangesOnlyTheBytesOfTheEdit) {
+    ScriptedPrompts prompts;
+    for (const handmade::Page& page : handmade::pages()) {
+        const QString name = QString::fromLatin1(page.name) + ".htm";
+        CodeWin* w = openPage(name, page.bytes);
+        ASSERT_NE(w, nullptr) << page.name;
+        EXPECT_EQ(w->charsetstr, page.name);
+        const qsizetype at = w->DocField->Text().indexOf("intro.htm");
+        ASSERT_GE(at, 0);
+        w->DocField->Insert(int(at), "guide/");
+        ASSERT_TRUE(w->SaveCodeFile()) << page.name;
+        QByteArray expected = page.bytes;
+        expected.replace("\"intro.htm\"", "\"guide/intro.htm\"");
+        EXPECT_EQ(testfiles::read(path(name)), expected) << page.name;
+        // A second edit starts from what was written.
+        w->DocField->Insert(0, " ");
+        ASSERT_TRUE(w->SaveCodeFile()) << page.name;
+        EXPECT_EQ(testfiles::read(path(name)), " " + expected) << page.name;
+    }
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
+// A file another program changed since it was read or saved is replaced
+// only when the user says so.
+TEST_F(CodeWinTest, SaveAsksBeforeReplacingAFileChangedOnDisk) {
+    ScriptedPrompts prompts;
+    CodeWin* w = openPage("c.html", "<p>mine</p>\n");
+    ASSERT_NE(w, nullptr);
+    w->DocField->Insert(0, "x");
+    ASSERT_TRUE(testfiles::write(path("c.html"), "<p>theirs</p>\n"));
+
+    prompts.answer(2);
+    EXPECT_FALSE(w->SaveCodeFile());
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    const Prompts::Alert asked = prompts.alerts()[0];
+    EXPECT_EQ(asked.message, "The file has been changed by another application.");
+    EXPECT_EQ(asked.explanation, "Do you want to replace it with this version?");
+    EXPECT_EQ(asked.action, "Replace");
+    EXPECT_EQ(asked.cancel, "Cancel");
+    EXPECT_EQ(testfiles::read(path("c.html")), "<p>theirs</p>\n");
+    EXPECT_TRUE(w->needsavecode);
+
+    prompts.answer(ScriptedPrompts::Escape);
+    EXPECT_FALSE(w->SaveCodeFile());
+    EXPECT_EQ(testfiles::read(path("c.html")), "<p>theirs</p>\n");
+
+    prompts.answer(1);
+    EXPECT_TRUE(w->SaveCodeFile());
+    EXPECT_EQ(testfiles::read(path("c.html")), "x<p>mine</p>\n");
+    // Saved: the window knows the file again; no question the next time.
+    w->DocField->Insert(0, "y");
+    EXPECT_TRUE(w->SaveCodeFile());
+    EXPECT_EQ(prompts.alerts().size(), 3u);
+    EXPECT_TRUE(prompts.allAnswered());
+
+    // Replaced by another file of the same size and time: a new inode.
+    const QByteArray same = testfiles::read(path("c.html"));
+    ASSERT_TRUE(testfiles::write(path("c2.html"), QByteArray(same).replace('y', 'z')));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("c.html")).constData(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path("c2.html")).constData(), times, 0), 0);
+    ASSERT_TRUE(QFile::remove(path("c.html")));
+    ASSERT_TRUE(QFile::rename(path("c2.html"), path("c.html")));
+    w->DocField->Insert(0, "w");
+    prompts.answer(2);
+    EXPECT_FALSE(w->SaveCodeFile());
+    EXPECT_EQ(prompts.alerts().size(), 4u);
+}
+
+// Save As onto a file another code window shows is refused, naming it.
+TEST_F(CodeWinTest, SaveAsOntoAFileOpenInAnotherWindowIsRefused) {
+    ScriptedPrompts prompts;
+    CodeWin* a = openPage("a.html", "aaa");
+    CodeWin* b = openPage("b.html", "bbb");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->DocField->Insert(0, "x");
+    prompts.answer(path("b.html")).answer(1);
+    EXPECT_FALSE(a->SaveAsCFile());
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The file is open in another code window: b.html.");
+    EXPECT_EQ(testfiles::read(path("b.html")), "bbb");
+    EXPECT_EQ(a->docfile, path("a.html"));
+    EXPECT_TRUE(a->needsavecode);
+    // Its own file is no other window's.
+    prompts.answer(path("a.html"));
+    EXPECT_TRUE(a->SaveAsCFile());
+    EXPECT_EQ(testfiles::read(path("a.html")), "xaaa");
+}
+
+// A failed write says why, as the other saves do; nothing is lost.
+TEST_F(CodeWinTest, AFullDiskIsReportedWithTheSystemsReason) {
+    ScriptedPrompts prompts;
+    CodeWin* w = openPage("f.html", "<p>page</p>\n");
+    ASSERT_NE(w, nullptr);
+    w->DocField->Insert(0, "x");
+    QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
+        return step == QPGlobals::AtomicWriteStep::Write ? ENOSPC : 0;
+    };
+    prompts.answer(1);
+    const bool saved = w->SaveCodeFile();
+    QPGlobals::AtomicWriteFault = {};
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The selected file could not be modified.");
+    EXPECT_EQ(prompts.alerts()[0].explanation, "No space left on device");
+    EXPECT_EQ(testfiles::read(path("f.html")), "<p>page</p>\n");
+    EXPECT_TRUE(w->needsavecode);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"f.html"});
+}
+
+// Characters Unicode calls default-ignorable, typed into a page whose set
+// cannot hold them, stop the save with the alert; none is dropped.
+TEST_F(CodeWinTest, SaveNeverDropsADefaultIgnorableCharacter) {
+    const char32_t characters[] = {0x200B, 0x200D, 0xFEFF, 0xFE00, 0xFE0F, 0xE0041, 0x2068, 0x00AD};
+    const char* sets[] = {"ISO-8859-1", "Windows-1252", "Shift_JIS", "EUC-JP", "ISO-2022-JP", "Big5"};
+    for (const char* set : sets) {
+        for (const char32_t c : characters) {
+            ScriptedPrompts prompts;
+            const QByteArray page = handmade::tagged(set, "<p>AB</p>\n");
+            const QString name = QStringLiteral("i%1.html").arg(uint(c), 0, 16);
+            CodeWin* w = openPage(name, page);
+            ASSERT_NE(w, nullptr);
+            const QString what = QString::fromLatin1(set) + " U+" + QString::number(uint(c), 16);
+            const int at = int(w->DocField->Text().indexOf("AB")) + 1;
+            w->DocField->Insert(at, QString::fromUcs4(&c, 1));
+            const QString typed = w->DocField->Text();
+            prompts.answer(1);
+            if (w->SaveCodeFile()) {
+                // A set that holds it keeps it.
+                EXPECT_EQ(PageCharSets::read(testfiles::read(path(name))).text, typed)
+                    << what.toStdString();
+                EXPECT_TRUE(prompts.alerts().empty()) << what.toStdString();
+            } else {
+                ASSERT_EQ(prompts.alerts().size(), 1u) << what.toStdString();
+                EXPECT_TRUE(prompts.alerts()[0].message.startsWith("The page holds characters"))
+                    << what.toStdString();
+                EXPECT_EQ(testfiles::read(path(name)), page) << what.toStdString();
+            }
+            w->needsavecode = false;
+            delete w;
+        }
+    }
+}

@@ -1,6 +1,8 @@
 #include "core/PageSplice.h"
 #include "core/TextEncoding.h"
+#include "support/HandMadePages.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,45 +16,15 @@ QString decoded(const PageCharSet& set, const QByteArray& bytes) {
     return text ? *text : QStringLiteral("<not valid>");
 }
 
-// Pages made byte by byte, each with codes that a decode and encode of the
-// whole page would change, around the ASCII text "old.htm".
-struct HandMade {
-    const char* name;
-    const char* icu;
-    QByteArray bytes;
-};
-
-const std::vector<HandMade>& handMade() {
-    static const std::vector<HandMade> pages = {
-        // NEC-selected IBM (ED 40, EE EF), NEC row 13 (87 90) and IBM (FA 4A)
-        // duplicates, which an encoder writes as FA 5C, FA 40, 81 E0, 87 54.
-        {"Shift_JIS", "Shift_JIS",
-         QByteArray("<p>\xED\x40\x87\x90 \xEE\xEF\xFA\x4A</p>\n<a href=\"old.htm\">"
-                    "\x93\xFA\x96\x7B</a>\n<p>\xFA\x4A\xED\x40</p>\n")},
-        // JIS X 0201 Roman (ESC ( J) and the old JIS X 0208 designation
-        // (ESC $ @), which an encoder writes as ESC ( B and ESC $ B.
-        {"ISO-2022-JP", "ISO-2022-JP",
-         QByteArray("<p>\x1b(Jyen\\\x1b$@\x46\x7C\x4B\x5C\x1b(B</p>\n<a href=\"old.htm\">"
-                    "\x1b$@\x38\x29\x1b(J~\x1b(B</a>\n")},
-        // Duplicates of the Big5 table (A2 CC, A2 A4) beside 中文 (A4 A4 A4 E5).
-        {"Big5", "Big5",
-         QByteArray("<p>\xA2\xCC\xA4\xA4\xA4\xE5\xA2\xA4</p>\n<a href=\"old.htm\">"
-                    "\xA2\xCC</a>\n")},
-        // JIS X 0212 (8F B0 A1, 8F B0 A9) and NEC row 13 (AD F0).
-        {"EUC-JP", "EUC-JP",
-         QByteArray("<p>\x8F\xB0\xA1\x8F\xB0\xA9\xAD\xF0</p>\n<a href=\"old.htm\">"
-                    "\xC6\xFC</a>\n<p>\x8F\xB0\xA9</p>\n")},
-    };
-    return pages;
-}
+using handmade::Page;
 
 }  // namespace
 
 // The pages above are changed by a whole-page encode: the test is only as
 // strong as that.
 TEST(PageSplice, TheHandMadePagesHoldCodesAWholeEncodeChanges) {
-    for (const HandMade& page : handMade()) {
-        const PageCharSet set = setOf(page.icu);
+    for (const Page& page : handmade::pages()) {
+        const PageCharSet set = setOf(page.name);
         const QString text = decoded(set, page.bytes);
         ASSERT_NE(text, QStringLiteral("<not valid>")) << page.name;
         const PageEncoded whole = PageCharSets::encode(set, text);
@@ -62,45 +34,48 @@ TEST(PageSplice, TheHandMadePagesHoldCodesAWholeEncodeChanges) {
 }
 
 TEST(PageSplice, AnEditChangesOnlyTheBytesOfWhatChanged) {
-    for (const HandMade& page : handMade()) {
-        const PageCharSet set = setOf(page.icu);
+    for (const Page& page : handmade::pages()) {
+        const PageCharSet set = setOf(page.name);
         const QString oldText = decoded(set, page.bytes);
-        const qsizetype at = page.bytes.indexOf("old.htm");
+        const qsizetype at = page.bytes.indexOf("intro.htm");
 
         // An ASCII change: exactly those bytes.
         QString newText = oldText;
-        newText.replace(QStringLiteral("old.htm"), QStringLiteral("brand new.htm"));
+        newText.replace(QStringLiteral("intro.htm"), QStringLiteral("brand new.htm"));
         PageEncoded out = PageSplice::splice(page.bytes, set, oldText, newText);
         ASSERT_TRUE(out.ok) << page.name;
         QByteArray expected = page.bytes;
-        expected.replace(at, 3, "brand new");
+        expected.replace(at, 5, "brand new");
         EXPECT_EQ(out.bytes, expected) << page.name;
 
         // Typing a Japanese or Chinese word into the link: everything
         // before and after the change stays as it was.
         newText = oldText;
-        const QString word = QString::fromUtf8(page.icu == QByteArray("Big5") ? "中文" : "日本");
-        newText.insert(oldText.indexOf(QStringLiteral("old.htm")) + 3, word);
+        const QString word = QString::fromUtf8(page.name == QByteArray("Big5") ? "中文" : "日本");
+        newText.insert(oldText.indexOf(QStringLiteral("intro.htm")) + 5, word);
         out = PageSplice::splice(page.bytes, set, oldText, newText);
         ASSERT_TRUE(out.ok) << page.name;
-        EXPECT_TRUE(out.bytes.startsWith(page.bytes.left(at + 3))) << page.name;
-        EXPECT_TRUE(out.bytes.endsWith(page.bytes.mid(at + 3))) << page.name;
+        EXPECT_TRUE(out.bytes.startsWith(page.bytes.left(at + 5))) << page.name;
+        EXPECT_TRUE(out.bytes.endsWith(page.bytes.mid(at + 5))) << page.name;
         EXPECT_EQ(decoded(set, out.bytes), newText) << page.name;
 
         // Deleting the whole first paragraph keeps the rest.
-        const qsizetype paragraph = oldText.indexOf(QLatin1Char('\n')) + 1;
-        newText = oldText.mid(paragraph);
+        const qsizetype tagEnd = oldText.indexOf(QLatin1Char('\n')) + 1;
+        const qsizetype paragraph = oldText.indexOf(QLatin1Char('\n'), tagEnd) + 1;
+        newText = oldText.left(tagEnd) + oldText.mid(paragraph);
         out = PageSplice::splice(page.bytes, set, oldText, newText);
         ASSERT_TRUE(out.ok) << page.name;
         EXPECT_EQ(decoded(set, out.bytes), newText) << page.name;
-        EXPECT_TRUE(out.bytes.endsWith(page.bytes.mid(page.bytes.indexOf('\n') + 1)))
+        const qsizetype byteTagEnd = page.bytes.indexOf('\n') + 1;
+        EXPECT_EQ(out.bytes, page.bytes.left(byteTagEnd) +
+                                 page.bytes.mid(page.bytes.indexOf('\n', byteTagEnd) + 1))
             << page.name;
     }
 }
 
 TEST(PageSplice, ReplacingRangesKeepsTheBytesBetweenThem) {
-    for (const HandMade& page : handMade()) {
-        const PageCharSet set = setOf(page.icu);
+    for (const Page& page : handmade::pages()) {
+        const PageCharSet set = setOf(page.name);
         const QString oldText = decoded(set, page.bytes);
         // Every "p" tag name becomes "div"; the codes between stay.
         QList<PageSplice::Range> ranges;
@@ -179,4 +154,39 @@ TEST(PageSplice, RefusesWhatTheSetCannotHoldAndEncodesTheWholeTextWhenTheBytesDo
     const PageEncoded whole = PageSplice::splice(bytes, sjis, other, other + "x");
     ASSERT_TRUE(whole.ok);
     EXPECT_EQ(whole.bytes, QByteArray("<p>other</p>\nx"));
+}
+
+// The ranges between two texts always turn one into the other; changes
+// with unchanged text between them give a range each, even in a long page
+// with many changes (a Replace All).
+TEST(PageSplice, ChangedRangesFindEachChangeAlone) {
+    QString page;
+    for (int i = 0; i < 20000; ++i)
+        page += QStringLiteral("<tr><td><a href=\"intro.htm\">Row %1</a></td></tr>\n").arg(i);
+    QString changed = page;
+    changed.replace(QStringLiteral("intro.htm"), QStringLiteral("guide/start.htm"));
+    QElapsedTimer timer;
+    timer.start();
+    const QList<PageSplice::Range> ranges = PageSplice::changedRanges(page, changed);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(ranges.size(), 20000);
+    EXPECT_EQ(PageSplice::applied(page, ranges), changed);
+    for (const PageSplice::Range& r : ranges)
+        EXPECT_LE(r.length, 9);
+
+    const std::pair<QString, QString> cases[] = {
+        {"", "abc"},
+        {"abc", ""},
+        {"same", "same"},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaXaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {"one two three four five six seven eight nine ten eleven twelve",
+         "one 2 three four five six seven 8 nine ten eleven twelve thirteen"},
+        {QString::fromUtf8("a\xF0\x9F\x98\x80 and more text here to find again"),
+         QString::fromUtf8("a\xF0\x9F\x98\x81 and more text here to find again")},
+        {"abcdefghijklmnopqrstuvwxyz", "zyxwvutsrqponmlkjihgfedcba"},
+    };
+    for (const auto& [from, to] : cases)
+        EXPECT_EQ(PageSplice::applied(from, PageSplice::changedRanges(from, to)), to)
+            << from.toStdString();
 }

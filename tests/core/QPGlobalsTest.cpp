@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <unistd.h>
 
@@ -398,7 +399,8 @@ TEST(QtAlert, EscapeAndReturnInTheRealMessageBox) {
         int expected;
     };
     const Case cases[] = {
-        {2, Qt::Key_Escape, 2}, {3, Qt::Key_Escape, 2}, {4, Qt::Key_Escape, 2},
+        // Escape answers "Don't Rename", "Don't Move", "Don't Delete" (3), never "No".
+        {2, Qt::Key_Escape, 3}, {3, Qt::Key_Escape, 3}, {4, Qt::Key_Escape, 3},
         {7, Qt::Key_Escape, 2}, {0, Qt::Key_Escape, 2}, {1, Qt::Key_Return, 1},
         {7, Qt::Key_Return, 1}, {2, Qt::Key_Enter, 1},
     };
@@ -413,4 +415,42 @@ TEST(QtAlert, EscapeAndReturnInTheRealMessageBox) {
     pressInNextBox(Qt::Key_Escape, &buttons);
     QPGlobals::AlertWarning("Warning", "Detail");
     EXPECT_EQ(buttons, QStringList{"OK"});
+}
+
+// Escape and the close button choose the answer that changes nothing, in
+// every style: never "No" (go on without checking links), never "Don't
+// Save"; in the scripted prompts and in the real box alike.
+TEST(AlertChoice, EscapeAndCloseNeverChooseTheDestructiveAnswer) {
+    struct Row {
+        int style;
+        int answer;
+        const char* button;
+    };
+    const Row rows[] = {
+        {0, 2, "Cancel"},       {1, 2, "Cancel"},     {2, 3, "Don't Rename"},
+        {3, 3, "Don't Move"},   {4, 3, "Don't Delete"}, {5, 2, "Cancel"},
+        {6, 2, "Cancel"},       {7, 2, "Cancel"},     {8, 2, "Cancel"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.style);
+        ScriptedPrompts prompts;
+        prompts.answer(ScriptedPrompts::Escape);
+        EXPECT_EQ(QPGlobals::AlertChoice("Question?", "Detail.", row.style), row.answer);
+        const Prompts::Alert alert = prompts.alerts().at(0);
+
+        for (const bool byClose : {false, true}) {
+            std::unique_ptr<QMessageBox> box(QtPrompts::buildAlert(alert));
+            box->show();
+            if (byClose) {
+                box->close();
+            } else {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(box.get(), &escape);
+            }
+            ASSERT_NE(box->clickedButton(), nullptr);
+            EXPECT_EQ(box->clickedButton()->text(), row.button) << "close " << byClose;
+            EXPECT_EQ(box->clickedButton()->property("qpAnswer").toInt(), row.answer);
+            EXPECT_EQ(box->buttonRole(box->clickedButton()), QMessageBox::RejectRole);
+        }
+    }
 }

@@ -585,3 +585,26 @@ TEST_F(SourceFileOpsTest, MediaOpensInTheMediaWindowElseWithTheSystem) {
 }
 
 }  // namespace
+
+// Escape (and the close button) on the delete, rename and move questions
+// answers "Don't ...": the file stays where it was, links are not offered.
+TEST_F(SourceFileOpsTest, EscapeOnAFileQuestionChangesNothing) {
+    file("page.htm", "kept");
+    file("sub/other.htm");
+    ScriptedPrompts prompts;
+    prompts.answer(ScriptedPrompts::Escape);
+    EXPECT_FALSE(ops.SourceFileDelete(at("page.htm")));
+    prompts.answer(ScriptedPrompts::Escape);
+    EXPECT_EQ(ops.finishRename(at("page.htm"), "page.htm", "renamed.htm").outcome,
+              SourceFileOps::RenameResult::Cancelled);
+    prompts.answer(ScriptedPrompts::Escape);
+    EXPECT_FALSE(ops.SourceFileMove(at("page.htm")).moved);
+    prompts.answer(ScriptedPrompts::Escape);
+    EXPECT_FALSE(ops.DragToFolder(at("page.htm"), at("sub")).moved);
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(prompts.alerts().size(), 4u);
+    EXPECT_EQ(testfiles::read(at("page.htm")), "kept");
+    EXPECT_EQ(entries(), QStringList({"page.htm", "sub"}));
+    EXPECT_EQ(entries("sub"), QStringList{"other.htm"});
+    EXPECT_TRUE(links.empty());
+}

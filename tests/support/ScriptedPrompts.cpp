@@ -61,7 +61,7 @@ int ScriptedPrompts::alert(const Alert& alert) {
     if (!next(a, ("alert \"" + alert.message.toStdString() + "\"").c_str()))
         return 0;
     if (const int* button = std::get_if<int>(&a))
-        return *button;
+        return *button == Escape ? escapeAnswer(alert) : *button;
     ADD_FAILURE() << "alert answered with a non-integer answer";
     return 0;
 }

@@ -32,6 +32,8 @@ public:
     // Queue answers: an alert button number, a path, several paths, or a
     // callback that drives a modal window and returns its result.
     ScriptedPrompts& answer(int button);
+    // The alert is answered as Escape (or the close button) answers it.
+    static constexpr int Escape = -1;
     ScriptedPrompts& answer(const QString& path);
     ScriptedPrompts& answer(const QStringList& paths);
     ScriptedPrompts& answer(ModalScript script);

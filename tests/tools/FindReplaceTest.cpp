@@ -2,6 +2,7 @@
 #include "tools/ToolTestSupport.h"
 
 #include "core/TextEncoding.h"
+#include "support/HandMadePages.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QDir>
@@ -333,3 +334,18 @@ TEST(DocumentFinder, ReplaceAllInTheSelectionChangesOnlyTheRange) {
 }
 
 }  // namespace
+
+// Replace All changes the bytes of each match and nothing else, whatever
+// codes the page's set has for the text around them.
+TEST_F(ProjectFinderTest, ReplaceAllKeepsEveryByteOutsideTheMatches) {
+    for (const handmade::Page& page : handmade::pages())
+        write(src + "/" + page.name + ".htm", page.bytes);
+    finder.sourceFilesOnly = true;
+    finder.texts = texts("<p>", "<p class=\"note\">");
+    finder.replaceAll();
+    for (const handmade::Page& page : handmade::pages()) {
+        QByteArray expected = page.bytes;
+        expected.replace("<p>", "<p class=\"note\">");
+        EXPECT_EQ(read(src + "/" + page.name + ".htm"), expected) << page.name;
+    }
+}

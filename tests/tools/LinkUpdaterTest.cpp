@@ -3,6 +3,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/TextEncoding.h"
+#include "support/HandMadePages.h"
 
 #include <QDir>
 #include <QFile>
@@ -487,3 +488,18 @@ TEST_F(LinkUpdaterTest, AStopAtAYieldEndsThePassKeepingWhatItRewrote) {
 }
 
 }  // namespace
+
+// A link update changes the bytes of the link and nothing else, whatever
+// codes the page's set has for the text around it.
+TEST_F(LinkUpdaterTest, AnUpdateKeepsEveryByteOutsideTheLinks) {
+    for (const handmade::Page& page : handmade::pages())
+        write(src + "/" + page.name + ".htm", page.bytes);
+
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "guide/start.htm");
+
+    for (const handmade::Page& page : handmade::pages()) {
+        QByteArray expected = page.bytes;
+        expected.replace("\"intro.htm\"", "\"guide/start.htm\"");
+        EXPECT_EQ(read(src + "/" + page.name + ".htm"), expected) << page.name;
+    }
+}
