@@ -134,6 +134,9 @@ struct TempFile {
         const QFileInfo info(file);
         folder = QFile::encodeName(info.absolutePath());
         target = QFile::encodeName(file);
+        // A file the user may not write is not replaced behind its back.
+        if (::access(target.constData(), F_OK) == 0 && ::access(target.constData(), W_OK) != 0)
+            return false;
         if (!namedOnly && step(AtomicWriteStep::CreateUnnamed))
             fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (killed)
