@@ -1,5 +1,7 @@
 // Times the link updater's check and update passes for a page renamed in a
-// generated source folder. Prints "ours: N ms" and the log's size.
+// generated source folder. Prints "ours: N ms" and the log's size. With
+// QP_BENCH_UPDATE_MARK set, that file is created as the update pass begins
+// (the kill trial aims its kills at the update pass).
 #include "tools/LinkUpdater.h"
 
 #include <QCoreApplication>
@@ -42,6 +44,12 @@ int main(int argc, char** argv) {
     clock.start();
     up.check();
     const qint64 checked = clock.elapsed();
+    const QString mark = qEnvironmentVariable("QP_BENCH_UPDATE_MARK");
+    if (!mark.isEmpty()) {
+        QFile marker(mark);
+        if (!marker.open(QIODevice::WriteOnly))
+            return 1;
+    }
     up.update();
     const qint64 ms = clock.elapsed();
     std::printf("ours: %lld ms\nlog lines: %d, errors: %d; check pass %lld ms\n",

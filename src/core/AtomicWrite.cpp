@@ -5,12 +5,15 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -291,7 +294,8 @@ QStringList AtomicWriteBatch::commit() {
     std::set<dev_t> synced;
     std::set<QByteArray> folders;
     for (const Private::Staged& s : staged) {
-        folders.insert(s.folder);
+        if (!folders.insert(s.folder).second)
+            continue;
         struct stat st {};
         if (::stat(s.folder.constData(), &st) != 0 || !synced.insert(st.st_dev).second)
             continue;
@@ -301,17 +305,32 @@ QStringList AtomicWriteBatch::commit() {
             ::close(fd);
         }
     }
+    // The renames run side by side: each waits on the file system's journal,
+    // and waiting together costs little more than waiting once.
+    std::vector<int> codes(staged.size(), 0);
+    for (size_t i = 0; i < staged.size(); ++i)
+        codes[i] = fault(AtomicWriteStep::Rename);
+    std::atomic<size_t> next{0};
+    const auto renameSome = [&] {
+        for (size_t i = next++; i < staged.size(); i = next++)
+            if (codes[i] == 0 &&
+                ::rename(staged[i].name.constData(), staged[i].target.constData()) != 0)
+                codes[i] = errno;
+    };
+    std::vector<std::thread> helpers;
+    const size_t helperCount = std::min<size_t>(15, staged.size() / 64);
+    for (size_t i = 0; i < helperCount; ++i)
+        helpers.emplace_back(renameSome);
+    renameSome();
+    for (std::thread& helper : helpers)
+        helper.join();
     QStringList failures;
-    for (const Private::Staged& s : staged) {
-        int code = fault(AtomicWriteStep::Rename);
-        if (code == 0 && ::rename(s.name.constData(), s.target.constData()) != 0)
-            code = errno;
-        if (code == QPGlobals::AtomicWriteKilled)
+    for (size_t i = 0; i < staged.size(); ++i) {
+        const int code = codes[i];
+        if (code == 0 || code == QPGlobals::AtomicWriteKilled)
             continue;
-        if (code != 0) {
-            ::unlink(s.name.constData());
-            failures << s.path + QStringLiteral(": ") + reason(code);
-        }
+        ::unlink(staged[i].name.constData());
+        failures << staged[i].path + QStringLiteral(": ") + reason(code);
     }
     for (const QByteArray& folder : folders)
         syncFolder(folder);

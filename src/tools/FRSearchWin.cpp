@@ -7,6 +7,7 @@
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
 #include "editor/control/CodeEditField.h"
+#include "tools/CancelKey.h"
 #include "tools/ToolTurn.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ FRSearchWin::FRSearchWin(QWidget* parent) : QDialog(parent) {
     FindLabel->setGeometry(12, 14, 254, 16);
     FindField = new QPlainTextEdit(this);
     FindField->setGeometry(12, 34, 254, 52);
+    FindField->setTabChangesFocus(true);
     FindBtn = new QPushButton(QStringLiteral("Find"), this);
     FindBtn->setGeometry(278, 34, 110, 20);
     FindAllBtn = new QPushButton(QStringLiteral("Find All"), this);
@@ -56,6 +58,7 @@ FRSearchWin::FRSearchWin(QWidget* parent) : QDialog(parent) {
     ReplaceLabel->setGeometry(12, 98, 254, 16);
     ReplaceField = new QPlainTextEdit(this);
     ReplaceField->setGeometry(12, 118, 254, 52);
+    ReplaceField->setTabChangesFocus(true);
     ReplaceBtn = new QPushButton(QStringLiteral("Replace"), this);
     ReplaceBtn->setGeometry(278, 118, 110, 20);
     ReplaceAllBtn = new QPushButton(QStringLiteral("Replace All"), this);
@@ -393,4 +396,12 @@ void FRSearchWin::OpenResFile(const QString& file) {
                         QStringLiteral(") not found in editor dictionary.");
         Prompts::current().alert(alert);
     }
+}
+
+void FRSearchWin::keyPressEvent(QKeyEvent* event) {
+    if (isCancelKey(event)) {
+        CancelBtn_Action();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "app/ButtonRow.h"
 #include "core/Prompts.h"
+#include "tools/CancelKey.h"
 #include "tools/ToolTurn.h"
 
 #include <QApplication>
@@ -24,7 +25,10 @@ LinkManWin::LinkManWin(QWidget* parent) : QDialog(parent) {
     resize(400, 300);
 
     StatusLabel = new QLabel(QStringLiteral("Checking Links..."), this);
-    StatusLabel->setGeometry(12, 14, 376, 16);
+    // Two lines tall, so the longest message wraps instead of being cut.
+    StatusLabel->setGeometry(12, 4, 376, 30);
+    StatusLabel->setWordWrap(true);
+    StatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont labelFont = StatusLabel->font();
     labelFont.setPixelSize(12);
     StatusLabel->setFont(labelFont);
@@ -35,7 +39,9 @@ LinkManWin::LinkManWin(QWidget* parent) : QDialog(parent) {
     StatusProgress->setValue(0);
     StatusProgress->setTextVisible(false);
 
+    // Only shown: Return in it presses the default button.
     LogField = new QPlainTextEdit(this);
+    LogField->setReadOnly(true);
     LogField->setGeometry(12, 62, 376, 188);
     QFont logFont(QStringLiteral("Verdana"));
     logFont.setPixelSize(11);
@@ -57,6 +63,7 @@ LinkManWin::LinkManWin(QWidget* parent) : QDialog(parent) {
     row->add(UpdateBtn, QDialogButtonBox::AcceptRole);
     connect(UpdateBtn, &QPushButton::clicked, this, &LinkManWin::UpdateBtn_Action);
     connect(CancelBtn, &QPushButton::clicked, this, &LinkManWin::CancelBtn_Action);
+    UpdateBtn->setFocus();
 }
 
 LinkManWin::~LinkManWin() {
@@ -168,6 +175,7 @@ void LinkManWin::runPass(bool update) {
     StatusProgress->setValue(0);
     CancelBtn->setEnabled(true);
     UpdateBtn->setEnabled(true);
+    UpdateBtn->setFocus();
     if (update) {
         setStatus(up->errorLogged
                       ? QStringLiteral("Not all affected links could be updated. See the errors in the log.")
@@ -180,4 +188,12 @@ void LinkManWin::runPass(bool update) {
         setStatus(QStringLiteral("No affected links found. No update needed."), true);
         UpdateBtn->setText(QStringLiteral("Done"));
     }
+}
+
+void LinkManWin::keyPressEvent(QKeyEvent* event) {
+    if (isCancelKey(event)) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

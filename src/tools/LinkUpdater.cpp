@@ -25,19 +25,45 @@ bool pathChar(QChar c) {
     }
 }
 
-// The next whole-path occurrence of `path` in `text` at or after `from`.
-qsizetype nextReference(const QString& text, const QString& path, qsizetype from) {
+// A "." that ends a sentence rather than continuing a path.
+bool sentenceDot(const QString& text, qsizetype at) {
+    if (text[at] != QLatin1Char('.'))
+        return false;
+    const qsizetype next = at + 1;
+    return next >= text.size() || text[next].isSpace() || text[next] == QLatin1Char('"') ||
+           text[next] == QLatin1Char('\'') || text[next] == QLatin1Char('<');
+}
+
+// A whole-path reference in a page's text: [at, end) holds the path, and
+// [lead, at) the "./" segments written in front of it.
+struct Reference {
+    qsizetype lead = -1;
+    qsizetype at = -1;
+    qsizetype end = -1;
+    bool found() const { return at >= 0; }
+};
+
+// The next whole-path reference to `path` in `text` at or after `from`. A
+// path ending in "/" is a folder: every path under it is a reference.
+Reference nextReference(const QString& text, const QString& path, qsizetype from) {
     if (path.isEmpty())
-        return -1;
+        return {};
+    const bool folder = path.endsWith(QLatin1Char('/'));
     while ((from = text.indexOf(path, from, Qt::CaseSensitive)) >= 0) {
+        qsizetype lead = from;
+        // A "./" in front belongs to the reference; the "./" ending a "../" does not.
+        while (lead >= 2 && text[lead - 2] == QLatin1Char('.') && text[lead - 1] == QLatin1Char('/') &&
+               (lead == 2 || text[lead - 3] != QLatin1Char('.')))
+            lead -= 2;
         const qsizetype after = from + path.size();
-        const bool freeBefore = from == 0 || !pathChar(text[from - 1]);
-        const bool freeAfter = after >= text.size() || !pathChar(text[after]);
+        const bool freeBefore = lead == 0 || !pathChar(text[lead - 1]);
+        const bool freeAfter = folder || after >= text.size() || !pathChar(text[after]) ||
+                               sentenceDot(text, after);
         if (freeBefore && freeAfter)
-            return from;
+            return {lead, from, after};
         ++from;
     }
-    return -1;
+    return {};
 }
 
 // Where the "#..." or "?..." suffix of a deleted reference ends.
@@ -50,6 +76,27 @@ qsizetype suffixEnd(const QString& text, qsizetype at) {
         ++at;
     }
     return at;
+}
+
+// A folder's path ends with "/", so that every path under it starts with it.
+QString asFolder(const QString& path, bool folder) {
+    if (!folder || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+// The path from the page at `from` to `to`, both relative to the source
+// folder.
+QString relativePath(const QString& from, const QString& to) {
+    QStringList here = from.split(QLatin1Char('/'));
+    here.removeLast();
+    const QStringList there = to.split(QLatin1Char('/'));
+    qsizetype common = 0;
+    while (common < here.size() && common + 1 < there.size() && here[common] == there[common])
+        ++common;
+    const QString path = QStringLiteral("../").repeated(here.size() - common) +
+                         there.mid(common).join(QLatin1Char('/'));
+    return path.isEmpty() ? QStringLiteral("./") : path;
 }
 
 bool isPageName(const QString& name) {
@@ -74,14 +121,18 @@ QByteArray asciiOf(const QString& text) {
 
 }  // namespace
 
+bool LinkUpdater::changedFolder() const {
+    return thischange != LinkChangeDelete && QFileInfo(newsource).isDir();
+}
+
 QString LinkUpdater::oldPath() const {
-    return QPGlobals::EncodeSourcePath(origsource, sourcewell);
+    return asFolder(QPGlobals::EncodeSourcePath(origsource, sourcewell), changedFolder());
 }
 
 QString LinkUpdater::newPath() const {
     if (thischange == LinkChangeDelete)
         return kDeleted;
-    return QPGlobals::EncodeSourcePath(newsource, sourcewell);
+    return asFolder(QPGlobals::EncodeSourcePath(newsource, sourcewell), changedFolder());
 }
 
 QString LinkUpdater::enterFolder(const QString& path, const QString& key) {
@@ -97,6 +148,8 @@ QString LinkUpdater::rewriteSource(const QString& source, const QString& oldPath
                                    const QString& newPath) {
     if (oldPath.isEmpty() || !source.startsWith(oldPath))
         return {};
+    if (oldPath.endsWith(QLatin1Char('/')))
+        return newPath == kDeleted ? kDeleted : newPath + source.mid(oldPath.size());
     if (source.size() == oldPath.size())
         return newPath;
     const QChar next = source[oldPath.size()];
@@ -108,28 +161,37 @@ QString LinkUpdater::rewriteSource(const QString& source, const QString& oldPath
 }
 
 bool LinkUpdater::containsReference(const QString& text, const QString& oldPath) {
-    return nextReference(text, oldPath, 0) >= 0;
+    return nextReference(text, oldPath, 0).found();
 }
 
 int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QString& newPath,
                              bool deletion) {
-    qsizetype at = nextReference(text, oldPath, 0);
-    if (at < 0)
+    Reference ref = nextReference(text, oldPath, 0);
+    if (!ref.found())
         return 0;
+    const bool folder = oldPath.endsWith(QLatin1Char('/'));
     QString out;
     out.reserve(text.size() + 64);
     qsizetype done = 0;
     int count = 0;
-    while (at >= 0) {
-        qsizetype end = at + oldPath.size();
-        if (deletion && end < text.size() &&
-            (text[end] == QLatin1Char('#') || text[end] == QLatin1Char('?')))
-            end = suffixEnd(text, end);
-        out.append(QStringView(text).mid(done, at - done));
+    while (ref.found()) {
+        // A deleted target takes its "./", the rest of its path and its
+        // "#..." or "?..." with it.
+        qsizetype start = ref.at;
+        qsizetype end = ref.end;
+        if (deletion) {
+            start = ref.lead;
+            if (folder || (end < text.size() &&
+                           (text[end] == QLatin1Char('#') || text[end] == QLatin1Char('?'))))
+                end = suffixEnd(text, end);
+            if (end > ref.end && sentenceDot(text, end - 1))
+                --end;
+        }
+        out.append(QStringView(text).mid(done, start - done));
         out.append(newPath);
         done = end;
         ++count;
-        at = nextReference(text, oldPath, end);
+        ref = nextReference(text, oldPath, end);
     }
     out.append(QStringView(text).mid(done));
     text = std::move(out);
@@ -150,19 +212,47 @@ bool LinkUpdater::NonRelCheck(const QString& link) {
 
 QString LinkUpdater::rebaseLink(const QString& link, const QString& oldPath,
                                 const QString& newPath) {
+    return rebaseLink(link, oldPath, newPath, oldPath, newPath);
+}
+
+QString LinkUpdater::rebaseLink(const QString& link, const QString& oldPath, const QString& newPath,
+                                const QString& movedOld, const QString& movedNew) {
     const QString up = QStringLiteral("../");
     const int climbs = int(link.count(up));
     QString rest = link;
     rest.remove(up);
     const QStringList names = oldPath.split(QLatin1Char('/'));
     const int keep = int(oldPath.count(QLatin1Char('/'))) - climbs;
-    QString out = up.repeated(newPath.count(QLatin1Char('/')));
+    QString prefix;
     for (int i = 0; i < keep; ++i)
-        out += names[i] + QLatin1Char('/');
-    return out + rest;
+        prefix += names[i] + QLatin1Char('/');
+
+    if (keep >= 0) {
+        // A target that moved too (the page itself, or a page of a moved
+        // folder) is reached from where both are now.
+        qsizetype cut = 0;
+        while (cut < rest.size() && rest[cut] != QLatin1Char('#') && rest[cut] != QLatin1Char('?'))
+            ++cut;
+        if (cut == 0 && climbs == 0)
+            return link;  // "?..." on the page itself
+        const QString target = prefix + rest.left(cut);
+        QString moved;
+        if (target == movedOld)
+            moved = movedNew;
+        else if (movedOld.endsWith(QLatin1Char('/')) && target.startsWith(movedOld))
+            moved = movedNew + target.mid(movedOld.size());
+        if (!moved.isNull())
+            return relativePath(newPath, moved) + rest.mid(cut);
+    }
+    return up.repeated(newPath.count(QLatin1Char('/'))) + prefix + rest;
 }
 
 int LinkUpdater::rebaseLinks(QString& text, const QString& oldPath, const QString& newPath) {
+    return rebaseLinks(text, oldPath, newPath, oldPath, newPath);
+}
+
+int LinkUpdater::rebaseLinks(QString& text, const QString& oldPath, const QString& newPath,
+                             const QString& movedOld, const QString& movedNew) {
     const QString attribute = QStringLiteral("href=\"");
     int count = 0;
     qsizetype from = 0;
@@ -175,7 +265,7 @@ int LinkUpdater::rebaseLinks(QString& text, const QString& oldPath, const QStrin
         ++count;
         const QString link = text.mid(start, end - start);
         if (!link.isEmpty() && !NonRelCheck(link)) {
-            const QString rebased = rebaseLink(link, oldPath, newPath);
+            const QString rebased = rebaseLink(link, oldPath, newPath, movedOld, movedNew);
             text.replace(start, end - start, rebased);
             end = start + rebased.size();
         }
@@ -219,6 +309,25 @@ void LinkUpdater::pass(bool update) {
     if (clearLog)
         clearLog();
     log(QStringLiteral("TABLE OF CONTENTS:"));
+    // The pass's rewrites are made durable together as it ends, however it
+    // ends.
+    PageWriter writer;
+    m_writer = &writer;
+    m_movedPage = thischange == LinkChangeMove ? QFileInfo(seldoc).canonicalFilePath() : QString();
+    walk(update);
+    if (m_movedRewrite) {
+        // The pass stopped before the moved page's own links.
+        const auto [page, text] = *std::exchange(m_movedRewrite, std::nullopt);
+        writePage(seldoc, page, text, QFileInfo(seldoc).fileName());
+    }
+    for (const QString& name : writer.finish())
+        error(name);
+    m_writer = nullptr;
+    if (!stopped)
+        setProgress(0, 100);
+}
+
+void LinkUpdater::walk(bool update) {
     try {
         const QString from = oldPath();
         const QString to = newPath();
@@ -256,7 +365,13 @@ void LinkUpdater::pass(bool update) {
     } catch (const std::exception& e) {
         error(QString::fromUtf8(e.what()));
     }
-    setProgress(0, 100);
+}
+
+ToolFiles::Written LinkUpdater::writePage(const QString& path, const ToolPage& page,
+                                          const QString& text, const QString& failName) {
+    if (m_writer)
+        return m_writer->write(path, page, text, pages, failName);
+    return ToolFiles::write(path, page, text, pages);
 }
 
 void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
@@ -271,14 +386,12 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
     setProgress(0, count);
     const bool deletion = thischange == LinkChangeDelete;
     const QByteArray needle = asciiOf(oldPath);
-    // The folder's rewrites are written meanwhile; a failed one is reported
-    // as the folder's failure once they are done.
-    PageWriter writer;
+    const QString movedFolder = thischange == LinkChangeMove && QFileInfo(seldoc).isDir()
+                                    ? QFileInfo(seldoc).canonicalFilePath()
+                                    : QString();
+    // A rewrite that fails once the pass ends is reported as its folder's
+    // failure then.
     bool folderFailed = false;
-    const auto endFolder = [&] {
-        if (!writer.finish().isEmpty() || folderFailed)
-            error(here.fileName());
-    };
     for (int i = 1; i <= count; ++i) {
         const QFileInfo& item = items[i - 1];
         const QString name = item.fileName();
@@ -286,6 +399,9 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
             // hidden items and links: passed over
         } else if (!item.exists()) {
             error(name);
+        } else if (item.isDir() && !movedFolder.isEmpty() &&
+                   item.canonicalFilePath() == movedFolder) {
+            // a moved folder's pages are re-based as a whole afterwards
         } else if (item.isDir()) {
             const QString key = QPGlobals::EncodeSourcePath(name);
             SearchFiles(item.filePath(), enterFolder(oldPath, key),
@@ -304,10 +420,18 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
                     matchesfound = true;
                     log(QStringLiteral("...") + name);
                     if (update) {
-                        const ToolPage page{true, read.set, read.text, bytes};
+                        const ToolPage page{true, read.set, read.text, std::move(bytes)};
                         rewriteText(read.text, oldPath, newPath, deletion);
+                        // The moved page is written once, with its own links re-based.
+                        if (!m_movedPage.isEmpty() && item.canonicalFilePath() == m_movedPage) {
+                            m_movedRewrite.emplace(page, read.text);
+                            setProgress(i, count);
+                            if (!turn())
+                                break;
+                            continue;
+                        }
                         const ToolFiles::Written written =
-                            writer.write(item.filePath(), page, read.text, pages);
+                            writePage(item.filePath(), page, read.text, here.fileName());
                         if (written == ToolFiles::Written::Unsaved)
                             error(name + QStringLiteral(" is open with unsaved changes"));
                         else if (written == ToolFiles::Written::Unencodable)
@@ -324,7 +448,8 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
         if (!turn())
             break;
     }
-    endFolder();
+    if (folderFailed)
+        error(here.fileName());
 }
 
 void LinkUpdater::SelFileLinks(const QString& oldPath, const QString& newPath, bool update) {
@@ -335,16 +460,48 @@ void LinkUpdater::SelFileLinks(const QString& oldPath, const QString& newPath, b
         error(page.fileName());
         return;
     }
-    if (ToolFiles::skipped(page) || page.isDir() || !isPageName(page.fileName()))
+    if (ToolFiles::skipped(page))
+        return;
+    if (page.isDir())
+        rebaseFolder(seldoc, oldPath, newPath, oldPath, newPath, update);
+    else
+        rebasePage(seldoc, oldPath, newPath, oldPath, newPath, update);
+}
+
+void LinkUpdater::rebaseFolder(const QString& folder, const QString& oldPath,
+                               const QString& newPath, const QString& movedOld,
+                               const QString& movedNew, bool update) {
+    for (const QFileInfo& item : listFolderSorted(folder)) {
+        if (ToolFiles::skipped(item))
+            continue;
+        const QString key = QPGlobals::EncodeSourcePath(item.fileName());
+        if (item.isDir())
+            rebaseFolder(item.filePath(), oldPath + key + QLatin1Char('/'),
+                         newPath + key + QLatin1Char('/'), movedOld, movedNew, update);
+        else
+            rebasePage(item.filePath(), oldPath + key, newPath + key, movedOld, movedNew, update);
+        if (!turn())
+            return;
+    }
+}
+
+void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const QString& newPath,
+                             const QString& movedOld, const QString& movedNew, bool update) {
+    const QFileInfo page(file);
+    if (!isPageName(page.fileName()))
         return;
     setProgress(0, 100);
-    const ToolPage read = ToolFiles::read(seldoc);
+    // The moved page as the source-file search left it, or as it is on disk.
+    std::optional<std::pair<ToolPage, QString>> rewritten;
+    if (m_movedRewrite && page.canonicalFilePath() == m_movedPage)
+        rewritten = std::exchange(m_movedRewrite, std::nullopt);
+    const ToolPage read = rewritten ? rewritten->first : ToolFiles::read(file);
     if (!read.ok) {
         error(page.fileName());
         return;
     }
-    QString text = read.text;
-    const int links = rebaseLinks(text, oldPath, newPath);
+    QString text = rewritten ? rewritten->second : read.text;
+    const int links = rebaseLinks(text, oldPath, newPath, movedOld, movedNew);
     if (links > 0) {
         matchesfound = true;
         setProgress(links, 100);
@@ -353,7 +510,7 @@ void LinkUpdater::SelFileLinks(const QString& oldPath, const QString& newPath, b
         log(QStringLiteral("...") + page.fileName());
     if (!update || text == read.text)
         return;
-    switch (ToolFiles::write(seldoc, read, text, pages)) {
+    switch (writePage(file, read, text, page.fileName())) {
     case ToolFiles::Written::Done:
         break;
     case ToolFiles::Written::Unsaved:

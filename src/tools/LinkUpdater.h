@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
+#include <utility>
 
 // The link updater's work without its window: the check pass lists, and the
 // update pass rewrites, every table-of-contents source and every page that
@@ -33,7 +35,10 @@ public:
     std::function<void(const QString& line)> logLine;
     OpenPages pages = OpenPages::codeWindows();
 
-    // The changed file's source before and after; "#" after a deletion.
+    // Whether the renamed or moved item is a folder.
+    bool changedFolder() const;
+    // The changed file's source before and after; "#" after a deletion. A
+    // folder's ends with "/".
     QString oldPath() const;
     QString newPath() const;
 
@@ -51,17 +56,26 @@ public:
     static QString rewriteSource(const QString& source, const QString& oldPath,
                                  const QString& newPath);
     // Every whole-path reference to the old path in a page's text replaced;
-    // the number replaced (0: the text is unchanged).
+    // the number replaced (0: the text is unchanged). A leading "./" belongs
+    // to a reference, a "." ending a sentence does not; an old path ending in
+    // "/" (a folder) refers to every path under it.
     static int rewriteText(QString& text, const QString& oldPath, const QString& newPath,
                            bool deletion);
     static bool containsReference(const QString& text, const QString& oldPath);
     // Links that re-basing leaves alone.
     static bool NonRelCheck(const QString& link);
-    // A relative link of a page moved from oldPath to newPath, re-based.
+    // A relative link of a page moved from oldPath to newPath, re-based. A
+    // link to a target that moved along (from movedOld to movedNew: the page
+    // itself, or anything under a moved folder, whose paths end in "/") leads
+    // from the page to where that target is now.
     static QString rebaseLink(const QString& link, const QString& oldPath, const QString& newPath);
+    static QString rebaseLink(const QString& link, const QString& oldPath, const QString& newPath,
+                              const QString& movedOld, const QString& movedNew);
     // Every relative href="..." link of the text re-based; the number of
     // link attributes met.
     static int rebaseLinks(QString& text, const QString& oldPath, const QString& newPath);
+    static int rebaseLinks(QString& text, const QString& oldPath, const QString& newPath,
+                           const QString& movedOld, const QString& movedNew);
 
     // Walks a folder of pages (a method of the passes, public for tests).
     void SearchFiles(const QString& folder, const QString& oldPath, const QString& newPath,
@@ -70,6 +84,19 @@ public:
 
 private:
     void pass(bool update);
+    void walk(bool update);
+    // Through the pass's writer, or at once outside a pass.
+    ToolFiles::Written writePage(const QString& path, const ToolPage& page, const QString& text,
+                                 const QString& failName);
+    void rebaseFolder(const QString& folder, const QString& oldPath, const QString& newPath,
+                      const QString& movedOld, const QString& movedNew, bool update);
+    void rebasePage(const QString& file, const QString& oldPath, const QString& newPath,
+                    const QString& movedOld, const QString& movedNew, bool update);
+    PageWriter* m_writer = nullptr;
+    // A moved page's canonical path, and its rewrite by the source-file
+    // search (the page as read, the new text) until its links are re-based.
+    QString m_movedPage;
+    std::optional<std::pair<ToolPage, QString>> m_movedRewrite;
     void log(const QString& line);
     void error(const QString& name);
 };

@@ -4,6 +4,7 @@
 #include "core/PageSplice.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QThreadPool>
 #include <optional>
@@ -73,11 +74,13 @@ ToolFiles::Written ToolFiles::write(const QString& path, const ToolPage& page, c
 
 struct PageWriter::Shared {
     QThreadPool pool;
+    AtomicWriteBatch batch;
     QMutex lock;
-    QStringList failed;
+    QHash<QString, QString> names;  // the name to report for each staged path
+    QStringList failed;             // those names, for writes that failed
 };
 
-PageWriter::PageWriter() : m_shared(std::make_shared<Shared>()) {
+PageWriter::PageWriter() : m_shared(std::make_unique<Shared>()) {
     m_shared->pool.setMaxThreadCount(16);
 }
 
@@ -86,7 +89,7 @@ PageWriter::~PageWriter() {
 }
 
 ToolFiles::Written PageWriter::write(const QString& path, const ToolPage& page, const QString& text,
-                                     const OpenPages& pages) {
+                                     const OpenPages& pages, const QString& name) {
     // A page shown in a code window is written here, so the window reloads it.
     if (pages.stateOf(path) != OpenPages::State::NotOpen)
         return ToolFiles::write(path, page, text, pages);
@@ -94,20 +97,37 @@ ToolFiles::Written PageWriter::write(const QString& path, const ToolPage& page, 
     std::optional<QByteArray> bytes = encoded(page, text, failed);
     if (!bytes)
         return failed ? ToolFiles::Written::Failed : ToolFiles::Written::Unencodable;
-    std::weak_ptr<Shared> shared = m_shared;
-    m_shared->pool.start([shared, path, data = std::move(*bytes)] {
-        if (saveBytes(path, data))
+    {
+        QMutexLocker hold(&m_shared->lock);
+        m_shared->names.insert(path, name);
+    }
+    Shared* shared = m_shared.get();  // outlives the pool's tasks
+    m_shared->pool.start([shared, path, name, data = std::move(*bytes)] {
+        if (shared->batch.stage(path, data))
             return;
-        if (const auto s = shared.lock()) {
-            QMutexLocker hold(&s->lock);
-            s->failed << path;
-        }
+        QMutexLocker hold(&shared->lock);
+        if (!shared->failed.contains(name))
+            shared->failed << name;
     });
     return ToolFiles::Written::Done;
 }
 
 QStringList PageWriter::finish() {
     m_shared->pool.waitForDone();
+    const QStringList failures = m_shared->batch.commit();
     QMutexLocker hold(&m_shared->lock);
+    for (const QString& failure : failures) {
+        // "path: reason"; the path may hold ": " itself.
+        for (qsizetype at = failure.indexOf(QLatin1String(": ")); at >= 0;
+             at = failure.indexOf(QLatin1String(": "), at + 1)) {
+            const auto found = m_shared->names.constFind(failure.left(at));
+            if (found == m_shared->names.cend())
+                continue;
+            if (!m_shared->failed.contains(*found))
+                m_shared->failed << *found;
+            break;
+        }
+    }
+    m_shared->names.clear();
     return std::exchange(m_shared->failed, {});
 }

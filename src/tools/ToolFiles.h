@@ -74,10 +74,13 @@ Written write(const QString& path, const ToolPage& page, const QString& text,
 
 }  // namespace ToolFiles
 
-// Rewrites of one run: each page is checked and encoded on the calling
-// thread, and written through a save file by a small pool of workers that
-// own nothing but their own writes. `finish` waits for them and names the
-// files that could not be written; the destructor waits too.
+// Rewrites of one run, made durable together: each page is checked and
+// encoded on the calling thread and staged (written to a hidden temporary
+// file beside it, not yet synced) by a small pool of workers that own
+// nothing but their own writes. `finish` syncs every staged page at once,
+// puts each in place, and gives the names passed for the writes that
+// failed; until then every page is as it was, and what is not finished is
+// removed by the destructor.
 class PageWriter {
 public:
     PageWriter();
@@ -85,12 +88,13 @@ public:
     PageWriter(const PageWriter&) = delete;
     PageWriter& operator=(const PageWriter&) = delete;
 
-    // Done means queued (or written, for a page open in a code window).
+    // Done means staged (or written, for a page open in a code window).
+    // `name` is what finish reports when this write fails.
     ToolFiles::Written write(const QString& path, const ToolPage& page, const QString& text,
-                             const OpenPages& pages);
+                             const OpenPages& pages, const QString& name);
     QStringList finish();
 
 private:
     struct Shared;
-    std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<Shared> m_shared;
 };

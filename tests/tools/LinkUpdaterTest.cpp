@@ -1,11 +1,14 @@
 #include "tools/LinkUpdater.h"
 #include "tools/ToolTestSupport.h"
 
+#include "core/FileHelpers.h"
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using testfiles::read;
@@ -56,7 +59,7 @@ protected:
         if (kind == LinkUpdater::LinkChangeDelete)
             QFile::remove(oldAbs);
         else
-            QFile::rename(oldAbs, newAbs);
+            QDir().rename(oldAbs, newAbs);
         up.origsource = oldAbs;
         up.newsource = newAbs;
         up.thischange = kind;
@@ -192,6 +195,9 @@ TEST(LinkUpdaterRules, EnteringASubFolderRebasesByComponents) {
         {"api", "api/x.htm", "x.htm"},
         {"img", "../ref/x.htm", "../../ref/x.htm"},
         {"img", "#", "#"},
+        {"sub1", "sub1/", ""},
+        {"deep", "", "../"},
+        {"sub1", "../sub1/", "../../sub1/"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(LinkUpdater::enterFolder(row.path, row.key), row.inside) << row.key << " " << row.path;
@@ -217,6 +223,11 @@ TEST(LinkUpdaterRules, MovedPageLinksAreRebasedAndAbsoluteOnesKept) {
         {"tel:+123", "tel:+123"},
         {"data:text/plain,hi", "data:text/plain,hi"},
         {"file:///tmp/a.htm", "file:///tmp/a.htm"},
+        // Links to the moved page itself stay relative to it.
+        {"intro.htm#top", "intro.htm#top"},
+        {"intro.htm", "intro.htm"},
+        {"../guide/intro.htm?x", "intro.htm?x"},
+        {"?q=1", "?q=1"},
     };
     for (const auto& row : rows) {
         QString text = QString("<a href=\"%1\">x</a>").arg(row.link);
@@ -246,15 +257,153 @@ TEST(LinkUpdaterRules, PageTextMatchesWholePathsOnly) {
         {"my-intro.htm _intro.htm %intro.htm ~intro.htm", "my-intro.htm _intro.htm %intro.htm ~intro.htm"},
         {"intro.htm.bak intro.htm_", "intro.htm.bak intro.htm_"},
         {"(intro.htm) intro.htm", "(start.htm) start.htm"},
+        {"href=\"./intro.htm\" href=\"././intro.htm#a\"", "href=\"./start.htm\" href=\"././start.htm#a\""},
+        {"See intro.htm. Or intro.htm.\n'intro.htm.' <b>intro.htm.</b> intro.htm.",
+         "See start.htm. Or start.htm.\n'start.htm.' <b>start.htm.</b> start.htm."},
+        {"../intro.htm x/./intro.htm .intro.htm .../intro.htm", "../intro.htm x/./intro.htm .intro.htm .../intro.htm"},
+        {"intro.htm.. intro.htm.x intro.htm./", "intro.htm.. intro.htm.x intro.htm./"},
     };
     for (const auto& row : rows) {
         QString text = row.text;
         LinkUpdater::rewriteText(text, "intro.htm", "start.htm", false);
         EXPECT_EQ(text, row.rewritten) << row.text;
     }
-    QString deleted = "a=\"intro.htm#top\" (intro.htm?x=1) <intro.htm#b>";
-    EXPECT_EQ(LinkUpdater::rewriteText(deleted, "intro.htm", "#", true), 3);
-    EXPECT_EQ(deleted, "a=\"#\" (#) <#>");
+
+    // Paths seen from a sub-folder, and folders (a path ending in "/").
+    const struct {
+        const char* oldPath;
+        const char* newPath;
+        const char* text;
+        const char* rewritten;
+    } paths[] = {
+        {"../intro.htm", "../start.htm", "href=\"./../intro.htm\" ../../intro.htm",
+         "href=\"./../start.htm\" ../../intro.htm"},
+        {"sub1/", "chapter1/", "href=\"sub1/page.htm#a\" src=\"./sub1/img/a.gif\" sub1/",
+         "href=\"chapter1/page.htm#a\" src=\"./chapter1/img/a.gif\" chapter1/"},
+        {"sub1/", "chapter1/", "mysub1/a.htm sub1.htm ../sub1/a.htm sub1 x/sub1/a.htm",
+         "mysub1/a.htm sub1.htm ../sub1/a.htm sub1 x/sub1/a.htm"},
+        {"../sub1/", "", "href=\"../sub1/a.htm\" ../sub1/b/c.htm", "href=\"a.htm\" b/c.htm"},
+        {"sub1/", "ref/sub1/", "<a href=\"sub1/p.htm\">", "<a href=\"ref/sub1/p.htm\">"},
+    };
+    for (const auto& row : paths) {
+        QString text = row.text;
+        LinkUpdater::rewriteText(text, row.oldPath, row.newPath, false);
+        EXPECT_EQ(text, row.rewritten) << row.oldPath << " " << row.text;
+    }
+    QString deleted = "a=\"intro.htm#top\" (intro.htm?x=1) <intro.htm#b> \"./intro.htm#c\" intro.htm#d.";
+    EXPECT_EQ(LinkUpdater::rewriteText(deleted, "intro.htm", "#", true), 5);
+    EXPECT_EQ(deleted, "a=\"#\" (#) <#> \"#\" #.");
+    deleted = "<a href=\"./sub1/a.htm#x\">see sub1/b.htm.</a>";
+    EXPECT_EQ(LinkUpdater::rewriteText(deleted, "sub1/", "#", true), 2);
+    EXPECT_EQ(deleted, "<a href=\"#\">see #.</a>");
+}
+
+TEST(LinkUpdaterRules, TableOfContentsSourcesUnderAFolder) {
+    const struct {
+        const char* source;
+        const char* oldPath;
+        const char* newPath;
+        const char* rewritten;  // nullptr: not a reference
+    } rows[] = {
+        {"sub1/a.htm", "sub1/", "chapter1/", "chapter1/a.htm"},
+        {"sub1/deep/a.htm#x", "sub1/", "chapter1/", "chapter1/deep/a.htm#x"},
+        {"sub1/a.htm", "sub1/", "#", "#"},
+        {"sub1.htm", "sub1/", "chapter1/", nullptr},
+        {"mysub1/a.htm", "sub1/", "chapter1/", nullptr},
+        {"other/sub1/a.htm", "sub1/", "chapter1/", nullptr},
+        {"sub1", "sub1/", "chapter1/", nullptr},
+        {"intro.htm#top", "intro.htm", "start.htm", "start.htm#top"},
+        {"intro.html", "intro.htm", "start.htm", nullptr},
+    };
+    for (const auto& row : rows) {
+        const QString out = LinkUpdater::rewriteSource(row.source, row.oldPath, row.newPath);
+        if (row.rewritten)
+            EXPECT_EQ(out, row.rewritten) << row.source;
+        else
+            EXPECT_TRUE(out.isNull()) << row.source;
+    }
+}
+
+TEST_F(LinkUpdaterTest, ARenamedFolderRewritesEveryPathUnderIt) {
+    write(src + "/guide/deep/d.htm", "<a href=\"../../guide/g.htm\">g</a> <a href=\"../g.htm\">h</a>\n");
+    write(src + "/ref/r.htm", "<a href=\"../guide/intro.htm\">i</a> <a href=\"./../guide/\">f</a>\n");
+    change(LinkUpdater::LinkChangeRename, "guide", "chapter");
+
+    EXPECT_EQ(attrOf(toc, "Guide intro", "source"), "chapter/intro.htm");
+    EXPECT_EQ(attrOf(toc, "Moved", "source"), "chapter/g.htm");
+    EXPECT_EQ(attrOf(toc, "Intro", "source"), "intro.htm");
+    EXPECT_EQ(read(src + "/index.htm"),
+              QByteArray(kIndex).replace("guide/intro.htm", "chapter/intro.htm").replace("guide/g.htm", "chapter/g.htm"));
+    EXPECT_EQ(read(src + "/ref/r.htm"),
+              "<a href=\"../chapter/intro.htm\">i</a> <a href=\"./../chapter/\">f</a>\n");
+    // Inside the folder: a path that leaves and enters it again is shortened.
+    EXPECT_EQ(read(src + "/chapter/deep/d.htm"), "<a href=\"../g.htm\">g</a> <a href=\"../g.htm\">h</a>\n");
+    EXPECT_EQ(read(src + "/chapter/page.htm"), kGuidePage);
+    EXPECT_EQ(checkLog, QStringList({"TABLE OF CONTENTS:", "...Guide intro", "...Moved", "",
+                                     "SOURCE FILES:", "...d.htm", "...index.htm", "...r.htm"}));
+    EXPECT_EQ(log, checkLog);
+    EXPECT_FALSE(up.errorLogged);
+}
+
+TEST_F(LinkUpdaterTest, AMovedFolderKeepsItsInnerLinksAndRebasesTheOthers) {
+    QDir().mkpath(src + "/ref");
+    change(LinkUpdater::LinkChangeMove, "guide", "ref/guide");
+
+    EXPECT_EQ(attrOf(toc, "Guide intro", "source"), "ref/guide/intro.htm");
+    EXPECT_EQ(read(src + "/index.htm"),
+              QByteArray(kIndex).replace("guide/intro.htm", "ref/guide/intro.htm").replace("guide/g.htm", "ref/guide/g.htm"));
+    EXPECT_EQ(read(src + "/ref/guide/page.htm"),
+              QByteArray(kGuidePage).replace("../intro.htm", "../../intro.htm"));
+    EXPECT_EQ(read(src + "/ref/guide/g.htm"),
+              QByteArray(kMovedOut).replace("../index.htm", "../../index.htm"));
+    EXPECT_FALSE(up.errorLogged);
+}
+
+TEST_F(LinkUpdaterTest, AMovedPageKeepsItsLinksToItself) {
+    write(src + "/guide/intro.htm",
+          "<a name=\"top\"></a><a href=\"intro.htm#top\">t</a> <a href=\"page.htm\">p</a> "
+          "<a href=\"../guide/intro.htm\">s</a> (../guide/intro.htm)");
+    change(LinkUpdater::LinkChangeMove, "guide/intro.htm", "ref/intro.htm");
+    // Both the source-file search and the re-basing change the page.
+    EXPECT_EQ(read(src + "/ref/intro.htm"),
+              "<a name=\"top\"></a><a href=\"intro.htm#top\">t</a> <a href=\"../guide/page.htm\">p</a> "
+              "<a href=\"intro.htm\">s</a> (intro.htm)");
+    EXPECT_EQ(attrOf(toc, "Guide intro", "source"), "ref/intro.htm");
+}
+
+// The pass's rewrites are made durable together: no page is synced on its
+// own.
+TEST_F(LinkUpdaterTest, ThePassSyncsNoPageOnItsOwn) {
+    int syncs = 0, renames = 0;
+    QPGlobals::AtomicWriteFault = [&](QPGlobals::AtomicWriteStep step) {
+        syncs += step == QPGlobals::AtomicWriteStep::Sync;
+        renames += step == QPGlobals::AtomicWriteStep::Rename;
+        return 0;
+    };
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    QPGlobals::AtomicWriteFault = nullptr;
+    EXPECT_EQ(syncs, 0);
+    EXPECT_EQ(renames, 2);
+    EXPECT_NE(read(src + "/index.htm"), kIndex);
+    EXPECT_NE(read(src + "/guide/page.htm"), kGuidePage);
+}
+
+// A page that cannot be put in place is its folder's error; nothing of it
+// remains.
+TEST_F(LinkUpdaterTest, APageThatCannotBePutInPlaceIsItsFoldersError) {
+    QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
+        return step == QPGlobals::AtomicWriteStep::Rename ? EIO : 0;
+    };
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    QPGlobals::AtomicWriteFault = nullptr;
+    EXPECT_EQ(read(src + "/index.htm"), kIndex);
+    EXPECT_EQ(read(src + "/guide/page.htm"), kGuidePage);
+    EXPECT_TRUE(log.contains(">> Error: Source"));
+    EXPECT_TRUE(log.contains(">> Error: guide"));
+    EXPECT_TRUE(up.errorLogged);
+    for (const QString& folder : {src, src + "/guide"})
+        EXPECT_EQ(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(QRegularExpression("^\\.")),
+                  QStringList()) << folder.toStdString();
 }
 
 TEST_F(LinkUpdaterTest, AMissingSourceFolderIsLogged) {

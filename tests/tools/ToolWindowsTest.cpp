@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -147,11 +148,55 @@ TEST_F(ToolWindowsTest, NothingToUpdateAndLoggedErrorsSayTheirOwnLabel) {
         w->UpdateBtn->click();
         EXPECT_EQ(w->StatusLabel->text(),
                   "Not all affected links could be updated. See the errors in the log.");
+        // The message wraps within the label, above the progress bar.
+        EXPECT_TRUE(w->StatusLabel->wordWrap());
+        EXPECT_LE(w->StatusLabel->heightForWidth(w->StatusLabel->width()), w->StatusLabel->height());
+        EXPECT_LT(w->StatusLabel->geometry().bottom(), w->StatusProgress->geometry().top());
+        shoot(w, "linkmanwin-error");
         EXPECT_TRUE(w->LogField->toPlainText().contains(">> Error: Source"));
         EXPECT_TRUE(w->CancelBtn->isEnabled());
         w->CancelBtn->click();
     });
     src = real;
+}
+
+// The log is only shown and the focus stays on the default button, so
+// Return presses it; Ctrl+. is the cancel button's key, as Escape is.
+TEST_F(ToolWindowsTest, ReturnPressesTheDefaultButtonAndCtrlPeriodCancels) {
+    linkManager("intro.htm", "start.htm", [&](LinkManWin* w) {
+        w->show();
+        pumpUntil([&] { return w->engine->checkdone; }, 5000);
+        EXPECT_TRUE(w->LogField->isReadOnly());
+        EXPECT_EQ(w->focusWidget(), w->UpdateBtn);
+        const QString log = w->LogField->toPlainText();
+        QTest::keyClicks(w->LogField, "x");
+        QTest::keyClick(w->LogField, Qt::Key_Return);  // Update
+        EXPECT_TRUE(w->engine->updatedone);
+        EXPECT_EQ(w->LogField->toPlainText(), log);
+        EXPECT_EQ(w->focusWidget(), w->UpdateBtn);
+        QTest::keyClick(w->LogField, Qt::Key_Return);  // Done
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_EQ(read(src + "/index.htm"), "<a href=\"start.htm\">i</a> alpha\n");
+
+    toolTurnIntervalMs = 0;
+    bool looked = false;
+    linkManager("start.htm", "intro.htm", [&](LinkManWin* w) {
+        w->show();
+        QTimer::singleShot(0, w, [&, w] {
+            looked = true;
+            QTest::keyClick(w->LogField, Qt::Key_Period, Qt::ControlModifier);
+            QTest::keyClick(w->LogField, Qt::Key_Return);
+        });
+        pumpUntil([&] { return w->engine->checkdone; }, 5000);
+        EXPECT_TRUE(looked);
+        EXPECT_TRUE(w->isVisible());  // nothing while the pass ran
+        EXPECT_FALSE(w->engine->updatedone);
+        QTest::keyClick(w->LogField, Qt::Key_Period, Qt::ControlModifier);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(w->engine->updatedone);
+    });
+    EXPECT_EQ(read(src + "/index.htm"), "<a href=\"start.htm\">i</a> alpha\n");
 }
 
 FRSearchWin* project(const XmlRef& toc, const QString& src, QStringList* opened = nullptr,
@@ -257,6 +302,30 @@ TEST_F(ToolWindowsTest, ClosingOrReplacingTheWindowStopsARunCleanly) {
     ASSERT_FALSE(second.isNull());
     EXPECT_EQ(second->ResultsList->count(), 0);
     EXPECT_TRUE(heard.sent.empty());
+}
+
+// Tab leaves the Find and Replace fields; Ctrl+. closes the window.
+TEST_F(ToolWindowsTest, TabMovesTheFocusAndCtrlPeriodCloses) {
+    QPointer<FRSearchWin> w = project(toc, src);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->FindField->setPlainText("alpha");
+    w->FindField->setFocus();
+    QTest::keyClick(w->FindField, Qt::Key_Tab);
+    EXPECT_EQ(w->FindField->toPlainText(), "alpha");
+    EXPECT_EQ(QApplication::focusWidget(), w->FindBtn->isEnabled() ? static_cast<QWidget*>(w->FindBtn)
+                                                                   : w->FindAllBtn);
+    w->ReplaceField->setFocus();
+    QTest::keyClick(w->ReplaceField, Qt::Key_Tab);
+    EXPECT_EQ(w->ReplaceField->toPlainText(), "");
+    EXPECT_NE(QApplication::focusWidget(), w->ReplaceField);
+    QTest::keyClick(w->ReplaceField, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(w->ReplaceField->toPlainText(), "");
+
+    w->ReplaceField->setFocus();
+    QTest::keyClick(w->ReplaceField, Qt::Key_Period, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(ToolWindowsTest, TheDocumentScopeWorksOnTheEditorsText) {
