@@ -243,8 +243,9 @@ TEST(TextEncoding, DefaultIgnorableCharactersAreNeverDropped) {
             const CharSetText html =
                 EncodeIcuText(QString::fromLatin1(set), text, false, Unmappable::CharacterReference);
             ASSERT_TRUE(html.ok) << what;
-            if (!encoded.ok)
+            if (!encoded.ok) {
                 EXPECT_TRUE(html.bytes.contains("&#" + QByteArray::number(uint(c)) + ";")) << what;
+            }
         }
     }
     // Most of them are in none of these sets.
