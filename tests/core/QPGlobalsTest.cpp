@@ -448,7 +448,7 @@ TEST(AlertChoice, EscapeAndCloseNeverChooseTheDestructiveAnswer) {
                 QCoreApplication::sendEvent(box.get(), &escape);
             }
             ASSERT_NE(box->clickedButton(), nullptr);
-            EXPECT_EQ(box->clickedButton()->text(), row.button) << "close " << byClose;
+            EXPECT_EQ(box->clickedButton()->text().remove(QLatin1Char('&')), row.button) << "close " << byClose;
             EXPECT_EQ(box->clickedButton()->property("qpAnswer").toInt(), row.answer);
             EXPECT_EQ(box->buttonRole(box->clickedButton()), QMessageBox::RejectRole);
         }
