@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <map>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -90,6 +91,23 @@ void syncFolder(const QByteArray& folder) {
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// Gives the unnamed file open as `fd` a hidden name beside its target.
+bool linkHidden(int fd, const QByteArray& folder, const QByteArray& target, QByteArray* name) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray base = QFile::encodeName(QFileInfo(QFile::decodeName(target)).fileName());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = hiddenName(folder, base);
+        if (::linkat(fd, "", AT_FDCWD, candidate.constData(), AT_EMPTY_PATH) == 0 ||
+            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            *name = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 // A temporary file being written beside a target.
@@ -177,22 +195,7 @@ struct TempFile {
     bool link() {
         if (!name.isEmpty())
             return true;
-        if (!step(AtomicWriteStep::Link))
-            return false;
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray candidate =
-                hiddenName(folder, QFile::encodeName(QFileInfo(QFile::decodeName(target)).fileName()));
-            if (::linkat(fd, "", AT_FDCWD, candidate.constData(), AT_EMPTY_PATH) == 0 ||
-                ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(),
-                         AT_SYMLINK_FOLLOW) == 0) {
-                name = candidate;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
+        return step(AtomicWriteStep::Link) && linkHidden(fd, folder, target, &name);
     }
 
     bool close() {
@@ -214,10 +217,14 @@ struct TempFile {
 };
 
 // Writes and names the temporary file; with `durable`, syncs it first.
-bool prepare(TempFile& temp, const QString& path, const QByteArray& bytes, bool durable) {
+// With `keepUnnamed`, an unnamed file stays open and unnamed instead.
+bool prepare(TempFile& temp, const QString& path, const QByteArray& bytes, bool durable,
+             bool keepUnnamed = false) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!temp.create(path, attempt > 0) || !temp.write(bytes) || (durable && !temp.sync()))
             return false;
+        if (keepUnnamed && temp.name.isEmpty())
+            return true;
         if (temp.link())
             return temp.close();
         if (temp.killed || temp.injected)
@@ -248,20 +255,45 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 
 }  // namespace QPGlobals
 
+namespace {
+
+// How many staged files a batch keeps open and unnamed: half of what the
+// process may still open, so the rest of the program never runs short.
+// Files past it are named (hidden) when staged.
+int unnamedBudget() {
+    static const int budget = [] {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return 4096;
+        const rlim_t spare = limit.rlim_cur > 512 ? limit.rlim_cur - 512 : 0;
+        return int(std::min<rlim_t>(spare / 2, 8192));
+    }();
+    return budget;
+}
+
+}  // namespace
+
 struct AtomicWriteBatch::Private {
     struct Staged {
         QByteArray folder;
-        QByteArray name;  // the hidden temporary file
+        QByteArray name;  // the hidden temporary file; empty while unnamed
         QByteArray target;
         QString path;     // as the caller named it
+        int fd = -1;      // an unnamed file, open until the commit names it
     };
     QMutex lock;
     std::vector<Staged> staged;
+    int unnamed = 0;
 
     void removeAll() {
-        for (const Staged& s : staged)
-            ::unlink(s.name.constData());
+        for (const Staged& s : staged) {
+            if (s.fd >= 0)
+                ::close(s.fd);  // an unnamed file goes with its last descriptor
+            else
+                ::unlink(s.name.constData());
+        }
         staged.clear();
+        unnamed = 0;
     }
 };
 
@@ -273,21 +305,36 @@ AtomicWriteBatch::~AtomicWriteBatch() {
 
 bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QString* error) {
     TempFile temp;
-    if (!prepare(temp, path, bytes, false)) {
+    bool keepUnnamed = false;
+    {
+        // Reserve a place among the unnamed files before opening one.
+        QMutexLocker hold(&d->lock);
+        keepUnnamed = d->unnamed < unnamedBudget();
+        if (keepUnnamed)
+            ++d->unnamed;
+    }
+    const bool prepared = prepare(temp, path, bytes, false, keepUnnamed);
+    const bool held = prepared && keepUnnamed && temp.name.isEmpty();
+    QMutexLocker hold(&d->lock);
+    if (keepUnnamed && !held)
+        --d->unnamed;
+    if (!prepared) {
         const int code = errno;
+        hold.unlock();
         temp.discard();
         if (error)
             *error = reason(code != 0 ? code : EIO);
         return false;
     }
-    QMutexLocker hold(&d->lock);
-    d->staged.push_back({temp.folder, std::exchange(temp.name, {}), temp.target, path});
+    d->staged.push_back({temp.folder, std::exchange(temp.name, {}), temp.target, path,
+                         held ? std::exchange(temp.fd, -1) : -1});
     return true;
 }
 
 QStringList AtomicWriteBatch::commit() {
     QMutexLocker hold(&d->lock);
     std::vector<Private::Staged> staged = std::exchange(d->staged, {});
+    d->unnamed = 0;
     hold.unlock();
 
     // One sync for each file system the staged files are on.
@@ -307,15 +354,28 @@ QStringList AtomicWriteBatch::commit() {
     }
     // The renames run side by side: each waits on the file system's journal,
     // and waiting together costs little more than waiting once.
+    // An unnamed file is named only now, just before its rename, so a kill
+    // before the commit leaves nothing behind.
     std::vector<int> codes(staged.size(), 0);
-    for (size_t i = 0; i < staged.size(); ++i)
-        codes[i] = fault(AtomicWriteStep::Rename);
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (staged[i].fd >= 0)
+            codes[i] = fault(AtomicWriteStep::Link);
+        if (codes[i] == 0)
+            codes[i] = fault(AtomicWriteStep::Rename);
+    }
     std::atomic<size_t> next{0};
     const auto renameSome = [&] {
-        for (size_t i = next++; i < staged.size(); i = next++)
-            if (codes[i] == 0 &&
-                ::rename(staged[i].name.constData(), staged[i].target.constData()) != 0)
+        for (size_t i = next++; i < staged.size(); i = next++) {
+            Private::Staged& s = staged[i];
+            if (s.fd >= 0) {
+                if (codes[i] == 0 && !linkHidden(s.fd, s.folder, s.target, &s.name))
+                    codes[i] = errno != 0 ? errno : EIO;
+                ::close(s.fd);
+                s.fd = -1;
+            }
+            if (codes[i] == 0 && ::rename(s.name.constData(), s.target.constData()) != 0)
                 codes[i] = errno;
+        }
     };
     std::vector<std::thread> helpers;
     const size_t helperCount = std::min<size_t>(15, staged.size() / 64);
@@ -329,7 +389,8 @@ QStringList AtomicWriteBatch::commit() {
         const int code = codes[i];
         if (code == 0 || code == QPGlobals::AtomicWriteKilled)
             continue;
-        ::unlink(staged[i].name.constData());
+        if (!staged[i].name.isEmpty())
+            ::unlink(staged[i].name.constData());
         failures << staged[i].path + QStringLiteral(": ") + reason(code);
     }
     for (const QByteArray& folder : folders)

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +20,15 @@ struct Faults {
     explicit Faults(std::function<int(Step)> hook) { QPGlobals::AtomicWriteFault = std::move(hook); }
     ~Faults() { QPGlobals::AtomicWriteFault = {}; }
 };
+
+// Whether the folder's file system can hold unnamed files.
+bool unnamedFiles(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
 
 QStringList visible(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
@@ -138,7 +149,8 @@ TEST(AtomicWriteBatch, WhatIsNotCommittedIsRemovedAndFailedRenamesAreNamed) {
         AtomicWriteBatch batch;
         ASSERT_TRUE(batch.stage(a, "new a"));
         ASSERT_TRUE(batch.stage(dir.filePath("b.htm"), "new b"));
-        EXPECT_EQ(all(dir.path()).size(), 3);  // two hidden temporary files
+        // Staged files stay unnamed where the system allows, else hidden.
+        EXPECT_EQ(all(dir.path()).size(), unnamedFiles(dir.path()) ? 1 : 3);
     }
     EXPECT_EQ(testfiles::read(a), "old a");
     EXPECT_EQ(all(dir.path()), QStringList{"a.htm"});
@@ -150,4 +162,39 @@ TEST(AtomicWriteBatch, WhatIsNotCommittedIsRemovedAndFailedRenamesAreNamed) {
               QStringList{a + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))});
     EXPECT_EQ(testfiles::read(a), "old a");
     EXPECT_EQ(all(dir.path()), QStringList{"a.htm"});
+}
+
+TEST(AtomicWriteBatch, StagedFilesAreNamedOnlyAtTheCommit) {
+    QTemporaryDir dir;
+    if (!unnamedFiles(dir.path()))
+        GTEST_SKIP() << "no unnamed files on this file system";
+    QStringList pages;
+    for (int i = 0; i < 20; ++i) {
+        pages << dir.filePath(QStringLiteral("p%1.htm").arg(i));
+        ASSERT_TRUE(testfiles::write(pages.last(), "old"));
+    }
+    {
+        // A kill before the commit leaves nothing: no file has a name yet.
+        AtomicWriteBatch batch;
+        for (const QString& page : pages)
+            ASSERT_TRUE(batch.stage(page, "new"));
+        EXPECT_EQ(all(dir.path()).size(), pages.size());
+    }
+    AtomicWriteBatch batch;
+    for (const QString& page : pages)
+        ASSERT_TRUE(batch.stage(page, "new"));
+    EXPECT_EQ(all(dir.path()).size(), pages.size());
+    EXPECT_TRUE(batch.commit().isEmpty());
+    EXPECT_EQ(all(dir.path()).size(), pages.size());
+    for (const QString& page : pages)
+        EXPECT_EQ(testfiles::read(page), "new");
+
+    // A naming step that fails is reported and leaves the page as it was.
+    AtomicWriteBatch failing;
+    ASSERT_TRUE(failing.stage(pages[0], "newer"));
+    Faults hook([](Step step) { return step == Step::Link ? ENOSPC : 0; });
+    EXPECT_EQ(failing.commit(),
+              QStringList{pages[0] + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))});
+    EXPECT_EQ(testfiles::read(pages[0]), "new");
+    EXPECT_EQ(all(dir.path()).size(), pages.size());
 }

@@ -217,9 +217,11 @@ TEST_F(TesseraViewerTest, ExternalAndScriptLinksLeaveThroughTheirHooks) {
 
 TEST_F(TesseraViewerTest, LargeHighlightedPageLoadsAsItsFile) {
     QTemporaryDir tmp;
-    QByteArray big = "<html><body><p>needle</p>";
+    // Past the size limit in a comment, which costs the engine no layout:
+    // the test waits for loads, not for a 2 MB line to be laid out.
+    QByteArray big = "<html><body><p>needle</p><!--";
     big += QByteArray(2 * 1024 * 1024 + 100, 'x');
-    big += "</body></html>";
+    big += "--></body></html>";
     testfiles::write(tmp.path() + "/big.html", big);
     auto doc = std::make_shared<pugi::xml_document>();
     doc->load_string("<helpbook name=\"L\"><page name=\"Big\" source=\"big.html\"/></helpbook>");

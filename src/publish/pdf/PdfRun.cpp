@@ -308,7 +308,8 @@ void PdfRun::startStep(Slot& slot, int step) {
     slot.stepToken = ++m_stepTokens;
     const quint64 stepToken = slot.stepToken;
     const size_t index = size_t(&slot - m_slots.data());
-    QTimer::singleShot(std::max(0, m_job.stepTimeLimitMs), this, [this, index, stepToken] {
+    const int limit = m_job.stepTimeLimitOf ? m_job.stepTimeLimitOf(step) : m_job.stepTimeLimitMs;
+    QTimer::singleShot(std::max(0, limit), this, [this, index, stepToken] {
         onDeadline(m_slots[index], stepToken);
     });
     if (step == 0) {

@@ -43,6 +43,10 @@ struct PdfJob {
     // step that takes longer fails the run as a page that could not be
     // converted.
     int stepTimeLimitMs = 120000;
+    // The limit of one step by its number (0 the title page, 1 the
+    // contents, then the pages), where it differs: tests give only the step
+    // under test a short one.
+    std::function<int(int step)> stepTimeLimitOf;
     // Called with the routine's name as each routine of the run starts (tests
     // throw from it).
     std::function<void(const QString& routine)> onRoutine;

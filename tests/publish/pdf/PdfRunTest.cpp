@@ -490,7 +490,9 @@ TEST_F(PdfRunTest, AStepThatNeverEndsFailsTheRunAtItsTimeLimit) {
         PdfJob j = jobWithToc("<helpbook><page name='A' source='a.html'/><page name='Busy' source='busy.html'/>"
                               "<page name='A again' source='a.html'/></helpbook>");
         j.sourceFolder = src.path();
-        j.stepTimeLimitMs = 4000;
+        // Only the busy page's step has a short limit, so a slow machine
+        // cannot make another step reach it first.
+        j.stepTimeLimitOf = [](int step) { return step == 3 ? 4000 : 600000; };
         j.pagesAtOnce = pagesAtOnce;
         PdfRun run(j, progress);
         run.start();
