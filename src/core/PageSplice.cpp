@@ -188,11 +188,9 @@ std::pair<qsizetype, qsizetype> resync(QStringView oldText, qsizetype i, QString
     return {-1, -1};
 }
 
-}  // namespace
-
-namespace PageSplice {
-
-QList<Range> changedRanges(const QString& oldText, const QString& newText) {
+// The lengths of the common start and the common end of two texts (the
+// end not reaching into the start).
+std::pair<qsizetype, qsizetype> commonEnds(const QString& oldText, const QString& newText) {
     const qsizetype shorter = qMin(oldText.size(), newText.size());
     qsizetype p = 0;
     while (p < shorter && oldText[p] == newText[p])
@@ -201,6 +199,15 @@ QList<Range> changedRanges(const QString& oldText, const QString& newText) {
     while (s < shorter - p &&
            oldText[oldText.size() - 1 - s] == newText[newText.size() - 1 - s])
         ++s;
+    return {p, s};
+}
+
+}  // namespace
+
+namespace PageSplice {
+
+QList<Range> changedRanges(const QString& oldText, const QString& newText) {
+    const auto [p, s] = commonEnds(oldText, newText);
     const QStringView oldPart = QStringView(oldText).left(oldText.size() - s);
     const QStringView newPart = QStringView(newText).left(newText.size() - s);
     QList<Range> ranges;
@@ -343,14 +350,7 @@ PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
 
 PageEncoded splice(const QByteArray& original, const PageCharSet& set, const QString& oldText,
                    const QString& newText) {
-    const qsizetype shorter = qMin(oldText.size(), newText.size());
-    qsizetype p = 0;
-    while (p < shorter && oldText[p] == newText[p])
-        ++p;
-    qsizetype s = 0;
-    while (s < shorter - p &&
-           oldText[oldText.size() - 1 - s] == newText[newText.size() - 1 - s])
-        ++s;
+    const auto [p, s] = commonEnds(oldText, newText);
     QList<Range> ranges;
     if (p != oldText.size() || p != newText.size())
         ranges.append({p, oldText.size() - p - s, newText.mid(p, newText.size() - p - s)});

@@ -899,9 +899,10 @@ TEST_F(TesseraViewerTest, HighlightedPageShowsUnlessItsEncodedFormIsTooLong) {
     // 1.2 MB of text whose blanks the view's data address writes as "%20":
     // past the view's 2 MB limit once encoded.
     QTemporaryDir tmp;
-    QByteArray page = "<html><body><p>needle</p><p>";
+    // In a comment, which costs the engine no layout.
+    QByteArray page = "<html><body><p>needle</p><!--";
     page += QByteArray("x y ").repeated(300000);
-    page += "</p></body></html>";
+    page += "--></body></html>";
     testfiles::write(tmp.path() + "/big.html", page);
     TesseraViewer* v = run(tmp.path(), tmp.path() + "/big.html", tocOf("<helpbook><page name=\"Big\" source=\"big.html\"/></helpbook>"));
     ASSERT_NE(v, nullptr);
@@ -966,13 +967,15 @@ TEST_F(TesseraViewerTest, ExpandAndCollapseTakeOneWalkOverManyRows) {
     QElapsedTimer clock;
     clock.start();
     press(v->BtnExpand);
-    EXPECT_LT(clock.elapsed(), 6000);
+    // The walk per row took 72 s here; one walk takes well under a second,
+    // and the bound leaves room for a loaded machine.
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(v->contentsRows().size(), 30300u);
     EXPECT_TRUE(v->HelpList->topLevelItem(299)->isExpanded());
     EXPECT_EQ(v->contentsRows()[30299]->text(1), "helpbook/chapter[300]/page[100]");
     clock.restart();
     press(v->BtnCollapse);
-    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(v->contentsRows().size(), 300u);
 }
 

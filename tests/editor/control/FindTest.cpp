@@ -355,7 +355,9 @@ TEST_F(FindWinTest, ReplaceAllOnALargePageIsOnePassAndOneUndoStep) {
     expected.replace(QStringLiteral("Section"), QStringLiteral("Part"));
     EXPECT_EQ(field->Text(), expected);
     EXPECT_EQ(result(), QStringLiteral("%1 Replaced").arg(2 * count));
-    EXPECT_LT(elapsed, 5000);
+    // A search over a fresh copy of the text per match takes minutes here;
+    // one pass takes well under a second, with room for a loaded machine.
+    EXPECT_LT(elapsed, 30000);
     // Every line is where the text says.
     int offset = 0;
     for (int i = 0; i < field->LineCount(); ++i) {
