@@ -1,6 +1,7 @@
 #include "core/PageSplice.h"
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
+#include "support/SpeedBound.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ TEST(PageSplice, ChangedRangesFindEachChangeAlone) {
     QElapsedTimer timer;
     timer.start();
     const QList<PageSplice::Range> ranges = PageSplice::changedRanges(page, changed);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), speedBoundMs(5000));
     EXPECT_EQ(ranges.size(), 20000);
     EXPECT_EQ(PageSplice::applied(page, ranges), changed);
     for (const PageSplice::Range& r : ranges)

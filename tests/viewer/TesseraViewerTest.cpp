@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include "viewer/ViewerCanvas.h"
+#include "support/SpeedBound.h"
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -969,13 +970,13 @@ TEST_F(TesseraViewerTest, ExpandAndCollapseTakeOneWalkOverManyRows) {
     press(v->BtnExpand);
     // The walk per row took 72 s here; one walk takes well under a second,
     // and the bound leaves room for a loaded machine.
-    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_LT(clock.elapsed(), speedBoundMs(30000));
     EXPECT_EQ(v->contentsRows().size(), 30300u);
     EXPECT_TRUE(v->HelpList->topLevelItem(299)->isExpanded());
     EXPECT_EQ(v->contentsRows()[30299]->text(1), "helpbook/chapter[300]/page[100]");
     clock.restart();
     press(v->BtnCollapse);
-    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_LT(clock.elapsed(), speedBoundMs(30000));
     EXPECT_EQ(v->contentsRows().size(), 300u);
 }
 
@@ -996,7 +997,7 @@ TEST_F(TesseraViewerTest, DeepContentsCostMemoryByTheirRows) {
     TesseraViewer* v = run(tmp.path(), tmp.path() + "/deep.html", tocOf(xml.constData()));
     ASSERT_NE(v, nullptr);
     press(v->BtnExpand);
-    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_LT(clock.elapsed(), speedBoundMs(20000));
     EXPECT_LT(residentMegabytes() - before, 300);
     // The rows go as deep as the list can lay out; each row knows its path.
     const auto rows = v->contentsRows();

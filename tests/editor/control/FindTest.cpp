@@ -1,6 +1,7 @@
 #include "FieldTestSupport.h"
 
 #include "editor/control/CEFindWin.h"
+#include "support/SpeedBound.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -357,7 +358,7 @@ TEST_F(FindWinTest, ReplaceAllOnALargePageIsOnePassAndOneUndoStep) {
     EXPECT_EQ(result(), QStringLiteral("%1 Replaced").arg(2 * count));
     // A search over a fresh copy of the text per match takes minutes here;
     // one pass takes well under a second, with room for a loaded machine.
-    EXPECT_LT(elapsed, 30000);
+    EXPECT_LT(elapsed, speedBoundMs(30000));
     // Every line is where the text says.
     int offset = 0;
     for (int i = 0; i < field->LineCount(); ++i) {

@@ -1,4 +1,5 @@
 #include "FieldTestSupport.h"
+#include "support/SpeedBound.h"
 
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -259,7 +260,7 @@ TEST_F(GeometryTest, PointsOnALongSingleWordLineMapQuickly) {
     field->key(TestField::KeyAction::Right);
     field->key(TestField::KeyAction::Down);
     EXPECT_EQ(field->CaretPos(), start + 1);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), speedBoundMs(2000));
 }
 
 // The caret of a long line of many words stays on its text: widths are
