@@ -82,6 +82,9 @@ function(qp_module folder)
       set_target_properties(${test_target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       gtest_discover_tests(${test_target}
         DISCOVERY_MODE PRE_TEST
+        # Listing the tests starts the program's libraries, slow on a busy machine
+        # and in the sanitizer build.
+        DISCOVERY_TIMEOUT 120
         PROPERTIES LABELS "${folder}" TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     endif()
