@@ -352,8 +352,9 @@ QStringList AtomicWriteBatch::commit() {
             ::close(fd);
         }
     }
-    // The renames run side by side: each waits on the file system's journal,
-    // and waiting together costs little more than waiting once.
+    // The renames run side by side, one folder per thread: a rename holds its
+    // folder's lock while the replaced file's blocks are freed, so renames in
+    // one folder wait on each other and those in different folders do not.
     // An unnamed file is named only now, just before its rename, so a kill
     // before the commit leaves nothing behind.
     std::vector<int> codes(staged.size(), 0);
@@ -363,22 +364,37 @@ QStringList AtomicWriteBatch::commit() {
         if (codes[i] == 0)
             codes[i] = fault(AtomicWriteStep::Rename);
     }
+    std::vector<std::vector<size_t>> byFolder;
+    {
+        std::map<QByteArray, size_t> slot;
+        for (size_t i = 0; i < staged.size(); ++i) {
+            const auto [at, added] = slot.try_emplace(staged[i].folder, byFolder.size());
+            if (added)
+                byFolder.emplace_back();
+            byFolder[at->second].push_back(i);
+        }
+    }
     std::atomic<size_t> next{0};
     const auto renameSome = [&] {
-        for (size_t i = next++; i < staged.size(); i = next++) {
-            Private::Staged& s = staged[i];
-            if (s.fd >= 0) {
-                if (codes[i] == 0 && !linkHidden(s.fd, s.folder, s.target, &s.name))
-                    codes[i] = errno != 0 ? errno : EIO;
-                ::close(s.fd);
-                s.fd = -1;
+        for (size_t folder = next++; folder < byFolder.size(); folder = next++) {
+            for (const size_t i : byFolder[folder]) {
+                Private::Staged& s = staged[i];
+                if (s.fd >= 0) {
+                    if (codes[i] == 0 && !linkHidden(s.fd, s.folder, s.target, &s.name))
+                        codes[i] = errno != 0 ? errno : EIO;
+                    ::close(s.fd);
+                    s.fd = -1;
+                }
+                if (codes[i] == 0 && ::rename(s.name.constData(), s.target.constData()) != 0)
+                    codes[i] = errno;
             }
-            if (codes[i] == 0 && ::rename(s.name.constData(), s.target.constData()) != 0)
-                codes[i] = errno;
         }
     };
+    // Threads mostly wait on the disk, so more of them than cores pays.
+    constexpr size_t kMostHelpers = 31;
     std::vector<std::thread> helpers;
-    const size_t helperCount = std::min<size_t>(15, staged.size() / 64);
+    const size_t otherFolders = byFolder.empty() ? 0 : byFolder.size() - 1;
+    const size_t helperCount = std::min({kMostHelpers, otherFolders, staged.size() / 64});
     for (size_t i = 0; i < helperCount; ++i)
         helpers.emplace_back(renameSome);
     renameSome();

@@ -78,13 +78,36 @@ struct PageWriter::Shared {
     QMutex lock;
     QHash<QString, QString> names;  // the name to report for each staged path
     QStringList failed;             // those names, for writes that failed
+    // Pages waiting to be staged together (the walk's thread only): one task
+    // per few pages wakes the pool far less often.
+    std::vector<std::pair<QString, QByteArray>> waiting;
+
+    void stageWaiting() {
+        if (waiting.empty())
+            return;
+        pool.start([this, pages = std::exchange(waiting, {})] {
+            for (const auto& [path, data] : pages) {
+                if (batch.stage(path, data))
+                    continue;
+                QMutexLocker hold(&lock);
+                const QString& name = names.value(path);
+                if (!failed.contains(name))
+                    failed << name;
+            }
+        });
+    }
 };
+
+namespace {
+constexpr size_t kPagesPerTask = 16;
+}
 
 PageWriter::PageWriter() : m_shared(std::make_unique<Shared>()) {
     m_shared->pool.setMaxThreadCount(16);
 }
 
 PageWriter::~PageWriter() {
+    m_shared->waiting.clear();
     m_shared->pool.waitForDone();
 }
 
@@ -101,18 +124,14 @@ ToolFiles::Written PageWriter::write(const QString& path, const ToolPage& page, 
         QMutexLocker hold(&m_shared->lock);
         m_shared->names.insert(path, name);
     }
-    Shared* shared = m_shared.get();  // outlives the pool's tasks
-    m_shared->pool.start([shared, path, name, data = std::move(*bytes)] {
-        if (shared->batch.stage(path, data))
-            return;
-        QMutexLocker hold(&shared->lock);
-        if (!shared->failed.contains(name))
-            shared->failed << name;
-    });
+    m_shared->waiting.emplace_back(path, std::move(*bytes));
+    if (m_shared->waiting.size() >= kPagesPerTask)
+        m_shared->stageWaiting();
     return ToolFiles::Written::Done;
 }
 
 QStringList PageWriter::finish() {
+    m_shared->stageWaiting();
     m_shared->pool.waitForDone();
     const QStringList failures = m_shared->batch.commit();
     QMutexLocker hold(&m_shared->lock);

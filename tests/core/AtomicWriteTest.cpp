@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -197,4 +198,43 @@ TEST(AtomicWriteBatch, StagedFilesAreNamedOnlyAtTheCommit) {
               QStringList{pages[0] + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))});
     EXPECT_EQ(testfiles::read(pages[0]), "new");
     EXPECT_EQ(all(dir.path()).size(), pages.size());
+}
+
+TEST(AtomicWriteBatch, ACommitOverManyFoldersRenamesEachFileAndNamesOnlyTheFailures) {
+    // Enough files in enough folders for the renames to run side by side.
+    QTemporaryDir dir;
+    QStringList pages;
+    for (int f = 0; f < 12; ++f) {
+        const QString folder = f == 0 ? dir.path() : dir.filePath(QStringLiteral("part%1").arg(f));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (int i = 0; i < 40; ++i) {
+            pages << folder + QStringLiteral("/p%1.htm").arg(i);
+            ASSERT_TRUE(testfiles::write(pages.last(), "old"));
+        }
+    }
+    // Pages are staged one folder after another but interleaved here, so a
+    // folder's files are spread through the batch.
+    QStringList order;
+    for (int i = 0; i < 40; ++i)
+        for (int f = 0; f < 12; ++f)
+            order << pages[f * 40 + i];
+    AtomicWriteBatch batch;
+    for (const QString& page : order)
+        ASSERT_TRUE(batch.stage(page, "new " + page.toUtf8()));
+    int renames = 0;
+    Faults hook([&renames](Step step) {
+        return step == Step::Rename && renames++ % 7 == 3 ? EACCES : 0;
+    });
+    QStringList expectedFailures;
+    for (int i = 3; i < order.size(); i += 7)
+        expectedFailures << order[i] + ": " + QString::fromLocal8Bit(std::strerror(EACCES));
+    EXPECT_EQ(batch.commit(), expectedFailures);
+    for (int i = 0; i < order.size(); ++i) {
+        const QByteArray expected = i % 7 == 3 ? "old" : "new " + order[i].toUtf8();
+        EXPECT_EQ(testfiles::read(order[i]), expected) << order[i].toStdString();
+    }
+    for (int f = 0; f < 12; ++f) {
+        const QString folder = f == 0 ? dir.path() : dir.filePath(QStringLiteral("part%1").arg(f));
+        EXPECT_EQ(all(folder).size(), 40) << folder.toStdString();
+    }
 }

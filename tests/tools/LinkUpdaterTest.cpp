@@ -388,11 +388,15 @@ TEST_F(LinkUpdaterTest, ThePassSyncsNoPageOnItsOwn) {
     EXPECT_NE(read(src + "/guide/page.htm"), kGuidePage);
 }
 
-// A page that cannot be put in place is its folder's error; nothing of it
-// remains.
-TEST_F(LinkUpdaterTest, APageThatCannotBePutInPlaceIsItsFoldersError) {
-    QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
-        return step == QPGlobals::AtomicWriteStep::Rename ? EIO : 0;
+// A page that cannot be staged or put in place is its folder's error;
+// nothing of it remains.
+class LinkUpdaterFaultTest : public LinkUpdaterTest,
+                             public ::testing::WithParamInterface<QPGlobals::AtomicWriteStep> {};
+
+TEST_P(LinkUpdaterFaultTest, APageThatCannotBeWrittenIsItsFoldersError) {
+    const QPGlobals::AtomicWriteStep failing = GetParam();
+    QPGlobals::AtomicWriteFault = [failing](QPGlobals::AtomicWriteStep step) {
+        return step == failing ? EIO : 0;
     };
     change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
     QPGlobals::AtomicWriteFault = nullptr;
@@ -405,6 +409,14 @@ TEST_F(LinkUpdaterTest, APageThatCannotBePutInPlaceIsItsFoldersError) {
         EXPECT_EQ(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(QRegularExpression("^\\.")),
                   QStringList()) << folder.toStdString();
 }
+
+// Write fails while the page is staged, Rename as the pass ends.
+INSTANTIATE_TEST_SUITE_P(Steps, LinkUpdaterFaultTest,
+                         ::testing::Values(QPGlobals::AtomicWriteStep::Write,
+                                           QPGlobals::AtomicWriteStep::Rename),
+                         [](const auto& info) {
+                             return info.param == QPGlobals::AtomicWriteStep::Write ? "Write" : "Rename";
+                         });
 
 TEST_F(LinkUpdaterTest, AMissingSourceFolderIsLogged) {
     write(dir.path() + "/plain", "x");
