@@ -3,6 +3,7 @@
 #include "CaretBlinker.h"
 #include "EditFieldHooks.h"
 
+#include "app/MenuGlobals.h"
 #include "app/Pictures.h"
 #include "core/QPError.h"
 #include "core/TextEncoding.h"
@@ -21,6 +22,7 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
+#include <utility>
 #include <algorithm>
 
 QPointer<CodeEditField> CodeEditField::mCurrentfocusedfield;
@@ -318,10 +320,13 @@ void CodeEditField::undoOrRedo(bool undo) {
     if (!lines)
         return;
     mIgnorerepaint = true;
-    if (undo)
-        UndoMgr.Undo();
-    else
-        UndoMgr.Redo();
+    {
+        const QuietSelection quiet(this);
+        if (undo)
+            UndoMgr.Undo();
+        else
+            UndoMgr.Redo();
+    }
     if (const auto line = lines->getLine(CaretLine()))
         host().SelChanged(CaretLine() + 1, SelStart() - line->offset, SelLength());
     HandleTextChanged();
@@ -329,6 +334,15 @@ void CodeEditField::undoOrRedo(bool undo) {
         ClearDirtyLines();
     mIgnorerepaint = false;
     Redraw(false);
+}
+
+void CodeEditField::endQuietSelection() {
+    if (--mQuietSelection > 0)
+        return;
+    mQuietSelection = 0;
+    if (std::exchange(mQuietViewPending, false))
+        ViewToCharPos(CaretLine(), CaretPos());
+    MenuGlobals::RefreshMenus();
 }
 
 void CodeEditField::ResetUndo() {

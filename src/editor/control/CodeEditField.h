@@ -490,6 +490,23 @@ private:
     void fillRange(QPainter& bp, const CharSelection& r, int i, int top);
     QRect caretRect();
     void undoOrRedo(bool undo);
+    // While a run of edits (Replace All, an undo group) is under way, the
+    // selection does not scroll the view or refresh the menus on each step:
+    // both happen once as the outermost run ends.
+    class QuietSelection {
+    public:
+        explicit QuietSelection(CodeEditField* field) : m_field(field) { ++field->mQuietSelection; }
+        ~QuietSelection() {
+            if (m_field)
+                m_field->endQuietSelection();
+        }
+        QuietSelection(const QuietSelection&) = delete;
+        QuietSelection& operator=(const QuietSelection&) = delete;
+
+    private:
+        QPointer<CodeEditField> m_field;
+    };
+    void endQuietSelection();
     void syncCaretLine();
     void fontChanged();
     void reanchorAndRepaintAll();
@@ -548,6 +565,8 @@ private:
     RgbColor mGutterSeparationLineColor = 0;
     RgbColor mTextColor = 0;
     bool mIgnorerepaint = false;
+    int mQuietSelection = 0;
+    bool mQuietViewPending = false;
     bool mDisplayInvisibleCharacters = false;
     int mTabwidth = 4;
     bool mThickInsertionPoint = true;

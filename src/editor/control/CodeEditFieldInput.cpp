@@ -547,13 +547,17 @@ void CodeEditField::changeSelection(int start, int length) {
             InvalidateLine(lineIndex);
         }
         mCaretPos = start;
-        ViewToCharPos(CaretLine(), CaretPos());
+        if (mQuietSelection > 0)
+            mQuietViewPending = true;
+        else
+            ViewToCharPos(CaretLine(), CaretPos());
     }
     enableBlinker(length == 0);
     if (!UndoMgr.isUndoing() && line)
         host().SelChanged(lineIndex + 1, start - line->offset, length);
     // Cut and Copy follow the selection at once (their shortcuts too).
-    MenuGlobals::RefreshMenus();
+    if (mQuietSelection == 0)
+        MenuGlobals::RefreshMenus();
     if (length == 0 && EnableAutocomplete) {
         trailingSuggestion.clear();
         if (line && CaretPos() == line->textEnd())

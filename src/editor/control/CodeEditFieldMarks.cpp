@@ -159,6 +159,7 @@ int CodeEditField::ReplaceAll(const QString& text, const QString& replacement, b
     takeText(0);
     int count = 0;
     const QPointer<CodeEditField> self(this);
+    const QuietSelection quiet(this);
     // The longest line is looked for once, after the run.
     struct Batch {
         const QPointer<CodeEditField>& field;

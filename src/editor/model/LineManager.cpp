@@ -63,10 +63,13 @@ void LineManager::placeFrom(int index, int startOffset, int delta) {
         return;
     }
     // Lines [next, staleFrom) hold current offsets, the rest lack
-    // staleDelta: walk the shorter stretch.
+    // staleDelta: walk the shorter stretch. The stretch before joins the
+    // stale lines, so a run of edits up the document (undoing a Replace
+    // All) walks each line once.
     if (staleFrom - next <= Count() - staleFrom) {
         for (int i = next; i < staleFrom; ++i)
-            lines[size_t(i)]->offset += delta;
+            lines[size_t(i)]->offset -= staleDelta;
+        staleFrom = next;
         staleDelta += delta;
     } else {
         for (int i = staleFrom; i < Count(); ++i)

@@ -45,10 +45,10 @@ void UndoManager::Undo(int eventID) {
             undone = true;
         }
         undoing = false;
-        refreshMenus();
         if (eventID == 0 || !undone)
             break;
     }
+    refreshMenus();
 }
 
 void UndoManager::Redo(int eventID) {
@@ -69,10 +69,10 @@ void UndoManager::Redo(int eventID) {
             redone = true;
         }
         undoing = false;
-        refreshMenus();
         if (eventID == 0 || !redone)
             break;
     }
+    refreshMenus();
 }
 
 void UndoManager::Undo() {

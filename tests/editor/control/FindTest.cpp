@@ -369,6 +369,33 @@ TEST_F(FindWinTest, ReplaceAllOnALargePageIsOnePassAndOneUndoStep) {
     EXPECT_EQ(field->Text(), page);
 }
 
+// Replace All and its undo leave the caret in view: the view moves once,
+// to where the run ends.
+TEST_F(FindWinTest, ReplaceAllAndItsUndoShowTheCaret) {
+    QString page;
+    for (int i = 0; i < 2000; ++i)
+        page += QStringLiteral("line %1 mark\n").arg(i);
+    focus();
+    field->setText(page);
+    field->ResetUndo();
+    ASSERT_EQ(field->ScrollPosition(), 0);
+    CEFindWin::instance();
+    type("txtToFind", "mark");
+    type("txtToReplace", "sign");
+    press("btnReplaceAll");
+    ASSERT_EQ(result(), QStringLiteral("2000 Replaced"));
+    EXPECT_EQ(field->CaretLine(), 1999);
+    EXPECT_LE(field->ScrollPosition(), 1999);
+    EXPECT_GE(field->ScrollPosition() + field->MaxVisibleLines() - 1, 1999);
+    field->Undo();
+    EXPECT_EQ(field->Text(), page);
+    EXPECT_EQ(field->CaretLine(), 0);
+    EXPECT_EQ(field->ScrollPosition(), 0);
+    field->Redo();
+    EXPECT_EQ(field->CaretLine(), 1999);
+    EXPECT_GE(field->ScrollPosition() + field->MaxVisibleLines() - 1, 1999);
+}
+
 // A long run lets timers and paints through now and then, shows its count
 // meanwhile, and a second Replace All asked for meanwhile does not start.
 TEST_F(FindWinTest, ReplaceAllYieldsShowsProgressAndDoesNotNest) {

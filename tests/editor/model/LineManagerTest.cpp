@@ -1,6 +1,9 @@
 #include "ModelTestSupport.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
+#include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -158,6 +161,54 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"one\ntwo\nthree", 2, 7, "X\nY"},
                       EditCase{"x\r\n\r\ny", 2, 2, ""},
                       EditCase{"a\n\nb", 1, 2, "\r"}));
+
+// Edits that shift the lines after them, made down, up and all over the
+// document (a Replace All, its undo, editing by hand): after each one every
+// line is found at its start, without the index being brought up to date.
+TEST(LineManagerTest, EditsInAnyOrderKeepEveryLineFoundAtItsStart) {
+    const int count = 300;
+    QStringList rows;
+    for (int i = 0; i < count; ++i)
+        rows << QStringLiteral("line %1 of the page").arg(i);
+    const QString original = rows.join(QLatin1Char('\n'));
+    const auto lineStarts = [](const QString& text) {
+        std::vector<int> starts{0};
+        for (int at = 0; (at = int(text.indexOf(QLatin1Char('\n'), at))) >= 0;)
+            starts.push_back(++at);
+        return starts;
+    };
+    struct Order {
+        const char* name;
+        std::function<int(int)> line;  // the line of the step-th edit
+    };
+    QRandomGenerator random(17);
+    const Order orders[] = {
+        {"down", [](int step) { return step; }},
+        {"up", [count](int step) { return count - 1 - step; }},
+        {"scattered", [&random, count](int) { return int(random.bounded(count)); }},
+    };
+    for (const Order& order : orders) {
+        Document doc(original);
+        for (int step = 0; step < count; ++step) {
+            const QString text = doc.buffer.getText(0, doc.buffer.Length());
+            const int line = order.line(step);
+            const int start = lineStarts(text)[size_t(line)];
+            // Longer and shorter by turns.
+            if (step % 3 == 2)
+                doc.replace(start, 4, QStringLiteral("L"));
+            else
+                doc.replace(start + 5, 0, QString(step % 7 + 1, QLatin1Char('x')));
+            const QString now = doc.buffer.getText(0, doc.buffer.Length());
+            const std::vector<int> starts = lineStarts(now);
+            ASSERT_EQ(int(starts.size()), doc.lines.Count()) << order.name << " " << step;
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(doc.lines.getLineNumberForOffset(starts[size_t(i)], 0), i)
+                    << order.name << " step " << step << " line " << i;
+        }
+        const QString now = doc.buffer.getText(0, doc.buffer.Length());
+        EXPECT_EQ(doc.shape(), Document(now).shape()) << order.name;
+    }
+}
 
 TEST(LineManagerTest, SymbolsOfRemovedLinesAtOnceOrQueued) {
     Watched w(QStringLiteral("a\nb\nc\nd\ne\nf"));
