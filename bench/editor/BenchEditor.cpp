@@ -184,20 +184,7 @@ int main(int argc, char** argv) {
 
     Host host;
     Field field;
-    field.setHost(&host);
-    field.resize(800, 600);
-    field.setTextFont(QStringLiteral("DejaVu Sans Mono"));
-    field.setTextSize(14);
-    field.setBackColor(0xFFFFFF);
-    field.setDisplayLineNumbers(true);
-    field.setLeftMarginOffset(5);
-    field.setSyntaxDefinition(definition);
-    field.show();
-    field.activateWindow();
-    field.setFocus();
-    while (field.lineHighlighter()->isRunning())
-        QApplication::processEvents();
-    QApplication::processEvents();
+    setUp(field, host, definition);
 
     // Open: the text set, until a paint shows every visible line coloured.
     QElapsedTimer clock;

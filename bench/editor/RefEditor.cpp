@@ -35,6 +35,23 @@ protected:
     }
 };
 
+// The same size, font and colouring as the measured field, shown and settled.
+void showColoured(Edit& edit, const KSyntaxHighlighting::Repository& repository) {
+    edit.resize(800, 600);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    edit.setFont(font);
+    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* highlighter = new KSyntaxHighlighting::SyntaxHighlighter(edit.document());
+    highlighter->setTheme(repository.defaultTheme(KSyntaxHighlighting::Repository::LightTheme));
+    highlighter->setDefinition(repository.definitionForName(QStringLiteral("HTML")));
+    edit.show();
+    edit.activateWindow();
+    edit.setFocus();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+}
+
 long residentKb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -57,19 +74,7 @@ int main(int argc, char** argv) {
         const QString text = QString::fromUtf8(file.readAll());
         KSyntaxHighlighting::Repository repository;
         Edit edit;
-        edit.resize(800, 600);
-        QFont font(QStringLiteral("DejaVu Sans Mono"));
-        font.setPixelSize(14);
-        edit.setFont(font);
-        edit.setLineWrapMode(QPlainTextEdit::NoWrap);
-        auto* highlighter = new KSyntaxHighlighting::SyntaxHighlighter(edit.document());
-        highlighter->setTheme(repository.defaultTheme(KSyntaxHighlighting::Repository::LightTheme));
-        highlighter->setDefinition(repository.definitionForName(QStringLiteral("HTML")));
-        edit.show();
-        edit.activateWindow();
-        edit.setFocus();
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
+        showColoured(edit, repository);
         int before = edit.paints;
         edit.setPlainText(text);
         while (edit.paints == before)
@@ -120,19 +125,7 @@ int main(int argc, char** argv) {
 
     KSyntaxHighlighting::Repository repository;
     Edit edit;
-    edit.resize(800, 600);
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setPixelSize(14);
-    edit.setFont(font);
-    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto* highlighter = new KSyntaxHighlighting::SyntaxHighlighter(edit.document());
-    highlighter->setTheme(repository.defaultTheme(KSyntaxHighlighting::Repository::LightTheme));
-    highlighter->setDefinition(repository.definitionForName(QStringLiteral("HTML")));
-    edit.show();
-    edit.activateWindow();
-    edit.setFocus();
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
+    showColoured(edit, repository);
 
     QElapsedTimer clock;
     clock.start();

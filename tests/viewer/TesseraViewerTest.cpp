@@ -47,6 +47,18 @@ bool waitLoad(TesseraViewer* v, int ms = 20000) {
     return done;
 }
 
+// Searches for "needle", opens its one hit and expects the page's own file
+// shown, not a highlighted copy.
+void expectHitShownAsItsFile(TesseraViewer* v, const QString& file) {
+    v->SearchField->setText("needle");
+    v->StartSearch();
+    ASSERT_EQ(v->SearchList->count(), 1);
+    v->SearchList->setCurrentRow(0);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_FALSE(v->shownHighlighted());
+    EXPECT_EQ(v->HelpView->url(), QUrl::fromLocalFile(file));
+}
+
 // A mouse button going down on a control (the viewer's canvases act then).
 void press(QWidget* w, QPoint at = QPoint(2, 2), Qt::MouseButton button = Qt::LeftButton) {
     QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), button, button,
@@ -229,13 +241,7 @@ TEST_F(TesseraViewerTest, LargeHighlightedPageLoadsAsItsFile) {
     TesseraViewer* v = run(tmp.path(), tmp.path() + "/big.html", XmlRef(doc, doc->child("helpbook")));
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
-    v->SearchField->setText("needle");
-    v->StartSearch();
-    ASSERT_EQ(v->SearchList->count(), 1);
-    v->SearchList->setCurrentRow(0);
-    ASSERT_TRUE(waitLoad(v));
-    EXPECT_FALSE(v->shownHighlighted());
-    EXPECT_EQ(v->HelpView->url(), QUrl::fromLocalFile(tmp.path() + "/big.html"));
+    ASSERT_NO_FATAL_FAILURE(expectHitShownAsItsFile(v, tmp.path() + "/big.html"));
 }
 
 TEST_F(TesseraViewerTest, MissingHelpFolderShowsNoWindow) {
@@ -908,13 +914,7 @@ TEST_F(TesseraViewerTest, HighlightedPageShowsUnlessItsEncodedFormIsTooLong) {
     TesseraViewer* v = run(tmp.path(), tmp.path() + "/big.html", tocOf("<helpbook><page name=\"Big\" source=\"big.html\"/></helpbook>"));
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
-    v->SearchField->setText("needle");
-    v->StartSearch();
-    ASSERT_EQ(v->SearchList->count(), 1);
-    v->SearchList->setCurrentRow(0);
-    ASSERT_TRUE(waitLoad(v));
-    EXPECT_FALSE(v->shownHighlighted());
-    EXPECT_EQ(v->HelpView->url(), QUrl::fromLocalFile(tmp.path() + "/big.html"));
+    ASSERT_NO_FATAL_FAILURE(expectHitShownAsItsFile(v, tmp.path() + "/big.html"));
     EXPECT_EQ(js(v, "document.body.innerText.indexOf('needle') >= 0"), "true");
 }
 

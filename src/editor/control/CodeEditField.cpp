@@ -339,7 +339,6 @@ void CodeEditField::undoOrRedo(bool undo) {
 void CodeEditField::endQuietSelection() {
     if (--mQuietSelection > 0)
         return;
-    mQuietSelection = 0;
     if (std::exchange(mQuietViewPending, false))
         ViewToCharPos(CaretLine(), CaretPos());
     MenuGlobals::RefreshMenus();
