@@ -107,7 +107,6 @@ PageWriter::PageWriter() : m_shared(std::make_unique<Shared>()) {
 }
 
 PageWriter::~PageWriter() {
-    m_shared->waiting.clear();
     m_shared->pool.waitForDone();
 }
 

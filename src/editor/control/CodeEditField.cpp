@@ -22,8 +22,8 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
-#include <utility>
 #include <algorithm>
+#include <utility>
 
 QPointer<CodeEditField> CodeEditField::mCurrentfocusedfield;
 QPointer<CodeEditField> CodeEditField::DragSource;
