@@ -13,8 +13,10 @@
 #include <memory>
 #include <pugixml.hpp>
 
+class QAbstractListModel;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QMenu;
 class QPainter;
@@ -27,6 +29,7 @@ class QWebEngineView;
 class LocalFileGuard;
 class TesseraViewer;
 class ViewerCanvas;
+struct ContentsIcons;
 
 // The viewer's page: every navigation asks the viewer first. Help pages are
 // content of their own: scripts run, but file: URLs load only inside the
@@ -101,6 +104,9 @@ public:
     void HelpList_DoubleClick();
     // The contents rows as the list shows them, top to bottom.
     std::vector<QTreeWidgetItem*> contentsRows() const;
+    // The rows of the contents list added, removed, changed or walked so far:
+    // Collapse and Expand each touch a row a bounded number of times.
+    size_t contentsRowsTouched() const { return m_rowsTouched; }
 
     // --- Index and search ----------------------------------------------------------
     void ListIndex();
@@ -188,7 +194,7 @@ public:
     QListWidget* SearchList = nullptr;
     QToolButton* SearchBtn = nullptr;
     QLineEdit* IndexField = nullptr;
-    QListWidget* IndexList = nullptr;
+    QListView* IndexList = nullptr;
     ViewerCanvas* VertGrabber = nullptr;
     QLabel* StatusLabel = nullptr;
     QWebEngineView* HelpView = nullptr;
@@ -225,7 +231,8 @@ private:
                   bool leftEdge);
     void paintTool(QPainter& p, ViewerCanvas* button, const QString& picture, bool second);
     void SelectListDig(const QString& name);
-    QTreeWidgetItem* addContentsRow(QTreeWidgetItem* parent, const viewerdata::Row& row);
+    // A contents row not yet in the list; `depth` counts its chapters.
+    QTreeWidgetItem* makeContentsRow(const viewerdata::Row& row, int depth);
     // The row pictures, made once per picture (rows share them).
     const QIcon& rowIcon(const QString& name);
     void stepList(int step);
@@ -251,4 +258,8 @@ private:
     bool m_navigationAccepted = false;
     QElapsedTimer m_userInput;  // since the last click or key in the view
     QHash<QString, QIcon> m_icons;
+    // The contents rows' pictures (rows hold a pointer, not a copy).
+    std::unique_ptr<ContentsIcons> m_rowIcons;
+    QAbstractListModel* m_indexModel = nullptr;
+    size_t m_rowsTouched = 0;
 };

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -141,9 +142,10 @@ TEST_F(TesseraViewerTest, PreviewContentsIndexSearchAndHistory) {
     // Index: type-ahead scrolls; a row opens its page and the contents follow.
     v->TabSelected(1);
     v->IndexField->setText("ADV");
-    const int row = int(v->IndexList->row(v->IndexList->findItems("advanced", Qt::MatchExactly).value(0)));
-    ASSERT_GE(row, 0);
-    v->IndexList->setCurrentRow(row);
+    const QModelIndexList found = v->IndexList->model()->match(v->IndexList->model()->index(0, 0), Qt::DisplayRole,
+                                                               "advanced", 1, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    v->IndexList->setCurrentIndex(found[0]);
     ASSERT_TRUE(waitLoad(v));
     EXPECT_TRUE(v->shownFile().endsWith("Guide/Advanced/deep.html"));
     ASSERT_NE(v->HelpList->currentItem(), nullptr);
@@ -613,9 +615,9 @@ TEST_F(TesseraViewerTest, PublishedHelpFolderReadsItsDataFiles) {
     EXPECT_FALSE(v->BtnPrint->isEnabled());
     EXPECT_EQ(rowTexts(v), QStringList({"A", "Ch"}));
     EXPECT_EQ(v->HelpList->currentItem()->text(0), "A");
-    ASSERT_EQ(v->IndexList->count(), 2);
+    ASSERT_EQ(v->IndexList->model()->rowCount(), 2);
     v->TabSelected(1);
-    v->IndexList->setCurrentRow(1);
+    v->IndexList->setCurrentIndex(v->IndexList->model()->index(1, 0));
     ASSERT_TRUE(waitLoad(v));
     EXPECT_TRUE(v->shownFile().endsWith("/Ch/b.html"));
     EXPECT_EQ(v->HelpList->currentItem()->text(0), "B");
