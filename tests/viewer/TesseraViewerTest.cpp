@@ -982,6 +982,43 @@ TEST_F(TesseraViewerTest, ExpandAndCollapseTakeOneWalkOverManyRows) {
     EXPECT_EQ(v->contentsRows().size(), 300u);
 }
 
+TEST_F(TesseraViewerTest, CollapseAndExpandTouchEachRowABoundedNumberOfTimes) {
+    // 200,200 chapters three levels deep: a signal or a change per chapter
+    // would count here as often as the rows themselves.
+    QTemporaryDir tmp;
+    QByteArray xml = "<helpbook>";
+    for (int a = 0; a < 200; ++a) {
+        xml += "<chapter name=\"A" + QByteArray::number(a) + "\">";
+        for (int b = 0; b < 10; ++b) {
+            xml += "<chapter name=\"B\">";
+            for (int c = 0; c < 99; ++c)
+                xml += "<chapter name=\"C\"/>";
+            xml += "</chapter>";
+        }
+        xml += "</chapter>";
+    }
+    xml += "</helpbook>";
+    constexpr size_t kRows = 200 + 200 * 10 + 200 * 10 * 99;
+    TesseraViewer* v = run(tmp.path(), QString(), tocOf(xml.constData()));
+    ASSERT_NE(v, nullptr);
+    size_t before = v->contentsRowsTouched();
+    press(v->BtnExpand);
+    EXPECT_LE(v->contentsRowsTouched() - before, 2 * kRows);
+    const auto rows = v->contentsRows();
+    ASSERT_EQ(rows.size(), kRows);
+    EXPECT_EQ(rows.back()->text(1), "helpbook/chapter[200]/chapter[10]/chapter[99]");
+    EXPECT_TRUE(rows[rows.size() - 100]->isExpanded());
+    before = v->contentsRowsTouched();
+    press(v->BtnCollapse);
+    EXPECT_LE(v->contentsRowsTouched() - before, 2 * kRows);
+    EXPECT_EQ(v->contentsRows().size(), 200u);
+    EXPECT_FALSE(v->HelpList->topLevelItem(199)->isExpanded());
+    // Opened again by hand, a chapter lists its rows closed.
+    v->HelpList->topLevelItem(0)->setExpanded(true);
+    EXPECT_EQ(v->contentsRows().size(), 210u);
+    EXPECT_FALSE(v->HelpList->topLevelItem(0)->child(0)->isExpanded());
+}
+
 TEST_F(TesseraViewerTest, DeepContentsCostMemoryByTheirRows) {
     // 10,000 nested chapters with the page at the bottom.
     QTemporaryDir tmp;
