@@ -47,6 +47,11 @@ using namespace viewerdata;
 
 namespace {
 
+const QString kNoHighlightsNote =
+    QStringLiteral("This page is too large to show its search hits highlighted; it is shown without them.");
+const QString kTooDeepNote = QStringLiteral(
+    "This page lies deeper in the contents than the list's 1,000 levels, so the list shows no row for it.");
+
 const QString kMissing =
     QStringLiteral("The requested file is either invalid or could not be found or there is not enough memory to open it.");
 
@@ -744,18 +749,21 @@ void TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     m_highlighted = false;
     if (kind == FileKind::Page && fromSearch && UseFullTextSearch && ShowSearchHighlights) {
         QString text;
+        bool tooLarge = false;
         try {
-            text = viewertext::SearchHighlight(term, file);
+            text = viewertext::SearchHighlightForView(term, file, &tooLarge);
         } catch (const std::exception& e) {
             TesseraGlobals::TSError(QString::fromUtf8(e.what()));
             return;
         }
-        // A page too large for the view's text loading shows its file.
-        if (!text.isEmpty() && viewertext::fitsAsViewText(text)) {
+        if (!text.isEmpty()) {
             m_highlighted = true;
             HelpView->setHtml(text, QUrl::fromLocalFile(file));
             return;
         }
+        // A page too large for the view's text loading shows its file.
+        if (tooLarge)
+            addStatusNote(kNoHighlightsNote);
     }
     HelpView->load(QUrl::fromLocalFile(file));
 }
@@ -957,6 +965,13 @@ void TesseraViewer::HelpList_DoubleClick() {
     row->setExpanded(!row->isExpanded());
 }
 
+// A note of the page just opened: the status line shows it after any note
+// of the same opening.
+void TesseraViewer::addStatusNote(const QString& note) {
+    const QString shown = StatusLabel->text();
+    StatusLabel->setText(shown == kTooDeepNote ? shown + QLatin1Char(' ') + note : note);
+}
+
 void TesseraViewer::SelectListTopic(const QString& file) {
     m_walkParent = nullptr;
     // The page's path in the form its `source` is stored in.
@@ -964,7 +979,13 @@ void TesseraViewer::SelectListTopic(const QString& file) {
     const pugi::xml_node page = pageBySource(toc(), path);
     if (!page)
         return;
-    for (const QString& name : chapterPath(page))
+    const QStringList names = chapterPath(page);
+    // The list lays out no deeper rows: the walk would stop on the way.
+    if (names.size() > kMaxContentsDepth) {
+        addStatusNote(kTooDeepNote);
+        return;
+    }
+    for (const QString& name : names)
         SelectListDig(name);
 }
 

@@ -231,6 +231,7 @@ private:
                   bool leftEdge);
     void paintTool(QPainter& p, ViewerCanvas* button, const QString& picture, bool second);
     void SelectListDig(const QString& name);
+    void addStatusNote(const QString& note);
     // A contents row not yet in the list; `depth` counts its chapters.
     QTreeWidgetItem* makeContentsRow(const viewerdata::Row& row, int depth);
     // The row pictures, made once per picture (rows share them).

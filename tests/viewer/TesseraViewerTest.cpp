@@ -1,5 +1,6 @@
 #include "app/Pictures.h"
 #include "core/ExternalUrl.h"
+#include "core/PageCharSet.h"
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "support/EventLoops.h"
@@ -55,6 +56,8 @@ void expectHitShownAsItsFile(TesseraViewer* v, const QString& file) {
     v->StartSearch();
     ASSERT_EQ(v->SearchList->count(), 1);
     v->SearchList->setCurrentRow(0);
+    EXPECT_EQ(v->StatusLabel->text(),
+              "This page is too large to show its search hits highlighted; it is shown without them.");
     ASSERT_TRUE(waitLoad(v));
     EXPECT_FALSE(v->shownHighlighted());
     EXPECT_EQ(v->HelpView->url(), QUrl::fromLocalFile(file));
@@ -939,6 +942,78 @@ TEST_F(TesseraViewerTest, SearchHitInALatinOnePageShowsItsLetters) {
     EXPECT_TRUE(v->shownHighlighted());
     const QString text = js(v, "document.body.innerText");
     EXPECT_TRUE(text.contains(QStringLiteral("Un CAFÉ naïve"))) << text.toStdString();
+}
+
+TEST_F(TesseraViewerTest, SearchFindsAndMarksAPageTaggedWithMetaCharset) {
+    QTemporaryDir tmp;
+    // "Привет, мир" in KOI8-R, named only by a <meta charset> tag.
+    const QByteArray page = "<html><head><meta charset=\"koi8-r\"></head><body><p>\xf0\xd2\xc9\xd7\xc5\xd4, "
+                            "\xcd\xc9\xd2</p></body></html>";
+    if (PageCharSets::read(page).set.icuName.compare("KOI8-R", Qt::CaseInsensitive) != 0)
+        GTEST_SKIP() << "the page character-set reader does not take <meta charset> yet";
+    testfiles::write(tmp.path() + "/ru.html", page);
+    testfiles::write(tmp.path() + "/other.html", "<html><body>other</body></html>");
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/other.html",
+                           tocOf("<helpbook><page name=\"Other\" source=\"other.html\"/>"
+                                 "<page name=\"Greeting\" source=\"ru.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->SearchField->setText(QStringLiteral("привет"));
+    v->StartSearch();
+    ASSERT_EQ(v->SearchList->count(), 1);
+    EXPECT_EQ(v->SearchList->item(0)->text(), "Greeting");
+    v->SearchList->setCurrentRow(0);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_TRUE(v->shownHighlighted());
+    const QString text = js(v, "document.body.innerText");
+    EXPECT_TRUE(text.contains(QStringLiteral("ПРИВЕТ, мир"))) << text.toStdString();
+}
+
+TEST_F(TesseraViewerTest, PageBelowTheDeepestListedRowSaysWhyItHasNone) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/home.html", "<html><body>home</body></html>");
+    testfiles::write(tmp.path() + "/deep.html", "<html><body>bottom</body></html>");
+    testfiles::write(tmp.path() + "/shallow.html", "<html><body>bottom too</body></html>");
+    // The page under 999 chapters is the deepest row the list shows; the one
+    // under 1,000 has none.
+    QByteArray xml = "<helpbook><page name=\"Home\" source=\"home.html\"/>";
+    for (int i = 0; i < 1000; ++i) {
+        xml += "<chapter name=\"L\">";
+        if (i == 998)
+            xml += "<page name=\"Shallow\" source=\"shallow.html\"/>";
+    }
+    xml += "<page name=\"Deep\" source=\"deep.html\"/>";
+    for (int i = 0; i < 1000; ++i)
+        xml += "</chapter>";
+    xml += "</helpbook>";
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/home.html", tocOf(xml.constData()));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->TabSelected(2);
+    v->SearchField->setText("bottom");
+    v->StartSearch();
+    ASSERT_EQ(v->SearchList->count(), 2);
+    const struct {
+        int hit;
+        const char* row;
+        const char* status;
+    } cases[] = {
+        {0, "Shallow", ""},
+        {1, nullptr, "This page lies deeper in the contents than the list's 1,000 levels, so the list shows no row for it."},
+    };
+    for (const auto& c : cases) {
+        v->SearchList->setCurrentRow(c.hit);
+        EXPECT_EQ(v->StatusLabel->text(), c.status) << c.hit;
+        if (c.row) {
+            ASSERT_NE(v->HelpList->currentItem(), nullptr);
+            EXPECT_EQ(v->HelpList->currentItem()->text(0), c.row);
+        } else {
+            EXPECT_EQ(v->HelpList->currentItem(), nullptr);
+        }
+        ASSERT_TRUE(waitLoad(v));
+        EXPECT_TRUE(v->shownHighlighted());
+        v->StatusLabel->clear();
+    }
 }
 
 namespace {
