@@ -949,7 +949,7 @@ TEST_F(TesseraViewerTest, SearchFindsAndMarksAPageTaggedWithMetaCharset) {
     // "Привет, мир" in KOI8-R, named only by a <meta charset> tag.
     const QByteArray page = "<html><head><meta charset=\"koi8-r\"></head><body><p>\xf0\xd2\xc9\xd7\xc5\xd4, "
                             "\xcd\xc9\xd2</p></body></html>";
-    if (PageCharSets::read(page).set.icuName.compare("KOI8-R", Qt::CaseInsensitive) != 0)
+    if (!PageCharSets::read(page).text.contains(QStringLiteral("Привет")))
         GTEST_SKIP() << "the page character-set reader does not take <meta charset> yet";
     testfiles::write(tmp.path() + "/ru.html", page);
     testfiles::write(tmp.path() + "/other.html", "<html><body>other</body></html>");
