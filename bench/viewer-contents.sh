@@ -39,15 +39,16 @@ toc(os.path.join(root, "large"), 200)
 index = os.path.join(root, "index")
 os.makedirs(index)
 open(os.path.join(index, "tstoc.xml"), "w").write('<helpbook name="I"><page name="P" source="p.html"/></helpbook>\n')
-words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda".split()
+words = "aim bold cut data edit font grid help icon jump key".split()
 with open(os.path.join(index, "tsindex.xml"), "w") as out:
     out.write('<?xml version="1.0" encoding="UTF-8"?>\n<helpindex>\n')
     for i in range(1900000):
-        out.write('<topic name="%s %07d" source="p%04d/page%d.html"/>\n' % (words[i % 11], i, i // 1000, i))
+        out.write('<topic name="%s %d" source="p%d/%d.html"/>\n' % (words[i % 11], i, i // 10000, i))
     out.write('</helpindex>\n')
 PY
 
 best() { sort -n | head -1; }
+export QUILLPATH_RESOURCES="$top/resources"
 for i in 1 2 3; do
   QT_QPA_PLATFORM=offscreen "$build/tests/tools/bench-viewer-contents" "$work/small" "$work/large" "$work/index" \
     > "$work/run$i.txt"

@@ -64,6 +64,9 @@ bool contents(const char* folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The viewer's page view starts a web engine; as root it runs unsandboxed.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     if (argc != 4) {
         std::fprintf(stderr, "usage: bench-viewer-contents SMALL LARGE INDEX\n");

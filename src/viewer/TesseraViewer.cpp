@@ -1233,20 +1233,20 @@ void TesseraViewer::setAllChapters(bool expanded) {
             HelpList->setCurrentItem(nullptr);
             HelpList->clearSelection();
         }
-        // Closed first, without a signal per chapter: the rows then leave in
-        // one change per top-level chapter, with no open row left to follow.
-        {
-            const QSignalBlocker quiet(HelpList);
-            HelpList->collapseAll();
-        }
-        for (int i = 0; i < top->childCount(); ++i) {
-            QTreeWidgetItem* row = top->child(i);
+        // The top level leaves the list and comes back closed: two changes
+        // of the list, however many rows and chapters, and no signal per
+        // chapter. The rows below go while out of the list.
+        QTreeWidgetItem* current = HelpList->currentItem();
+        const bool selected = current && current->isSelected();
+        const QList<QTreeWidgetItem*> rows = top->takeChildren();
+        for (QTreeWidgetItem* row : rows) {
             ++m_rowsTouched;
-            if (!isChapter(row) || row->childCount() == 0)
-                continue;
-            const QList<QTreeWidgetItem*> children = row->takeChildren();
-            qDeleteAll(children);
+            if (isChapter(row) && row->childCount() > 0)
+                qDeleteAll(row->takeChildren());
         }
+        HelpList->addTopLevelItems(rows);
+        if (current && selected)
+            HelpList->setCurrentItem(current);
         return;
     }
     std::vector<QTreeWidgetItem*> walk;
