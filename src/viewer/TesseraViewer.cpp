@@ -8,6 +8,7 @@
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
+#include "publish/common/HtmlParts.h"
 #include "publish/common/LocalFileGuard.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
@@ -85,24 +86,43 @@ struct ContentsIcons {
 
 namespace {
 
-// A row of the contents list. Its path (cell 1) and picture are made when
-// asked for, the path from its own step and its chapter rows, so a deep
-// table of contents costs memory by its rows, not by its rows times its
-// depth, and opening or closing a chapter changes no row.
+// A row of the contents list: its element, its number among its siblings of
+// its kind and its depth. Its cells and picture are made when asked for
+// (the path from its own step and its chapter rows), so a row costs little
+// memory whatever its depth, and opening or closing a chapter changes no
+// row. The element belongs to the viewer's table of contents, which the
+// rows do not outlive.
 class ContentsRow : public QTreeWidgetItem {
 public:
     static constexpr int Type = QTreeWidgetItem::UserType + 1;
 
-    ContentsRow(const QString& step, int depth, bool chapter, const ContentsIcons* icons)
-        : QTreeWidgetItem(Type), m_step(step), m_icons(icons), m_depth(depth), m_chapter(chapter) {}
+    ContentsRow(pugi::xml_node node, bool chapter, int number, int depth, const ContentsIcons* icons)
+        : QTreeWidgetItem(Type), m_node(node), m_icons(icons), m_number(number), m_depth(depth), m_chapter(chapter) {
+        if (chapter)
+            setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
 
     QVariant data(int column, int role) const override {
-        if (column == kPathCell && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-            QStringList steps;
-            for (const QTreeWidgetItem* r = this; r && r->type() == Type; r = r->parent())
-                steps.prepend(static_cast<const ContentsRow*>(r)->m_step);
-            return QStringLiteral("helpbook/") + steps.join(QLatin1Char('/'));
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            switch (column) {
+            case 0:
+                return htmlparts::attrOf(m_node, "name");
+            case kPathCell: {
+                QStringList steps;
+                for (const QTreeWidgetItem* r = this; r && r->type() == Type; r = r->parent())
+                    steps.prepend(static_cast<const ContentsRow*>(r)->step());
+                return QStringLiteral("helpbook/") + steps.join(QLatin1Char('/'));
+            }
+            case kKindCell:
+                return m_chapter ? QStringLiteral("chapter") : QStringLiteral("page");
+            case kSourceCell:
+                return m_chapter ? QString() : htmlparts::attrOf(m_node, "source");
+            default:
+                break;
+            }
         }
+        if (column == kPathCell && role == Qt::UserRole && m_chapter)
+            return QVariant::fromValue(quintptr(m_node.internal_object()));
         if (column == 0 && role == Qt::DecorationRole)
             return !m_chapter ? m_icons->page : isExpanded() ? m_icons->chapterOpen : m_icons->chapter;
         return QTreeWidgetItem::data(column, role);
@@ -111,10 +131,15 @@ public:
     int depth() const { return m_depth; }
 
 private:
-    QString m_step;
+    QString step() const {
+        return (m_chapter ? QStringLiteral("chapter[%1]") : QStringLiteral("page[%1]")).arg(m_number);
+    }
+
+    pugi::xml_node m_node;
     const ContentsIcons* m_icons;
-    int m_depth = 1;
-    bool m_chapter = false;
+    int m_number;
+    int m_depth;
+    bool m_chapter;
 };
 
 // The keyword rows, made when the list shows them.
@@ -623,8 +648,9 @@ bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
     selectRow(IndexList, -1);
     m_filling = false;
     // The table of contents, copied: the viewer never changes the project.
-    m_toc = std::make_shared<pugi::xml_document>();
-    m_toc->append_copy(toc.node());
+    auto copy = std::make_shared<pugi::xml_document>();
+    copy->append_copy(toc.node());
+    setToc(std::move(copy));
     return !StartError;
 }
 
@@ -649,11 +675,18 @@ void TesseraViewer::ListIndex() {
 
 void TesseraViewer::LoadTOC() {
     try {
-        m_toc = tocFromFile(HelpFolder);
+        setToc(tocFromFile(HelpFolder));
     } catch (const QPError& e) {
         TesseraGlobals::TSError(QString::fromUtf8(e.what()));
         StartError = true;
     }
+}
+
+void TesseraViewer::setToc(std::shared_ptr<pugi::xml_document> toc) {
+    m_filling = true;
+    HelpList->clear();
+    m_filling = false;
+    m_toc = std::move(toc);
 }
 
 void TesseraViewer::OpenPage(const QString& page) {
@@ -892,20 +925,6 @@ const QIcon& TesseraViewer::rowIcon(const QString& name) {
     return *it;
 }
 
-QTreeWidgetItem* TesseraViewer::makeContentsRow(const Row& row, int depth) {
-    const bool chapter = row.kind == QLatin1String("chapter");
-    auto* item = new ContentsRow(row.step, depth, chapter, m_rowIcons.get());
-    item->setText(0, row.text);
-    item->setText(kKindCell, row.kind);
-    if (chapter) {
-        item->setData(kPathCell, Qt::UserRole, QVariant::fromValue(quintptr(row.node.internal_object())));
-        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    } else {
-        item->setText(kSourceCell, row.source);
-    }
-    return item;
-}
-
 void TesseraViewer::ListTOC(const QString& file) {
     m_filling = true;
     HelpList->clear();
@@ -916,8 +935,9 @@ void TesseraViewer::ListTOC(const QString& file) {
     }
     *m_rowIcons = {rowIcon(IconCategory), rowIcon(IconCategoryOpen), rowIcon(IconPage)};
     QList<QTreeWidgetItem*> rows;
-    for (const Row& r : childRows(toc(), QString()))
-        rows.append(makeContentsRow(r, 1));
+    forEachChildRow(toc(), [&](pugi::xml_node n, bool chapter, int number) {
+        rows.append(new ContentsRow(n, chapter, number, 1, m_rowIcons.get()));
+    });
     HelpList->addTopLevelItems(rows);
     SelectListTopic(file);
 }
@@ -928,8 +948,9 @@ int TesseraViewer::ListTOCFolder(pugi::xml_node chapter, QTreeWidgetItem* row) {
         return 0;
     // Made first and added in one step: the list takes them in one change.
     QList<QTreeWidgetItem*> rows;
-    for (const Row& r : childRows(chapter, QString()))
-        rows.append(makeContentsRow(r, depth + 1));
+    forEachChildRow(chapter, [&](pugi::xml_node n, bool isChapter, int number) {
+        rows.append(new ContentsRow(n, isChapter, number, depth + 1, m_rowIcons.get()));
+    });
     row->addChildren(rows);
     return int(rows.size());
 }

@@ -232,8 +232,8 @@ private:
     void paintTool(QPainter& p, ViewerCanvas* button, const QString& picture, bool second);
     void SelectListDig(const QString& name);
     void addStatusNote(const QString& note);
-    // A contents row not yet in the list; `depth` counts its chapters.
-    QTreeWidgetItem* makeContentsRow(const viewerdata::Row& row, int depth);
+    // Replaces the table of contents; the rows made from the old one go first.
+    void setToc(std::shared_ptr<pugi::xml_document> toc);
     // The row pictures, made once per picture (rows share them).
     const QIcon& rowIcon(const QString& name);
     void stepList(int step);

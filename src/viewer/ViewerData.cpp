@@ -118,8 +118,20 @@ const QString kIndexInvalid = QStringLiteral(
     "Tessera cannot read the tsindex.xml file. Please make sure that it is a valid XML file that is compatible with "
     "Tessera's Index format.");
 
+// Whether the element's name is `name` (ASCII lower case), letter case
+// ignored; an ASCII name is compared without making a string.
 bool named(pugi::xml_node n, const char* name) {
-    return QString::fromUtf8(n.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    const char* s = n.name();
+    for (const char* p = s;; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return QString::fromUtf8(s).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        if (!*p)
+            break;
+    }
+    for (; *s && *name; ++s, ++name)
+        if ((*s >= 'A' && *s <= 'Z' ? *s - 'A' + 'a' : *s) != *name)
+            return false;
+    return !*s && !*name;
 }
 
 // A data file of a published help folder, parsed; throws the missing or
@@ -334,23 +346,28 @@ int typeAhead(const IndexList& rows, const QString& typed) {
     return -1;
 }
 
-std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath) {
-    std::vector<Row> rows;
+void forEachChildRow(pugi::xml_node parent, const std::function<void(pugi::xml_node, bool chapter, int n)>& row) {
     int chapters = 0, pages = 0;
-    const auto path = [&](const QString& step) {
-        return parentPath.isEmpty() ? QString() : parentPath + QLatin1Char('/') + step;
-    };
     for (pugi::xml_node n : parent.children()) {
         if (n.type() != pugi::node_element)
             continue;
-        if (named(n, "chapter")) {
-            const QString step = QStringLiteral("chapter[%1]").arg(++chapters);
-            rows.push_back({attrOf(n, "name"), path(step), QStringLiteral("chapter"), QString(), n, step});
-        } else if (named(n, "page")) {
-            const QString step = QStringLiteral("page[%1]").arg(++pages);
-            rows.push_back({attrOf(n, "name"), path(step), QStringLiteral("page"), attrOf(n, "source"), n, step});
-        }
+        if (named(n, "chapter"))
+            row(n, true, ++chapters);
+        else if (named(n, "page"))
+            row(n, false, ++pages);
     }
+}
+
+std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath) {
+    std::vector<Row> rows;
+    forEachChildRow(parent, [&](pugi::xml_node n, bool chapter, int number) {
+        const QString step = (chapter ? QStringLiteral("chapter[%1]") : QStringLiteral("page[%1]")).arg(number);
+        const QString path = parentPath.isEmpty() ? QString() : parentPath + QLatin1Char('/') + step;
+        if (chapter)
+            rows.push_back({attrOf(n, "name"), path, QStringLiteral("chapter"), QString(), n, step});
+        else
+            rows.push_back({attrOf(n, "name"), path, QStringLiteral("page"), attrOf(n, "source"), n, step});
+    });
     return rows;
 }
 

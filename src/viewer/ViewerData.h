@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <pugixml.hpp>
 #include <vector>
@@ -116,6 +117,9 @@ int typeAhead(const IndexList& rows, const QString& typed);
 // `parentPath` ("helpbook" for the top level); with no parent path, only
 // each row's step.
 std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath);
+// The same rows as elements: each chapter or page with its number among
+// the chapters or the pages (from 1).
+void forEachChildRow(pugi::xml_node parent, const std::function<void(pugi::xml_node, bool chapter, int n)>& row);
 // The names from the top-level chapter down to the page's own name.
 QStringList chapterPath(pugi::xml_node page);
 // The first page whose `source` is the path, or null.
