@@ -206,8 +206,10 @@ bool indexFromBytes(QByteArrayView bytes, IndexList* list, size_t partBytes) {
         list->squeeze();
         return true;
     };
-    if (b.substr(0, 4).find('\0') != npos)
-        return whole();  // UTF-16 or UTF-32
+    // A NUL byte ends a parse where it stands (and marks UTF-16 or UTF-32):
+    // only one parse of the whole gives the same rows.
+    if (b.find('\0') != npos)
+        return whole();
     // The prolog: a byte order mark, the declaration in UTF-8, comments,
     // processing instructions, a doctype without declarations of its own.
     size_t at = b.starts_with("\xEF\xBB\xBF") ? 3 : 0;

@@ -283,6 +283,7 @@ TEST(ViewerData, LargeIndexReadInPartsGivesTheRowsOfOneParse) {
         {"comment after the root", prolog + body + "</helpindex><!-- </helpindex> -->"},
         {"declarations of its own", "<!DOCTYPE helpindex [<!ENTITY e \"x\">]><helpindex>" + body + "</helpindex>"},
         {"empty root", "<helpindex/>"},
+        {"NUL in the content", prolog + QByteArray("\x0f\0\0 ame=\"x\"/>", 11) + body + "</helpindex>"},
         {"unclosed topic", prolog + body + "<topic name=\"x\"></helpindex>"},
         {"end tag of another name", prolog + body + "</helpbook>"},
         {"empty", ""},
