@@ -4,7 +4,8 @@
 // the contents list with the selection walk to the page, Expand and Collapse,
 // the index with its type-ahead, and the search with its highlighting. The
 // view never loads a page. Checks that each contents row's path follows its
-// place, that Expand and Collapse leave the rows they should, and that the
+// place, that Expand and Collapse leave the rows they should, that the
+// index read in small parts holds the rows of one parse, and that the
 // search's streaming match agrees with the stripped text.
 #include "SilentPrompts.h"
 #include "core/ExternalUrl.h"
