@@ -4,7 +4,8 @@
 // the contents list with the selection walk to the page, Expand and Collapse,
 // the index with its type-ahead, and the search with its highlighting. The
 // view never loads a page. Checks that each contents row's path follows its
-// place, that Expand and Collapse leave the rows they should, and that the
+// place, that Expand and Collapse leave the rows they should, that the
+// index read in small parts holds the rows of one parse, and that the
 // search's streaming match agrees with the stripped text.
 #include "SilentPrompts.h"
 #include "core/ExternalUrl.h"
@@ -95,6 +96,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         write(QStringLiteral("tsindex.xml"), pieces.value(1));
     else
         QFile::remove(folder->filePath(QStringLiteral("tsindex.xml")));
+    // The index read in small parts holds the rows of one parse.
+    if (pieces.size() > 1) {
+        const QByteArray& xml = pieces[1];
+        viewerdata::IndexList parts;
+        const bool partsOk = viewerdata::indexFromBytes(xml, &parts, 16);
+        pugi::xml_document doc;
+        viewerdata::IndexList whole;
+        const bool wholeOk = bool(doc.load_buffer(xml.constData(), size_t(xml.size())));
+        if (wholeOk)
+            whole.addTopics(doc.document_element());
+        if (partsOk != wholeOk)
+            fail("the index read in parts and in one parse disagree on its validity");
+        if (partsOk && parts.size() != whole.size())
+            fail("the index read in parts has other rows");
+        for (size_t i = 0; partsOk && i < parts.size() && i < whole.size(); ++i)
+            if (parts.name(i) != whole.name(i) || parts.source(i) != whole.source(i))
+                fail("the index read in parts has another row");
+    }
     const QByteArray page = pieces.value(2);
     write(QStringLiteral("fuzz page.html"), page);
     QString term = QString::fromUtf8(pieces.value(3)).left(40);
@@ -128,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("Collapse left rows below the top level");
 
     // The index's type-ahead with the start of an entry, and the search.
-    if (!viewer->index().rows.empty())
-        viewer->IndexField->setText(viewer->index().rows.front().text.left(3));
+    if (!viewer->index().empty())
+        viewer->IndexField->setText(viewer->index().name(0).left(3));
     viewer->TabSelected(2);
     viewer->SearchField->setText(term);
     viewer->StartSearch();

@@ -8,6 +8,7 @@
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
+#include "publish/common/HtmlParts.h"
 #include "publish/common/LocalFileGuard.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
@@ -24,7 +25,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,6 +47,11 @@
 using namespace viewerdata;
 
 namespace {
+
+const QString kNoHighlightsNote =
+    QStringLiteral("This page is too large to show its search hits highlighted; it is shown without them.");
+const QString kTooDeepNote = QStringLiteral(
+    "This page lies deeper in the contents than the list's 1,000 levels, so the list shows no row for it.");
 
 const QString kMissing =
     QStringLiteral("The requested file is either invalid or could not be found or there is not enough memory to open it.");
@@ -67,35 +75,110 @@ bool isChapter(const QTreeWidgetItem* row) {
     return row->text(kKindCell) == QLatin1String("chapter");
 }
 
-// A row of the contents list. Its path (cell 1) is made when asked for, from
-// its own step and its chapter rows, so a deep table of contents costs
-// memory by its rows, not by its rows times its depth.
+}  // namespace
+
+// The pictures of the contents rows; a chapter's follows its open state.
+struct ContentsIcons {
+    QIcon chapter;
+    QIcon chapterOpen;
+    QIcon page;
+};
+
+namespace {
+
+// A row of the contents list: its element, its number among its siblings of
+// its kind and its depth. Its cells and picture are made when asked for
+// (the path from its own step and its chapter rows), so a row costs little
+// memory whatever its depth, and opening or closing a chapter changes no
+// row. The element belongs to the viewer's table of contents, which the
+// rows do not outlive.
 class ContentsRow : public QTreeWidgetItem {
 public:
     static constexpr int Type = QTreeWidgetItem::UserType + 1;
 
-    ContentsRow(QTreeWidget* list, const QString& step) : QTreeWidgetItem(list, Type), m_step(step) {}
-    ContentsRow(QTreeWidgetItem* chapter, const QString& step)
-        : QTreeWidgetItem(chapter, Type),
-          m_step(step),
-          m_depth(chapter->type() == Type ? static_cast<ContentsRow*>(chapter)->m_depth + 1 : 1) {}
+    ContentsRow(pugi::xml_node node, bool chapter, int number, int depth, const ContentsIcons* icons)
+        : QTreeWidgetItem(Type), m_node(node), m_icons(icons), m_number(number), m_depth(depth), m_chapter(chapter) {
+        if (chapter)
+            setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
 
     QVariant data(int column, int role) const override {
-        if (column == kPathCell && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-            QStringList steps;
-            for (const QTreeWidgetItem* r = this; r && r->type() == Type; r = r->parent())
-                steps.prepend(static_cast<const ContentsRow*>(r)->m_step);
-            return QStringLiteral("helpbook/") + steps.join(QLatin1Char('/'));
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            switch (column) {
+            case 0:
+                return htmlparts::attrOf(m_node, "name");
+            case kPathCell: {
+                QStringList steps;
+                for (const QTreeWidgetItem* r = this; r && r->type() == Type; r = r->parent())
+                    steps.prepend(static_cast<const ContentsRow*>(r)->step());
+                return QStringLiteral("helpbook/") + steps.join(QLatin1Char('/'));
+            }
+            case kKindCell:
+                return m_chapter ? QStringLiteral("chapter") : QStringLiteral("page");
+            case kSourceCell:
+                return m_chapter ? QString() : htmlparts::attrOf(m_node, "source");
+            default:
+                break;
+            }
         }
+        if (column == kPathCell && role == Qt::UserRole && m_chapter)
+            return QVariant::fromValue(quintptr(m_node.internal_object()));
+        if (column == 0 && role == Qt::DecorationRole)
+            return !m_chapter ? m_icons->page : isExpanded() ? m_icons->chapterOpen : m_icons->chapter;
         return QTreeWidgetItem::data(column, role);
     }
 
     int depth() const { return m_depth; }
 
 private:
-    QString m_step;
-    int m_depth = 1;
+    QString step() const {
+        return (m_chapter ? QStringLiteral("chapter[%1]") : QStringLiteral("page[%1]")).arg(m_number);
+    }
+
+    pugi::xml_node m_node;
+    const ContentsIcons* m_icons;
+    int m_number;
+    int m_depth;
+    bool m_chapter;
 };
+
+// The keyword rows, made when the list shows them.
+class IndexRows : public QAbstractListModel {
+public:
+    IndexRows(const viewerdata::IndexList* rows, QObject* parent) : QAbstractListModel(parent), m_rows(rows) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(m_rows->size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return QVariant();
+        return m_rows->name(size_t(index.row()));
+    }
+    // The rows changed all at once.
+    void refill(const std::function<void()>& change) {
+        beginResetModel();
+        change();
+        endResetModel();
+    }
+
+private:
+    const viewerdata::IndexList* m_rows;
+};
+
+// The number of rows of a list and its selected row (-1: none).
+int listRows(const QAbstractItemView* list) {
+    return list->model()->rowCount();
+}
+int selectedRow(const QAbstractItemView* list) {
+    const QModelIndex current = list->currentIndex();
+    return current.isValid() && list->selectionModel()->isSelected(current) ? current.row() : -1;
+}
+void selectRow(QAbstractItemView* list, int row) {
+    list->setCurrentIndex(row < 0 ? QModelIndex() : list->model()->index(row, 0));
+    if (row < 0)
+        list->clearSelection();
+}
 
 // Run in every frame of a help page, apart from the page's own scripts: a
 // click on a "javascript:" link does nothing.
@@ -240,6 +323,8 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
         HelpList->setColumnHidden(c, true);
     HelpList->setExpandsOnDoubleClick(false);
     HelpList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HelpList->setUniformRowHeights(true);
+    m_rowIcons = std::make_unique<ContentsIcons>();
     SearchList = new QListWidget(searchPanel);
     SearchList->setObjectName(QStringLiteral("SearchList"));
     SearchBtn = new QToolButton(searchPanel);
@@ -248,8 +333,13 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     SearchBtn->setFocusPolicy(Qt::NoFocus);
     IndexField = new QLineEdit(indexPanel);
     IndexField->setObjectName(QStringLiteral("IndexField"));
-    IndexList = new QListWidget(indexPanel);
+    IndexList = new QListView(indexPanel);
     IndexList->setObjectName(QStringLiteral("IndexList"));
+    IndexList->setUniformItemSizes(true);
+    IndexList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* indexRows = new IndexRows(&m_index, IndexList);
+    m_indexModel = indexRows;
+    IndexList->setModel(indexRows);
     for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{HelpList, SearchList, IndexList}) {
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -356,10 +446,19 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(HelpList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { HelpList_ExpandRow(item); });
     connect(HelpList, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem* item) { HelpList_CollapseRow(item); });
-    connect(IndexList, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_filling)
-            GetSelectedTopic(row, 1);
-    });
+    connect(IndexList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_filling)
+                    GetSelectedTopic(current.isValid() ? current.row() : -1, 1);
+            });
+    // Every change of the contents list, counted by the rows it covers.
+    const auto count = [this](const QModelIndex&, int first, int last) { m_rowsTouched += size_t(last - first + 1); };
+    connect(HelpList->model(), &QAbstractItemModel::rowsInserted, this, count);
+    connect(HelpList->model(), &QAbstractItemModel::rowsRemoved, this, count);
+    connect(HelpList->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                m_rowsTouched += size_t(std::max(1, to.row() - from.row() + 1));
+            });
     connect(SearchList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_filling)
             GetSelectedTopic(row, 2);
@@ -529,7 +628,10 @@ bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
         return !StartError;
     }
     try {
-        m_index = previewIndex(toc.node());
+        viewerdata::IndexList read = previewIndex(toc.node());
+        m_filling = true;
+        static_cast<IndexRows*>(m_indexModel)->refill([&] { m_index = std::move(read); });
+        m_filling = false;
     } catch (const QPError& e) {
         QApplication::beep();
         TesseraGlobals::TSError(QString::fromUtf8(e.what()));
@@ -542,43 +644,49 @@ bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
         StartError = true;
     }
     m_filling = true;
-    IndexList->clear();
-    for (const Row& r : m_index.rows)
-        IndexList->addItem(r.text);
-    IndexList->setCurrentRow(-1);
+    static_cast<IndexRows*>(m_indexModel)->refill([] {});
+    selectRow(IndexList, -1);
     m_filling = false;
     // The table of contents, copied: the viewer never changes the project.
-    m_toc = std::make_shared<pugi::xml_document>();
-    m_toc->append_copy(toc.node());
+    auto copy = std::make_shared<pugi::xml_document>();
+    copy->append_copy(toc.node());
+    setToc(std::move(copy));
     return !StartError;
 }
 
 void TesseraViewer::ListIndex() {
     m_filling = true;
-    IndexList->clear();
+    auto* rows = static_cast<IndexRows*>(m_indexModel);
+    rows->refill([this] { m_index = viewerdata::IndexList{}; });
     m_filling = false;
+    viewerdata::IndexList read;
     try {
-        m_index = indexFromFile(HelpFolder);
+        read = indexFromFile(HelpFolder);
     } catch (const QPError& e) {
-        m_index = viewerdata::IndexList{};
         TesseraGlobals::TSError(QString::fromUtf8(e.what()));
         StartError = true;
         return;
     }
     m_filling = true;
-    for (const Row& r : m_index.rows)
-        IndexList->addItem(r.text);
-    IndexList->setCurrentRow(-1);
+    rows->refill([&] { m_index = std::move(read); });
+    selectRow(IndexList, -1);
     m_filling = false;
 }
 
 void TesseraViewer::LoadTOC() {
     try {
-        m_toc = tocFromFile(HelpFolder);
+        setToc(tocFromFile(HelpFolder));
     } catch (const QPError& e) {
         TesseraGlobals::TSError(QString::fromUtf8(e.what()));
         StartError = true;
     }
+}
+
+void TesseraViewer::setToc(std::shared_ptr<pugi::xml_document> toc) {
+    m_filling = true;
+    HelpList->clear();
+    m_filling = false;
+    m_toc = std::move(toc);
 }
 
 void TesseraViewer::OpenPage(const QString& page) {
@@ -674,18 +782,21 @@ void TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     m_highlighted = false;
     if (kind == FileKind::Page && fromSearch && UseFullTextSearch && ShowSearchHighlights) {
         QString text;
+        bool tooLarge = false;
         try {
-            text = viewertext::SearchHighlight(term, file);
+            text = viewertext::SearchHighlightForView(term, file, &tooLarge);
         } catch (const std::exception& e) {
             TesseraGlobals::TSError(QString::fromUtf8(e.what()));
             return;
         }
-        // A page too large for the view's text loading shows its file.
-        if (!text.isEmpty() && viewertext::fitsAsViewText(text)) {
+        if (!text.isEmpty()) {
             m_highlighted = true;
             HelpView->setHtml(text, QUrl::fromLocalFile(file));
             return;
         }
+        // A page too large for the view's text loading shows its file.
+        if (tooLarge)
+            addStatusNote(kNoHighlightsNote);
     }
     HelpView->load(QUrl::fromLocalFile(file));
 }
@@ -814,21 +925,6 @@ const QIcon& TesseraViewer::rowIcon(const QString& name) {
     return *it;
 }
 
-QTreeWidgetItem* TesseraViewer::addContentsRow(QTreeWidgetItem* parent, const Row& row) {
-    auto* item = parent ? new ContentsRow(parent, row.step) : new ContentsRow(HelpList, row.step);
-    item->setText(0, row.text);
-    item->setText(kKindCell, row.kind);
-    if (row.kind == QLatin1String("chapter")) {
-        item->setIcon(0, rowIcon(IconCategory));
-        item->setData(kPathCell, Qt::UserRole, QVariant::fromValue(quintptr(row.node.internal_object())));
-        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    } else {
-        item->setIcon(0, rowIcon(IconPage));
-        item->setText(kSourceCell, row.source);
-    }
-    return item;
-}
-
 void TesseraViewer::ListTOC(const QString& file) {
     m_filling = true;
     HelpList->clear();
@@ -837,36 +933,41 @@ void TesseraViewer::ListTOC(const QString& file) {
         TesseraGlobals::TSError(viewerdata::tocMissingMessage());
         return;
     }
-    for (const Row& r : childRows(toc(), QString()))
-        addContentsRow(nullptr, r);
+    *m_rowIcons = {rowIcon(IconCategory), rowIcon(IconCategoryOpen), rowIcon(IconPage)};
+    QList<QTreeWidgetItem*> rows;
+    forEachChildRow(toc(), [&](pugi::xml_node n, bool chapter, int number) {
+        rows.append(new ContentsRow(n, chapter, number, 1, m_rowIcons.get()));
+    });
+    HelpList->addTopLevelItems(rows);
     SelectListTopic(file);
 }
 
 int TesseraViewer::ListTOCFolder(pugi::xml_node chapter, QTreeWidgetItem* row) {
-    if (row->type() == ContentsRow::Type && static_cast<ContentsRow*>(row)->depth() >= kMaxContentsDepth)
+    const int depth = row->type() == ContentsRow::Type ? static_cast<ContentsRow*>(row)->depth() : 0;
+    if (depth >= kMaxContentsDepth)
         return 0;
-    int added = 0;
-    for (const Row& r : childRows(chapter, QString())) {
-        addContentsRow(row, r);
-        ++added;
-    }
-    return added;
+    // Made first and added in one step: the list takes them in one change.
+    QList<QTreeWidgetItem*> rows;
+    forEachChildRow(chapter, [&](pugi::xml_node n, bool isChapter, int number) {
+        rows.append(new ContentsRow(n, isChapter, number, depth + 1, m_rowIcons.get()));
+    });
+    row->addChildren(rows);
+    return int(rows.size());
 }
 
 void TesseraViewer::HelpList_ExpandRow(QTreeWidgetItem* row) {
-    if (!isChapter(row))
-        return;
-    row->setIcon(0, rowIcon(IconCategoryOpen));
-    if (row->childCount() > 0)
+    ++m_rowsTouched;
+    // The row's picture follows its open state.
+    if (!isChapter(row) || row->childCount() > 0)
         return;  // listed already
     if (const pugi::xml_node chapter = rowElement(row))
         ListTOCFolder(chapter, row);
 }
 
 void TesseraViewer::HelpList_CollapseRow(QTreeWidgetItem* row) {
+    ++m_rowsTouched;
     if (!isChapter(row))
         return;
-    row->setIcon(0, rowIcon(IconCategory));
     // A selected row inside leaves with the rows: the list has no selection.
     for (QTreeWidgetItem* p = HelpList->currentItem(); p; p = p->parent())
         if (p->parent() == row) {
@@ -885,6 +986,13 @@ void TesseraViewer::HelpList_DoubleClick() {
     row->setExpanded(!row->isExpanded());
 }
 
+// A note of the page just opened: the status line shows it after any note
+// of the same opening.
+void TesseraViewer::addStatusNote(const QString& note) {
+    const QString shown = StatusLabel->text();
+    StatusLabel->setText(shown == kTooDeepNote ? shown + QLatin1Char(' ') + note : note);
+}
+
 void TesseraViewer::SelectListTopic(const QString& file) {
     m_walkParent = nullptr;
     // The page's path in the form its `source` is stored in.
@@ -892,7 +1000,13 @@ void TesseraViewer::SelectListTopic(const QString& file) {
     const pugi::xml_node page = pageBySource(toc(), path);
     if (!page)
         return;
-    for (const QString& name : chapterPath(page))
+    const QStringList names = chapterPath(page);
+    // The list lays out no deeper rows: the walk would stop on the way.
+    if (names.size() > kMaxContentsDepth) {
+        addStatusNote(kTooDeepNote);
+        return;
+    }
+    for (const QString& name : names)
         SelectListDig(name);
 }
 
@@ -919,10 +1033,9 @@ void TesseraViewer::SelectListDig(const QString& name) {
 void TesseraViewer::GetSelectedTopic(int row, int listKind) {
     QString link, term;
     if (listKind == 1) {
-        if (row < 0 || row >= int(m_index.rows.size()) || m_index.rows[size_t(row)].text.isEmpty() ||
-            m_index.rows[size_t(row)].kind != QLatin1String("topic"))
+        if (row < 0 || size_t(row) >= m_index.size() || m_index.name(size_t(row)).isEmpty())
             return;
-        link = m_index.rows[size_t(row)].source;
+        link = m_index.source(size_t(row));
     } else if (listKind == 2) {
         if (row < 0 || row >= int(m_hits.size()) || m_hits[size_t(row)].name.isEmpty())
             return;
@@ -1011,9 +1124,9 @@ void TesseraViewer::ShowCredits() {
 }
 
 void TesseraViewer::IndexField_TextChange() {
-    const int row = typeAhead(m_index.rows, IndexField->text());
+    const int row = typeAhead(m_index, IndexField->text());
     if (row >= 0)
-        IndexList->scrollToItem(IndexList->item(row), QAbstractItemView::PositionAtTop);
+        IndexList->scrollTo(m_indexModel->index(row, 0), QAbstractItemView::PositionAtTop);
 }
 
 // --- Tabs, tools, fonts --------------------------------------------------------------------
@@ -1096,13 +1209,14 @@ void TesseraViewer::BtnDown_MouseDown() {
 void TesseraViewer::stepList(int step) {
     const int tab = HelpTabs->currentIndex();
     if (tab == 1 || tab == 2) {
-        QListWidget* list = tab == 1 ? IndexList : SearchList;
-        if (list->count() == 0)
+        QAbstractItemView* list = tab == 1 ? static_cast<QAbstractItemView*>(IndexList) : SearchList;
+        const int count = listRows(list);
+        if (count == 0)
             return;
-        const int r = list->currentItem() && list->currentItem()->isSelected() ? list->currentRow() : -1;
-        list->setCurrentRow(-1);
-        if (r + step >= 0 && r + step < list->count())
-            list->setCurrentRow(r + step);
+        const int r = selectedRow(list);
+        selectRow(list, -1);
+        if (r + step >= 0 && r + step < count)
+            selectRow(list, r + step);
         return;
     }
     const auto rows = contentsRows();
@@ -1136,37 +1250,43 @@ void TesseraViewer::setAllChapters(bool expanded) {
         return;
     QTreeWidgetItem* top = HelpList->invisibleRootItem();
     if (!expanded) {
-        HelpList->collapseAll();
         if (QTreeWidgetItem* current = HelpList->currentItem(); current && current->parent()) {
             HelpList->setCurrentItem(nullptr);
             HelpList->clearSelection();
         }
-        for (int i = 0; i < top->childCount(); ++i) {
-            QTreeWidgetItem* row = top->child(i);
-            if (!isChapter(row))
-                continue;
-            row->setIcon(0, rowIcon(IconCategory));
-            const QList<QTreeWidgetItem*> children = row->takeChildren();
-            qDeleteAll(children);
+        // The top level leaves the list and comes back closed: two changes
+        // of the list, however many rows and chapters, and no signal per
+        // chapter. The rows below go while out of the list.
+        QTreeWidgetItem* current = HelpList->currentItem();
+        const bool selected = current && current->isSelected();
+        const QList<QTreeWidgetItem*> rows = top->takeChildren();
+        for (QTreeWidgetItem* row : rows) {
+            ++m_rowsTouched;
+            if (isChapter(row) && row->childCount() > 0)
+                qDeleteAll(row->takeChildren());
         }
+        HelpList->addTopLevelItems(rows);
+        if (current && selected)
+            HelpList->setCurrentItem(current);
         return;
     }
-    const QIcon open = rowIcon(IconCategoryOpen);
     std::vector<QTreeWidgetItem*> walk;
     for (int i = top->childCount() - 1; i >= 0; --i)
         walk.push_back(top->child(i));
     while (!walk.empty()) {
         QTreeWidgetItem* row = walk.back();
         walk.pop_back();
+        ++m_rowsTouched;
         if (!isChapter(row))
             continue;
-        row->setIcon(0, open);
         if (row->childCount() == 0)
             if (const pugi::xml_node chapter = rowElement(row))
                 ListTOCFolder(chapter, row);
         for (int i = row->childCount() - 1; i >= 0; --i)
             walk.push_back(row->child(i));
     }
+    // Every row is listed: opening them needs no handler.
+    const QSignalBlocker quiet(HelpList);
     HelpList->expandAll();
 }
 

@@ -13,8 +13,10 @@
 #include <memory>
 #include <pugixml.hpp>
 
+class QAbstractListModel;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QMenu;
 class QPainter;
@@ -27,6 +29,7 @@ class QWebEngineView;
 class LocalFileGuard;
 class TesseraViewer;
 class ViewerCanvas;
+struct ContentsIcons;
 
 // The viewer's page: every navigation asks the viewer first. Help pages are
 // content of their own: scripts run, but file: URLs load only inside the
@@ -101,6 +104,9 @@ public:
     void HelpList_DoubleClick();
     // The contents rows as the list shows them, top to bottom.
     std::vector<QTreeWidgetItem*> contentsRows() const;
+    // The rows of the contents list added, removed, changed or walked so far:
+    // Collapse and Expand each touch a row a bounded number of times.
+    size_t contentsRowsTouched() const { return m_rowsTouched; }
 
     // --- Index and search ----------------------------------------------------------
     void ListIndex();
@@ -188,7 +194,7 @@ public:
     QListWidget* SearchList = nullptr;
     QToolButton* SearchBtn = nullptr;
     QLineEdit* IndexField = nullptr;
-    QListWidget* IndexList = nullptr;
+    QListView* IndexList = nullptr;
     ViewerCanvas* VertGrabber = nullptr;
     QLabel* StatusLabel = nullptr;
     QWebEngineView* HelpView = nullptr;
@@ -225,7 +231,9 @@ private:
                   bool leftEdge);
     void paintTool(QPainter& p, ViewerCanvas* button, const QString& picture, bool second);
     void SelectListDig(const QString& name);
-    QTreeWidgetItem* addContentsRow(QTreeWidgetItem* parent, const viewerdata::Row& row);
+    void addStatusNote(const QString& note);
+    // Replaces the table of contents; the rows made from the old one go first.
+    void setToc(std::shared_ptr<pugi::xml_document> toc);
     // The row pictures, made once per picture (rows share them).
     const QIcon& rowIcon(const QString& name);
     void stepList(int step);
@@ -251,4 +259,8 @@ private:
     bool m_navigationAccepted = false;
     QElapsedTimer m_userInput;  // since the last click or key in the view
     QHash<QString, QIcon> m_icons;
+    // The contents rows' pictures (rows hold a pointer, not a copy).
+    std::unique_ptr<ContentsIcons> m_rowIcons;
+    QAbstractListModel* m_indexModel = nullptr;
+    size_t m_rowsTouched = 0;
 };

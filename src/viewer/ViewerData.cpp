@@ -17,6 +17,8 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace viewerdata {
@@ -116,22 +118,20 @@ const QString kIndexInvalid = QStringLiteral(
     "Tessera cannot read the tsindex.xml file. Please make sure that it is a valid XML file that is compatible with "
     "Tessera's Index format.");
 
+// Whether the element's name is `name` (ASCII lower case), letter case
+// ignored; an ASCII name is compared without making a string.
 bool named(pugi::xml_node n, const char* name) {
-    return QString::fromUtf8(n.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
-IndexList indexRows(std::shared_ptr<pugi::xml_document> document) {
-    IndexList list;
-    list.document = std::move(document);
-    int n = 0;
-    for (pugi::xml_node t : list.document->document_element().children()) {
-        if (t.type() != pugi::node_element || !named(t, "topic"))
-            continue;
-        ++n;
-        list.rows.push_back({attrOf(t, "name"), QStringLiteral("helpindex/topic[%1]").arg(n), QStringLiteral("topic"),
-                             attrOf(t, "source"), t, QString()});
+    const char* s = n.name();
+    for (const char* p = s;; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return QString::fromUtf8(s).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        if (!*p)
+            break;
     }
-    return list;
+    for (; *s && *name; ++s, ++name)
+        if ((*s >= 'A' && *s <= 'Z' ? *s - 'A' + 'a' : *s) != *name)
+            return false;
+    return !*s && !*name;
 }
 
 // A data file of a published help folder, parsed; throws the missing or
@@ -149,17 +149,188 @@ std::shared_ptr<pugi::xml_document> readDataFile(const QString& helpFolder, cons
 
 }  // namespace
 
+Row IndexList::row(size_t row) const {
+    return {name(row), QStringLiteral("helpindex/topic[%1]").arg(row + 1), QStringLiteral("topic"), source(row),
+            pugi::xml_node(), QString()};
+}
+
+bool IndexList::nameStartsWith(size_t row, const QString& text) const {
+    // A text of k UTF-16 units is at most 3k bytes of UTF-8.
+    const QByteArrayView bytes = field(2 * row);
+    return QString::fromUtf8(bytes.first(std::min(bytes.size(), 3 * text.size() + 3)))
+        .startsWith(text, Qt::CaseInsensitive);
+}
+
+void IndexList::add(QByteArrayView name, QByteArrayView source) {
+    m_starts.push_back(m_text.size());
+    m_text.append(name);
+    m_starts.push_back(m_text.size());
+    m_text.append(source);
+}
+
+void IndexList::addTopics(pugi::xml_node root) {
+    for (pugi::xml_node t : root.children())
+        if (t.type() == pugi::node_element && named(t, "topic"))
+            add(QByteArrayView(t.attribute("name").value()), QByteArrayView(t.attribute("source").value()));
+}
+
+void IndexList::squeeze() {
+    m_text.squeeze();
+    m_starts.shrink_to_fit();
+}
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\n";
+
+bool parseIndexPart(std::string_view part, IndexList* list) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(part.data(), part.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8))
+        return false;
+    list->addTopics(doc);
+    return true;
+}
+
+}  // namespace
+
+bool indexFromBytes(QByteArrayView bytes, IndexList* list, size_t partBytes) {
+    const std::string_view b(bytes.data(), size_t(bytes.size()));
+    constexpr size_t npos = std::string_view::npos;
+    // Anything the part-wise reading does not expect goes to one whole parse.
+    const auto whole = [&] {
+        *list = IndexList();
+        pugi::xml_document doc;
+        if (!doc.load_buffer(b.data(), b.size()))
+            return false;
+        list->addTopics(doc.document_element());
+        list->squeeze();
+        return true;
+    };
+    // A NUL byte ends a parse where it stands (and marks UTF-16 or UTF-32):
+    // only one parse of the whole gives the same rows.
+    if (b.find('\0') != npos)
+        return whole();
+    // The prolog: a byte order mark, the declaration in UTF-8, comments,
+    // processing instructions, a doctype without declarations of its own.
+    size_t at = b.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    for (;;) {
+        at = b.find_first_not_of(kBlanks, at);
+        if (at == npos)
+            return whole();
+        size_t end;
+        if (b.compare(at, 4, "<!--") == 0) {
+            end = b.find("-->", at + 4);
+            end = end == npos ? npos : end + 3;
+        } else if (b.compare(at, 2, "<?") == 0) {
+            end = b.find("?>", at + 2);
+            if (end == npos)
+                return whole();
+            const QByteArray pi = QByteArray(b.data() + at, qsizetype(end - at)).toLower();
+            if (pi.contains("encoding") && !pi.contains("utf-8"))
+                return whole();
+            end += 2;
+        } else if (b.compare(at, 2, "<!") == 0) {
+            end = b.find('>', at);
+            if (end != npos && b.substr(at, end - at).find('[') != npos)
+                return whole();
+            end = end == npos ? npos : end + 1;
+        } else {
+            break;
+        }
+        if (end == npos)
+            return whole();
+        at = end;
+    }
+    // The root's start tag and, last in the file, its end tag.
+    if (b[at] != '<')
+        return whole();
+    const size_t nameEnd = b.find_first_of(" \t\r\n/>", at + 1);
+    if (nameEnd == npos || nameEnd == at + 1)
+        return whole();
+    const std::string_view root = b.substr(at + 1, nameEnd - at - 1);
+    size_t close = nameEnd;
+    for (char quote = 0; close < b.size(); ++close) {
+        const char c = b[close];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            break;
+        }
+    }
+    if (close >= b.size() || b[close - 1] == '/')
+        return whole();
+    const size_t bodyStart = close + 1;
+    const size_t bodyEnd = b.rfind("</");
+    if (bodyEnd == npos || bodyEnd < bodyStart || b.compare(bodyEnd + 2, root.size(), root) != 0)
+        return whole();
+    const size_t gt = b.find_first_not_of(kBlanks, bodyEnd + 2 + root.size());
+    if (gt == npos || b[gt] != '>' || b.find_first_not_of(kBlanks, gt + 1) != npos)
+        return whole();
+    // The prolog and the root's tags must read as XML on their own.
+    std::string frame(b.substr(0, bodyStart));
+    frame.append("</").append(root).append(">");
+    if (pugi::xml_document doc; !doc.load_buffer(frame.data(), frame.size(), pugi::parse_default,
+                                                   pugi::encoding_utf8))
+        return whole();
+
+    // The root's content a part at a time, each cut after a ">": a cut
+    // inside an element, comment, section or value leaves a part that is
+    // not XML, and the cut moves on to the next ">".
+    *list = IndexList();
+    list->reserve(qsizetype(b.size()));
+    constexpr int kMaxCuts = 64;
+    for (size_t from = bodyStart; from < bodyEnd;) {
+        size_t cut = from + std::max<size_t>(partBytes, 1);
+        for (int tries = 0;; ++tries) {
+            cut = cut >= bodyEnd ? npos : b.find('>', cut);
+            cut = cut == npos || cut >= bodyEnd ? bodyEnd : cut + 1;
+            if (parseIndexPart(b.substr(from, cut - from), list))
+                break;
+            if (cut == bodyEnd || tries == kMaxCuts)
+                return whole();
+        }
+        from = cut;
+    }
+    list->squeeze();
+    return true;
+}
+
 IndexList indexFromText(const QString& text) {
-    auto document = std::make_shared<pugi::xml_document>();
     const QByteArray utf8 = text.toUtf8();
-    if (!document->load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8))
+    pugi::xml_document document;
+    if (!document.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8))
         throw QPError(QStringLiteral("There was a problem generating the Index data for Tessera Preview. Please make "
                                      "sure that your project's TOC is valid with correct links."));
-    return indexRows(std::move(document));
+    IndexList list;
+    list.addTopics(document.document_element());
+    return list;
 }
 
 IndexList indexFromFile(const QString& helpFolder) {
-    return indexRows(readDataFile(helpFolder, QStringLiteral("tsindex.xml"), kIndexMissing, kIndexInvalid));
+    const QString path = helpFolder.isEmpty() ? QString() : QDir(helpFolder).filePath(QStringLiteral("tsindex.xml"));
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        throw QPError(kIndexMissing);
+    // Mapped rather than read: the file's pages leave memory with the map.
+    QFile file(path);
+    QByteArray read;
+    QByteArrayView bytes;
+    const uchar* map = nullptr;
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && (map = file.map(0, file.size())))
+        bytes = QByteArrayView(reinterpret_cast<const char*>(map), file.size());
+    else if (QPGlobals::readRegularFile(path, &read))
+        bytes = read;
+    else
+        throw QPError(kIndexInvalid);
+    IndexList list;
+    const bool ok = indexFromBytes(bytes, &list);
+    if (map)
+        file.unmap(const_cast<uchar*>(map));
+    if (!ok)
+        throw QPError(kIndexInvalid);
+    return list;
 }
 
 std::shared_ptr<pugi::xml_document> tocFromFile(const QString& helpFolder) {
@@ -170,30 +341,35 @@ IndexList previewIndex(pugi::xml_node helpbook) {
     return indexFromText(helpIndexXml(pageKeywords(ChapterNumbers::allPages(helpbook), ProgressSink::none())));
 }
 
-int typeAhead(const std::vector<Row>& rows, const QString& typed) {
+int typeAhead(const IndexList& rows, const QString& typed) {
     for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].text.startsWith(typed, Qt::CaseInsensitive))
+        if (rows.nameStartsWith(i, typed))
             return int(i);
     return -1;
 }
 
-std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath) {
-    std::vector<Row> rows;
+void forEachChildRow(pugi::xml_node parent, const std::function<void(pugi::xml_node, bool chapter, int n)>& row) {
     int chapters = 0, pages = 0;
-    const auto path = [&](const QString& step) {
-        return parentPath.isEmpty() ? QString() : parentPath + QLatin1Char('/') + step;
-    };
     for (pugi::xml_node n : parent.children()) {
         if (n.type() != pugi::node_element)
             continue;
-        if (named(n, "chapter")) {
-            const QString step = QStringLiteral("chapter[%1]").arg(++chapters);
-            rows.push_back({attrOf(n, "name"), path(step), QStringLiteral("chapter"), QString(), n, step});
-        } else if (named(n, "page")) {
-            const QString step = QStringLiteral("page[%1]").arg(++pages);
-            rows.push_back({attrOf(n, "name"), path(step), QStringLiteral("page"), attrOf(n, "source"), n, step});
-        }
+        if (named(n, "chapter"))
+            row(n, true, ++chapters);
+        else if (named(n, "page"))
+            row(n, false, ++pages);
     }
+}
+
+std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath) {
+    std::vector<Row> rows;
+    forEachChildRow(parent, [&](pugi::xml_node n, bool chapter, int number) {
+        const QString step = (chapter ? QStringLiteral("chapter[%1]") : QStringLiteral("page[%1]")).arg(number);
+        const QString path = parentPath.isEmpty() ? QString() : parentPath + QLatin1Char('/') + step;
+        if (chapter)
+            rows.push_back({attrOf(n, "name"), path, QStringLiteral("chapter"), QString(), n, step});
+        else
+            rows.push_back({attrOf(n, "name"), path, QStringLiteral("page"), attrOf(n, "source"), n, step});
+    });
     return rows;
 }
 

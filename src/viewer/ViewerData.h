@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <pugixml.hpp>
 #include <vector>
@@ -60,17 +63,45 @@ struct Row {
     QString step;    // the path's last step: "chapter[n]" or "page[n]"
 };
 
-// The keyword index document and its rows (the preview index built from
-// the table of contents, or a published "tsindex.xml").
-struct IndexList {
-    std::shared_ptr<pugi::xml_document> document;
-    std::vector<Row> rows;
+// The keyword index: one row per "topic" child of the index's root, in
+// document order, its name and source kept as UTF-8 in one block (a large
+// index costs about its own text, not an element per row). Rows are made
+// when asked for.
+class IndexList {
+public:
+    size_t size() const { return m_starts.empty() ? 0 : m_starts.size() / 2; }
+    bool empty() const { return size() == 0; }
+    QString name(size_t row) const { return QString::fromUtf8(field(2 * row)); }
+    QString source(size_t row) const { return QString::fromUtf8(field(2 * row + 1)); }
+    // The row as the list shows it: the name, "helpindex/topic[n]", "topic", the source.
+    Row row(size_t row) const;
+    // Whether the row's name begins with the text (letter case ignored).
+    bool nameStartsWith(size_t row, const QString& text) const;
+
+    // Adds the topic elements among the node's children.
+    void addTopics(pugi::xml_node root);
+    void add(QByteArrayView name, QByteArrayView source);
+    void reserve(qsizetype bytes) { m_text.reserve(bytes); }
+    void squeeze();
+
+private:
+    QByteArrayView field(size_t i) const {
+        const qsizetype end = i + 1 < m_starts.size() ? m_starts[i + 1] : m_text.size();
+        return QByteArrayView(m_text).sliced(m_starts[i], end - m_starts[i]);
+    }
+
+    QByteArray m_text;
+    std::vector<qsizetype> m_starts;  // two a row: the name's and the source's
 };
 // Throws QPError with the viewer's message when the text is not XML.
 IndexList indexFromText(const QString& text);
 // The index of a published help folder, its "tsindex.xml"; throws QPError
 // with the viewer's message when the file is missing or not XML.
 IndexList indexFromFile(const QString& helpFolder);
+// The rows of an index file's bytes; false when they are not XML. The
+// document is parsed a part of about `partBytes` at a time, so memory stays
+// near the rows' text.
+bool indexFromBytes(QByteArrayView bytes, IndexList* list, size_t partBytes = size_t(1) << 20);
 // The table of contents of a published help folder, its "tstoc.xml"; throws
 // QPError with the viewer's message when the file is missing or not XML.
 std::shared_ptr<pugi::xml_document> tocFromFile(const QString& helpFolder);
@@ -79,13 +110,16 @@ IndexList previewIndex(pugi::xml_node helpbook);
 
 // The first row at or after the top whose text begins with the typed text
 // (letter case ignored); -1 when none does.
-int typeAhead(const std::vector<Row>& rows, const QString& typed);
+int typeAhead(const IndexList& rows, const QString& typed);
 
 // The rows of one level of the table of contents: the chapters and pages
 // directly inside `parent` (names compared ignoring case), their paths below
 // `parentPath` ("helpbook" for the top level); with no parent path, only
 // each row's step.
 std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath);
+// The same rows as elements: each chapter or page with its number among
+// the chapters or the pages (from 1).
+void forEachChildRow(pugi::xml_node parent, const std::function<void(pugi::xml_node, bool chapter, int n)>& row);
 // The names from the top-level chapter down to the page's own name.
 QStringList chapterPath(pugi::xml_node page);
 // The first page whose `source` is the path, or null.

@@ -403,9 +403,17 @@ QString highlightText(const QString& term, const QString& page) {
     return out;
 }
 
+namespace {
+
+constexpr qsizetype kMaxUrl = 2 * 1024 * 1024;
+
+}  // namespace
+
 bool fitsAsViewText(const QString& html) {
-    constexpr qsizetype kMaxUrl = 2 * 1024 * 1024;
     static const QByteArray prefix = "data:text/html;charset=UTF-8,";
+    // Each UTF-16 unit is at least one byte of the address.
+    if (html.size() + prefix.size() > kMaxUrl)
+        return false;
     const QByteArray utf8 = html.toUtf8();
     qsizetype length = prefix.size();
     for (const char c : utf8) {
@@ -422,6 +430,26 @@ QString SearchHighlight(const QString& term, const QString& file) {
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return QString();
     return highlightText(term, readPage(file));
+}
+
+QString SearchHighlightForView(const QString& term, const QString& file, bool* tooLarge) {
+    *tooLarge = false;
+    const QFileInfo info(file);
+    if (file.isEmpty() || !info.isFile())
+        return QString();
+    // Four bytes of any character set make at least one character, and the
+    // marked page holds all of the page's text.
+    if (info.size() / 4 > kMaxUrl) {
+        *tooLarge = true;
+        return QString();
+    }
+    const QString page = readPage(file);
+    QString marked;
+    if (!fitsAsViewText(page) || !fitsAsViewText(marked = highlightText(term, page))) {
+        *tooLarge = true;
+        return QString();
+    }
+    return marked;
 }
 
 }  // namespace viewertext

@@ -69,6 +69,12 @@ QString highlightText(const QString& term, const QString& page);
 // and loads no URL longer than 2 MB.
 bool fitsAsViewText(const QString& html);
 
+// The page file's HTML with the term's hits marked, when the view can take
+// it as text; empty when the file does not exist or, with *tooLarge set,
+// when the page is too large (found from its size, then from its text,
+// before any marked copy is built). Throws QPError when it cannot be read.
+QString SearchHighlightForView(const QString& term, const QString& file, bool* tooLarge);
+
 // Escapes ".", "\", "|", "$", "^", "*", "+", "?", "[", "(", ")" and "]",
 // "{", "}" with a backslash; blanks stay.
 QString ConvertSafeText(const QString& text);

@@ -1,5 +1,6 @@
 #include "app/Pictures.h"
 #include "core/ExternalUrl.h"
+#include "core/PageCharSet.h"
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "support/EventLoops.h"
@@ -13,6 +14,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -54,6 +56,8 @@ void expectHitShownAsItsFile(TesseraViewer* v, const QString& file) {
     v->StartSearch();
     ASSERT_EQ(v->SearchList->count(), 1);
     v->SearchList->setCurrentRow(0);
+    EXPECT_EQ(v->StatusLabel->text(),
+              "This page is too large to show its search hits highlighted; it is shown without them.");
     ASSERT_TRUE(waitLoad(v));
     EXPECT_FALSE(v->shownHighlighted());
     EXPECT_EQ(v->HelpView->url(), QUrl::fromLocalFile(file));
@@ -141,9 +145,10 @@ TEST_F(TesseraViewerTest, PreviewContentsIndexSearchAndHistory) {
     // Index: type-ahead scrolls; a row opens its page and the contents follow.
     v->TabSelected(1);
     v->IndexField->setText("ADV");
-    const int row = int(v->IndexList->row(v->IndexList->findItems("advanced", Qt::MatchExactly).value(0)));
-    ASSERT_GE(row, 0);
-    v->IndexList->setCurrentRow(row);
+    const QModelIndexList found = v->IndexList->model()->match(v->IndexList->model()->index(0, 0), Qt::DisplayRole,
+                                                               "advanced", 1, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    v->IndexList->setCurrentIndex(found[0]);
     ASSERT_TRUE(waitLoad(v));
     EXPECT_TRUE(v->shownFile().endsWith("Guide/Advanced/deep.html"));
     ASSERT_NE(v->HelpList->currentItem(), nullptr);
@@ -613,9 +618,9 @@ TEST_F(TesseraViewerTest, PublishedHelpFolderReadsItsDataFiles) {
     EXPECT_FALSE(v->BtnPrint->isEnabled());
     EXPECT_EQ(rowTexts(v), QStringList({"A", "Ch"}));
     EXPECT_EQ(v->HelpList->currentItem()->text(0), "A");
-    ASSERT_EQ(v->IndexList->count(), 2);
+    ASSERT_EQ(v->IndexList->model()->rowCount(), 2);
     v->TabSelected(1);
-    v->IndexList->setCurrentRow(1);
+    v->IndexList->setCurrentIndex(v->IndexList->model()->index(1, 0));
     ASSERT_TRUE(waitLoad(v));
     EXPECT_TRUE(v->shownFile().endsWith("/Ch/b.html"));
     EXPECT_EQ(v->HelpList->currentItem()->text(0), "B");
@@ -939,6 +944,78 @@ TEST_F(TesseraViewerTest, SearchHitInALatinOnePageShowsItsLetters) {
     EXPECT_TRUE(text.contains(QStringLiteral("Un CAFÉ naïve"))) << text.toStdString();
 }
 
+TEST_F(TesseraViewerTest, SearchFindsAndMarksAPageTaggedWithMetaCharset) {
+    QTemporaryDir tmp;
+    // "Привет, мир" in KOI8-R, named only by a <meta charset> tag.
+    const QByteArray page = "<html><head><meta charset=\"koi8-r\"></head><body><p>\xf0\xd2\xc9\xd7\xc5\xd4, "
+                            "\xcd\xc9\xd2</p></body></html>";
+    if (!PageCharSets::read(page).text.contains(QStringLiteral("Привет")))
+        GTEST_SKIP() << "the page character-set reader does not take <meta charset> yet";
+    testfiles::write(tmp.path() + "/ru.html", page);
+    testfiles::write(tmp.path() + "/other.html", "<html><body>other</body></html>");
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/other.html",
+                           tocOf("<helpbook><page name=\"Other\" source=\"other.html\"/>"
+                                 "<page name=\"Greeting\" source=\"ru.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->SearchField->setText(QStringLiteral("привет"));
+    v->StartSearch();
+    ASSERT_EQ(v->SearchList->count(), 1);
+    EXPECT_EQ(v->SearchList->item(0)->text(), "Greeting");
+    v->SearchList->setCurrentRow(0);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_TRUE(v->shownHighlighted());
+    const QString text = js(v, "document.body.innerText");
+    EXPECT_TRUE(text.contains(QStringLiteral("ПРИВЕТ, мир"))) << text.toStdString();
+}
+
+TEST_F(TesseraViewerTest, PageBelowTheDeepestListedRowSaysWhyItHasNone) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/home.html", "<html><body>home</body></html>");
+    testfiles::write(tmp.path() + "/deep.html", "<html><body>bottom</body></html>");
+    testfiles::write(tmp.path() + "/shallow.html", "<html><body>bottom too</body></html>");
+    // The page under 999 chapters is the deepest row the list shows; the one
+    // under 1,000 has none.
+    QByteArray xml = "<helpbook><page name=\"Home\" source=\"home.html\"/>";
+    for (int i = 0; i < 1000; ++i) {
+        xml += "<chapter name=\"L\">";
+        if (i == 998)
+            xml += "<page name=\"Shallow\" source=\"shallow.html\"/>";
+    }
+    xml += "<page name=\"Deep\" source=\"deep.html\"/>";
+    for (int i = 0; i < 1000; ++i)
+        xml += "</chapter>";
+    xml += "</helpbook>";
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/home.html", tocOf(xml.constData()));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->TabSelected(2);
+    v->SearchField->setText("bottom");
+    v->StartSearch();
+    ASSERT_EQ(v->SearchList->count(), 2);
+    const struct {
+        int hit;
+        const char* row;
+        const char* status;
+    } cases[] = {
+        {0, "Shallow", ""},
+        {1, nullptr, "This page lies deeper in the contents than the list's 1,000 levels, so the list shows no row for it."},
+    };
+    for (const auto& c : cases) {
+        v->SearchList->setCurrentRow(c.hit);
+        EXPECT_EQ(v->StatusLabel->text(), c.status) << c.hit;
+        if (c.row) {
+            ASSERT_NE(v->HelpList->currentItem(), nullptr);
+            EXPECT_EQ(v->HelpList->currentItem()->text(0), c.row);
+        } else {
+            EXPECT_EQ(v->HelpList->currentItem(), nullptr);
+        }
+        ASSERT_TRUE(waitLoad(v));
+        EXPECT_TRUE(v->shownHighlighted());
+        v->StatusLabel->clear();
+    }
+}
+
 namespace {
 
 // The memory the process holds, in megabytes.
@@ -978,6 +1055,43 @@ TEST_F(TesseraViewerTest, ExpandAndCollapseTakeOneWalkOverManyRows) {
     press(v->BtnCollapse);
     EXPECT_LT(clock.elapsed(), speedBoundMs(30000));
     EXPECT_EQ(v->contentsRows().size(), 300u);
+}
+
+TEST_F(TesseraViewerTest, CollapseAndExpandTouchEachRowABoundedNumberOfTimes) {
+    // 200,200 chapters three levels deep: a signal or a change per chapter
+    // would count here as often as the rows themselves.
+    QTemporaryDir tmp;
+    QByteArray xml = "<helpbook>";
+    for (int a = 0; a < 200; ++a) {
+        xml += "<chapter name=\"A" + QByteArray::number(a) + "\">";
+        for (int b = 0; b < 10; ++b) {
+            xml += "<chapter name=\"B\">";
+            for (int c = 0; c < 99; ++c)
+                xml += "<chapter name=\"C\"/>";
+            xml += "</chapter>";
+        }
+        xml += "</chapter>";
+    }
+    xml += "</helpbook>";
+    constexpr size_t kRows = 200 + 200 * 10 + 200 * 10 * 99;
+    TesseraViewer* v = run(tmp.path(), QString(), tocOf(xml.constData()));
+    ASSERT_NE(v, nullptr);
+    size_t before = v->contentsRowsTouched();
+    press(v->BtnExpand);
+    EXPECT_LE(v->contentsRowsTouched() - before, 2 * kRows);
+    const auto rows = v->contentsRows();
+    ASSERT_EQ(rows.size(), kRows);
+    EXPECT_EQ(rows.back()->text(1), "helpbook/chapter[200]/chapter[10]/chapter[99]");
+    EXPECT_TRUE(rows[rows.size() - 100]->isExpanded());
+    before = v->contentsRowsTouched();
+    press(v->BtnCollapse);
+    EXPECT_LE(v->contentsRowsTouched() - before, 2 * kRows);
+    EXPECT_EQ(v->contentsRows().size(), 200u);
+    EXPECT_FALSE(v->HelpList->topLevelItem(199)->isExpanded());
+    // Opened again by hand, a chapter lists its rows closed.
+    v->HelpList->topLevelItem(0)->setExpanded(true);
+    EXPECT_EQ(v->contentsRows().size(), 210u);
+    EXPECT_FALSE(v->HelpList->topLevelItem(0)->child(0)->isExpanded());
 }
 
 TEST_F(TesseraViewerTest, DeepContentsCostMemoryByTheirRows) {

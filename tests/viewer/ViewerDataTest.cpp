@@ -65,19 +65,20 @@ TEST(ViewerData, PreviewIndex) {
         "<page name=\"P3\" source=\"a.html\" key=\"\"/></helpbook>");
     const IndexList list = previewIndex(doc.child("helpbook"));
     QStringList texts;
-    for (const Row& r : list.rows)
-        texts.append(r.text);
+    for (size_t i = 0; i < list.size(); ++i)
+        texts.append(list.row(i).text);
     EXPECT_EQ(texts, QStringList({"", "a", "b", "Print", "Print setup", "Printer", "Q&A"}));
-    ASSERT_EQ(list.rows.size(), 7u);
-    EXPECT_EQ(list.rows[2].path, "helpindex/topic[3]");
-    EXPECT_EQ(list.rows[2].kind, "topic");
-    EXPECT_EQ(list.rows[2].source, "R&D <1>.html");
-    EXPECT_EQ(typeAhead(list.rows, "pri"), 3);
-    EXPECT_EQ(typeAhead(list.rows, "q"), 6);
-    EXPECT_EQ(typeAhead(list.rows, "z"), -1);
+    ASSERT_EQ(list.size(), 7u);
+    EXPECT_EQ(list.row(2).path, "helpindex/topic[3]");
+    EXPECT_EQ(list.row(2).kind, "topic");
+    EXPECT_EQ(list.row(2).source, "R&D <1>.html");
+    EXPECT_EQ(typeAhead(list, "pri"), 3);
+    EXPECT_EQ(typeAhead(list, "PRINT S"), 4);
+    EXPECT_EQ(typeAhead(list, "q"), 6);
+    EXPECT_EQ(typeAhead(list, "z"), -1);
     pugi::xml_document empty;
     empty.load_string("<helpbook name=\"B\"/>");
-    EXPECT_TRUE(previewIndex(empty.child("helpbook")).rows.empty());
+    EXPECT_TRUE(previewIndex(empty.child("helpbook")).empty());
 }
 
 TEST(ViewerData, ContentsAndSearch) {
@@ -221,14 +222,78 @@ TEST(ViewerData, PublishedDataFiles) {
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<index><topic name=\"a\" source=\"a.html\"/>"
                      "<other name=\"x\"/><TOPIC name=\"b\" source=\"b.html\"/><topic/></index>");
     const IndexList list = indexFromFile(tmp.path());
-    ASSERT_EQ(list.rows.size(), 3u);
-    EXPECT_EQ(list.rows[1].path, "helpindex/topic[2]");
-    EXPECT_EQ(list.rows[1].source, "b.html");
-    EXPECT_EQ(list.rows[2].path, "helpindex/topic[3]");
-    EXPECT_EQ(list.rows[2].text, "");
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.row(1).path, "helpindex/topic[2]");
+    EXPECT_EQ(list.row(1).source, "b.html");
+    EXPECT_EQ(list.row(2).path, "helpindex/topic[3]");
+    EXPECT_EQ(list.row(2).text, "");
     testfiles::write(tmp.path() + "/tstoc.xml", "<helpbook name=\"H\"><page name=\"A\" source=\"a.html\"/></helpbook>");
     EXPECT_EQ(QString::fromUtf8(tocFromFile(tmp.path())->document_element().first_child().attribute("name").value()),
               "A");
+}
+
+namespace {
+
+// The rows of an index read as one document.
+QStringList wholeRows(const QByteArray& xml) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return {"(not XML)"};
+    QStringList out;
+    for (pugi::xml_node t : doc.document_element().children())
+        if (t.type() == pugi::node_element && QString::fromUtf8(t.name()).toLower() == "topic")
+            out << QString::fromUtf8(t.attribute("name").value()) + "|" + t.attribute("source").value();
+    return out;
+}
+
+QStringList partRows(const QByteArray& xml) {
+    IndexList list;
+    if (!indexFromBytes(xml, &list))
+        return {"(not XML)"};
+    QStringList out;
+    for (size_t i = 0; i < list.size(); ++i)
+        out << list.name(i) + "|" + list.source(i);
+    return out;
+}
+
+}  // namespace
+
+TEST(ViewerData, LargeIndexReadInPartsGivesTheRowsOfOneParse) {
+    // Past one part, with what a cut after a ">" could split: comments,
+    // sections, values and elements holding ">", nested topics.
+    QByteArray body;
+    for (int i = 0; i < 40000; ++i) {
+        body += "<topic name=\"k" + QByteArray::number(i) + " &amp; &#xe9;\" source=\"p" + QByteArray::number(i) +
+                ".html\"/>\n";
+        if (i % 997 == 0)
+            body += "<!-- <topic name=\"no\"/> > --><![CDATA[ > <topic> ]]><topic name='a>b' source=\"q\">"
+                    "<topic name=\"inner\"/> > text</topic><other>><topic name=\"in other\"/></other>"
+                    "<?pi > ?>\n";
+    }
+    const QByteArray prolog = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a > b -->\n"
+                              "<!DOCTYPE helpindex>\n<helpindex a=\"x>y\">";
+    struct Case {
+        const char* what;
+        QByteArray xml;
+    } cases[] = {
+        {"large", prolog + body + "</helpindex>\n"},
+        {"other root name", "<index>" + body + "</index >"},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><helpindex><topic name=\"caf\xe9\"/>" +
+                                 body + "</helpindex>"},
+        {"comment after the root", prolog + body + "</helpindex><!-- </helpindex> -->"},
+        {"declarations of its own", "<!DOCTYPE helpindex [<!ENTITY e \"x\">]><helpindex>" + body + "</helpindex>"},
+        {"empty root", "<helpindex/>"},
+        {"NUL in the content", prolog + QByteArray("\x0f\0\0 ame=\"x\"/>", 11) + body + "</helpindex>"},
+        {"unclosed topic", prolog + body + "<topic name=\"x\"></helpindex>"},
+        {"end tag of another name", prolog + body + "</helpbook>"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        const QStringList whole = wholeRows(c.xml);
+        EXPECT_EQ(partRows(c.xml), whole) << c.what;
+        EXPECT_EQ(whole.size() > 40000, QByteArray(c.what) != "empty root" && !whole.startsWith("(not XML)"))
+            << c.what;
+    }
 }
 
 TEST(ViewerData, SearchOverManyPagesKeepsTheContentsOrder) {

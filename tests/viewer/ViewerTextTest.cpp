@@ -92,6 +92,32 @@ TEST(ViewerText, SearchHighlightReadsTheFile) {
     EXPECT_EQ(SearchHighlight("x", tmp.path() + "/p.html"), "<body>" + kOpen + "X</span>");
 }
 
+TEST(ViewerText, SearchHighlightForTheViewSaysWhenThePageIsTooLarge) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/p.html", "<body>x");
+    // Fits as text, but not once each blank is written "%20".
+    testfiles::write(tmp.path() + "/encoded.html", "<body>x" + QByteArray(" y").repeated(600000));
+    // Too large by its size alone: read from its size, not its text.
+    testfiles::write(tmp.path() + "/huge.html", "<body>x" + QByteArray(8 * 1024 * 1024 + 16, 'y'));
+    const struct {
+        const char* file;
+        bool marked;
+        bool tooLarge;
+    } cases[] = {
+        {"p.html", true, false},
+        {"encoded.html", false, true},
+        {"huge.html", false, true},
+        {"missing.html", false, false},
+    };
+    for (const auto& c : cases) {
+        bool tooLarge = !c.tooLarge;
+        const QString marked = SearchHighlightForView("x", tmp.path() + "/" + c.file, &tooLarge);
+        EXPECT_EQ(marked.contains(kOpen + "X</span>"), c.marked) << c.file;
+        EXPECT_EQ(marked.isEmpty(), !c.marked) << c.file;
+        EXPECT_EQ(tooLarge, c.tooLarge) << c.file;
+    }
+}
+
 namespace {
 
 // Milliseconds a call takes.
