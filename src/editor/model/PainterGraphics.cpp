@@ -56,6 +56,8 @@ void PainterGraphics::setForeColor(RgbColor color) {
 }
 
 double PainterGraphics::stringWidth(const QString& text) {
+    ++stringsMeasured;
+    charactersMeasured += text.size();
     return QFontMetricsF(font).horizontalAdvance(text);
 }
 

@@ -36,6 +36,11 @@ public:
     int height() const override;
     RgbColor highlightColor() const override;
 
+    // Strings and characters measured by every surface so far (a seam for
+    // counting a paint's work).
+    static inline qint64 stringsMeasured = 0;
+    static inline qint64 charactersMeasured = 0;
+
 private:
     void applyFont();
 
