@@ -103,8 +103,9 @@ void CodeEditField::keyPressEvent(QKeyEvent* event) {
             action = KeyAction::Text;
         break;
     }
-    // Menu shortcuts and the window's own keys stay with the window.
-    if (action == KeyAction::Text && (ctrl || meta))
+    // Menu shortcuts, menu mnemonics (Alt) and the window's own keys stay
+    // with the window. AltGr comes as its own modifier and types.
+    if (action == KeyAction::Text && (ctrl || meta || alt))
         action = KeyAction::None;
     if ((action == KeyAction::Backspace || action == KeyAction::Delete) && meta)
         action = KeyAction::None;

@@ -171,6 +171,15 @@ TEST_F(KeysTest, ShortcutsFunctionKeysAndEscapeAreLeftToTheWindow) {
     EXPECT_FALSE(press(Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01")));
     EXPECT_FALSE(press(Qt::Key_S, Qt::ControlModifier, QStringLiteral("s")));
     EXPECT_FALSE(press(Qt::Key_X, Qt::MetaModifier, QStringLiteral("x")));
+    EXPECT_FALSE(press(Qt::Key_F, Qt::AltModifier, QStringLiteral("f")));
+    EXPECT_FALSE(press(Qt::Key_E, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("E")));
+    EXPECT_FALSE(press(Qt::Key_Return, Qt::AltModifier, QStringLiteral("\r")));
+    EXPECT_EQ(field->Text(), QStringLiteral("abc"));
+    // AltGr types the character of its level.
+    EXPECT_TRUE(press(Qt::Key_At, Qt::GroupSwitchModifier, QStringLiteral("@")));
+    EXPECT_EQ(field->Text(), QStringLiteral("a@bc"));
+    field->setText(QStringLiteral("abc"));
+    field->setSelStart(1);
     EXPECT_FALSE(press(Qt::Key_F5));
     EXPECT_FALSE(press(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")));
     EXPECT_EQ(field->Text(), QStringLiteral("abc"));
