@@ -3,6 +3,7 @@
 #include "LineGraphics.h"
 
 #include <QFont>
+#include <QHash>
 #include <QFontMetricsF>
 
 class QPainter;
@@ -36,8 +37,8 @@ public:
     int height() const override;
     RgbColor highlightColor() const override;
 
-    // Strings and characters measured by every surface so far (a seam for
-    // counting a paint's work).
+    // Strings and characters measured by every surface so far, widths
+    // already known not counted (a seam for counting a paint's work).
     static inline qint64 stringsMeasured = 0;
     static inline qint64 charactersMeasured = 0;
 
@@ -49,4 +50,6 @@ private:
     int mFontSize;
     QFont font;
     RgbColor mColor = 0;
+    // The widths already measured in the current font; found on first use.
+    QHash<QString, double>* widths = nullptr;
 };
