@@ -16,6 +16,11 @@
 #     single-word line, with its paint; goal under 50 ms.
 #   "open-rss: N MB, R.Rx": resident memory after opening the page, colouring
 #     it and typing one key, against the reference's; goal R <= 1.0.
+#   "type-minified: N ms": the slowest of 50 keys typed on a 1 MB one-line
+#     minified page, until the line is coloured again and painted; goal
+#     16 ms (one frame).
+#   "print-long-word: N ms": one printed A4 page whose line holds a
+#     200,000-character run without a blank; goal 1,000 ms.
 #   scripts/bench editor [KEYS (200)]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +35,7 @@ cmake --build "$build" -j2 --target qp_editor_control >/dev/null
 libs=("$build/libqp_editor_control.a" "$build/libqp_app.a" "$build/libqp_project.a"
       "$build/libqp_editor_model.a" "$build/libqp_core.a")
 # shellcheck disable=SC2046
-g++ -std=c++20 -O2 -fPIC -DQT_NO_KEYWORDS -Isrc $(pkg-config --cflags Qt6Widgets pugixml) \
+g++ -std=c++20 -O2 -fPIC -DQT_NO_KEYWORDS -Isrc $(pkg-config --cflags Qt6Widgets Qt6PrintSupport pugixml) \
   bench/editor/BenchEditor.cpp -Wl,--start-group "${libs[@]}" -Wl,--end-group \
   $(pkg-config --libs Qt6Widgets Qt6Svg Qt6PrintSupport Qt6Network pugixml icu-uc icu-i18n libpcre2-16) \
   -o "$build/bench-editor"
@@ -105,6 +110,8 @@ r_rep=$(best replace-all "$build/ref-editor" replace-all "$work/page.html")
 o_click=$(best long-line-click "$build/bench-editor" long-line-click "$def" 1000000)
 o_rss=$(best open-rss "$build/bench-editor" open-rss "$def" "$work/page.html")
 r_rss=$(best open-rss "$build/ref-editor" open-rss "$work/page.html")
+o_minified=$(best type-minified "$build/bench-editor" type-minified "$def" 1000000)
+o_print=$(best print-long-word "$build/bench-editor" print-long-word "$def" 200000)
 python3 - "$o_rep" "$r_rep" "$o_click" "$o_rss" "$r_rss" <<'PY'
 import sys
 o_rep, r_rep, o_click, o_rss, r_rss = map(float, sys.argv[1:])
@@ -113,3 +120,5 @@ print("long-line-click: %.1f ms" % o_click)
 print("open-rss: %.0f MB, %.1fx" % (o_rss / 1024, o_rss / r_rss))
 print("(reference: replace-all %.0f ms, open-rss %.0f MB)" % (r_rep, r_rss / 1024))
 PY
+echo "type-minified: $o_minified ms"
+echo "print-long-word: $o_print ms"

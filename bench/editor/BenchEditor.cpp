@@ -14,6 +14,13 @@
 //   bench-editor open-rss DEFINITION.xml PAGE.html
 // Prints "open-rss: N kB", the resident memory after the page is open and
 // coloured and one character typed.
+//   bench-editor type-minified DEFINITION.xml LENGTH
+// Shows a one-line minified page of LENGTH characters, types 50 letters
+// into its first words and prints "type-minified: N ms", the slowest key
+// from the key event to the paint that shows the line coloured again.
+//   bench-editor print-long-word DEFINITION.xml LENGTH
+// Prints one A4 page (to PDF) whose one line holds a run of LENGTH
+// characters without a blank (a data URI) and prints "print-long-word: N ms".
 #include "../BenchSupport.h"
 #include "editor/control/CEFindWin.h"
 #include "editor/control/CodeEditField.h"
@@ -22,8 +29,13 @@
 #include "editor/model/LineHighlighter.h"
 #include "editor/model/Message.h"
 
+#include "editor/control/CodeEditFieldPrinter.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -89,6 +101,70 @@ void sendKey(QWidget& w, int key, const QString& text) {
     QApplication::sendEvent(&w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(&w, &release);
+}
+
+// The slowest of 50 keys typed into the first words of a one-line
+// minified page.
+void typeMinified(Field& field, Host& host, int length) {
+    const QString unit = QStringLiteral("<div class=\"c\"><p>lorem ipsum <a href=\"p.html\">link</a></p></div>");
+    QString page;
+    page.reserve(length + unit.size());
+    while (page.size() < length)
+        page += unit;
+    page.truncate(length);
+    field.setText(page);
+    waitColoured(field);
+    field.setSelStart(int(unit.size()) + 20);  // inside "lorem"
+    QApplication::processEvents();
+    double worst = 0;
+    QElapsedTimer clock;
+    for (int k = 0; k < 50; ++k) {
+        const QString character(QChar('a' + k % 26));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + k % 26, Qt::NoModifier, character);
+        field.coloured.clear();
+        const int paintsBefore = host.paints;
+        clock.restart();
+        QApplication::sendEvent(&field, &press);
+        int paintsAfterColour = -1;
+        while (true) {
+            if (paintsAfterColour < 0 && field.coloured.count(0))
+                paintsAfterColour = host.paints;
+            if (paintsAfterColour >= 0 && host.paints > paintsAfterColour && host.paints > paintsBefore)
+                break;
+            QApplication::processEvents();
+        }
+        worst = std::max(worst, clock.nsecsElapsed() / 1e6);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + k % 26, Qt::NoModifier, character);
+        QApplication::sendEvent(&field, &release);
+        waitColoured(field);
+    }
+    std::printf("type-minified: %.2f ms\n", worst);
+}
+
+// One printed page whose line holds a run of length characters.
+void printLongWord(Field& field, int length) {
+    QString run = QStringLiteral("data:image/png;base64,");
+    while (run.size() < length)
+        run += QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk");
+    run.truncate(length);
+    field.setText(QStringLiteral("<img src=\"") + run + QStringLiteral("\">"));
+    waitColoured(field);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("page.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QElapsedTimer clock;
+    clock.start();
+    QPainter g(&printer);
+    const double scale = printer.resolution() / 72.0;
+    g.scale(scale, scale);
+    const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPoints().size());
+    auto drawer = field.CodeEditFieldPrinter(g);
+    drawer->DrawBlock(area.left(), area.top(), area.width(), area.height(), std::make_pair(0, 0), true,
+                      field.DisplayLineNumbers());
+    g.end();
+    std::printf("print-long-word: %.2f ms\n", clock.nsecsElapsed() / 1e6);
 }
 
 int otherModes(const QString& mode, int argc, char** argv) {
@@ -157,6 +233,10 @@ int otherModes(const QString& mode, int argc, char** argv) {
         sendKey(field, Qt::Key_A, QStringLiteral("a"));
         waitColoured(field);
         std::printf("open-rss: %ld kB\n", residentKb());
+    } else if (mode == QLatin1String("type-minified")) {
+        typeMinified(field, host, std::atoi(argv[3]));
+    } else if (mode == QLatin1String("print-long-word")) {
+        printLongWord(field, std::atoi(argv[3]));
     } else {
         std::fprintf(stderr, "unknown mode\n");
         return 2;

@@ -42,6 +42,10 @@ constexpr int kColumnWidth = 230;
 // Far taller than any screen (such a dialog is refused) and far from int's
 // limits, so row and block heights never overflow.
 constexpr qint64 kPlaceLimit = 1'000'000;
+// More rows than any screen holds (a dialog taller than the screen is
+// refused): a script that adds rows in a loop makes no more controls, so
+// none are laid out or destroyed after it is stopped.
+constexpr int kControlLimit = 1000;
 
 }  // namespace
 
@@ -94,6 +98,11 @@ QLineEdit* CodePlugin::addRow(int index, const QString& text, const QString& att
     if (winkind == 3)
         return nullptr;
     const int left = LeftMarker(index);
+    if (controlsMade >= kControlLimit) {
+        advance(left == 12 ? 50 : 0);
+        return nullptr;
+    }
+    ++controlsMade;
     advance(left == 12 ? 30 : -20);
     auto* rowLabel = label(this, text, {left, nextstart, kColumnWidth, 17}, 12);
     rowLabel->show();
@@ -194,6 +203,11 @@ void CodePlugin::AddTextBlock(int index, int height, const QString& text) {
         return;
     advance(index == 1 ? 30 : 10);
     const int blockHeight = int(std::clamp<qint64>(height, 0, kPlaceLimit));
+    if (controlsMade >= kControlLimit) {
+        advance(blockHeight);
+        return;
+    }
+    ++controlsMade;
     auto* block = new QPlainTextEdit(this);
     block->setFont(QFont(QStringLiteral("Verdana"), 11));
     block->setTabChangesFocus(false);
@@ -333,9 +347,25 @@ void CodePlugin::FileBtn_Action(PlugFileBtn* button) {
     const QString chosen = Prompts::current().openFile(dialog);
     if (chosen.isEmpty() || !QFileInfo::exists(chosen) || !PlugParent)
         return;
+    QString link = PluginFiles::fileLink(chosen, PlugParent->sourceFolder(), PlugParent->pageFile());
+    // A style rule takes a file as a CSS url(), its special characters
+    // escaped.
+    if (winkind == 2) {
+        QString escaped;
+        for (const QChar c : link) {
+            if (c.isSpace() || c.unicode() < 0x20) {
+                escaped += QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
+                continue;
+            }
+            if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('\'') ||
+                c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                escaped += QLatin1Char('\\');
+            escaped += c;
+        }
+        link = QStringLiteral("url(") + escaped + QLatin1Char(')');
+    }
     if (QLineEdit* target = fieldFor(button->dspindex))
-        target->setText(
-            PluginFiles::fileLink(chosen, PlugParent->sourceFolder(), PlugParent->pageFile()));
+        target->setText(link);
 }
 
 void CodePlugin::keyPressEvent(QKeyEvent* event) {

@@ -106,4 +106,6 @@ private:
     QLineEdit* fieldFor(int index) const;
     // Moves nextstart, kept within bounds however large the script's numbers.
     void advance(qint64 delta);
+    // Rows and blocks made so far; past the limit a call only moves nextstart.
+    int controlsMade = 0;
 };

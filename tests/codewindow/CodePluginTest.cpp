@@ -109,8 +109,8 @@ TEST_F(PluginTest, EveryShippedPluginWritesItsExpectedMarkup) {
         QString expected;
     };
     const Case cases[] = {
-        {"CSS/Background Rule", "", {{1, "#FFFFFF"}, {2, "url(picture.png)"}, {3, "no-repeat"}}, "body",
-         "body { background-color: #FFFFFF; background-image: url(picture.png); "
+        {"CSS/Background Rule", "", {{1, "#FFFFFF"}, {2, "images/picture.png"}, {3, "no-repeat"}}, "body",
+         "body { background-color: #FFFFFF; background-image: url(images/picture.png); "
          "background-repeat: no-repeat; }"},
         {"CSS/Box Rule", "", {{1, "0 auto"}, {2, "4px"}, {3, "1px solid #CCCCCC"}, {4, "80%"}}, "div.box",
          "div.box { margin: 0 auto; padding: 4px; border: 1px solid #CCCCCC; width: 80%; }"},
@@ -474,6 +474,77 @@ TEST_F(PluginTest, FileFinderLinks) {
         testfiles::write(c.file, "x");
         EXPECT_EQ(PluginFiles::fileLink(c.file, s, c.page), c.link) << c.file.toStdString();
     }
+}
+
+// In a style rule the file button writes the link as a CSS url(), with the
+// characters that would end it escaped; in a tag it writes the link alone.
+TEST_F(PluginTest, AStyleRuleTakesAChosenFileAsAUrl) {
+    const QString source = dir.path() + "/src";
+    QDir().mkpath(source + "/img");
+    FakeTarget target;
+    target.source = source;
+    target.page = source + "/index.html";
+    const struct {
+        int kind;
+        QString file, text;
+    } cases[] = {
+        {2, "img/a.png", "url(img/a.png)"},
+        {2, "img/it's (1).png", "url(img/it\\'s%20\\(1\\).png)"},
+        {1, "img/a.png", "img/a.png"},
+    };
+    for (const auto& c : cases) {
+        CodePlugin dialog;
+        dialog.winkind = c.kind;
+        dialog.htmltag = "p";
+        dialog.PlugParent = &target;
+        dialog.AddFileFinder(1, "Picture", "background-image");
+        ASSERT_EQ(dialog.FileBtn.size(), 1u);
+        testfiles::write(source + "/" + c.file, "x");
+        ScriptedPrompts prompts;
+        prompts.answer(source + "/" + c.file);
+        dialog.FileBtn[0]->click();
+        EXPECT_EQ(dialog.TextField[1]->text(), c.text);
+    }
+}
+
+// A script that adds rows without end makes a bounded number of controls:
+// the run is stopped at its time limit and the dialog, taller than any
+// screen, is refused without laying out or destroying a control per call.
+TEST_F(PluginTest, ALoopAddingRowsStopsMakingControlsAtTheLimit) {
+    PluginEngine::timeLimit = std::chrono::milliseconds(300);
+    writePlugin(dir.path(), "Special", "Rows",
+                "DefineTag(\"x\", false, 1);\nvar i = 1;\nwhile (true) { AddTextField(i, \"r\", \"a\"); "
+                "AddFileFinder(i + 1, \"f\", \"b\"); i += 2; }\n");
+    writePlugin(dir.path(), "Special", "Blocks",
+                "DefineTag(\"x\", false, 3);\nvar i = 1;\nwhile (true) AddTextBlock(i++, 20, \"t\");\n");
+    for (const char* name : {"Rows", "Blocks"}) {
+        SCOPED_TRACE(name);
+        FakeTarget target;
+        PluginRunner runner(target);
+        ScriptedPrompts prompts;
+        prompts.answer(1).answer(1);
+        runner.LoadPlugin(dir.path(), name, "Special");
+        ASSERT_EQ(prompts.alerts().size(), 2u);
+        EXPECT_EQ(prompts.alerts()[0].message,
+                  "Plugin Error: The script ran longer than 5 seconds and was stopped.");
+        EXPECT_EQ(prompts.alerts()[1].explanation,
+                  "Its dialog is taller than the screen. Please report this error to the Plugin Author.");
+    }
+    // The controls a dialog makes, counted directly.
+    CodePlugin dialog;
+    dialog.winkind = 1;
+    for (int i = 1; i <= 5000; ++i)
+        dialog.AddTextField(i, "r", "a");
+    EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 1000 + 1);  // and the selector field
+    dialog.PlugResize();
+    EXPECT_FALSE(dialog.fitsScreen());
+    CodePlugin blocks;
+    blocks.winkind = 3;
+    for (int i = 1; i <= 5000; ++i)
+        blocks.AddTextBlock(i, 0, "t");
+    EXPECT_EQ(blocks.findChildren<QPlainTextEdit*>().size(), 1000);
+    blocks.PlugResize();
+    EXPECT_FALSE(blocks.fitsScreen());
 }
 
 TEST_F(PluginTest, MenusFromAFolderMissingACategory) {

@@ -704,7 +704,24 @@ bool CodeEditField::matchesRegex(const QString& pattern, const QString& text) {
 }
 
 bool CodeEditField::IsAlpha(const QString& text) {
-    return matchesRegex(QStringLiteral("\\w"), text);
+    // Letters, digits and connectors of every script; a character is judged
+    // by its first code point (its marks go with it).
+    if (text.isEmpty())
+        return false;
+    char32_t c = text[0].unicode();
+    if (text[0].isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate())
+        c = QChar::surrogateToUcs4(text[0], text[1]);
+    if (QChar::isLetterOrNumber(c))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Punctuation_Connector:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool CodeEditField::IsWhitespace(const QString& text) {
@@ -712,33 +729,68 @@ bool CodeEditField::IsWhitespace(const QString& text) {
 }
 
 namespace {
-// The character that ends just before offset i (both halves of a pair).
-QString charEndingAt(const GapBuffer& buffer, int i) {
-    int start = i - 1;
-    if (start > 0 && buffer.charAt(start).isLowSurrogate() && buffer.charAt(start - 1).isHighSurrogate())
-        --start;
-    return buffer.getText(start, i - start);
+// Word scans step over whole graphemes (a letter with its marks, a
+// surrogate pair, CR LF), a chunk of text at a time. A cluster is taken to
+// be shorter than the slack of context read around a chunk.
+constexpr int kScanChunk = 2048;
+constexpr int kClusterSlack = 64;
+
+// The grapheme boundaries of the buffer in [from, to], ascending.
+std::vector<int> graphemeCuts(const GapBuffer& buffer, int from, int to) {
+    const int a = std::max(0, from - kClusterSlack);
+    const int b = std::min(buffer.Length(), to + kClusterSlack);
+    const QString text = buffer.getText(a, b - a);
+    std::vector<int> cuts;
+    if (a >= from)
+        cuts.push_back(a);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary()) {
+        const int at = a + int(p);
+        if (at > to || (at == b && b < buffer.Length()))
+            break;
+        if (at >= from)
+            cuts.push_back(at);
+    }
+    return cuts;
 }
 
+// The last grapheme boundary i <= pos - 1 (i >= 1) whose character before
+// passes test; 0 when none does.
 template <typename Test>
 int scanBack(const GapBuffer& buffer, int pos, Test test) {
-    for (int i = std::min(pos - 1, buffer.Length()); i >= 1; --i) {
-        if (!buffer.isCharBoundary(i))
-            continue;
-        if (test(charEndingAt(buffer, i)))
-            return i;
+    int to = std::min(pos - 1, buffer.Length());
+    while (to >= 1) {
+        const int from = std::max(0, to - kScanChunk);
+        const std::vector<int> cuts = graphemeCuts(buffer, from, to);
+        for (size_t k = cuts.size(); k-- > 1;)
+            if (test(buffer.getText(cuts[k - 1], cuts[k] - cuts[k - 1])))
+                return cuts[k];
+        if (from == 0)
+            break;
+        // Below the first boundary of the chunk: the character that ends
+        // there is tested with the next chunk.
+        to = !cuts.empty() && cuts.front() < to ? cuts.front() : from;
     }
     return 0;
 }
 
+// The first grapheme boundary i in (pos, end) whose character passes test;
+// end when none does.
 template <typename Test>
 int scanForward(const GapBuffer& buffer, int pos, int end, Test test) {
     end = std::min(end, buffer.Length());
-    for (int i = std::max(pos + 1, 0); i < end; ++i) {
-        if (!buffer.isCharBoundary(i))
-            continue;
-        if (test(buffer.getCharAt(i)))
-            return i;
+    int from = std::max(pos + 1, 0);
+    while (from < end) {
+        const int to = std::min(end, from + kScanChunk);
+        const std::vector<int> cuts = graphemeCuts(buffer, from, std::min(buffer.Length(), to + kClusterSlack));
+        int next = to;
+        for (size_t k = 0; k < cuts.size() && cuts[k] < to; ++k) {
+            const int after = k + 1 < cuts.size() ? cuts[k + 1] : std::min(buffer.Length(), cuts[k] + 1);
+            if (test(buffer.getText(cuts[k], after - cuts[k])))
+                return cuts[k];
+            next = after;
+        }
+        from = std::max(next, to);
     }
     return end;
 }

@@ -348,7 +348,9 @@ protected:
     bool Event_DragEnter();
     bool Event_DragOver(int x, int y);
     void Event_DropObject(const QMimeData& item);
-    void handleDoubleClick();
+    // Selects the word, the blanks or the bracketed text under the pointer
+    // (field x), or at the caret without one.
+    void handleDoubleClick(std::optional<int> pointerX = std::nullopt);
     void HandleDragOnGutter(int x, int y);
     void HandleVerticalMouseDrag(int x, int y);
     void HandleHorizontalMouseDrag(int x, int y);

@@ -103,8 +103,9 @@ void CodeEditField::keyPressEvent(QKeyEvent* event) {
             action = KeyAction::Text;
         break;
     }
-    // Menu shortcuts and the window's own keys stay with the window.
-    if (action == KeyAction::Text && (ctrl || meta))
+    // Menu shortcuts, menu mnemonics (Alt) and the window's own keys stay
+    // with the window. AltGr comes as its own modifier and types.
+    if (action == KeyAction::Text && (ctrl || meta || alt))
         action = KeyAction::None;
     if ((action == KeyAction::Backspace || action == KeyAction::Delete) && meta)
         action = KeyAction::None;
@@ -244,6 +245,12 @@ bool CodeEditField::HandleKey(KeyAction action, const KeyMods& mods, const QStri
     return true;
 }
 
+namespace {
+bool isLineEnd(const QString& text) {
+    return text == QLatin1String("\r\n") || text == QLatin1String("\n") || text == QLatin1String("\r");
+}
+}  // namespace
+
 void CodeEditField::DeleteChars(bool forward, bool word) {
     if (SelLength() >= 1) {
         Replace(SelStart(), SelLength(), QString(), -1);
@@ -251,8 +258,10 @@ void CodeEditField::DeleteChars(bool forward, bool word) {
     }
     if (!forward) {
         if (word) {
+            // A line end goes alone, as Backspace takes it.
             const int c = CaretPos();
-            int p = previousNonAlpha(c);
+            const int n = std::min(c, charLengthBefore(c));
+            int p = isLineEnd(TextStorage.getText(c - n, n)) ? c - n : previousNonAlpha(c);
             if (splitsLineEnd(p))  // CR LF goes whole
                 --p;
             Remove(SelStart() - (c - p), c - p, true);
@@ -262,7 +271,8 @@ void CodeEditField::DeleteChars(bool forward, bool word) {
         }
     } else if (CaretPos() < TextLength()) {
         if (word) {
-            int e = nextNonAlpha(CaretPos());
+            const int n = charLengthAt(CaretPos());
+            int e = isLineEnd(TextStorage.getText(CaretPos(), n)) ? CaretPos() + n : nextNonAlpha(CaretPos());
             if (splitsLineEnd(e))
                 ++e;
             Remove(SelStart(), e - CaretPos(), false);
@@ -715,7 +725,7 @@ void CodeEditField::Event_MouseUp(int x, int y) {
         lastMouseUpX = x;
         lastMouseUpY = y;
         if (isDouble) {
-            handleDoubleClick();
+            handleDoubleClick(x);
             return;
         }
     }
@@ -751,20 +761,28 @@ bool CodeEditField::Event_MouseWheel(int x, int y, int deltaX, int deltaY) {
     return false;
 }
 
-void CodeEditField::handleDoubleClick() {
+void CodeEditField::handleDoubleClick(std::optional<int> pointerX) {
     const int caret = CaretPos();
-    // The character clicked: the one at the caret, or the one before it
-    // when the caret stands before whitespace (a click on the right half
-    // of a word's last letter). The unit that holds it is selected.
-    int at = caret;
-    QString ch = TextStorage.getCharAt(caret);
-    if (IsWhitespace(ch)) {
-        at = std::max(caret - 1, 0);
-        if (!TextStorage.isCharBoundary(at))
-            --at;
-        ch = TextStorage.getCharAt(at);
+    const auto line = lines ? lines->getLine(CaretLine()) : nullptr;
+    const int lineStart = line ? line->offset : 0;
+    const int lineEnd = line ? line->textEnd() : TextLength();
+    // The character under the pointer: the one before the caret when the
+    // pointer is left of it (the right half of that character) or right of
+    // the line's text. Without a pointer, the one before the caret when
+    // the caret stands before whitespace or at the line's end.
+    bool before;
+    if (pointerX) {
+        int x = 0, y = 0;
+        XYAtCharPos(caret, CaretLine(), x, y);
+        before = *pointerX < x || caret >= lineEnd;
+    } else {
+        before = caret >= lineEnd || IsWhitespace(TextStorage.getText(caret, charLengthAt(caret)));
     }
-    // Nothing at the end of the text.
+    int at = caret;
+    if (before && caret > lineStart)
+        at = caret - charLengthBefore(caret);
+    const QString ch = at < TextLength() ? TextStorage.getText(at, charLengthAt(at)) : QString();
+    // Nothing in an empty line at the end of the text.
     if (ch.isEmpty())
         return;
     int start = caret, end = caret;
@@ -783,8 +801,8 @@ void CodeEditField::handleDoubleClick() {
             end = p;
         }
     } else if (IsWhitespace(ch)) {
-        start = previousNonWhitespace(caret);
-        end = nextNonWhitespace(caret, -1);
+        start = previousNonWhitespace(at + 1);
+        end = nextNonWhitespace(at, -1);
     } else if (IsAlpha(ch)) {
         // The scans test from the neighbours of the character clicked on.
         start = previousNonAlpha(at + 1);

@@ -395,7 +395,7 @@ void LineManager::replace(int offset, int length, const QString& text) {
     if (typing) {
         // One typed character inside a line's text.
         RemoveLineSymbols(L, L);
-        F->setLength(F->length() + 1);
+        F->editText(offset - F->offset, 0, 1);
         placeFrom(L + 1, F->EndOffset(), delta);
         NotifyLineChanged(L, F);
         noteLongest(L, F);
@@ -403,7 +403,7 @@ void LineManager::replace(int offset, int length, const QString& text) {
         // One deleted character: of the line's text, or its one-character
         // delimiter (the next line joined it); no CR meets an LF.
         RemoveLineSymbols(L, L);
-        F->setLength(F->length() - 1);
+        F->editText(offset - F->offset, 1, 0);
         placeFrom(L + 1, F->EndOffset(), delta);
         NotifyLineChanged(L, F);
         if (L == longestLineIndex)

@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPalette>
+#include <map>
 
 PainterGraphics::PainterGraphics(QPainter& painter, const QString& fontName, int fontSize)
     : painter(painter), mFontName(fontName), mFontSize(fontSize), font(fontFor(fontName, fontSize)) {
@@ -25,7 +26,16 @@ QFont PainterGraphics::fontFor(const QString& fontName, int fontSize) {
 
 void PainterGraphics::applyFont() {
     painter.setFont(font);
+    widths = nullptr;
 }
+
+namespace {
+// Widths of short texts by font: a page repeats its tags, attributes and
+// words, and a text's width depends on its font alone. Each font's table
+// is emptied when it grows past its bound.
+constexpr int kCachedLength = 48;
+constexpr qsizetype kCachedTexts = 65536;
+}  // namespace
 
 void PainterGraphics::setBold(bool value) {
     if (font.bold() != value) {
@@ -56,7 +66,26 @@ void PainterGraphics::setForeColor(RgbColor color) {
 }
 
 double PainterGraphics::stringWidth(const QString& text) {
-    return QFontMetricsF(font).horizontalAdvance(text);
+    const bool cached = text.size() <= kCachedLength;
+    if (cached) {
+        if (!widths) {
+            // A map keeps its entries in place as fonts are added.
+            static std::map<QString, QHash<QString, double>> byFont;
+            widths = &byFont[font.key()];
+        }
+        const auto it = widths->constFind(text);
+        if (it != widths->cend())
+            return *it;
+    }
+    ++stringsMeasured;
+    charactersMeasured += text.size();
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    if (cached) {
+        if (widths->size() >= kCachedTexts)
+            widths->clear();
+        widths->insert(text, width);
+    }
+    return width;
 }
 
 int PainterGraphics::textHeight() {

@@ -3,6 +3,7 @@
 #include "LineGraphics.h"
 
 #include <QFont>
+#include <QHash>
 #include <QFontMetricsF>
 
 class QPainter;
@@ -36,6 +37,11 @@ public:
     int height() const override;
     RgbColor highlightColor() const override;
 
+    // Strings and characters measured by every surface so far, widths
+    // already known not counted (a seam for counting a paint's work).
+    static inline qint64 stringsMeasured = 0;
+    static inline qint64 charactersMeasured = 0;
+
 private:
     void applyFont();
 
@@ -44,4 +50,6 @@ private:
     int mFontSize;
     QFont font;
     RgbColor mColor = 0;
+    // The widths already measured in the current font; found on first use.
+    QHash<QString, double>* widths = nullptr;
 };

@@ -24,6 +24,21 @@ namespace {
 const QString kPilcrow = QStringLiteral("\u00B6");
 const QString kMiddleDot = QStringLiteral("\u00B7");
 const QString kTabArrow = QStringLiteral("\u279D");
+
+// The text a segment is measured by.
+QString segmentText(const GapBuffer& buffer, int lineOffset, const TextSegment& s,
+                    const QString& tab, bool showInvisible) {
+    switch (s.Type) {
+    case TextSegment::Space:
+        return QStringLiteral(" ");
+    case TextSegment::Tab:
+        return tab;
+    case TextSegment::LineEnd:
+        return showInvisible ? kPilcrow : QString();
+    default:
+        return runText(buffer, lineOffset + s.offset, s.length());
+    }
+}
 }  // namespace
 
 TextLine::TextLine(int offset, int length, int delimiterLength, int tabWidth) {
@@ -42,8 +57,9 @@ void TextLine::addWord(int offset, int length, int type, RgbColor color) {
 }
 
 void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
-    words.clear();
-    stretches.reset();
+    std::vector<TextSegment> old;
+    old.swap(words);
+    std::unique_ptr<StretchList> oldStretches = std::move(stretches);
     const QString text = buffer.getText(offset, length());
     const int n = int(text.size());
     int p = 0;
@@ -70,6 +86,7 @@ void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
     if (p < n)
         addWord(p, n - p, Word, color);
     words.shrink_to_fit();
+    carryWidths(old, std::move(oldStretches));
 }
 
 void TextLine::ensureWords(const GapBuffer& buffer, RgbColor color) {
@@ -77,20 +94,110 @@ void TextLine::ensureWords(const GapBuffer& buffer, RgbColor color) {
         ParseLine(buffer, color);
 }
 
+void TextLine::LengthChanged() {
+    isDirty = true;
+    if (!noting)
+        editUnknown = true;
+}
+
+void TextLine::editText(int at, int removed, int inserted) {
+    if (!pending)
+        pending = std::make_unique<Pending>();
+    Pending& e = *pending;
+    const int change = inserted - removed;
+    if (!e.edited) {
+        e.edited = true;
+        e.from = at;
+        e.oldEnd = at + removed;
+        e.shift = change;
+    } else {
+        // One changed stretch covering both edits.
+        const int end = std::max(e.oldEnd + e.shift, at + removed) + change;
+        e.from = std::min(e.from, at);
+        e.shift += change;
+        e.oldEnd = end - e.shift;
+    }
+    noting = true;
+    setLength(length() + change);
+    noting = false;
+}
+
+void TextLine::carryWidths(const std::vector<TextSegment>& old,
+                           std::unique_ptr<StretchList> oldStretches) {
+    const bool carry = !editUnknown && !old.empty() && !words.empty();
+    const bool edited = pending && pending->edited;
+    const int from = edited ? pending->from : 0;
+    const int newEnd = edited ? pending->oldEnd + pending->shift : 0;
+    const int shift = edited ? pending->shift : 0;
+    std::vector<int> unmeasured;
+    knownWidth = 0;
+    size_t k = 0;
+    for (size_t j = 0; j < words.size(); ++j) {
+        TextSegment& s = words[j];
+        s.width = -1;
+        if (carry) {
+            int before = -1;  // the run's offset in the old runs
+            if (!edited || s.EndOffset() <= from)
+                before = s.offset;
+            else if (s.offset >= newEnd)
+                before = s.offset - shift;
+            if (before >= 0) {
+                while (k < old.size() && old[k].offset < before)
+                    ++k;
+                if (k < old.size()) {
+                    const TextSegment& o = old[k];
+                    if (o.offset == before && o.length() == s.length() && o.Type == s.Type &&
+                        o.bold == s.bold && o.italic == s.italic && o.underline == s.underline &&
+                        o.width >= 0) {
+                        s.width = o.width;
+                        s.lastFont = o.lastFont;
+                        s.lastSize = o.lastSize;
+                        if (oldStretches && o.length() > kLongRun)
+                            for (auto& entry : *oldStretches)
+                                if (entry.first == k) {
+                                    if (!stretches)
+                                        stretches = std::make_unique<StretchList>();
+                                    stretches->emplace_back(j, std::move(entry.second));
+                                }
+                    }
+                }
+            }
+        }
+        if (s.width < 0)
+            unmeasured.push_back(int(j));
+        else
+            knownWidth += s.width;
+    }
+    pending.reset();
+    editUnknown = false;
+    allUnmeasured = !carry || unmeasured.size() == words.size();
+    if (allUnmeasured) {
+        knownWidth = 0;
+    } else if (!unmeasured.empty()) {
+        pending = std::make_unique<Pending>();
+        pending->unmeasured = std::move(unmeasured);
+    }
+}
+
 HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
                                           const GapBuffer& buffer,
                                           const HighlightContext::Ptr& previousContext,
                                           RgbColor defaultColor) {
-    words.clear();
-    stretches.reset();
     LineSymbols.clear();
     highlighted = false;
-    if (length() == 0)
+    if (length() == 0) {
+        words.clear();
+        stretches.reset();
+        carryWidths({}, nullptr);
         return nullptr;
+    }
     if (!definition) {
         ParseLine(buffer, defaultColor);
         return nullptr;
     }
+    std::vector<TextSegment> old;
+    old.swap(words);
+    std::unique_ptr<StretchList> oldStretches = std::move(stretches);
     const QString t = buffer.getText(offset, length());
     const int n = int(t.size());
     startContext = previousContext;
@@ -106,6 +213,7 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
     }
     // Every line of a page keeps its runs: no room to spare.
     words.shrink_to_fit();
+    carryWidths(old, std::move(oldStretches));
     isBlockStart = definition->isBlockStart(t) != 0;
     isBlockEnd = definition->isBlockEnd(t);
     LineSymbols = definition->ScanSymbols(t);
@@ -126,6 +234,8 @@ void TextLine::setTabWidth(int tabWidth) {
     }
     for (TextSegment& s : words)
         s.width = -1;
+    knownWidth = 0;
+    allUnmeasured = true;
 }
 
 QString TextLine::CharToDisplayAt(const GapBuffer& buffer, int index, bool showInvisible) const {
@@ -244,7 +354,7 @@ double TextLine::runPrefixWidth(const GapBuffer& buffer, LineGraphics& g, size_t
         return 0;
     if (s.Type != Word) {
         setStyle(g, s);
-        return g.stringWidth(segmentDisplay(buffer, s, showInv));
+        return g.stringWidth(segmentText(buffer, offset, s, TABCHAR, showInv));
     }
     if (s.length() <= kLongRun) {
         setStyle(g, s);
@@ -261,52 +371,72 @@ double TextLine::runPrefixWidth(const GapBuffer& buffer, LineGraphics& g, size_t
     return before + g.stringWidth(runText(buffer, offset + s.offset + r.starts[k], n - r.starts[k]));
 }
 
+void TextLine::holdWidthsFor(LineGraphics& g, bool showInv) {
+    const MeasureFont font(g.textFont());
+    const int size = g.textSize();
+    if (font == widthFont && size == widthSize && showInv == widthInvisible)
+        return;
+    for (TextSegment& s : words)
+        s.width = -1;
+    knownWidth = 0;
+    allUnmeasured = true;
+    if (pending)
+        pending->unmeasured.clear();
+    widthFont = font;
+    widthSize = qint16(size);
+    widthInvisible = showInv;
+}
+
 double TextLine::runWidth(const GapBuffer& buffer, LineGraphics& g, size_t index, bool showInv) {
     TextSegment& s = words[index];
-    if (s.lastFont != g.textFont() || s.lastSize != g.textSize())
-        s.width = -1;
-    if (s.width < 0) {
-        if (s.Type == Word && s.length() > kLongRun) {
-            const Stretches& r = stretchesOf(buffer, g, index);
-            s.width = r.ends.empty() ? 0.0 : r.ends.back();
-        } else {
-            setStyle(g, s);
-            s.width = g.stringWidth(segmentDisplay(buffer, s, showInv));
-        }
+    if (s.width >= 0)
+        return s.width;
+    if (s.Type == Word && s.length() > kLongRun) {
+        const Stretches& r = stretchesOf(buffer, g, index);
+        s.width = float(r.ends.empty() ? 0.0 : r.ends.back());
+    } else {
+        setStyle(g, s);
+        s.width = float(g.stringWidth(segmentText(buffer, offset, s, TABCHAR, showInv)));
     }
-    s.lastFont = g.textFont();
-    s.lastSize = g.textSize();
+    s.lastFont = widthFont;
+    s.lastSize = widthSize;
+    knownWidth += s.width;
     return s.width;
+}
+
+double TextLine::wholeWidth(const GapBuffer& buffer, LineGraphics& g, bool showInv) {
+    holdWidthsFor(g, showInv);
+    if (allUnmeasured) {
+        for (size_t i = 0; i < words.size(); ++i)
+            if (words[i].width < 0)
+                runWidth(buffer, g, i, showInv);
+        allUnmeasured = false;
+    } else if (pending && !pending->unmeasured.empty()) {
+        for (int i : pending->unmeasured)
+            if (size_t(i) < words.size() && words[size_t(i)].width < 0)
+                runWidth(buffer, g, size_t(i), showInv);
+        pending->unmeasured = {};
+    }
+    if (pending && !pending->edited && pending->unmeasured.empty())
+        pending.reset();
+    return knownWidth;
 }
 
 double TextLine::TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showInvisible, int count) {
     if (count == 0)
         return 0;
-    if (count < 0) {
-        count = length();
-        if (TotalWidth() > 0)
-            return lineWidth;
-    }
     ensureWords(buffer, 0);
     if (words.empty())
-        return g.stringWidth(buffer.getText(offset, length()));
+        return count < 0 ? 0 : g.stringWidth(buffer.getText(offset, std::min(count, length())));
+    if (count < 0 || count >= length())
+        return wholeWidth(buffer, g, showInvisible);
+    holdWidthsFor(g, showInvisible);
     double x = 0;
     for (size_t i = 0; i < words.size(); ++i) {
-        TextSegment& s = words[i];
-        if (s.lastFont != g.textFont() || s.lastSize != g.textSize())
-            s.width = -1;
-        if (s.Type == Word && count < s.EndOffset()) {
-            x += runPrefixWidth(buffer, g, i, count - s.offset, showInvisible);
-        } else if (s.width < 0) {
-            setStyle(g, s);
-            x += s.Type == Word && s.length() > kLongRun
-                     ? runPrefixWidth(buffer, g, i, s.length(), showInvisible)
-                     : g.stringWidth(segmentDisplay(buffer, s, showInvisible));
-        } else {
-            x += s.width;
-        }
-        s.lastFont = g.textFont();
-        s.lastSize = g.textSize();
+        const TextSegment& s = words[i];
+        if (s.Type == Word && count < s.EndOffset())
+            return x + runPrefixWidth(buffer, g, i, count - s.offset, showInvisible);
+        x += runWidth(buffer, g, i, showInvisible);
         if (count <= s.EndOffset())
             break;
     }
@@ -317,6 +447,7 @@ int TextLine::OffsetAtX(const GapBuffer& buffer, LineGraphics& g, bool showInv, 
     ensureWords(buffer, 0);
     if (words.empty() || x <= 0)
         return 0;
+    holdWidthsFor(g, showInv);
     double left = 0;
     for (size_t i = 0; i < words.size(); ++i) {
         const TextSegment& s = words[i];
@@ -386,124 +517,165 @@ void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>
                 offset + s.offset, s.length(), lineIndex, lineIndex, s.backgroundColor));
 }
 
-void TextLine::measureSegment(LineGraphics& g, TextSegment& s, RgbColor textColor,
-                              RgbColor markColor, bool showInv, const QString& text) {
-    g.setForeColor(markColor);
+void TextLine::styleForDrawing(LineGraphics& g, const TextSegment& s, RgbColor textColor,
+                               RgbColor markColor) const {
     if (s.Type == Word)
         g.setForeColor(highlighted ? s.textColor : textColor);
+    else
+        g.setForeColor(markColor);
     g.setBold(s.bold || bold);
     g.setUnderline(s.underline || underline);
     g.setItalic(s.italic || italic);
-    if (s.lastFont != g.textFont() || s.lastSize != g.textSize() || showInvisible != showInv)
-        s.width = -1;
-    if (s.width < 0)
-        s.width = g.stringWidth(text);
 }
 
-void TextLine::placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegment& s, double& cx,
-                            double y, bool showInv, bool printing) {
-    if (printing && s.hasBackgroundColor && s.Type != LineEnd) {
-        const RgbColor previous = g.foreColor();
-        g.setForeColor(s.backgroundColor);
-        g.fillRect(int(std::ceil(cx)), int(y - g.textAscent()), int(std::ceil(s.width)),
-                   g.textHeight() + 1);
-        g.setForeColor(previous);
-    }
-    if ((s.Type == Word || showInv) && cx + s.width >= 0 && cx < g.width() && y >= 0 &&
-        y <= g.height() + g.textHeight()) {
-        QString text;
-        switch (s.Type) {
-        case Space:
-            text = kMiddleDot;
-            break;
-        case Tab:
-            text = kTabArrow;
-            break;
-        case LineEnd:
-            text = kPilcrow;
-            break;
-        default:
-            text = runText(buffer, offset + s.offset, s.length());
-        }
-        g.drawString(text, int(cx), int(y));
-    }
-    cx += s.width;
-    lineWidth += s.width;
-    s.lastFont = g.textFont();
-    s.lastSize = g.textSize();
-}
-
-namespace {
-QString segmentText(const GapBuffer& buffer, int lineOffset, const TextSegment& s,
-                    const QString& tab, bool showInvisible) {
+void TextLine::drawSegment(const GapBuffer& buffer, LineGraphics& g, const TextSegment& s, double x,
+                           double y) {
+    QString text;
     switch (s.Type) {
-    case TextSegment::Space:
-        return QStringLiteral(" ");
-    case TextSegment::Tab:
-        return tab;
-    case TextSegment::LineEnd:
-        return showInvisible ? kPilcrow : QString();
+    case Space:
+        text = kMiddleDot;
+        break;
+    case Tab:
+        text = kTabArrow;
+        break;
+    case LineEnd:
+        text = kPilcrow;
+        break;
     default:
-        return runText(buffer, lineOffset + s.offset, s.length());
+        text = runText(buffer, offset + s.offset, s.length());
     }
+    g.drawString(text, int(x), int(y));
 }
-}  // namespace
 
 void TextLine::Paint(const GapBuffer& buffer, LineGraphics& g, double x, double y,
                      RgbColor textColor, bool showInv, bool drawLeadingWhitespace) {
     ensureWords(buffer, textColor);
-    lineWidth = 0;
-    double cx = x;
-    bool wordCame = false;
+    // Only the runs whose width is unknown are measured; only the ones
+    // that show are drawn, and the walk ends at the surface's right edge.
+    const double whole = wholeWidth(buffer, g, showInv);
+    const bool rowShows = y >= 0 && y <= g.height() + g.textHeight();
     const RgbColor mark = EditFieldGlobals::DarkerColor(g.highlightColor(), 50);
+    double cx = x, skipped = 0;
+    bool wordCame = false;
     for (size_t i = 0; i < words.size(); ++i) {
-        TextSegment& s = words[i];
-        if (s.Type != Word && !drawLeadingWhitespace && !wordCame)
-            continue;
-        if (s.Type == Word)
-            wordCame = true;
-        if (s.Type == Word && s.length() > kLongRun) {
-            paintLongRun(buffer, g, i, cx, y, textColor);
+        const TextSegment& s = words[i];
+        if (s.Type != Word && !drawLeadingWhitespace && !wordCame) {
+            skipped += s.width;
             continue;
         }
-        const QString text = segmentText(buffer, offset, s, TABCHAR, showInv);
-        measureSegment(g, s, textColor, mark, showInv, text);
-        placeSegment(buffer, g, s, cx, y, showInv, false);
+        if (s.Type == Word)
+            wordCame = true;
+        if (!rowShows || cx >= g.width())
+            break;
+        if (cx + s.width >= 0 && (s.Type == Word || showInv)) {
+            styleForDrawing(g, s, textColor, mark);
+            if (s.Type == Word && s.length() > kLongRun)
+                paintLongRun(buffer, g, i, cx, y);
+            else
+                drawSegment(buffer, g, s, cx, y);
+        }
+        cx += s.width;
     }
+    if (!wordCame && !drawLeadingWhitespace)
+        skipped = whole;
+    lineWidth = whole - skipped;
     if (folded) {
         const QImage trail = EditFieldGlobals::BlockFoldedTrailImage();
         if (!trail.isNull())
-            g.drawPicture(trail, int(cx + 3),
+            g.drawPicture(trail, int(x + lineWidth + 3),
                           int((y - g.textAscent()) + (g.textHeight() - trail.height()) / 2.0 + 1));
     }
-    showInvisible = showInv;
 }
 
-void TextLine::paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t index, double& cx,
-                            double y, RgbColor textColor) {
+void TextLine::paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t index, double cx,
+                            double y) {
     // Only the stretches that show are drawn: a run of a million
     // characters costs what its visible part costs.
     const Stretches& r = stretchesOf(buffer, g, index);
-    TextSegment& s = words[index];
-    s.width = r.ends.empty() ? 0.0 : r.ends.back();
-    g.setForeColor(highlighted ? s.textColor : textColor);
-    g.setBold(s.bold || bold);
-    g.setUnderline(s.underline || underline);
-    g.setItalic(s.italic || italic);
-    if (cx + s.width >= 0 && cx < g.width() && y >= 0 && y <= g.height() + g.textHeight()) {
-        size_t k = size_t(std::upper_bound(r.ends.begin(), r.ends.end(), -cx) - r.ends.begin());
-        for (; k < r.starts.size(); ++k) {
-            const double x0 = cx + (k > 0 ? r.ends[k - 1] : 0.0);
-            if (x0 >= g.width())
-                break;
-            const int end = k + 1 < r.starts.size() ? r.starts[k + 1] : s.length();
-            g.drawString(runText(buffer, offset + s.offset + r.starts[k], end - r.starts[k]), int(x0), int(y));
+    const TextSegment& s = words[index];
+    size_t k = size_t(std::upper_bound(r.ends.begin(), r.ends.end(), -cx) - r.ends.begin());
+    for (; k < r.starts.size(); ++k) {
+        const double x0 = cx + (k > 0 ? r.ends[k - 1] : 0.0);
+        if (x0 >= g.width())
+            break;
+        const int end = k + 1 < r.starts.size() ? r.starts[k + 1] : s.length();
+        g.drawString(runText(buffer, offset + s.offset + r.starts[k], end - r.starts[k]), int(x0), int(y));
+    }
+}
+
+namespace {
+// The units of text from p on that fit in less than room, at least one
+// grapheme; their width goes to used. Pieces of about guess units are
+// measured and added up, halving the piece where it overflows, so a row
+// costs about its own length in measured characters. guess becomes the
+// row's count.
+int fitPrefix(LineGraphics& g, const QString& text, int p, double room, int& guess, double& used) {
+    const int n = int(text.size());
+    int q = p, step = std::max(1, guess);
+    bool first = true;
+    used = 0;
+    double single = 0;
+    while (q < n) {
+        const int next = std::max(graphemeCutAt(text, std::min(n, q + step)), q + 1);
+        const double w = g.stringWidth(text.mid(q, next - q));
+        if (used + w < room) {
+            used += w;
+            q = next;
+            if (first)
+                step = std::max(1, step / 8);
+            first = false;
+            continue;
+        }
+        first = false;
+        if (step == 1) {
+            single = w;
+            if (q == p) {  // one grapheme wider than the room
+                used = single;
+                q = next;
+            }
+            break;
+        }
+        step = std::max(1, step / 2);
+    }
+    guess = std::max(1, q - p);
+    return q - p;
+}
+}  // namespace
+
+bool TextLine::printLongWord(const GapBuffer& buffer, LineGraphics& g, const TextSegment& s,
+                             int left, int wrapWidth, bool wrap, double& cx, double& y, int& rows) {
+    const QString text = runText(buffer, offset + s.offset, s.length());
+    int guess = 32;
+    for (int p = 0; p < text.size();) {
+        double w = 0;
+        const int k = fitPrefix(g, text, p, wrapWidth, guess, w);
+        if (cx > left && cx + w > left + wrapWidth) {
+            if (!wrap)
+                return false;
+            y += g.textHeight();
+            cx = left;
+            ++rows;
+        }
+        if (s.hasBackgroundColor) {
+            const RgbColor previous = g.foreColor();
+            g.setForeColor(s.backgroundColor);
+            g.fillRect(int(std::ceil(cx)), int(y - g.textAscent()), int(std::ceil(w)), g.textHeight() + 1);
+            g.setForeColor(previous);
+        }
+        if (y >= 0 && y <= g.height() + g.textHeight())
+            g.drawString(text.mid(p, k), int(cx), int(y));
+        cx += w;
+        lineWidth += w;
+        p += k;
+        if (p < text.size()) {
+            if (!wrap)
+                return false;
+            y += g.textHeight();
+            cx = left;
+            ++rows;
         }
     }
-    cx += s.width;
-    lineWidth += s.width;
-    s.lastFont = g.textFont();
-    s.lastSize = g.textSize();
+    return true;
 }
 
 int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, double y,
@@ -511,62 +683,54 @@ int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, d
     const int left = int(x);
     int rows = 1;
     ensureWords(buffer, textColor);
-    std::vector<TextSegment> work;
-    work.reserve(words.size());
-    for (const TextSegment& s : words)
-        work.push_back(s.Clone());
     lineWidth = 0;
     double cx = x;
     const RgbColor mark = EditFieldGlobals::DarkerColor(g.highlightColor(), 50);
-
-    for (size_t i = 0; i < work.size(); ++i) {
-        TextSegment& s = work[i];
-        QString text = segmentText(buffer, offset, s, TABCHAR, showInv);
-        measureSegment(g, s, textColor, mark, showInv, text);
-        if (s.width <= 0 || cx + s.width <= left + wrapWidth) {
-            placeSegment(buffer, g, s, cx, y, showInv, true);
-            continue;
-        }
-        if (s.width <= wrapWidth) {
-            if (!wrap)
-                break;
-            y += g.textHeight();
-            cx = left;
-            ++rows;
-            placeSegment(buffer, g, s, cx, y, showInv, true);
-            continue;
-        }
-        // Wider than a whole row: cut before the first character that
-        // reaches the wrap width, keeping at least one character a row.
-        int keep = 0;
-        if (s.Type == Word) {
-            const QString full = runText(buffer, offset + s.offset, s.length());
-            int k = 0;
-            while (k < full.size()) {
-                const int next = k + HighlightXml::charLengthAt(full, k);
-                if (g.stringWidth(full.left(next)) >= wrapWidth)
+    // The screen's stored widths are left alone: the printer measures with
+    // its own font.
+    for (const TextSegment& s : words) {
+        styleForDrawing(g, s, textColor, mark);
+        const bool longWord = s.Type == Word && s.length() > kLongRun;
+        double w = 0;
+        if (!longWord) {
+            w = g.stringWidth(segmentText(buffer, offset, s, TABCHAR, showInv));
+            if (w <= 0 || cx + w <= left + wrapWidth || (w > wrapWidth && s.Type != Word)) {
+                // Fits; or one mark wider than a row, which gets a row of
+                // its own.
+                if (w > 0 && cx + w > left + wrapWidth && cx > left) {
+                    if (!wrap)
+                        break;
+                    y += g.textHeight();
+                    cx = left;
+                    ++rows;
+                }
+            } else if (w <= wrapWidth) {
+                if (!wrap)
                     break;
-                k = next;
+                y += g.textHeight();
+                cx = left;
+                ++rows;
+            } else {
+                if (!printLongWord(buffer, g, s, left, wrapWidth, wrap, cx, y, rows))
+                    break;
+                continue;
             }
-            keep = k > 0 ? k : HighlightXml::charLengthAt(full, 0);
-        }
-        if (keep > 0 && keep < s.length()) {
-            TextSegment tail = s.SplitAtLength(keep);
-            if (wrap)
-                work.insert(work.begin() + long(i) + 1, tail);
-            --i;  // handle the head again
+        } else {
+            if (!printLongWord(buffer, g, s, left, wrapWidth, wrap, cx, y, rows))
+                break;
             continue;
         }
-        // One character wider than a row: it gets a row of its own.
-        if (cx > left) {
-            if (!wrap)
-                break;
-            y += g.textHeight();
-            cx = left;
-            ++rows;
+        if (s.hasBackgroundColor && s.Type != LineEnd) {
+            const RgbColor previous = g.foreColor();
+            g.setForeColor(s.backgroundColor);
+            g.fillRect(int(std::ceil(cx)), int(y - g.textAscent()), int(std::ceil(w)), g.textHeight() + 1);
+            g.setForeColor(previous);
         }
-        placeSegment(buffer, g, s, cx, y, showInv, true);
+        if ((s.Type == Word || showInv) && cx + w >= 0 && cx < g.width() && y >= 0 &&
+            y <= g.height() + g.textHeight())
+            drawSegment(buffer, g, s, cx, y);
+        cx += w;
+        lineWidth += w;
     }
-    showInvisible = showInv;
     return rows;
 }

@@ -29,6 +29,10 @@ public:
                                     const HighlightContext::Ptr& previousContext,
                                     RgbColor defaultColor);
 
+    // Changes the line's text length by an edit at a line offset; runs away
+    // from the edits keep their widths when the line is split again.
+    void editText(int at, int removed, int inserted);
+
     void setTabWidth(int tabWidth);
     QString CharToDisplayAt(const GapBuffer& buffer, int index, bool showInvisible) const;
     // Width of the display of the first count characters; count < 0 means
@@ -40,6 +44,7 @@ public:
     // with its marks). The cost grows with the line's length, not its
     // square: long word runs are measured in stretches, once.
     int OffsetAtX(const GapBuffer& buffer, LineGraphics& g, bool showInvisible, double x);
+    // The width of the line as last drawn.
     int TotalWidth() const { return int(lineWidth); }
     int ScreenWidth() const { return TotalWidth(); }
     // The segment under x (pixels from the line's left edge), by the widths
@@ -78,20 +83,27 @@ public:
     bool highlighted = false;
 
 protected:
-    void LengthChanged() override { isDirty = true; }
+    void LengthChanged() override;
 
 private:
     QString TextToDisplay(const GapBuffer& buffer, bool showInvisible, int count);
     QString segmentDisplay(const GapBuffer& buffer, const TextSegment& s, bool showInvisible) const;
     void addWord(int offset, int length, int type, RgbColor color);
     void ensureWords(const GapBuffer& buffer, RgbColor color);
-    // Sets the surface's colour and style for the segment and measures it
-    // when its stored width no longer holds.
-    void measureSegment(LineGraphics& g, TextSegment& s, RgbColor textColor, RgbColor markColor,
-                        bool showInvisible, const QString& text);
-    // Draws the segment at cx when it shows on the surface, and moves on.
-    void placeSegment(const GapBuffer& buffer, LineGraphics& g, TextSegment& s, double& cx,
-                      double y, bool showInvisible, bool printing);
+    // Forgets every stored width when they were measured with another font
+    // or display of invisibles than g's.
+    void holdWidthsFor(LineGraphics& g, bool showInvisible);
+    // Width of the whole line: only the runs whose width is unknown are
+    // measured.
+    double wholeWidth(const GapBuffer& buffer, LineGraphics& g, bool showInvisible);
+    // Sets the surface's colour and style for drawing the segment.
+    void styleForDrawing(LineGraphics& g, const TextSegment& s, RgbColor textColor,
+                         RgbColor markColor) const;
+    void drawSegment(const GapBuffer& buffer, LineGraphics& g, const TextSegment& s, double x,
+                     double y);
+    // Prints the word run s from cx on, cut into rows of wrapWidth.
+    bool printLongWord(const GapBuffer& buffer, LineGraphics& g, const TextSegment& s, int left,
+                       int wrapWidth, bool wrap, double& cx, double& y, int& rows);
 
     // A word run longer than this is measured, drawn and hit-tested in
     // stretches of about kStretch units, cut between graphemes.
@@ -109,16 +121,39 @@ private:
     // Width of the first n units of words[index] (its style set on g).
     double runPrefixWidth(const GapBuffer& buffer, LineGraphics& g, size_t index, int n,
                           bool showInvisible);
-    // Width of words[index], measured when its stored one no longer holds.
+    // Width of words[index], measured once (holdWidthsFor first).
     double runWidth(const GapBuffer& buffer, LineGraphics& g, size_t index, bool showInvisible);
+    using StretchList = std::vector<std::pair<size_t, Stretches>>;
+    // Gives the new runs the widths (and stretches) of the old runs whose
+    // text the edits since did not touch; the others are measured when
+    // needed.
+    void carryWidths(const std::vector<TextSegment>& old, std::unique_ptr<StretchList> oldStretches);
     void setStyle(LineGraphics& g, const TextSegment& s) const;
-    void paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t index, double& cx, double y,
-                      RgbColor textColor);
+    void paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t index, double cx, double y);
 
     std::vector<TextSegment> words;
     // Keyed by segment index; none while the line has no long run measured.
-    std::unique_ptr<std::vector<std::pair<size_t, Stretches>>> stretches;
-    bool showInvisible = false;
+    std::unique_ptr<StretchList> stretches;
+    // Sum of the runs' known widths.
+    double knownWidth = 0;
+    // The edits since the runs were made, and the runs still unmeasured
+    // after carrying widths over; none for a line not edited that way.
+    struct Pending {
+        bool edited = false;
+        int from = 0;    // first changed offset
+        int oldEnd = 0;  // end of the changed text, in the runs' offsets
+        int shift = 0;   // length change
+        std::vector<int> unmeasured;
+    };
+    std::unique_ptr<Pending> pending;
+    MeasureFont widthFont;
+    qint16 widthSize = 0;
+    bool widthInvisible = false;
+    // No run has a carried width: every one is measured on demand.
+    bool allUnmeasured = true;
+    // The length changed other than through editText: nothing carries.
+    bool editUnknown = true;
+    bool noting = false;
     QString TABCHAR;
 };
 

@@ -1,7 +1,7 @@
 #include "FieldTestSupport.h"
-#include "support/SpeedBound.h"
 
-#include <QElapsedTimer>
+#include "editor/model/PainterGraphics.h"
+
 #include <QScrollBar>
 #include <cmath>
 
@@ -227,9 +227,10 @@ TEST_F(GeometryTest, TheLongestLineIsMeasuredAgainOnlyAfterTwoCharacters) {
     EXPECT_NEAR(host.maxLineWidths[0], 82 * charWidth(), 1.0);
 }
 
-// A point on a long single-word line (a data URI) maps to its offset in
-// time that grows with the line, not with its square; the far end, the
-// middle and the start all map back to where they are drawn.
+// A point on a long single-word line (a data URI) maps to its offset with
+// work that grows with the line, not with its square (counted in measured
+// characters); the far end, the middle and the start all map back to where
+// they are drawn.
 TEST_F(GeometryTest, PointsOnALongSingleWordLineMapQuickly) {
     QString word;
     while (word.size() < 30000)
@@ -237,8 +238,7 @@ TEST_F(GeometryTest, PointsOnALongSingleWordLineMapQuickly) {
     field->setText(QStringLiteral("x\n") + word + QStringLiteral("\ny"));
     const int start = 2, end = 2 + int(word.size());
     const int H = field->TextHeight();
-    QElapsedTimer clock;
-    clock.start();
+    PainterGraphics::charactersMeasured = 0;
     field->changeSelection(end, 0);  // scrolled to the line's end
     for (int offset : {end, end - 1, end - 7, end - 25}) {
         int x = 0, y = 0;
@@ -260,7 +260,44 @@ TEST_F(GeometryTest, PointsOnALongSingleWordLineMapQuickly) {
     field->key(TestField::KeyAction::Right);
     field->key(TestField::KeyAction::Down);
     EXPECT_EQ(field->CaretPos(), start + 1);
-    EXPECT_LT(clock.elapsed(), speedBoundMs(2000));
+    EXPECT_LE(PainterGraphics::charactersMeasured, 4 * word.size());
+}
+
+// Typing on a one-line minified page of a megabyte measures the runs the
+// key changed and the ones that show, not the line's hundreds of
+// thousands of runs; the line's width stays that of its text.
+TEST_F(GeometryTest, TypingOnALongMinifiedLineMeasuresOnlyWhatChangedAndShows) {
+    auto def = std::make_shared<HighlightDefinition>();
+    ASSERT_TRUE(def->loadFromXmlFile(QStringLiteral(QP_FIXTURES_DIR "/editor/model/html-definition.xml")));
+    field->setSyntaxDefinition(def);
+    const QString unit = QStringLiteral("<p class=\"c\">word and more</p>");
+    QString page;
+    while (page.size() < 1000000)
+        page += unit;
+    field->setText(page);
+    colour();
+    field->grab();
+    field->changeSelection(int(unit.size()) + 15, 0);  // inside the second "word"
+    // At most one run for each character that shows.
+    const int visibleRuns = int(field->width() / charWidth()) + 1;
+    for (int k = 0; k < 20; ++k) {
+        PainterGraphics::stringsMeasured = 0;
+        if (k % 4 == 3)
+            field->key(TestField::KeyAction::Backspace);
+        else
+            field->type(QStringLiteral("x"));
+        colour();
+        field->grab();
+        EXPECT_LE(PainterGraphics::stringsMeasured, 2 + visibleRuns) << "key " << k;
+    }
+    page.insert(int(unit.size()) + 15, QString(10, QLatin1Char('x')));
+    EXPECT_EQ(field->Text(), page);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    int x = 0, y = 0;
+    field->XYAtCharPos(int(page.size()), x, y);
+    const int x0 = field->LeftMarginOffset() + field->LineNumOffset() - field->ScrollPositionX();
+    EXPECT_NEAR(x - x0, QFontMetricsF(font).horizontalAdvance(page), 1.0);
 }
 
 // The caret of a long line of many words stays on its text: widths are

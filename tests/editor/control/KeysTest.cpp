@@ -126,12 +126,60 @@ TEST_F(KeysTest, CtrlBackspaceAndDeleteDeleteWords) {
     EXPECT_EQ(field->Text(), QStringLiteral(" ba"));
 }
 
+// Word moves and deletions take letters of every script, with their marks,
+// as word characters.
+TEST_F(KeysTest, WordMovesAndDeletionsKnowLettersOfEveryScript) {
+    struct Row {
+        const char* name;
+        QString text;
+        Qt::Key key;
+        int caret, caretAfter;
+    };
+    const QString naive = QStringLiteral("na\u00EFve");
+    const QString privet = QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442");
+    const QString nihongo = QStringLiteral("\u65E5\u672C\u8A9E");
+    const QString cafe = QStringLiteral("cafe\u0301");
+    const Row rows[] = {
+        {"Ctrl+Right over naive", naive + QStringLiteral(" x"), Qt::Key_Right, 0, 5},
+        {"Ctrl+Left over naive", QStringLiteral("x ") + naive, Qt::Key_Left, 7, 2},
+        {"Ctrl+Right over Cyrillic", privet + QStringLiteral(", x"), Qt::Key_Right, 0, 6},
+        {"Ctrl+Left over Cyrillic", QStringLiteral("x ") + privet, Qt::Key_Left, 8, 2},
+        {"Ctrl+Right over Han", nihongo + QStringLiteral("\u3002"), Qt::Key_Right, 0, 3},
+        {"Ctrl+Right over a combining accent", cafe + QStringLiteral(" x"), Qt::Key_Right, 0, 5},
+        {"Ctrl+Left over a combining accent", QStringLiteral("x ") + cafe, Qt::Key_Left, 7, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        field->setText(r.text);
+        field->setSelStart(r.caret);
+        EXPECT_TRUE(press(r.key, Qt::ControlModifier));
+        expectSelection(r.caretAfter, 0, r.caretAfter);
+    }
+    field->setText(QStringLiteral("x ") + privet);
+    field->setSelStart(8);
+    EXPECT_TRUE(press(Qt::Key_Backspace, Qt::ControlModifier));
+    EXPECT_EQ(field->Text(), QStringLiteral("x "));
+    field->setText(cafe + QStringLiteral(" x"));
+    field->setSelStart(0);
+    EXPECT_TRUE(press(Qt::Key_Delete, Qt::ControlModifier));
+    EXPECT_EQ(field->Text(), QStringLiteral(" x"));
+}
+
 TEST_F(KeysTest, ShortcutsFunctionKeysAndEscapeAreLeftToTheWindow) {
     field->setText(QStringLiteral("abc"));
     field->setSelStart(1);
     EXPECT_FALSE(press(Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01")));
     EXPECT_FALSE(press(Qt::Key_S, Qt::ControlModifier, QStringLiteral("s")));
     EXPECT_FALSE(press(Qt::Key_X, Qt::MetaModifier, QStringLiteral("x")));
+    EXPECT_FALSE(press(Qt::Key_F, Qt::AltModifier, QStringLiteral("f")));
+    EXPECT_FALSE(press(Qt::Key_E, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("E")));
+    EXPECT_FALSE(press(Qt::Key_Return, Qt::AltModifier, QStringLiteral("\r")));
+    EXPECT_EQ(field->Text(), QStringLiteral("abc"));
+    // AltGr types the character of its level.
+    EXPECT_TRUE(press(Qt::Key_At, Qt::GroupSwitchModifier, QStringLiteral("@")));
+    EXPECT_EQ(field->Text(), QStringLiteral("a@bc"));
+    field->setText(QStringLiteral("abc"));
+    field->setSelStart(1);
     EXPECT_FALSE(press(Qt::Key_F5));
     EXPECT_FALSE(press(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")));
     EXPECT_EQ(field->Text(), QStringLiteral("abc"));

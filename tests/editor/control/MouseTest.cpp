@@ -32,7 +32,7 @@ TEST_F(MouseTest, DoubleClicksSelectWordsSpacesAndBracketedText) {
         {"((a)b)", 0, 1, 4},
         {"a   b", 2, 1, 3},
         {"a.,b", 2, 1, 2},
-        {"ab", 2, 2, 0},    // at the end of the text: nothing
+        {"ab", 2, 0, 2},    // at the end of the text: the last word
         {"x(ab", 1, 1, 0},  // a bracket without partner: nothing
         // The word that holds the character clicked on, never the next or
         // the one before as well.
@@ -47,6 +47,45 @@ TEST_F(MouseTest, DoubleClicksSelectWordsSpacesAndBracketedText) {
         field->handleDoubleClick();
         EXPECT_EQ(field->SelStart(), c.start) << c.text.toStdString() << " at " << c.caret;
         EXPECT_EQ(field->SelLength(), c.length) << c.text.toStdString() << " at " << c.caret;
+    }
+}
+
+// A double click selects the word under the pointer whatever follows it,
+// in every script, with the marks of its letters.
+TEST_F(MouseTest, DoubleClicksSelectTheWordUnderThePointer) {
+    struct Case {
+        const char* name;
+        QString text;
+        int from, to;  // the character clicked (units)
+        bool rightHalf;
+        QString word;
+    };
+    const QString eAcute = QStringLiteral("e\u0301");
+    const Case cases[] = {
+        {"before =\"", QStringLiteral("<p class=\"x\">"), 7, 8, true, QStringLiteral("class")},
+        {"before a comma", QStringLiteral("Hello, world"), 4, 5, true, QStringLiteral("Hello")},
+        {"before </", QStringLiteral("<p>world</p>"), 7, 8, true, QStringLiteral("world")},
+        {"at the end of the text", QStringLiteral("the end"), 6, 7, true, QStringLiteral("end")},
+        {"a letter outside ASCII", QStringLiteral("la na\u00EFve id"), 5, 6, false, QStringLiteral("na\u00EFve")},
+        {"after a letter outside ASCII", QStringLiteral("la na\u00EFve."), 7, 8, true, QStringLiteral("na\u00EFve")},
+        {"Cyrillic", QStringLiteral("\u00AB\u041F\u0440\u0438\u0432\u0435\u0442\u00BB, x"), 3, 4, false,
+         QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442")},
+        {"Han", QStringLiteral("\u300C\u65E5\u672C\u8A9E\u300D"), 2, 3, true, QStringLiteral("\u65E5\u672C\u8A9E")},
+        {"e with a combining accent", QStringLiteral("=") + eAcute + QStringLiteral("="), 1, 3, false, eAcute},
+        {"e with a combining accent, right half", QStringLiteral("caf") + eAcute + QStringLiteral(" noir"), 3, 5, true,
+         QStringLiteral("caf") + eAcute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setText(c.text);
+        const int left = xOf(c.from), right = xOf(c.to);
+        ASSERT_GT(right - left, 4);
+        const int x = c.rightHalf ? right - 2 : left + 2;
+        ticks += 1000;
+        click(x, rowY(0));
+        ticks += 1;
+        click(x, rowY(0));
+        EXPECT_EQ(field->SelText(), c.word);
     }
 }
 

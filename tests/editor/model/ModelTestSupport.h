@@ -42,6 +42,7 @@ public:
     void setForeColor(RgbColor c) override { color = c; }
     double stringWidth(const QString& text) override {
         ++measured;
+        measuredChars += text.size();
         return charWidth * text.size();
     }
     int textHeight() override { return 12; }
@@ -71,6 +72,7 @@ public:
     RgbColor color = 0;
     bool b = false, i = false, u = false;
     int measured = 0;
+    qint64 measuredChars = 0;
     std::vector<Drawn> drawn;
     std::vector<Filled> filled;
     struct Pic {

@@ -174,6 +174,80 @@ TEST(TextLineTest, DirtyFromCreationAndOnEveryLengthSet) {
     EXPECT_TRUE(line.isDirty);
 }
 
+// --- widths kept across edits --------------------------------------------------
+
+// A line of many words, typed on the way the editor does (the buffer, then
+// the index) and split again: only the runs the edits touched are
+// measured, its width stays exact, and painting measures and draws only
+// what shows.
+TEST(TextLineTest, EditsRemeasureOnlyTheRunsTheyTouch) {
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("w%1 ").arg(i % 10);
+    struct Edit {
+        const char* name;
+        int at, removed;
+        QString inserted;
+        int maxMeasured;
+    };
+    const std::vector<Edit> edits = {
+        {"a letter inside a word", 30001, 0, QStringLiteral("x"), 1},
+        {"a space splitting a word", 30004, 0, QStringLiteral(" "), 3},
+        {"a space deleted, two words joined", 30002, 1, QString(), 1},
+        {"a letter at the start", 0, 0, QStringLiteral("x"), 1},
+        {"a letter at the end", int(text.size()), 0, QStringLiteral("x"), 1},
+        {"the last character deleted", int(text.size()) - 1, 1, QString(), 1},
+    };
+    const auto html = htmlDefinition();
+    const std::vector<const HighlightDefinition*> definitions{nullptr, html.get()};
+    for (const HighlightDefinition* definition : definitions) {
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(e.name);
+            Document doc(text);
+            auto line = doc.lines.getLine(0);
+            FakeGraphics g;
+            line->Highlight(definition, doc.buffer, nullptr, 0);
+            line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+            ASSERT_EQ(g.measured, line->Words().size() > 0 ? int(line->Words().size()) : 0);
+            g.measured = 0;
+            g.drawn.clear();
+            doc.replace(e.at, e.removed, e.inserted);
+            ASSERT_EQ(doc.lines.getLine(0), line);  // the same line, edited
+            line->Highlight(definition, doc.buffer, nullptr, 0);
+            line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+            EXPECT_LE(g.measured, e.maxMeasured);
+            EXPECT_EQ(line->TotalWidth(), 7 * (text.size() - e.removed + e.inserted.size()));
+            EXPECT_LE(g.drawn.size(), 800u / 7 + 1);  // only what shows
+        }
+    }
+}
+
+// Edits made before the line is split again add up (the runs between them
+// are measured again, the rest keep their widths); an edit the line is not
+// told about (a replacement through the index's general path) measures the
+// line afresh.
+TEST(TextLineTest, SeveralEditsBeforeSplittingKeepTheWidthExact) {
+    Document doc(QStringLiteral("aa bb cc dd ee ff gg hh") + QStringLiteral(" word").repeated(200));
+    auto line = doc.lines.getLine(0);
+    FakeGraphics g;
+    line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+    doc.replace(4, 0, QStringLiteral("x"));   // "aa bxb cc ..."
+    doc.remove(0, 1);                         // "a bxb cc ..."
+    doc.replace(20, 0, QStringLiteral("y"));  // "... ggy hh"
+    g.measured = 0;
+    g.drawn.clear();
+    line->ParseLine(doc.buffer, 0);
+    line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+    EXPECT_LE(g.measured, 14);  // the runs from "a" to "ggy"
+    EXPECT_EQ(line->TotalWidth(), 7 * doc.buffer.Length());
+    EXPECT_EQ(g.texts().mid(0, 9).join(QLatin1Char(' ')), QStringLiteral("a bxb cc dd ee ff ggy hh word"));
+    // Same length, other text: the line is made anew and measured whole.
+    doc.replace(0, 3, QStringLiteral("zzz"));
+    line = doc.lines.getLine(0);
+    line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+    EXPECT_EQ(line->TotalWidth(), 7 * doc.buffer.Length());
+}
+
 // --- printing ---------------------------------------------------------------
 
 TEST(PrinterPaintTest, WrapsCutsAndAlwaysEnds) {
@@ -215,6 +289,30 @@ TEST(PrinterPaintTest, NeverSplitsASurrogatePair) {
     g.charWidth = 5;  // a pair measures 10
     EXPECT_EQ(doc.lines.getLine(0)->PrinterPaint(doc.buffer, g, 0, 20, 12, 0, false, true), 3);
     EXPECT_EQ(g.texts(), QStringList({clef, clef, clef}));
+}
+
+// A word far wider than the page (a data URI) costs about its own length
+// in measured characters, not a measure of its whole tail per row.
+TEST(PrinterPaintTest, ALongWordIsMeasuredAboutOnce) {
+    QString word;
+    while (word.size() < 200000)
+        word += QStringLiteral("abcdefghij");
+    Document doc(QStringLiteral("see ") + word + QStringLiteral(" end"));
+    auto line = doc.lines.getLine(0);
+    FakeGraphics g;
+    // 71 characters (497 pixels) fit a row of 500; the word starts a row.
+    const int rows = line->PrinterPaint(doc.buffer, g, 0, 20, 500, 0, false, true);
+    EXPECT_EQ(rows, 1 + (200000 + 70) / 71);
+    EXPECT_LE(g.measuredChars, 4 * 200000);
+    ASSERT_GE(g.drawn.size(), 3u);
+    EXPECT_EQ(g.drawn[0].text, QStringLiteral("see"));
+    EXPECT_EQ(g.drawn[1].text, word.left(71));
+    EXPECT_EQ(g.drawn[1].y, 20 + 12);
+    EXPECT_EQ(g.drawn[2].text, word.mid(71, 71));
+    // Without wrapping the line is cut at the row's end.
+    g.drawn.clear();
+    EXPECT_EQ(line->PrinterPaint(doc.buffer, g, 0, 20, 500, 0, false, false), 1);
+    EXPECT_EQ(g.texts(), QStringList({"see"}));
 }
 
 }  // namespace
