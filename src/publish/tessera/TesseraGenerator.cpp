@@ -131,7 +131,7 @@ void TesseraGenerator::StoreIndex() {
         progress().setLabel(QStringLiteral("Publishing TOC and Index..."));
         indexdata = helpIndexXml(indexarray, progress());
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("StoreIndex"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("StoreIndex"), e);
     }
 }
 
@@ -156,7 +156,7 @@ void TesseraGenerator::CopyStaticItems() {
             output.claimFixedName(name);
             output.writePage(name, text, QStringLiteral("UTF-8"), PageOutput::Kind::PlainText);
         } catch (const std::exception& e) {
-            m_failures.report(step, QString::fromUtf8(e.what()), QStringLiteral("CopyStaticItems"));
+            m_failures.report(step, e, QStringLiteral("CopyStaticItems"));
         }
     };
     write(QStringLiteral("SaveTOCData"), kTocFile, tocXml(m_job.helpbook.node()));
@@ -191,12 +191,17 @@ void TesseraGenerator::CreateTSVV() {
     }
     // The data files never replace a copied item, whatever its letter case.
     // What stays out is told once the volume is in place.
-    std::vector<std::pair<QString, QString>> dataLeftOut;
+    struct LeftOut {
+        QString step;
+        QString why;
+        bool userItem;  // the user's own item stands there
+    };
+    std::vector<LeftOut> dataLeftOut;
     const auto addData = [&](const QString& step, const QString& name, const QString& text) {
         if (volume.contains(name, Qt::CaseInsensitive))
-            dataLeftOut.emplace_back(step, PageOutput::inTheWay(name));
+            dataLeftOut.push_back({step, PageOutput::inTheWay(name), true});
         else if (!volume.addFile(name, text.toUtf8(), error))
-            dataLeftOut.emplace_back(step, name + QStringLiteral(": ") + error);
+            dataLeftOut.push_back({step, name + QStringLiteral(": ") + error, false});
     };
     addData(QStringLiteral("SaveTOCData"), kTocFile, tocXml(m_job.helpbook.node()));
     addData(QStringLiteral("SaveIndexData"), kIndexFile, indexdata);
@@ -214,8 +219,14 @@ void TesseraGenerator::CreateTSVV() {
         QPGlobals::AlertWarning(kVolumeLeftOut, QStringLiteral("These items were left out:\n") +
                                                     problems.join(QLatin1Char('\n')));
     }
-    for (const auto& [step, why] : dataLeftOut)
-        reportVolume(m_failures, step, why, routine, kVolumeLeftOut);
+    for (const LeftOut& left : dataLeftOut) {
+        if (left.userItem) {
+            m_failures.record(left.step);
+            QPGlobals::AlertWarning(kVolumeLeftOut, left.why);
+        } else {
+            reportVolume(m_failures, left.step, left.why, routine, kVolumeLeftOut);
+        }
+    }
 }
 
 bool TesseraGenerator::clearVolumePath(QString& error) const {
@@ -297,13 +308,14 @@ void TesseraGenerator::SaveKilnCode() {
         if (!o.volume)
             taken.seed(m_job.outputFolder);
         if (!o.volume && (exists(codeFile) || taken.isTaken(kCodeFile)))
-            throw QPError(QStringLiteral("An item named \"%1\" copied from your source folder is in the way of "
-                                         "the integration code, which was not written. Please rename that item.")
-                              .arg(kCodeFile));
+            throw ItemInTheWay(QStringLiteral("Your item \"%1\" in the source folder is in the way of the "
+                                              "integration code. Your item was left alone and the integration "
+                                              "code was not written. Please rename your item.")
+                                   .arg(kCodeFile));
         const QString error = OutputWriter::writeFile(codeFile, kilnCodeText(o, m_job.outputFolder).toUtf8());
         if (!error.isEmpty())
             throw QPError(QStringLiteral("The file ") + codeFile + QStringLiteral(" could not be written: ") + error);
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveKilnCode"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveKilnCode"), e);
     }
 }

@@ -315,16 +315,17 @@ TEST_F(TesseraGeneratorTest, CopiedDataFileStaysInBothForms) {
         TesseraGenerator generator(j);
         ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
         EXPECT_TRUE(generator.failures().failed().contains("SaveTOCData"));
-        // The alert names the method that writes the file.
+        // The alert names the user's item and says it was left alone.
         ASSERT_FALSE(prompts.alerts().empty());
         if (volume) {
             EXPECT_EQ(prompts.alerts()[0].message,
                       "Your Virtual Volume was created, but some items were left out of it.");
         }
         const QString detail = prompts.alerts()[0].explanation;
-        EXPECT_TRUE(detail.startsWith(volume ? "Please report this PubTesWin.CreateTSVV error"
-                                             : "Please report this PubTesWin.CopyStaticItems error"))
+        EXPECT_TRUE(detail.startsWith("Your item \"tstoc.xml\" in the source folder is in the way"))
             << detail.toStdString();
+        EXPECT_TRUE(detail.contains("left alone")) << detail.toStdString();
+        EXPECT_FALSE(detail.contains("Please report")) << detail.toStdString();
         EXPECT_TRUE(QPGlobals::pubfinsuccess);
         EXPECT_TRUE(QPGlobals::pubfintext2.contains("tstoc.xml")) << QPGlobals::pubfintext2.toStdString();
         if (volume) {
