@@ -757,6 +757,8 @@ int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QStrin
     };
     const auto onLink = [&](qsizetype at, qsizetype end, QChar quote) {
         const QStringView raw = QStringView(text).mid(at, end - at);
+        if (!needle.isEmpty() && !raw.contains(needle))
+            return;
         const Link link = readLink(raw, quote);
         const std::vector<Segment> kept = matchLink(link, old);
         if (kept.empty())
