@@ -255,12 +255,19 @@ void linksOf(const QString& text, const Value& value, OnLink onLink) {
             p += 4;
             while (p < raw.size() && htmlSpace(raw[p]))
                 ++p;
-            if (p < raw.size() && (raw[p] == QLatin1Char('"') || raw[p] == QLatin1Char('\''))) {
-                const qsizetype end = raw.indexOf(raw[p], p + 1);
+            // A quote, also as written inside a quoted attribute.
+            QStringView quote;
+            for (const char* mark : {"\"", "'", "&quot;", "&#34;", "&apos;", "&#39;"})
+                if (raw.mid(p).startsWith(QLatin1String(mark))) {
+                    quote = raw.mid(p, qsizetype(qstrlen(mark)));
+                    break;
+                }
+            if (!quote.isEmpty()) {
+                const qsizetype end = raw.indexOf(quote, p + quote.size());
                 if (end < 0)
                     return;
-                onLink(value.at + p + 1, value.at + end);
-                p = end + 1;
+                onLink(value.at + p + quote.size(), value.at + end);
+                p = end + quote.size();
             } else {
                 qsizetype end = raw.indexOf(QLatin1Char(')'), p);
                 if (end < 0)

@@ -260,6 +260,38 @@ TEST(LinkUpdaterRules, MovedPageLinksAreRebasedAndAbsoluteOnesKept) {
     EXPECT_EQ(text, "<a href=\"\">e</a> <a href=\"pic.htm");
 }
 
+// Every link-bearing attribute of a page moved one level deeper, in the
+// author's form where it must change.
+TEST(LinkUpdaterRules, AMovedPageRebasesEveryLinkBearingAttribute) {
+    const struct {
+        const char* text;
+        const char* rebased;
+    } rows[] = {
+        {"<img src=\"my%20pic.png\">", "<img src=\"../my%20pic.png\">"},
+        {"<img src='my pic.png'>", "<img src='../my pic.png'>"},
+        {"<img src=pic.png>", "<img src=../pic.png>"},
+        {"<a href=\"./pic.htm\">", "<a href=\"../pic.htm\">"},
+        {"<a href=\"./intro.htm#x\">", "<a href=\"./intro.htm#x\">"},
+        {"<a href=\".\">", "<a href=\"../\">"},
+        {"<object data=\"x.swf\"><form action=\"go.htm?a=1\"><video poster=\"p.png\">",
+         "<object data=\"../x.swf\"><form action=\"../go.htm?a=1\"><video poster=\"../p.png\">"},
+        {"<img srcset=\"a.png, b.png 2x\">", "<img srcset=\"../a.png, ../b.png 2x\">"},
+        {"<div style=\"background:url(&quot;a.png&quot;)\">", "<div style=\"background:url(&quot;../a.png&quot;)\">"},
+        {"<p title=\"pic.htm\">pic.htm</p>", "<p title=\"pic.htm\">pic.htm</p>"},
+        {"<img src=\"../../x.png\">", "<img src=\"../../x.png\">"},
+        {"<img src=\"../img/a.png\">", "<img src=\"../../img/a.png\">"},
+    };
+    for (const auto& row : rows) {
+        QString text = row.text;
+        LinkUpdater::rebaseLinks(text, "guide/intro.htm", "guide/deep/intro.htm");
+        EXPECT_EQ(text, row.rebased) << row.text;
+    }
+    // Up to the top: a "./" that still fits stays.
+    QString text = "<a href=\"./pic.htm\">";
+    LinkUpdater::rebaseLinks(text, "guide/intro.htm", "intro.htm");
+    EXPECT_EQ(text, "<a href=\"./guide/pic.htm\">");
+}
+
 TEST(LinkUpdaterRules, PageTextMatchesWholePathsOnly) {
     const struct {
         const char* text;
@@ -379,6 +411,8 @@ TEST(LinkUpdaterRules, AttributeValuesAreReferencesAsABrowserReadsThem) {
          "<p style=\"background: url('b.png') , url(b.png)\" title=\"a.png is old\">\n"
          "<img srcset=\"b.png 1x, a.png.bak 2x,b.png 3x\">",
          {"1: a.png -> b.png", "1: a.png -> b.png", "2: a.png -> b.png", "2: a.png -> b.png"}},
+        {"a.png", "b.png", "<p style=\"background:url(&quot;a.png&quot;)\">",
+         "<p style=\"background:url(&quot;b.png&quot;)\">", {"1: a.png -> b.png"}},
         {"a.htm", "b.htm", "<meta http-equiv=\"refresh\" content=\"0; URL=a.htm\">",
          "<meta http-equiv=\"refresh\" content=\"0; URL=b.htm\">", {"1: a.htm -> b.htm"}},
         // outside tags the whole path as written
