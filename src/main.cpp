@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/WindowList.h"
 #include "projectwindow/ProjectWinHooks.h"
+#include "publish/pdf/PdfRun.h"
 #include "start/ProgramHooks.h"
 
 #include <QApplication>
@@ -152,6 +153,8 @@ int main(int argc, char** argv) {
             startWindowReport(windowsFile, press);
         result = app.exec();
     }
+    // The web engine must not shut down while hidden pages remain.
+    PdfRun::waitForReleasedPages();
     ReleaseMenuBars();
     return result;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // The link updater's work without its window: the check pass lists, and the
 // update pass rewrites, every table-of-contents source and every page that
@@ -55,27 +56,45 @@ public:
     // does not refer to the old path.
     static QString rewriteSource(const QString& source, const QString& oldPath,
                                  const QString& newPath);
-    // Every whole-path reference to the old path in a page's text replaced;
-    // the number replaced (0: the text is unchanged). A leading "./" belongs
-    // to a reference, a "." ending a sentence does not; an old path ending in
-    // "/" (a folder) refers to every path under it.
+    // One reference changed in a page: its line (from 1) and its text
+    // before and after, as written in the page.
+    struct LinkEdit {
+        int line = 0;
+        QString before;
+        QString after;
+    };
+    // Every reference to the old path in a page's text replaced; the number
+    // replaced (0: the text is unchanged). Inside a tag a reference is a
+    // whole attribute value (each item of a srcset, each url(...) of a
+    // style), read as a browser reads it: character references decoded,
+    // "?..." and "#..." set apart, the path percent-decoded as UTF-8 and its
+    // "./" steps dropped; it is written back in the author's own form. In
+    // text outside tags a reference is a whole path as written: a leading
+    // "./" belongs to it, a "." ending a sentence does not. An old path
+    // ending in "/" (a folder) refers to every path under it. `inTags` false
+    // leaves the tags alone.
     static int rewriteText(QString& text, const QString& oldPath, const QString& newPath,
-                           bool deletion);
+                           bool deletion, std::vector<LinkEdit>* edits = nullptr,
+                           bool inTags = true);
     static bool containsReference(const QString& text, const QString& oldPath);
     // Links that re-basing leaves alone.
     static bool NonRelCheck(const QString& link);
     // A relative link of a page moved from oldPath to newPath, re-based. A
     // link to a target that moved along (from movedOld to movedNew: the page
     // itself, or anything under a moved folder, whose paths end in "/") leads
-    // from the page to where that target is now.
+    // from the page to where that target is now. A link that still leads to
+    // its target is kept as written; another becomes the shortest relative
+    // path; one that climbs out of the source folder is kept.
     static QString rebaseLink(const QString& link, const QString& oldPath, const QString& newPath);
     static QString rebaseLink(const QString& link, const QString& oldPath, const QString& newPath,
                               const QString& movedOld, const QString& movedNew);
-    // Every relative href="..." link of the text re-based; the number of
-    // link attributes met.
+    // Every relative link of the text re-based (href, src, poster, data,
+    // action, srcset items and url(...) in a style attribute); the number of
+    // links met.
     static int rebaseLinks(QString& text, const QString& oldPath, const QString& newPath);
     static int rebaseLinks(QString& text, const QString& oldPath, const QString& newPath,
-                           const QString& movedOld, const QString& movedNew);
+                           const QString& movedOld, const QString& movedNew,
+                           std::vector<LinkEdit>* edits = nullptr);
 
     // Walks a folder of pages (a method of the passes, public for tests).
     void SearchFiles(const QString& folder, const QString& oldPath, const QString& newPath,
@@ -98,5 +117,6 @@ private:
     QString m_movedPage;
     std::optional<std::pair<ToolPage, QString>> m_movedRewrite;
     void log(const QString& line);
+    void logEdits(const std::vector<LinkEdit>& edits);
     void error(const QString& name);
 };

@@ -52,7 +52,8 @@ TEST_F(ProjectWinTest, PdfPublisherIsModelessAndClosesWithTheProjectWindowMidRun
     EXPECT_FALSE(run);
     pump(1500);  // late completions do nothing
     EXPECT_FALSE(QFileInfo::exists(output));
-    EXPECT_TRUE(QFileInfo::exists(work + "/qptitle.pdf"));
+    // Ended from outside, as a cancel: the work folder goes too.
+    EXPECT_FALSE(work.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(work));
     EXPECT_TRUE(prompts.alerts().empty());
-    QDir(work).removeRecursively();
 }

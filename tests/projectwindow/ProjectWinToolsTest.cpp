@@ -101,6 +101,7 @@ TEST_F(ProjectWinTest, RenamingAFolderWithTheLinkCheckRewritesThePathsUnderIt) {
                  "Start/Advanced/Deep%20Dive.htm");
     EXPECT_EQ(testfiles::read(welcome), "<a href=\"Start/Next.html\">Next</a>\n");
     EXPECT_EQ(log, "TABLE OF CONTENTS:\n...Install & Setup\n...Deep Dive\n...Next Steps\n\n"
-                   "SOURCE FILES:\n...01. Welcome.html");
+                   "SOURCE FILES:\n...01. Welcome.html\n"
+                   "    line 1: \"Getting%20Started/Next.html\" -> \"Start/Next.html\"");
     EXPECT_TRUE(QPGlobals::needtosave);
 }

@@ -5,9 +5,14 @@
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
 
+#include "support/EventLoops.h"
+
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
+#include <QUrl>
+#include <QWebEnginePage>
 #include <cerrno>
 #include <gtest/gtest.h>
 
@@ -104,7 +109,13 @@ TEST_F(LinkUpdaterTest, RenameRewritesWholePathsOnlyKeepingTheirSuffix) {
     EXPECT_EQ(read(src + "/guide/g.htm"), kMovedOut);
 
     const QStringList expected{"TABLE OF CONTENTS:", "...Intro", "...Intro top", "...Intro query",
-                               "", "SOURCE FILES:", "...page.htm", "...index.htm"};
+                               "", "SOURCE FILES:", "...page.htm",
+                               "    line 1: \"../intro.htm\" -> \"../start.htm\"",
+                               "...index.htm",
+                               "    line 1: \"intro.htm\" -> \"start.htm\"",
+                               "    line 1: \"intro.htm#top\" -> \"start.htm#top\"",
+                               "    line 1: \"intro.htm?x\" -> \"start.htm?x\"",
+                               "    line 3: \"intro.htm\" -> \"start.htm\""};
     EXPECT_EQ(checkLog, expected);
     EXPECT_EQ(log, expected);
     ASSERT_EQ(heard.sent.size(), 3u);
@@ -148,8 +159,12 @@ TEST_F(LinkUpdaterTest, MoveIntoASubFolderRebasesReferencesAndTheMovedPage) {
               QByteArray(kGuidePage).replace("../intro.htm", "../ref/intro.htm"));
     EXPECT_EQ(read(src + "/ref/intro.htm"),
               "<a href=\"../index.htm\">i</a> <A HREF=\"../guide/page.htm#x\">p</A> "
-              "<a href=\"#top\">t</a> <a href='index.htm'>q</a> <img src=\"pic.gif\">");
-    EXPECT_EQ(log.last(), "...intro.htm");
+              "<a href=\"#top\">t</a> <a href='../index.htm'>q</a> <img src=\"../pic.gif\">");
+    EXPECT_EQ(log.mid(log.indexOf("...intro.htm")),
+              QStringList({"...intro.htm", "    line 1: \"index.htm\" -> \"../index.htm\"",
+                           "    line 1: \"guide/page.htm#x\" -> \"../guide/page.htm#x\"",
+                           "    line 1: \"index.htm\" -> \"../index.htm\"",
+                           "    line 1: \"pic.gif\" -> \"../pic.gif\""}));
 }
 
 TEST_F(LinkUpdaterTest, MoveOutOfASubFolder) {
@@ -161,7 +176,10 @@ TEST_F(LinkUpdaterTest, MoveOutOfASubFolder) {
               "<a href=\"guide/page.htm\">p</a> <a href=\"index.htm\">i</a> "
               "<a href=\"https://x.org/a.htm\">w</a>\n");
     EXPECT_EQ(log, QStringList({"TABLE OF CONTENTS:", "...Moved", "", "SOURCE FILES:",
-                                "...page.htm", "...index.htm", "...g.htm"}));
+                                "...page.htm", "    line 1: \"g.htm#p\" -> \"../g.htm#p\"",
+                                "...index.htm", "    line 3: \"guide/g.htm\" -> \"g.htm\"",
+                                "...g.htm", "    line 1: \"page.htm\" -> \"guide/page.htm\"",
+                                "    line 1: \"../index.htm\" -> \"index.htm\""}));
 }
 
 TEST_F(LinkUpdaterTest, DeletionTurnsEveryReferenceWithItsSuffixIntoAHash) {
@@ -242,6 +260,38 @@ TEST(LinkUpdaterRules, MovedPageLinksAreRebasedAndAbsoluteOnesKept) {
     EXPECT_EQ(text, "<a href=\"\">e</a> <a href=\"pic.htm");
 }
 
+// Every link-bearing attribute of a page moved one level deeper, in the
+// author's form where it must change.
+TEST(LinkUpdaterRules, AMovedPageRebasesEveryLinkBearingAttribute) {
+    const struct {
+        const char* text;
+        const char* rebased;
+    } rows[] = {
+        {"<img src=\"my%20pic.png\">", "<img src=\"../my%20pic.png\">"},
+        {"<img src='my pic.png'>", "<img src='../my pic.png'>"},
+        {"<img src=pic.png>", "<img src=../pic.png>"},
+        {"<a href=\"./pic.htm\">", "<a href=\"../pic.htm\">"},
+        {"<a href=\"./intro.htm#x\">", "<a href=\"./intro.htm#x\">"},
+        {"<a href=\".\">", "<a href=\"../\">"},
+        {"<object data=\"x.swf\"><form action=\"go.htm?a=1\"><video poster=\"p.png\">",
+         "<object data=\"../x.swf\"><form action=\"../go.htm?a=1\"><video poster=\"../p.png\">"},
+        {"<img srcset=\"a.png, b.png 2x\">", "<img srcset=\"../a.png, ../b.png 2x\">"},
+        {"<div style=\"background:url(&quot;a.png&quot;)\">", "<div style=\"background:url(&quot;../a.png&quot;)\">"},
+        {"<p title=\"pic.htm\">pic.htm</p>", "<p title=\"pic.htm\">pic.htm</p>"},
+        {"<img src=\"../../x.png\">", "<img src=\"../../x.png\">"},
+        {"<img src=\"../img/a.png\">", "<img src=\"../../img/a.png\">"},
+    };
+    for (const auto& row : rows) {
+        QString text = row.text;
+        LinkUpdater::rebaseLinks(text, "guide/intro.htm", "guide/deep/intro.htm");
+        EXPECT_EQ(text, row.rebased) << row.text;
+    }
+    // Up to the top: a "./" that still fits stays.
+    QString text = "<a href=\"./pic.htm\">";
+    LinkUpdater::rebaseLinks(text, "guide/intro.htm", "intro.htm");
+    EXPECT_EQ(text, "<a href=\"./guide/pic.htm\">");
+}
+
 TEST(LinkUpdaterRules, PageTextMatchesWholePathsOnly) {
     const struct {
         const char* text;
@@ -290,12 +340,127 @@ TEST(LinkUpdaterRules, PageTextMatchesWholePathsOnly) {
         LinkUpdater::rewriteText(text, row.oldPath, row.newPath, false);
         EXPECT_EQ(text, row.rewritten) << row.oldPath << " " << row.text;
     }
+    // A tag's name is not a reference.
     QString deleted = "a=\"intro.htm#top\" (intro.htm?x=1) <intro.htm#b> \"./intro.htm#c\" intro.htm#d.";
-    EXPECT_EQ(LinkUpdater::rewriteText(deleted, "intro.htm", "#", true), 5);
-    EXPECT_EQ(deleted, "a=\"#\" (#) <#> \"#\" #.");
+    EXPECT_EQ(LinkUpdater::rewriteText(deleted, "intro.htm", "#", true), 4);
+    EXPECT_EQ(deleted, "a=\"#\" (#) <intro.htm#b> \"#\" #.");
     deleted = "<a href=\"./sub1/a.htm#x\">see sub1/b.htm.</a>";
     EXPECT_EQ(LinkUpdater::rewriteText(deleted, "sub1/", "#", true), 2);
     EXPECT_EQ(deleted, "<a href=\"#\">see #.</a>");
+}
+
+// Look-alikes of a renamed or moved item in tags: each reference is the
+// whole value as a browser reads it, written back in the author's form.
+TEST(LinkUpdaterRules, AttributeValuesAreReferencesAsABrowserReadsThem) {
+    const struct {
+        const char* oldPath;
+        const char* newPath;
+        const char* text;
+        const char* rewritten;
+        std::vector<const char*> log;  // the edits, "line: before -> after"
+    } rows[] = {
+        // a blank in front of the name
+        {"a.htm", "b.htm", "<a href=\"my a.htm\">x</a>\n<a href=\"a.htm\">y</a>",
+         "<a href=\"my a.htm\">x</a>\n<a href=\"b.htm\">y</a>", {"2: a.htm -> b.htm"}},
+        // "&amp;" is the "&" of the name, not the end of a path
+        {"A.html", "Answers.html", "<a href=\"Q&amp;A.html\">q</a> <a href=\"A.html\">a</a>",
+         "<a href=\"Q&amp;A.html\">q</a> <a href=\"Answers.html\">a</a>", {"1: A.html -> Answers.html"}},
+        {"Q%26A.html", "Q%26A%202.html", "<a href=\"Q&amp;A.html\">q</a> <a href=\"Q%26A.html\">r</a>",
+         "<a href=\"Q&amp;A%202.html\">q</a> <a href=\"Q%26A%202.html\">r</a>",
+         {"1: Q&amp;A.html -> Q&amp;A%202.html", "1: Q%26A.html -> Q%26A%202.html"}},
+        // a folder name at the end of another
+        {"img/", "pictures/", "<img src=\"my img/a.png\"><img src=\"img/a.png\">",
+         "<img src=\"my img/a.png\"><img src=\"pictures/a.png\">", {"1: img/a.png -> pictures/a.png"}},
+        // "%20", a raw blank, a character reference
+        {"my%20docs/my%20page.html", "my%20docs/your%20page.html",
+         "<a href=\"my%20docs/my%20page.html\"></a><a href='my docs/my page.html'></a>"
+         "<a href=\"my&#32;docs/my&#32;page.html\"></a><a href=\"docs/my%20page.html\"></a>",
+         "<a href=\"my%20docs/your%20page.html\"></a><a href='my docs/your page.html'></a>"
+         "<a href=\"my&#32;docs/your&#32;page.html\"></a><a href=\"docs/my%20page.html\"></a>",
+         {"1: my%20docs/my%20page.html -> my%20docs/your%20page.html",
+          "1: my docs/my page.html -> my docs/your page.html",
+          "1: my&#32;docs/my&#32;page.html -> my&#32;docs/your&#32;page.html"}},
+        // UTF-8 escapes, letters as they are, letters as references
+        {"caf\xC3\xA9.htm", "th\xC3\xA9.htm",
+         "<a href=\"caf%C3%A9.htm\"></a><a href=\"caf\xC3\xA9.htm\"></a><a href=\"caf&eacute;.htm\"></a>"
+         "<a href=\"cafe.htm\"></a>",
+         "<a href=\"th%C3%A9.htm\"></a><a href=\"th\xC3\xA9.htm\"></a><a href=\"th&#233;.htm\"></a>"
+         "<a href=\"cafe.htm\"></a>",
+         {"1: caf%C3%A9.htm -> th%C3%A9.htm", "1: caf\xC3\xA9.htm -> th\xC3\xA9.htm",
+          "1: caf&eacute;.htm -> th&#233;.htm"}},
+        {"caf\xC3\xA9/", "bistro/", "<img src=\"caf%C3%A9/a%20b.png\">",
+         "<img src=\"bistro/a%20b.png\">", {"1: caf%C3%A9/a%20b.png -> bistro/a%20b.png"}},
+        // fragment and query kept; a "#" or "?" naming the page is not the page
+        {"a.htm", "b.htm",
+         "<a href=\"a.htm#top\"></a><a href=\"a.htm?x=a.htm\"></a><a href=\"#a.htm\"></a>"
+         "<a href=\"?a.htm\"></a>",
+         "<a href=\"b.htm#top\"></a><a href=\"b.htm?x=a.htm\"></a><a href=\"#a.htm\"></a>"
+         "<a href=\"?a.htm\"></a>",
+         {"1: a.htm#top -> b.htm#top", "1: a.htm?x=a.htm -> b.htm?x=a.htm"}},
+        // "./" steps kept, also inside; single quotes and no quotes
+        {"a.htm", "b.htm", "<a href=\"./a.htm\"></a><a href='././a.htm#t'></a><a href=a.htm>",
+         "<a href=\"./b.htm\"></a><a href='././b.htm#t'></a><a href=b.htm>",
+         {"1: ./a.htm -> ./b.htm", "1: ././a.htm#t -> ././b.htm#t", "1: a.htm -> b.htm"}},
+        {"../guide/", "../manual/", "<a href=\"./../guide/./x.htm\"></a><a href=\"../guide.htm\"></a>",
+         "<a href=\"./../manual/x.htm\"></a><a href=\"../guide.htm\"></a>",
+         {"1: ./../guide/./x.htm -> ./../manual/x.htm"}},
+        // style url(), srcset items, a refresh; a value that only holds the name
+        {"a.png", "b.png",
+         "<p style=\"background: url('a.png') , url(a.png)\" title=\"a.png is old\">\n"
+         "<img srcset=\"a.png 1x, a.png.bak 2x,a.png 3x\">",
+         "<p style=\"background: url('b.png') , url(b.png)\" title=\"a.png is old\">\n"
+         "<img srcset=\"b.png 1x, a.png.bak 2x,b.png 3x\">",
+         {"1: a.png -> b.png", "1: a.png -> b.png", "2: a.png -> b.png", "2: a.png -> b.png"}},
+        {"a.png", "b.png", "<p style=\"background:url(&quot;a.png&quot;)\">",
+         "<p style=\"background:url(&quot;b.png&quot;)\">", {"1: a.png -> b.png"}},
+        {"a.htm", "b.htm", "<meta http-equiv=\"refresh\" content=\"0; URL=a.htm\">",
+         "<meta http-equiv=\"refresh\" content=\"0; URL=b.htm\">", {"1: a.htm -> b.htm"}},
+        // outside tags the whole path as written
+        {"a.htm", "b.htm", "<p>See a.htm.</p> <!-- a.htm -->", "<p>See b.htm.</p> <!-- b.htm -->",
+         {"1: a.htm -> b.htm", "1: a.htm -> b.htm"}},
+        // a deleted target: the whole value
+        {"img/", "#", "<img src=\"./img/a.png?v=2\"><img src=\"imgs/a.png\">",
+         "<img src=\"#\"><img src=\"imgs/a.png\">", {"1: ./img/a.png?v=2 -> #"}},
+    };
+    for (const auto& row : rows) {
+        QString text = QString::fromUtf8(row.text);
+        std::vector<LinkUpdater::LinkEdit> edits;
+        const QString newPath = QString::fromUtf8(row.newPath);
+        const int count = LinkUpdater::rewriteText(text, QString::fromUtf8(row.oldPath), newPath,
+                                                   newPath == "#", &edits);
+        EXPECT_EQ(text, QString::fromUtf8(row.rewritten)) << row.text;
+        QStringList log;
+        for (const auto& edit : edits)
+            log << QString("%1: %2 -> %3").arg(edit.line).arg(edit.before, edit.after);
+        QStringList expected;
+        for (const char* line : row.log)
+            expected << QString::fromUtf8(line);
+        EXPECT_EQ(log, expected) << row.text;
+        EXPECT_EQ(count, int(row.log.size())) << row.text;
+        EXPECT_EQ(LinkUpdater::containsReference(QString::fromUtf8(row.text),
+                                                 QString::fromUtf8(row.oldPath)),
+                  count > 0) << row.text;
+    }
+}
+
+// The log names each reference that changed, with its line.
+TEST_F(LinkUpdaterTest, TheLogListsEachChangedReference) {
+    write(src + "/a.htm", "a");
+    write(src + "/my a.htm", "<a href=\"a.htm\">self</a>");
+    write(src + "/look.htm", "<p>\n<a href=\"my a.htm\">m</a>\n<a href=\"a.htm#x\">a</a> "
+                             "<a href='./a.htm'>b</a>\n");
+    change(LinkUpdater::LinkChangeRename, "a.htm", "b.htm");
+    EXPECT_EQ(read(src + "/look.htm"), "<p>\n<a href=\"my a.htm\">m</a>\n<a href=\"b.htm#x\">a</a> "
+                                       "<a href='./b.htm'>b</a>\n");
+    EXPECT_EQ(read(src + "/my a.htm"), "<a href=\"b.htm\">self</a>");
+    const QStringList expected{"TABLE OF CONTENTS:", "", "SOURCE FILES:",
+                               "...look.htm",
+                               "    line 3: \"a.htm#x\" -> \"b.htm#x\"",
+                               "    line 3: \"./a.htm\" -> \"./b.htm\"",
+                               "...my a.htm",
+                               "    line 1: \"a.htm\" -> \"b.htm\""};
+    EXPECT_EQ(checkLog, expected);
+    EXPECT_EQ(log, expected);
 }
 
 TEST(LinkUpdaterRules, TableOfContentsSourcesUnderAFolder) {
@@ -339,8 +504,13 @@ TEST_F(LinkUpdaterTest, ARenamedFolderRewritesEveryPathUnderIt) {
     // Inside the folder: a path that leaves and enters it again is shortened.
     EXPECT_EQ(read(src + "/chapter/deep/d.htm"), "<a href=\"../g.htm\">g</a> <a href=\"../g.htm\">h</a>\n");
     EXPECT_EQ(read(src + "/chapter/page.htm"), kGuidePage);
-    EXPECT_EQ(checkLog, QStringList({"TABLE OF CONTENTS:", "...Guide intro", "...Moved", "",
-                                     "SOURCE FILES:", "...d.htm", "...index.htm", "...r.htm"}));
+    EXPECT_EQ(checkLog,
+              QStringList({"TABLE OF CONTENTS:", "...Guide intro", "...Moved", "", "SOURCE FILES:",
+                           "...d.htm", "    line 1: \"../../guide/g.htm\" -> \"../g.htm\"",
+                           "...index.htm", "    line 2: \"guide/intro.htm\" -> \"chapter/intro.htm\"",
+                           "    line 3: \"guide/g.htm\" -> \"chapter/g.htm\"",
+                           "...r.htm", "    line 1: \"../guide/intro.htm\" -> \"../chapter/intro.htm\"",
+                           "    line 1: \"./../guide/\" -> \"./../chapter/\""}));
     EXPECT_EQ(log, checkLog);
     EXPECT_FALSE(up.errorLogged);
 }
@@ -369,6 +539,68 @@ TEST_F(LinkUpdaterTest, AMovedPageKeepsItsLinksToItself) {
               "<a name=\"top\"></a><a href=\"intro.htm#top\">t</a> <a href=\"../guide/page.htm\">p</a> "
               "<a href=\"intro.htm\">s</a> (intro.htm)");
     EXPECT_EQ(attrOf(toc, "Guide intro", "source"), "ref/intro.htm");
+}
+
+// A page moved one level deeper keeps every picture and link, as a browser
+// engine finds them.
+TEST_F(LinkUpdaterTest, APageMovedDeeperKeepsItsPicturesAndLinksInABrowser) {
+    for (const char* name : {"img/logo.png", "img/big.png"}) {
+        QDir().mkpath(src + "/img");
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(src + "/" + name));
+    }
+    write(src + "/guide/intro.htm",
+          "<html><body>\n"
+          "<img id=\"logo\" src=\"../img/logo.png\">\n"
+          "<img id=\"set\" srcset=\"../img/logo.png 1x, ../img/big.png 2x\" src='../img/big.png'>\n"
+          "<div id=\"bg\" style=\"width:4px;height:4px;background-image:url('../img/logo.png')\"></div>\n"
+          "<a id=\"self\" href=\"./intro.htm#top\">t</a> <a href=\"page.htm\">p</a> "
+          "<a href=\"../index.htm\">i</a>\n</body></html>\n");
+    QDir().mkpath(src + "/guide/deep");
+    change(LinkUpdater::LinkChangeMove, "guide/intro.htm", "guide/deep/intro.htm");
+
+    const QString moved = src + "/guide/deep/intro.htm";
+    EXPECT_EQ(read(moved),
+              "<html><body>\n"
+              "<img id=\"logo\" src=\"../../img/logo.png\">\n"
+              "<img id=\"set\" srcset=\"../../img/logo.png 1x, ../../img/big.png 2x\" src='../../img/big.png'>\n"
+              "<div id=\"bg\" style=\"width:4px;height:4px;background-image:url('../../img/logo.png')\"></div>\n"
+              "<a id=\"self\" href=\"./intro.htm#top\">t</a> <a href=\"../page.htm\">p</a> "
+              "<a href=\"../../index.htm\">i</a>\n</body></html>\n");
+    EXPECT_EQ(attrOf(toc, "Guide intro", "source"), "guide/deep/intro.htm");
+
+    QWebEnginePage page;
+    bool loaded = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    page.load(QUrl::fromLocalFile(moved));
+    pumpUntil([&] { return loaded; }, 60000);
+    ASSERT_TRUE(loaded);
+    QVariant result;
+    bool answered = false;
+    page.runJavaScript(
+        "(function() {"
+        " const out = [];"
+        " for (const img of document.images) {"
+        "   out.push(img.currentSrc); out.push(img.complete && img.naturalWidth > 0 ? 'shown' : 'broken'); }"
+        " const bg = getComputedStyle(document.getElementById('bg')).backgroundImage;"
+        " out.push(bg.replace(/^url\\(\"?|\"?\\)$/g, ''));"
+        " for (const a of document.links) out.push(a.href.replace(/#.*$/, ''));"
+        " return out; })()",
+        [&](const QVariant& value) {
+            result = value;
+            answered = true;
+        });
+    pumpUntil([&] { return answered; }, 30000);
+    const QStringList found = result.toStringList();
+    ASSERT_EQ(found.size(), 8) << found.join(' ').toStdString();
+    EXPECT_EQ(found[1], "shown");
+    EXPECT_EQ(found[3], "shown");
+    for (int i : {0, 2, 4, 5, 6, 7}) {
+        const QString file = QUrl(found[i]).toLocalFile();
+        EXPECT_TRUE(QFileInfo(file).isFile()) << found[i].toStdString();
+    }
+    EXPECT_EQ(QUrl(found[5]).toLocalFile(), moved);
 }
 
 // The pass's rewrites are made durable together: no page is synced on its

@@ -94,7 +94,8 @@ TEST_F(ToolWindowsTest, TheLinkUpdaterChecksOffersTheUpdateAndEndsDone) {
         EXPECT_TRUE(w->UpdateBtn->isEnabled());
         EXPECT_TRUE(w->CancelBtn->isEnabled());
         EXPECT_EQ(w->LogField->toPlainText(),
-                  "TABLE OF CONTENTS:\n...Intro alpha\n\nSOURCE FILES:\n...index.htm");
+                  "TABLE OF CONTENTS:\n...Intro alpha\n\nSOURCE FILES:\n...index.htm\n"
+                  "    line 1: \"intro.htm\" -> \"start.htm\"");
         EXPECT_EQ(read(src + "/index.htm"), "<a href=\"intro.htm\">i</a> alpha\n");
         w->UpdateBtn->click();
         EXPECT_EQ(w->StatusLabel->text(), "All affected links are now updated.");

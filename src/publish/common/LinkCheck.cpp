@@ -61,7 +61,7 @@ bool AreTOCLinksValid(pugi::xml_node toc, const QString& sourceFolder, ProgressS
         }
         return true;
     } catch (const std::exception& e) {
-        failures.report(QStringLiteral("AreTOCLinksValid"), QString::fromUtf8(e.what()));
+        failures.report(QStringLiteral("AreTOCLinksValid"), e);
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "publish/common/PageOutput.h"
 
+#include "core/FolderListing.h"
 #include "core/QPError.h"
 #include "core/TextEncoding.h"
 
@@ -19,24 +20,28 @@ void PageOutput::seedNames() {
 }
 
 QString PageOutput::inTheWay(const QString& name) {
-    return QStringLiteral("An item named \"%1\" copied from your source folder is in the way of a generated page, "
-                          "which was not written. Please rename that item.")
+    return QStringLiteral("Your item \"%1\" in the source folder is in the way of a generated file of that name. "
+                          "Your item was left alone and the generated file was not written. Please rename your "
+                          "item.")
         .arg(name);
 }
 
-QStringList PageOutput::inTheWayOfCopy(const QString& sourceFolder, const QStringList& names) {
-    FramesetNames source;
-    source.seed(sourceFolder);
-    QStringList refusals;
+QList<QPair<QString, QString>> PageOutput::inTheWayOfCopy(const QString& sourceFolder,
+                                                          const QStringList& names) {
+    QList<QPair<QString, QString>> refusals;
+    const QFileInfoList items = listFolderSorted(sourceFolder);
     for (const QString& name : names)
-        if (source.isTaken(name))
-            refusals.append(inTheWay(name));
+        for (const QFileInfo& item : items)
+            if (item.fileName().compare(name, Qt::CaseInsensitive) == 0) {
+                refusals.append({name, inTheWay(item.fileName())});
+                break;
+            }
     return refusals;
 }
 
 void PageOutput::claimFixedName(const QString& name) const {
     if (m_namesSeeded && m_names.isTaken(name))
-        throw QPError(inTheWay(name));
+        throw ItemInTheWay(inTheWay(name));
 }
 
 namespace {

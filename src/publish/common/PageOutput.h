@@ -31,15 +31,17 @@ public:
     bool namesSeeded() const { return m_namesSeeded; }
     FramesetNames& names() { return m_names; }
 
-    // A generated page with a fixed name: throws QPError when a copied item
-    // has it (letter case ignored).
+    // A generated page with a fixed name: throws ItemInTheWay when a copied
+    // item has it (letter case ignored).
     void claimFixedName(const QString& name) const;
     // The words of that refusal.
     static QString inTheWay(const QString& name);
     // For pages written before the source copy, which would replace them:
-    // the refusal of each name a top-level item of the source folder has
-    // (letter case ignored), in the order given.
-    static QStringList inTheWayOfCopy(const QString& sourceFolder, const QStringList& names);
+    // each of the names that a top-level item of the source folder has
+    // (letter case ignored), in the order given, with the refusal naming
+    // that item.
+    static QList<QPair<QString, QString>> inTheWayOfCopy(const QString& sourceFolder,
+                                                         const QStringList& names);
 
     // Encodes the text in the character set and writes it under the name at
     // the top of the folder. Throws QPError on a plain-text character the

@@ -23,6 +23,19 @@ void StepFailures::report(const QString& step, const QString& error, const QStri
     QPGlobals::AlertWarning(headline(), detail);
 }
 
+void StepFailures::report(const QString& step, const std::exception& e) {
+    report(step, e, step);
+}
+
+void StepFailures::report(const QString& step, const std::exception& e, const QString& routine) {
+    if (dynamic_cast<const ItemInTheWay*>(&e)) {
+        record(step);
+        QPGlobals::AlertWarning(headline(), QString::fromUtf8(e.what()));
+        return;
+    }
+    report(step, QString::fromUtf8(e.what()), routine);
+}
+
 void StepFailures::record(const QString& step) {
     if (!m_failed.contains(step))
         m_failed.append(step);

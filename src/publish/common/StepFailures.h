@@ -1,7 +1,17 @@
 #pragma once
 
+#include "core/QPError.h"
+
 #include <QString>
 #include <QStringList>
+#include <exception>
+
+// A user's own item stands where a generated file goes: the item is left
+// alone and the file not written. Not a program fault.
+class ItemInTheWay : public QPError {
+public:
+    using QPError::QPError;
+};
 
 // The failed steps of one publish run. A step that fails is reported at once
 // ("One or more help files could not be published.", naming the class and
@@ -17,6 +27,10 @@ public:
     // The same for a step that is part of another method: the alert names
     // `routine`, the finish message the step.
     void report(const QString& step, const QString& error, const QString& routine);
+    // A step ended by an exception: an item in the way is told as it is,
+    // anything else as above.
+    void report(const QString& step, const std::exception& e);
+    void report(const QString& step, const std::exception& e, const QString& routine);
     // Records a step that failed and has already told the user.
     void record(const QString& step);
 

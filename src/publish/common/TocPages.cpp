@@ -64,7 +64,7 @@ void TocPages::MakeTOCFiles(pugi::xml_node root) {
             }
         }
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("MakeTOCFiles"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("MakeTOCFiles"), e);
     }
     m_output.reportWrites();
 }
@@ -188,7 +188,7 @@ void TocPages::CreateTOC(pugi::xml_node openChapter, int number) {
         m_output.claimFixedName(file);
         m_output.writePage(file, page, m_toc.charset, PageOutput::Kind::Html, QStringLiteral("CreateTOC"));
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("CreateTOC"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("CreateTOC"), e);
     }
 }
 
@@ -218,7 +218,7 @@ QString TocPages::CreateTOCSub(pugi::xml_node chapter, pugi::xml_node openChapte
         }
         return rows;
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("CreateTOCSub"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("CreateTOCSub"), e);
         return QString();
     }
 }
@@ -281,7 +281,7 @@ void TocPages::SaveCSLinks(const QStringList& header) {
         text += m_cslinks;
         m_output.writePage(file, text, QStringLiteral("UTF-8"), PageOutput::Kind::PlainText);
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveCSLinks"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveCSLinks"), e);
     }
 }
 
@@ -300,6 +300,6 @@ void TocPages::CreateFrameset(int chapterNumber, bool main, pugi::xml_node page)
         m_output.writePage(file, framesetText(chapterNumber, main, page), m_frameset.charset, PageOutput::Kind::Html,
                            QStringLiteral("CreateFrameset"));
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("CreateFrameset"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("CreateFrameset"), e);
     }
 }

@@ -5,13 +5,16 @@
 #include "core/FolderListing.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
+#include "core/SourcePaths.h"
 #include "core/TextEncoding.h"
+#include "publish/common/ChapterNumbers.h"
 #include "publish/common/HtmlParts.h"
 #include "publish/common/LinkCheck.h"
 #include "publish/common/StaticCopy.h"
 #include "publish/htmlhelp/HtmlHelpFiles.h"
 
 #include <QFile>
+#include <algorithm>
 #include <exception>
 
 using namespace htmlparts;
@@ -61,7 +64,7 @@ QString MSHHGenerator::finishDetail(const StepFailures& failures) {
 }
 
 PublishGenerator::Outcome MSHHGenerator::run() {
-    if (!AreTOCLinksValid()) {
+    if (!AreTOCLinksValid() || !AreFileNamesValid()) {
         resetProgress();
         return Outcome::Stopped;
     }
@@ -123,6 +126,37 @@ FramesetStyle MSHHGenerator::framesetStyle() const {
 
 bool MSHHGenerator::AreTOCLinksValid() {
     return ::AreTOCLinksValid(m_job.helpbook.node(), m_job.sourceFolder, progress(), m_failures);
+}
+
+bool MSHHGenerator::AreFileNamesValid() {
+    QStringList refused;
+    for (const pugi::xml_node page : ChapterNumbers::allPages(m_job.helpbook.node())) {
+        const QString name = QPGlobals::DecodeSourcePath(QString::fromUtf8(page.attribute("source").value()));
+        const bool control = std::any_of(name.begin(), name.end(), [](QChar c) {
+            return c.unicode() < 0x20 || c.unicode() == 0x7F;
+        });
+        if (!control)
+            continue;
+        QString shown;
+        for (QChar c : name)
+            shown += c == QLatin1Char('\n')   ? QStringLiteral("\\n")
+                     : c == QLatin1Char('\r') ? QStringLiteral("\\r")
+                     : c == QLatin1Char('\t') ? QStringLiteral("\\t")
+                     : c.unicode() < 0x20 || c.unicode() == 0x7F
+                         ? QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'))
+                         : QString(c);
+        if (!refused.contains(shown))
+            refused.append(shown);
+    }
+    if (refused.isEmpty())
+        return true;
+    m_failures.record(QStringLiteral("AreFileNamesValid"));
+    QPGlobals::AlertWarning(
+        QStringLiteral("Your HTML Help could not be published."),
+        QStringLiteral("An HTML Help project cannot hold a file name with a line break or another control "
+                       "character, so nothing was written. Please rename these source files:\n") +
+            refused.join(QLatin1Char('\n')));
+    return false;
 }
 
 void MSHHGenerator::CopyStaticItems() {
@@ -204,11 +238,15 @@ void MSHHGenerator::SaveTabFrames() {
         QStringList names;
         for (const char* file : files)
             names.append(QLatin1String(file) + m_ext);
-        const QStringList inTheWay = PageOutput::inTheWayOfCopy(m_job.sourceFolder, names);
+        QStringList blocked, inTheWay;
+        for (const auto& [name, refusal] : PageOutput::inTheWayOfCopy(m_job.sourceFolder, names)) {
+            blocked.append(name);
+            inTheWay.append(refusal);
+        }
         for (int page = 0; page < 3; ++page) {
             progress().setValue(page + 1);
             const QString& file = names[page];
-            if (inTheWay.contains(PageOutput::inTheWay(file)))
+            if (blocked.contains(file))
                 continue;
             QString cells;
             for (int t = 0; t < 3; ++t) {
@@ -227,9 +265,9 @@ void MSHHGenerator::SaveTabFrames() {
             m_output.writePage(file, head + cells + tail, o.charSetText());
         }
         if (!inTheWay.isEmpty())
-            throw QPError(inTheWay.join(QLatin1Char('\n')));
+            throw ItemInTheWay(inTheWay.join(QLatin1Char('\n')));
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveTabFrames"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveTabFrames"), e);
     }
 }
 
@@ -251,7 +289,7 @@ void MSHHGenerator::CompileIndex() {
         const bool latin1 = o.charSetText() == QLatin1String("ISO-8859-1");
         m_search = ::CompileSearch(pages, latin1, progress());
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("CompileIndex"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("CompileIndex"), e);
     }
 }
 
@@ -276,7 +314,7 @@ void MSHHGenerator::SaveMSIndex() {
         style.fontSize = webfontsize;
         m_output.writePage(file, keywordIndexPage(groupKeywords(entries), style, progress()), o.charSetText());
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveMSIndex"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveMSIndex"), e);
     }
 }
 
@@ -296,7 +334,7 @@ void MSHHGenerator::SaveMSTOC() {
         m_windowsOutput.claimFixedName(file);
         m_windowsOutput.writePage(file, text, kUtf8, PageOutput::Kind::PlainText);
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveMSTOC"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveMSTOC"), e);
     }
 }
 
@@ -318,7 +356,7 @@ void MSHHGenerator::SaveMSProj() {
         m_windowsOutput.writePage(file, htmlhelp::projectFile(v, topicarray, progress()), kUtf8,
                                   PageOutput::Kind::PlainText);
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveMSProj"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveMSProj"), e);
     }
 }
 
@@ -329,7 +367,7 @@ void MSHHGenerator::SaveCSLinks() {
         m_windowsOutput.writePage(file, htmlhelp::contextSensitiveList(m_toc.cslinks()), kUtf8,
                                   PageOutput::Kind::PlainText);
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveCSLinks"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveCSLinks"), e);
     }
 }
 
@@ -353,6 +391,6 @@ void MSHHGenerator::SaveSearch() {
         if (!writeSearchPages(m_output, m_search, style))
             componentsMissing();
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveSearch"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveSearch"), e);
     }
 }

@@ -40,6 +40,10 @@ public:
 
     // Steps, in run order.
     bool AreTOCLinksValid();
+    // Refuses, before anything is written, page sources whose names the
+    // project's line-based files cannot hold (a line break or another
+    // control character).
+    bool AreFileNamesValid();
     void CopyStaticItems();
     void SaveTabFrames();
     void AssignWebFont();

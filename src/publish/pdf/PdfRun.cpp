@@ -4,11 +4,13 @@
 #include "core/SourcePaths.h"
 #include "publish/common/LocalFileGuard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -18,8 +20,11 @@
 #include <QWebEngineUrlRequestInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -41,13 +46,19 @@ const int kMaxPrintedAhead = 256;
 
 const char* const kReleaseAfterPrint = "qpReleaseAfterPrint";
 
+// Released pages and profiles not yet deleted.
+int releasedLeft = 0;
+
 // The web engine crashes when a page is stopped while a print is under way. A
 // printing page is released when its print returns (a minute at most); the
 // profile follows the last of its pages.
 void releasePages(const std::vector<std::pair<QWebEnginePage*, bool>>& pages, QWebEngineProfile* profile) {
     auto left = std::make_shared<size_t>(pages.size());
+    releasedLeft += int(pages.size()) + 1;
+    QObject::connect(profile, &QObject::destroyed, [] { --releasedLeft; });
     for (const auto& [page, printing] : pages) {
         QObject::connect(page, &QObject::destroyed, profile, [profile, left] {
+            --releasedLeft;
             if (--*left == 0)
                 profile->deleteLater();
         });
@@ -58,6 +69,26 @@ void releasePages(const std::vector<std::pair<QWebEnginePage*, bool>>& pages, QW
             page->triggerAction(QWebEnginePage::Stop);
             page->deleteLater();
         }
+    }
+}
+
+// Removes the work folders of runs whose process is gone.
+void removeStaleWorkFolders() {
+    static const QRegularExpression name(QRegularExpression::anchoredPattern(
+        PdfRun::workFolderPrefix() + QStringLiteral("([0-9]+)-[A-Za-z0-9]{6}")));
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& item : temp.entryInfoList({PdfRun::workFolderPrefix() + QLatin1Char('*')},
+                                                    QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch m = name.match(item.fileName());
+        if (!m.hasMatch() || item.ownerId() != ::getuid())
+            continue;
+        bool ok = false;
+        const pid_t pid = pid_t(m.captured(1).toLongLong(&ok));
+        if (!ok || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        QDir(item.filePath()).removeRecursively();
     }
 }
 
@@ -93,6 +124,9 @@ PdfRun::PdfRun(PdfJob job, ProgressSink& progress, QObject* parent)
 
 PdfRun::~PdfRun() {
     ++m_token;
+    // Ended from outside: as a cancel.
+    if (m_outcome == Outcome::Running && !m_workFolder.isEmpty())
+        QDir(m_workFolder).removeRecursively();
     if (m_slots.empty()) {
         delete m_profile;
         return;
@@ -103,6 +137,19 @@ PdfRun::~PdfRun() {
         pages.emplace_back(slot.page, slot.printing);
     }
     releasePages(pages, m_profile);
+}
+
+void PdfRun::waitForReleasedPages() {
+    QElapsedTimer clock;
+    clock.start();
+    while (releasedLeft > 0 && clock.elapsed() < 65000) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+QString PdfRun::workFolderPrefix() {
+    return QStringLiteral("Quillpath-");
 }
 
 QWebEnginePage* PdfRun::page() const {
@@ -168,6 +215,8 @@ void PdfRun::end(Outcome outcome) {
         slot.step = -1;
     }
     m_printed.clear();
+    if (outcome == Outcome::Cancelled && !m_workFolder.isEmpty())
+        m_workFolderRemoved = QDir(m_workFolder).removeRecursively();
     Q_EMIT ended(outcome);
 }
 
@@ -180,7 +229,10 @@ void PdfRun::clearProgress() {
 void PdfRun::fail(const QString& headline, const QString& detail, bool clear) {
     if (clear)
         clearProgress();
-    QPGlobals::AlertWarning(headline, detail);
+    QString text = detail;
+    if (!m_workFolder.isEmpty() && QFileInfo(m_workFolder).isDir())
+        text += QStringLiteral("\n\nThe work files of this run are kept in ") + QDir::toNativeSeparators(m_workFolder);
+    QPGlobals::AlertWarning(headline, text);
     end(Outcome::Failed);
 }
 
@@ -212,7 +264,7 @@ void PdfRun::start() {
 }
 
 void PdfRun::generatePages() {
-    if (m_outcome != Outcome::Running || m_tempDir)
+    if (m_outcome != Outcome::Running || !m_workFolder.isEmpty())
         return;
     refreshOptions();
     const PdfSetupProblem problem = pdfPageSetupProblem(m_job.options.layout);
@@ -223,15 +275,6 @@ void PdfRun::generatePages() {
     pagepdfs.clear();
     m_pagexnodes.clear();
     headercount = 0;
-
-    m_tempDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Quillpath-XXXXXX"));
-    m_tempDir->setAutoRemove(false);
-    if (!m_tempDir->isValid()) {
-        fail(QStringLiteral("Your PDF file could not be published."),
-             QStringLiteral("Unable to save temporary work files during the PDF publishing process."), false);
-        return;
-    }
-    m_workFolder = m_tempDir->path();
 
     // The run keeps its own copy: an edit made meanwhile does not pair rows
     // with other pages' records.
@@ -260,8 +303,24 @@ void PdfRun::generatePages() {
         }
         m_progress.setValue(i);
     }
+    if (!makeWorkFolder())
+        return;
     makePages();
     startSteps();
+}
+
+bool PdfRun::makeWorkFolder() {
+    removeStaleWorkFolders();
+    m_tempDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + workFolderPrefix() +
+                                                QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+    m_tempDir->setAutoRemove(false);
+    if (!m_tempDir->isValid()) {
+        fail(QStringLiteral("Your PDF file could not be published."),
+             QStringLiteral("Unable to save temporary work files during the PDF publishing process."), true);
+        return false;
+    }
+    m_workFolder = m_tempDir->path();
+    return true;
 }
 
 void PdfRun::makePages() {
@@ -277,6 +336,11 @@ void PdfRun::makePages() {
         page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
         page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);
         page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        // Any advance of the load counts as progress of its step.
+        connect(page, &QWebEnginePage::loadProgress, this, [this, i](int) {
+            if (m_slots[i].step >= 0)
+                m_slots[i].idle.restart();
+        });
         connect(page, &QWebEnginePage::loadFinished, this, [this, i](bool ok) {
             guarded(QStringLiteral("HelpViewer"), [&] { onLoadFinished(m_slots[i], ok); });
         });
@@ -306,12 +370,9 @@ void PdfRun::startSteps() {
 void PdfRun::startStep(Slot& slot, int step) {
     slot.step = step;
     slot.stepToken = ++m_stepTokens;
-    const quint64 stepToken = slot.stepToken;
-    const size_t index = size_t(&slot - m_slots.data());
-    const int limit = m_job.stepTimeLimitOf ? m_job.stepTimeLimitOf(step) : m_job.stepTimeLimitMs;
-    QTimer::singleShot(std::max(0, limit), this, [this, index, stepToken] {
-        onDeadline(m_slots[index], stepToken);
-    });
+    slot.limit = std::max(0, m_job.stepTimeLimitOf ? m_job.stepTimeLimitOf(step) : m_job.stepTimeLimitMs);
+    slot.idle.start();
+    armDeadline(slot, slot.limit);
     if (step == 0) {
         guarded(QStringLiteral("PublishTitlePage"), [&] { publishTitlePage(slot); });
     } else if (step == 1) {
@@ -431,10 +492,42 @@ void PdfRun::renderPage(Slot& slot, int index) {
 
 // --- Completions -----------------------------------------------------------------------
 
+void PdfRun::armDeadline(Slot& slot, int ms) {
+    const size_t index = size_t(&slot - m_slots.data());
+    const quint64 stepToken = slot.stepToken;
+    QTimer::singleShot(std::max(0, ms), this, [this, index, stepToken] {
+        onDeadline(m_slots[index], stepToken);
+    });
+}
+
+QString PdfRun::stepTitle(int step) const {
+    if (step == 0)
+        return QStringLiteral("The title page");
+    if (step == 1 || step == tocNumStep())
+        return QStringLiteral("The table of contents");
+    const pugi::xml_node page = m_pagexnodes.at(size_t(step - 2));
+    return QStringLiteral("The page \"%1\" (%2)")
+        .arg(QString::fromUtf8(page.attribute("name").value()),
+             QPGlobals::DecodeSourcePath(QString::fromUtf8(page.attribute("source").value())));
+}
+
+// A step fails only when it has made no progress for its limit: a large
+// page that keeps loading, or whose print is under way, has its time.
 void PdfRun::onDeadline(Slot& slot, quint64 stepToken) {
     if (m_outcome != Outcome::Running || slot.step < 0 || slot.stepToken != stepToken)
         return;
-    fail(kConvertFailed + stepFile(slot.step), pdfFailureDetail(QStringLiteral("HelpViewer")), false);
+    const qint64 idle = slot.idle.elapsed();
+    if (idle < slot.limit) {
+        armDeadline(slot, int(slot.limit - idle));
+        return;
+    }
+    const int seconds = std::max(1, (slot.limit + 500) / 1000);
+    fail(stepTitle(slot.step) + QStringLiteral(" took too long to convert to PDF."),
+         QStringLiteral("It made no progress for %1 second%2, so publishing stopped. A very large or busy page "
+                        "may need to be split or simplified.")
+             .arg(seconds)
+             .arg(seconds == 1 ? QString() : QStringLiteral("s")),
+         true);
 }
 
 void PdfRun::onLoadFinished(Slot& slot, bool ok) {
@@ -457,6 +550,7 @@ void PdfRun::onLoadFinished(Slot& slot, bool ok) {
     const QPageLayout printLayout(QPageSize(box, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     slot.printing = true;
+    slot.idle.restart();
     const quint64 token = m_token;
     const quint64 stepToken = slot.stepToken;
     const size_t index = size_t(&slot - m_slots.data());

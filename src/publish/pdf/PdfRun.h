@@ -6,6 +6,7 @@
 #include "publish/pdf/PdfPages.h"
 #include "publish/pdf/PdfSettings.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPageLayout>
 #include <QPointer>
@@ -39,9 +40,9 @@ struct PdfJob {
     // How many hidden pages load and print steps at once. The steps still
     // start, are numbered and end up in the document in the chain's order.
     int pagesAtOnce = 1;
-    // How long one step may take from its load to its print's return; a
-    // step that takes longer fails the run as a page that could not be
-    // converted.
+    // How long a step may go without progress (its load advancing, its
+    // load ending, its print returning); a step that stalls that long fails
+    // the run as a page that took too long, named.
     int stepTimeLimitMs = 120000;
     // The limit of one step by its number (0 the title page, 1 the
     // contents, then the pages), where it differs: tests give only the step
@@ -65,8 +66,11 @@ int pdfPagesAtOnce();
 // numbered contents pass waits for every page. The event loop runs between
 // steps. Failures are reported through QPGlobals alerts; ended() tells how
 // the run ended. cancel() or destroying the run ends it: a completion
-// arriving afterwards does nothing. The work folder is removed after a
-// finished run whose publish.log is empty, and kept otherwise.
+// arriving afterwards does nothing. The work folder is made once there is
+// work (not for a run refused by its settings, its links or an empty
+// contents), removed after a finished run whose publish.log is empty and
+// after a cancel, and kept (and named) after a failure or warnings. Each
+// run removes the work folders of runs whose process has gone.
 class PdfRun : public QObject {
     Q_OBJECT
 public:
@@ -85,8 +89,15 @@ public:
     // Prepares the run (work folder, page list, link check) and starts its
     // first step; returns at once.
     void start();
-    // Ends the run; the work folder and its files stay.
+    // Ends the run and removes its work folder.
     void cancel();
+    // Runs the event loop until the hidden pages of ended runs are deleted
+    // (a print under way is let finish, a minute at most): the web engine
+    // must not be shut down before.
+    static void waitForReleasedPages();
+    // The work folders' prefix in the temporary folder: a run's folder is
+    // named by it, its process id, "-" and six characters.
+    static QString workFolderPrefix();
 
     Outcome outcome() const { return m_outcome; }
     bool running() const { return m_outcome == Outcome::Running; }
@@ -124,6 +135,8 @@ private:
         bool loadPending = false;
         bool printing = false;  // the engine is printing, whether or not the run still waits for it
         quint64 stepToken = 0;  // tells this step's deadline from a later step's
+        QElapsedTimer idle;     // since the step last made progress
+        int limit = 0;          // how long it may go without
     };
 
     // Runs one piece of the chain; an exception ends the run as a failure
@@ -157,6 +170,10 @@ private:
     void onLoadFinished(Slot& slot, bool ok);
     void onPrinted(Slot& slot, const QByteArray& data);
     void onDeadline(Slot& slot, quint64 stepToken);
+    void armDeadline(Slot& slot, int ms);
+    bool makeWorkFolder();
+    // What a step prints, for messages: "The title page", "The page "Intro" (intro.htm)".
+    QString stepTitle(int step) const;
 
     PdfJob m_job;
     ProgressSink& m_progress;

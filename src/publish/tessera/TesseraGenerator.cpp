@@ -27,6 +27,8 @@ const QString kTocFile = QStringLiteral("tstoc.xml");
 const QString kIndexFile = QStringLiteral("tsindex.xml");
 const QString kCodeFile = QStringLiteral("Code_for_Tessera.txt");
 const QString kVolumeHeadline = QStringLiteral("Your Virtual Volume could not be created.");
+const QString kVolumeLeftOut =
+    QStringLiteral("Your Virtual Volume was created, but some items were left out of it.");
 
 const PublishGenerator::StepWords& stepWords() {
     static const PublishGenerator::StepWords words{
@@ -44,9 +46,9 @@ const PublishGenerator::StepWords& stepWords() {
 
 // A volume step's failure: its own headline, the method in the detail.
 void reportVolume(StepFailures& failures, const QString& step, const QString& error,
-                  const QString& routine = QString()) {
+                  const QString& routine = QString(), const QString& headline = kVolumeHeadline) {
     failures.record(step);
-    QPGlobals::AlertWarning(kVolumeHeadline, QStringLiteral("Please report this PubTesWin.") +
+    QPGlobals::AlertWarning(headline, QStringLiteral("Please report this PubTesWin.") +
                                                  (routine.isEmpty() ? step : routine) + QStringLiteral(" error to ") +
                                                  QPGlobals::supportcontact + QStringLiteral("\n\n") + error);
 }
@@ -129,7 +131,7 @@ void TesseraGenerator::StoreIndex() {
         progress().setLabel(QStringLiteral("Publishing TOC and Index..."));
         indexdata = helpIndexXml(indexarray, progress());
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("StoreIndex"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("StoreIndex"), e);
     }
 }
 
@@ -154,7 +156,7 @@ void TesseraGenerator::CopyStaticItems() {
             output.claimFixedName(name);
             output.writePage(name, text, QStringLiteral("UTF-8"), PageOutput::Kind::PlainText);
         } catch (const std::exception& e) {
-            m_failures.report(step, QString::fromUtf8(e.what()), QStringLiteral("CopyStaticItems"));
+            m_failures.report(step, e, QStringLiteral("CopyStaticItems"));
         }
     };
     write(QStringLiteral("SaveTOCData"), kTocFile, tocXml(m_job.helpbook.node()));
@@ -187,15 +189,19 @@ void TesseraGenerator::CreateTSVV() {
     } catch (const std::exception& e) {
         problems.append(QString::fromUtf8(e.what()));
     }
-    if (!problems.isEmpty())
-        reportVolume(m_failures, QStringLiteral("AddFileToTSVV"),
-                     QStringLiteral("These items could not be added:\n") + problems.join(QLatin1Char('\n')));
     // The data files never replace a copied item, whatever its letter case.
+    // What stays out is told once the volume is in place.
+    struct LeftOut {
+        QString step;
+        QString why;
+        bool userItem;  // the user's own item stands there
+    };
+    std::vector<LeftOut> dataLeftOut;
     const auto addData = [&](const QString& step, const QString& name, const QString& text) {
         if (volume.contains(name, Qt::CaseInsensitive))
-            reportVolume(m_failures, step, PageOutput::inTheWay(name), routine);
+            dataLeftOut.push_back({step, PageOutput::inTheWay(name), true});
         else if (!volume.addFile(name, text.toUtf8(), error))
-            reportVolume(m_failures, step, name + QStringLiteral(": ") + error, routine);
+            dataLeftOut.push_back({step, name + QStringLiteral(": ") + error, false});
     };
     addData(QStringLiteral("SaveTOCData"), kTocFile, tocXml(m_job.helpbook.node()));
     addData(QStringLiteral("SaveIndexData"), kIndexFile, indexdata);
@@ -204,8 +210,23 @@ void TesseraGenerator::CreateTSVV() {
     progress().setValue(0);
     progress().setMaximum(steps);
     volume.setProgress([this](double share) { progress().setValue(int(share * steps)); });
-    if (!volume.finish(error) || !volume.place(error, [this](QString& e) { return clearVolumePath(e); }))
+    if (!volume.finish(error) || !volume.place(error, [this](QString& e) { return clearVolumePath(e); })) {
         reportVolume(m_failures, routine, error);
+        return;
+    }
+    if (!problems.isEmpty()) {
+        m_failures.record(QStringLiteral("AddFileToTSVV"));
+        QPGlobals::AlertWarning(kVolumeLeftOut, QStringLiteral("These items were left out:\n") +
+                                                    problems.join(QLatin1Char('\n')));
+    }
+    for (const LeftOut& left : dataLeftOut) {
+        if (left.userItem) {
+            m_failures.record(left.step);
+            QPGlobals::AlertWarning(kVolumeLeftOut, left.why);
+        } else {
+            reportVolume(m_failures, left.step, left.why, routine, kVolumeLeftOut);
+        }
+    }
 }
 
 bool TesseraGenerator::clearVolumePath(QString& error) const {
@@ -238,13 +259,26 @@ void TesseraGenerator::AddFileToTSVV(ZipVolume& volume, const QString& item, con
                                      QStringList& problems) {
     const QFileInfo info(item);
     const QString name = info.fileName();
-    // Hidden items and links stay out of a volume at every depth.
-    if (info.isSymLink() || !info.exists() || name.startsWith(QLatin1Char('.')))
-        return;
-    if (publishOmissions().omits(name))
+    // Hidden items stay out of a volume at every depth.
+    if (name.startsWith(QLatin1Char('.')) || publishOmissions().omits(name))
         return;
     const QString path = inner.isEmpty() ? name : inner + QLatin1Char('/') + name;
     QString error;
+    // Links as in a help folder: a link to a file adds its target's content
+    // under the link's name; any other link is left out and named.
+    if (info.isSymLink()) {
+        if (!info.exists())
+            problems.append(item + QStringLiteral(" is a link to an item that does not exist."));
+        else if (info.isDir())
+            problems.append(item + QStringLiteral(" is a link to a folder and was not added."));
+        else if (!info.isFile())
+            problems.append(item + QStringLiteral(" is a link to an item that is not a file."));
+        else if (!volume.addDiskFile(path, info.canonicalFilePath(), error))
+            problems.append(item + QLatin1Char(' ') + error);
+        return;
+    }
+    if (!info.exists())
+        return;
     if (info.isDir()) {
         if (!volume.addFolder(path + QLatin1Char('/'), error)) {
             problems.append(item + QStringLiteral(" could not be added: ") + error);
@@ -274,13 +308,14 @@ void TesseraGenerator::SaveKilnCode() {
         if (!o.volume)
             taken.seed(m_job.outputFolder);
         if (!o.volume && (exists(codeFile) || taken.isTaken(kCodeFile)))
-            throw QPError(QStringLiteral("An item named \"%1\" copied from your source folder is in the way of "
-                                         "the integration code, which was not written. Please rename that item.")
-                              .arg(kCodeFile));
+            throw ItemInTheWay(QStringLiteral("Your item \"%1\" in the source folder is in the way of the "
+                                              "integration code. Your item was left alone and the integration "
+                                              "code was not written. Please rename your item.")
+                                   .arg(kCodeFile));
         const QString error = OutputWriter::writeFile(codeFile, kilnCodeText(o, m_job.outputFolder).toUtf8());
         if (!error.isEmpty())
             throw QPError(QStringLiteral("The file ") + codeFile + QStringLiteral(" could not be written: ") + error);
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveKilnCode"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveKilnCode"), e);
     }
 }

@@ -307,9 +307,13 @@ void WebGenerator::SaveNavBar() {
         QStringList names;
         for (const char* file : files)
             names.append(QLatin1String(file) + m_ext);
-        const QStringList inTheWay = PageOutput::inTheWayOfCopy(m_job.sourceFolder, names);
+        QStringList blocked, inTheWay;
+        for (const auto& [name, refusal] : PageOutput::inTheWayOfCopy(m_job.sourceFolder, names)) {
+            blocked.append(name);
+            inTheWay.append(refusal);
+        }
         for (int page = 0; page < 3; ++page) {
-            if (inTheWay.contains(PageOutput::inTheWay(names[page]))) {
+            if (blocked.contains(names[page])) {
                 if (page < 2)
                     progress().setValue(page + 2);
                 continue;
@@ -337,9 +341,9 @@ void WebGenerator::SaveNavBar() {
                 progress().setValue(page + 2);
         }
         if (!inTheWay.isEmpty())
-            throw QPError(inTheWay.join(QLatin1Char('\n')));
+            throw ItemInTheWay(inTheWay.join(QLatin1Char('\n')));
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveNavBar"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveNavBar"), e);
     }
 }
 
@@ -362,7 +366,7 @@ void WebGenerator::CompileSearch() {
         const bool latin1 = o.charSetText() == QLatin1String("ISO-8859-1");
         m_search = ::CompileSearch(pages, latin1, progress(), !o.removeToolbar);
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("CompileSearch"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("CompileSearch"), e);
     }
 }
 
@@ -386,7 +390,7 @@ void WebGenerator::SaveIndex() {
         style.linkColour = o.toclinkcolor;
         m_output.writePage(file, keywordIndexPage(groupKeywords(entries), style, progress()), o.charSetText());
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveIndex"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveIndex"), e);
     }
 }
 
@@ -418,6 +422,6 @@ void WebGenerator::SaveSearch() {
         if (!writeSearchPages(m_output, m_search, style))
             componentsMissing();
     } catch (const std::exception& e) {
-        m_failures.report(QStringLiteral("SaveSearch"), QString::fromUtf8(e.what()));
+        m_failures.report(QStringLiteral("SaveSearch"), e);
     }
 }

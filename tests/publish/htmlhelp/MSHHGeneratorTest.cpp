@@ -233,6 +233,30 @@ TEST_F(MSHHGeneratorTest, ABadLinkStopsTheRunWithoutWriting) {
     EXPECT_TRUE(prompts.alerts()[0].explanation.contains("Gone"));
 }
 
+// The project's line files cannot hold a name with a line break: the run
+// refuses it, naming the file, before anything is written.
+TEST_F(MSHHGeneratorTest, ASourceNameWithALineBreakIsRefusedBeforeWriting) {
+    for (const char* name : {"line&#10;break.html", "dir&#13;/a.html", "tab&#9;.html"}) {
+        SCOPED_TRACE(name);
+        QDir(tmp.filePath("Source")).removeRecursively();
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        MSHHPublishJob job = tocJob(QString("<helpbook><page name=\"A\" source=\"a.html\"/>"
+                                            "<page name=\"B\" source=\"%1\"/></helpbook>")
+                                        .arg(name).toUtf8().constData());
+        MSHHGenerator generator(job);
+        EXPECT_EQ(generator.run(), MSHHGenerator::Outcome::Stopped);
+        EXPECT_TRUE(QDir(out).isEmpty());
+        EXPECT_FALSE(QPGlobals::pubfinsuccess);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, "Your HTML Help could not be published.");
+        const QString shown = QString(name).replace("&#10;", "\\n").replace("&#13;", "\\r").replace("&#9;", "\\t");
+        EXPECT_TRUE(prompts.alerts()[0].explanation.endsWith("\n" + shown))
+            << prompts.alerts()[0].explanation.toStdString();
+        EXPECT_EQ(generator.failures().failed(), QStringList{"AreFileNamesValid"});
+    }
+}
+
 TEST_F(MSHHGeneratorTest, SearchDataFollowsTheWebRule) {
     struct Case {
         const char* key;
@@ -504,8 +528,11 @@ TEST_F(MSHHGeneratorTest, SourceItemsNamedLikeTheTabPagesAreRefused) {
         EXPECT_EQ(generator.failures().failed(), QStringList{"SaveTabFrames"});
         ASSERT_EQ(prompts.alerts().size(), 1u);
         const QString detail = prompts.alerts()[0].explanation;
-        EXPECT_TRUE(detail.startsWith("Please report this PubMSHHWin.SaveTabFrames error")) << detail.toStdString();
-        EXPECT_TRUE(detail.contains("An item named \"" + QString(taken).toLower() + "\"")) << detail.toStdString();
+        // The user's own item, by its own name, left alone: not a program fault.
+        EXPECT_TRUE(detail.startsWith("Your item \"" + QString(taken) + "\" in the source folder is in the way"))
+            << detail.toStdString();
+        EXPECT_TRUE(detail.contains("Your item was left alone")) << detail.toStdString();
+        EXPECT_FALSE(detail.contains("report")) << detail.toStdString();
         EXPECT_EQ(testfiles::read(out + "/" + taken), "mine");
         // The other tab pages are written.
         for (const char* page : {"qptabs_c.html", "qptabs_i.html", "qptabs_s.html"}) {

@@ -7,6 +7,7 @@
 #include "support/EventLoops.h"
 #include "support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,12 +15,14 @@
 #include <QImage>
 #include <QUrl>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -213,9 +216,9 @@ TEST_F(PdfRunTest, NoPagesEndsWithoutAMessage) {
     PdfRun run(j, progress);
     run.start();
     EXPECT_EQ(run.outcome(), PdfRun::Outcome::NoPages);
-    EXPECT_TRUE(QFileInfo(run.workFolder()).isDir());
+    // Nothing to do: no work folder is made.
+    EXPECT_EQ(run.workFolder(), "");
     EXPECT_TRUE(prompts.alerts().empty());
-    QDir(run.workFolder()).removeRecursively();
 }
 
 TEST_F(PdfRunTest, InvalidLinkStopsBeforeAnyStep) {
@@ -233,8 +236,7 @@ TEST_F(PdfRunTest, InvalidLinkStopsBeforeAnyStep) {
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_TRUE(prompts.alerts()[0].explanation.contains("Überblick"));
     EXPECT_EQ(progress.label, "");
-    EXPECT_TRUE(workFiles(run).isEmpty());
-    QDir(run.workFolder()).removeRecursively();
+    EXPECT_EQ(run.workFolder(), "");
 }
 
 TEST_F(PdfRunTest, PageGoneBeforeItsStepIsReportedAndTheRunStops) {
@@ -254,7 +256,8 @@ TEST_F(PdfRunTest, PageGoneBeforeItsStepIsReportedAndTheRunStops) {
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].message,
               "A TOC Topic's Source Path does not point to a valid HTML file. Please fix that link before publishing.");
-    EXPECT_EQ(prompts.alerts()[0].explanation, "Page Topic: B\nSource Path: b.html");
+    EXPECT_EQ(prompts.alerts()[0].explanation, "Page Topic: B\nSource Path: b.html\n\nThe work files of this run are kept in " +
+                                                   run.workFolder());
     EXPECT_EQ(progress.label, "");
     EXPECT_EQ(progress.maximum, 100);
     EXPECT_FALSE(QFileInfo::exists(j.output));
@@ -278,8 +281,11 @@ TEST_F(PdfRunTest, FailedLoadNamesTheStepFile) {
     EXPECT_TRUE(run.workFolderKept());
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].message, "HTML could not be converted to PDF for qppage1.pdf");
+    // The alert says where the kept work files are.
     EXPECT_EQ(prompts.alerts()[0].explanation,
-              "Please report this PubPDFWin.HelpViewer error to " + QPGlobals::supportcontact);
+              "Please report this PubPDFWin.HelpViewer error to " + QPGlobals::supportcontact +
+                  "\n\nThe work files of this run are kept in " + run.workFolder());
+    EXPECT_TRUE(QFileInfo(run.workFolder()).isDir());
     // The label still names the page.
     EXPECT_EQ(progress.label, "Publishing \"Install & Setup\"...");
     pump(500);  // the real completion of that load changes nothing
@@ -288,7 +294,7 @@ TEST_F(PdfRunTest, FailedLoadNamesTheStepFile) {
     QDir(run.workFolder()).removeRecursively();
 }
 
-TEST_F(PdfRunTest, CancelWhileAPageLoadsKeepsWorkFilesAndIgnoresLateCompletions) {
+TEST_F(PdfRunTest, CancelWhileAPageLoadsRemovesWorkFilesAndIgnoresLateCompletions) {
     ScriptedPrompts prompts;
     PdfRun run(job(), progress);
     run.start();
@@ -303,10 +309,10 @@ TEST_F(PdfRunTest, CancelWhileAPageLoadsKeepsWorkFilesAndIgnoresLateCompletions)
     Q_EMIT page->loadFinished(true);  // a late completion
     pump(500);
     EXPECT_EQ(run.outcome(), PdfRun::Outcome::Cancelled);
-    EXPECT_EQ(workFiles(run), (QStringList{"qppage0.pdf", "qppage1.pdf", "qptitle.pdf", "qptoc.pdf"}));
+    EXPECT_FALSE(run.workFolderKept());
+    EXPECT_FALSE(QFileInfo::exists(run.workFolder()));
     EXPECT_FALSE(QFileInfo::exists(out.filePath("Manual.pdf")));
     EXPECT_TRUE(prompts.alerts().empty());
-    QDir(run.workFolder()).removeRecursively();
 }
 
 TEST_F(PdfRunTest, ASecondCompletionOfOneLoadIsIgnored) {
@@ -339,8 +345,8 @@ TEST_F(PdfRunTest, DestroyingTheRunWhilePrintingLeavesNothingBehind) {
     run.reset();
     pump(1500);
     EXPECT_FALSE(QFileInfo::exists(out.filePath("Manual.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(work));
     EXPECT_TRUE(prompts.alerts().empty());
-    QDir(work).removeRecursively();
 }
 
 // Stopping a page mid-print brought the web engine down: the run must let a
@@ -432,8 +438,11 @@ TEST_F(PdfRunTest, FailuresNameTheirRoutine) {
         EXPECT_EQ(run.outcome(), PdfRun::Outcome::Failed);
         ASSERT_EQ(prompts.alerts().size(), 1u);
         EXPECT_EQ(prompts.alerts()[0].message, "Out of Bounds Error occurred during PDF publishing.");
+        const QString report = "Please report this PubPDFWin." + routine + " error to " + QPGlobals::supportcontact;
         EXPECT_EQ(prompts.alerts()[0].explanation,
-                  "Please report this PubPDFWin." + routine + " error to " + QPGlobals::supportcontact);
+                  run.workFolder().isEmpty()
+                      ? report
+                      : report + "\n\nThe work files of this run are kept in " + run.workFolder());
         EXPECT_EQ(progress.label, "");
         EXPECT_FALSE(QFileInfo::exists(j.output));
         if (!run.workFolder().isEmpty())
@@ -478,7 +487,7 @@ TEST_F(PdfRunTest, APageSetupWithoutRoomIsRefusedBeforeTheRun) {
     EXPECT_TRUE(detail.contains("printable area of 574 × -13 points")) << detail.toStdString();
 }
 
-// A step whose page never completes fails the run as a conversion failure.
+// A step whose page makes no progress fails the run, naming the page.
 TEST_F(PdfRunTest, AStepThatNeverEndsFailsTheRunAtItsTimeLimit) {
     QTemporaryDir src;
     ASSERT_TRUE(testfiles::write(src.filePath("a.html"), "<p>a</p>"));
@@ -499,12 +508,94 @@ TEST_F(PdfRunTest, AStepThatNeverEndsFailsTheRunAtItsTimeLimit) {
         waitForEnd(run);
         EXPECT_EQ(run.outcome(), PdfRun::Outcome::Failed);
         ASSERT_EQ(prompts.alerts().size(), 1u);
-        EXPECT_EQ(prompts.alerts()[0].message, "HTML could not be converted to PDF for qppage1.pdf");
-        EXPECT_EQ(prompts.alerts()[0].explanation,
-                  "Please report this PubPDFWin.HelpViewer error to " + QPGlobals::supportcontact);
+        EXPECT_EQ(prompts.alerts()[0].message, "The page \"Busy\" (busy.html) took too long to convert to PDF.");
+        EXPECT_TRUE(prompts.alerts()[0].explanation.startsWith("It made no progress for 4 seconds"))
+            << prompts.alerts()[0].explanation.toStdString();
+        EXPECT_FALSE(prompts.alerts()[0].explanation.contains("report"));
         EXPECT_FALSE(QFileInfo::exists(j.output));
         QDir(run.workFolder()).removeRecursively();
     }
+}
+
+// The limit is on a step that makes no progress: a page whose load keeps
+// advancing runs past it.
+TEST_F(PdfRunTest, AStepThatKeepsProgressingRunsPastItsTimeLimit) {
+    QTemporaryDir src;
+    ASSERT_TRUE(testfiles::write(src.filePath("busy.html"), "<p>b</p><script>for (;;) {}</script><p>never</p>"));
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    PdfJob j = jobWithToc("<helpbook><page name='Busy' source='busy.html'/></helpbook>");
+    j.sourceFolder = src.path();
+    j.stepTimeLimitOf = [](int step) { return step == 2 ? 1500 : 600000; };
+    PdfRun run(j, progress);
+    run.start();
+    QWebEnginePage* page = run.page();
+    // Progress of the busy page's load, as a large page gives it: 8 times,
+    // 500 ms apart, well past the limit.
+    int reported = 0;
+    bool runningAtEach = true;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (run.pagekind() != "qppage" || reported >= 8)
+            return;
+        runningAtEach = runningAtEach && run.running();
+        ++reported;
+        Q_EMIT page->loadProgress(10 + reported);
+    });
+    ticks.start(500);
+    waitForEnd(run);
+    EXPECT_EQ(reported, 8);
+    EXPECT_TRUE(runningAtEach);
+    EXPECT_EQ(run.outcome(), PdfRun::Outcome::Failed);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The page \"Busy\" (busy.html) took too long to convert to PDF.");
+    QDir(run.workFolder()).removeRecursively();
+}
+
+// Work folders of runs whose process is gone are removed by the next run;
+// those of running processes stay.
+TEST_F(PdfRunTest, ARunRemovesTheWorkFoldersOfGoneRuns) {
+    QProcess gone;
+    gone.start("true", {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString temp = QDir::tempPath();
+    const QString stale = temp + "/" + PdfRun::workFolderPrefix() + QString::number(gonePid) + "-aB3dE9";
+    const QString live = temp + "/" + PdfRun::workFolderPrefix() + QString::number(::getppid()) + "-xY7zQ1";
+    const QString other = temp + "/" + PdfRun::workFolderPrefix() + "notes";
+    for (const QString& folder : {stale, live, other})
+        ASSERT_TRUE(testfiles::write(folder + "/qppage0.pdf", "%PDF"));
+    ScriptedPrompts prompts;
+    PdfJob j = jobWithToc("<helpbook><page name='Welcome' source='01.%20Welcome.html'/></helpbook>");
+    PdfRun run(j, progress);
+    run.start();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(live + "/qppage0.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(other + "/qppage0.pdf"));
+    EXPECT_TRUE(QFileInfo(run.workFolder()).fileName().startsWith(
+        PdfRun::workFolderPrefix() + QString::number(QCoreApplication::applicationPid()) + "-"));
+    waitForEnd(run);
+    EXPECT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    QDir(live).removeRecursively();
+    QDir(other).removeRecursively();
+}
+
+// The program's and the driver's last step: every hidden page of an ended
+// run is deleted before the web engine goes.
+TEST_F(PdfRunTest, WaitingForReleasedPagesDeletesThemAll) {
+    ScriptedPrompts prompts;
+    auto run = std::make_unique<PdfRun>(job(), progress);
+    run->start();
+    pumpUntil([&] { return run->printing() || !run->running(); });
+    std::vector<QPointer<QWebEnginePage>> pages;
+    for (QWebEnginePage* p : run->pages())
+        pages.emplace_back(p);
+    ASSERT_FALSE(pages.empty());
+    run.reset();
+    PdfRun::waitForReleasedPages();
+    for (const auto& p : pages)
+        EXPECT_TRUE(p.isNull());
 }
 
 // Several hidden pages at once: every temporary PDF holds the same bytes as

@@ -271,9 +271,10 @@ TEST_F(PubPDFWinTest, ClosingTheWindowMidRunEndsTheRun) {
     EXPECT_FALSE(run);
     pump(1500);
     EXPECT_FALSE(QFileInfo::exists(out.filePath("Manual.pdf")));
-    EXPECT_TRUE(QFileInfo::exists(work + "/qptitle.pdf"));
+    // Ended from outside, as a cancel: nothing of the run is left.
+    EXPECT_FALSE(work.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(work));
     EXPECT_TRUE(prompts.alerts().empty());
-    QDir(work).removeRecursively();
 }
 
 // A page setup without room to print on is refused before the save dialog.

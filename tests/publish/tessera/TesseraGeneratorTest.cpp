@@ -247,7 +247,9 @@ TEST_F(TesseraGeneratorTest, CodeFileBesideAVolumeTakesAFreeName) {
     EXPECT_EQ(kilnCodeFile(o, tmp.path() + "/Help"), tmp.path() + "/Help/Code_for_Tessera.txt");
 }
 
-TEST_F(TesseraGeneratorTest, VolumeHoldsTheTreeLessHiddenItemsAndLinks) {
+// Links follow the help folder's rule: a link to a file is its target's
+// content, a link to a folder is left out and named.
+TEST_F(TesseraGeneratorTest, VolumeHoldsTheTreeLessHiddenItemsAndFolderLinks) {
     // A source folder of our own with a hidden file, a hidden folder and links.
     const QString src = tmp.path() + "/Source";
     QDir().mkpath(src);
@@ -258,6 +260,7 @@ TEST_F(TesseraGeneratorTest, VolumeHoldsTheTreeLessHiddenItemsAndLinks) {
     testfiles::write(src + "/_private.html", "underscore");
     QFile::link(src + "/index.html", src + "/link.html");
     QFile::link(src + "/sub", src + "/sublink");
+    QFile::link(src + "/gone.html", src + "/sub/dangling.html");
     QPGlobals::pubomitus = 0;
     TesseraPublishJob j = job(tmp.path() + "/Out/Help.vv", true);
     j.sourceFolder = src;
@@ -265,22 +268,30 @@ TEST_F(TesseraGeneratorTest, VolumeHoldsTheTreeLessHiddenItemsAndLinks) {
     shared->load_string("<helpbook name=\"V\"><page name=\"I\" source=\"index.html\" key=\"k\"/></helpbook>");
     j.helpbook = XmlRef(shared, shared->child("helpbook"));
     QDir().mkpath(tmp.path() + "/Out");
+    ScriptedPrompts prompts;
+    prompts.answer(1);
     TesseraGenerator generator(j);
     ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
-    EXPECT_FALSE(generator.failures().any());
+    EXPECT_EQ(generator.failures().failed(), QStringList{"AddFileToTSVV"});
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message,
+              "Your Virtual Volume was created, but some items were left out of it.");
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "These items were left out:\n" + src + "/sub/dangling.html is a link to an item that does not exist.\n" +
+                  src + "/sublink is a link to a folder and was not added.");
     const auto entries = readVolume(tmp.path() + "/Out/Help.vv");
     QStringList names;
     for (const auto& e : entries)
         names.append(e.first);
     names.sort();
-    EXPECT_EQ(names, (QStringList{"index.html", "sub/", "sub/page.html", "tsindex.xml", "tstoc.xml"}));
+    EXPECT_EQ(names, (QStringList{"index.html", "link.html", "sub/", "sub/page.html", "tsindex.xml", "tstoc.xml"}));
     EXPECT_EQ(entries.at("sub/page.html"), QByteArray("page\0bytes", 10));
     EXPECT_EQ(entries.at("index.html"), "<html>index</html>");
+    EXPECT_EQ(entries.at("link.html"), "<html>index</html>");
     EXPECT_EQ(entries.at("tsindex.xml"), generator.indexdata.toUtf8());
     EXPECT_EQ(entries.at("tstoc.xml"), TesseraGenerator::tocXml(j.helpbook.node()).toUtf8());
     EXPECT_EQ(QPGlobals::pubfinfolder, tmp.path() + "/Out");
-    EXPECT_EQ(QPGlobals::pubfintext1,
-              "Publication is complete! Your Virtual Volume is now ready for use with Tessera.");
+    EXPECT_TRUE(QPGlobals::pubfintext1.startsWith("Publication has ended"));
     EXPECT_TRUE(QFileInfo(tmp.path() + "/Out/Code_for_Tessera.txt").isFile());
 }
 
@@ -304,12 +315,17 @@ TEST_F(TesseraGeneratorTest, CopiedDataFileStaysInBothForms) {
         TesseraGenerator generator(j);
         ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
         EXPECT_TRUE(generator.failures().failed().contains("SaveTOCData"));
-        // The alert names the method that writes the file.
+        // The alert names the user's item and says it was left alone.
         ASSERT_FALSE(prompts.alerts().empty());
+        if (volume) {
+            EXPECT_EQ(prompts.alerts()[0].message,
+                      "Your Virtual Volume was created, but some items were left out of it.");
+        }
         const QString detail = prompts.alerts()[0].explanation;
-        EXPECT_TRUE(detail.startsWith(volume ? "Please report this PubTesWin.CreateTSVV error"
-                                             : "Please report this PubTesWin.CopyStaticItems error"))
+        EXPECT_TRUE(detail.startsWith("Your item \"tstoc.xml\" in the source folder is in the way"))
             << detail.toStdString();
+        EXPECT_TRUE(detail.contains("left alone")) << detail.toStdString();
+        EXPECT_FALSE(detail.contains("Please report")) << detail.toStdString();
         EXPECT_TRUE(QPGlobals::pubfinsuccess);
         EXPECT_TRUE(QPGlobals::pubfintext2.contains("tstoc.xml")) << QPGlobals::pubfintext2.toStdString();
         if (volume) {
@@ -425,9 +441,11 @@ TEST_F(TesseraGeneratorTest, PipesSocketsAndUnreadableItemsAreLeftOutOfAVolumeAn
     EXPECT_EQ(outcome, PublishGenerator::Outcome::Finished);
     EXPECT_EQ(failed, QStringList{"AddFileToTSVV"});
     ASSERT_EQ(prompts.alerts().size(), 1u);
-    EXPECT_EQ(prompts.alerts()[0].message, "Your Virtual Volume could not be created.");
+    // The volume was written: the headline says so.
+    EXPECT_EQ(prompts.alerts()[0].message,
+              "Your Virtual Volume was created, but some items were left out of it.");
     const QString detail = prompts.alerts()[0].explanation;
-    EXPECT_TRUE(detail.contains("PubTesWin.AddFileToTSVV")) << detail.toStdString();
+    EXPECT_TRUE(detail.startsWith("These items were left out:\n")) << detail.toStdString();
     const QStringList named{
         src + "/locked could not be read.",
         src + "/pipe.html is not a file or folder and was not added.",

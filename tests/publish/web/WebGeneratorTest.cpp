@@ -427,8 +427,11 @@ TEST_F(WebGeneratorTest, SourceItemsNamedLikeTheToolbarPagesAreRefused) {
         EXPECT_EQ(generator.failures().failed(), QStringList{"SaveNavBar"});
         ASSERT_EQ(prompts.alerts().size(), 1u);
         const QString detail = prompts.alerts()[0].explanation;
-        EXPECT_TRUE(detail.startsWith("Please report this PubWebWin.SaveNavBar error")) << detail.toStdString();
-        EXPECT_TRUE(detail.contains("An item named \"" + QString(taken).toLower() + "\"")) << detail.toStdString();
+        // The user's own item, by its own name, left alone: not a program fault.
+        EXPECT_TRUE(detail.startsWith("Your item \"" + QString(taken) + "\" in the source folder is in the way"))
+            << detail.toStdString();
+        EXPECT_TRUE(detail.contains("Your item was left alone")) << detail.toStdString();
+        EXPECT_FALSE(detail.contains("report")) << detail.toStdString();
         EXPECT_EQ(testfiles::read(out + "/" + taken), "mine");
         for (const char* page : {"qptoolbar_c.html", "qptoolbar_i.html", "qptoolbar_s.html"}) {
             if (QString(page).compare(taken, Qt::CaseInsensitive) != 0) {

@@ -30,26 +30,31 @@ int publishPdf(const PublishProject& project, const QString& outdir, ProgressSin
     job.creator = QStringLiteral("Quillpath - ") + MenuGlobals::makersite;
     job.pagesAtOnce = pdfPagesAtOnce();
 
-    PdfRun run(job, progress);
-    QObject::connect(&run, &PdfRun::ended, QCoreApplication::instance(), &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    run.start();
-    if (run.running())
-        QCoreApplication::exec();
-    switch (run.outcome()) {
-    case PdfRun::Outcome::Finished:
-        if (run.workFolderKept())
-            std::fprintf(stderr, "qp-publish: publish.log lists repairs; work files are in %s\n",
-                         qPrintable(run.workFolder()));
-        return 0;
-    case PdfRun::Outcome::NoPages:
-        std::fprintf(stderr, "qp-publish: the table of contents holds no page; nothing was published\n");
-        return 1;
-    case PdfRun::Outcome::BadLink:
-        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
-        return 1;
-    default:
-        std::fprintf(stderr, "qp-publish: the PDF run failed; work files are in %s\n", qPrintable(run.workFolder()));
-        return 1;
-    }
+    const int result = [&] {
+        PdfRun run(job, progress);
+        QObject::connect(&run, &PdfRun::ended, QCoreApplication::instance(), &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        run.start();
+        if (run.running())
+            QCoreApplication::exec();
+        switch (run.outcome()) {
+        case PdfRun::Outcome::Finished:
+            if (run.workFolderKept())
+                std::fprintf(stderr, "qp-publish: publish.log lists repairs; work files are in %s\n",
+                             qPrintable(run.workFolder()));
+            return 0;
+        case PdfRun::Outcome::NoPages:
+            std::fprintf(stderr, "qp-publish: the table of contents holds no page; nothing was published\n");
+            return 1;
+        case PdfRun::Outcome::BadLink:
+            std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
+            return 1;
+        default:
+            std::fprintf(stderr, "qp-publish: the PDF run failed; work files are in %s\n", qPrintable(run.workFolder()));
+            return 1;
+        }
+    }();
+    // The hidden pages go before the web engine does.
+    PdfRun::waitForReleasedPages();
+    return result;
 }
