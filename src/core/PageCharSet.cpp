@@ -184,14 +184,13 @@ std::optional<PageRead> believedGuess(const QByteArray& bytes) {
 std::optional<PageRead> wideForm(const QByteArray& bytes) {
     static const char* const forms[] = {"UTF-32LE", "UTF-32BE", "UTF-16LE", "UTF-16BE"};
     const QList<Guess> found = guesses(bytes);
-    for (const char* form : forms) {
-        const QString name = QString::fromLatin1(form);
-        for (const Guess& guess : found)
+    for (const char* width : {"UTF-32", "UTF-16"})
+        for (const Guess& guess : found)  // best first
             if (guess.confidence >= kWideConfidence &&
-                guess.name.compare(name, Qt::CaseInsensitive) == 0)
-                if (auto text = wideText(bytes, name))
-                    return PageRead{{name, name, false}, *text};
-    }
+                guess.name.startsWith(QLatin1String(width), Qt::CaseInsensitive) &&
+                (guess.name.endsWith(QLatin1String("LE")) || guess.name.endsWith(QLatin1String("BE"))))
+                if (auto text = wideText(bytes, guess.name))
+                    return PageRead{{guess.name, guess.name, false}, *text};
     for (const char* form : forms) {
         const QString name = QString::fromLatin1(form);
         if (nulPatternFits(bytes, name))
