@@ -1,14 +1,16 @@
-// libFuzzer target: reads arbitrary bytes as a page (mark, tag, UTF-8,
-// 16/32-bit forms, guess, windows-1252), then writes it back in the set it
-// was read in. Unchanged, the page must come back byte for byte; encoded
-// whole, it must read back as the same text or be refused, never lose a
-// character; edited, only the edit may change and the result must read as
-// the edited text.
+// libFuzzer target: reads arbitrary bytes as a page (mark, tag, ISO-2022
+// escapes, UTF-8, 16/32-bit forms, guess, windows-1252), then writes it
+// back in the set it was read in. A page with NUL bytes read in a set of
+// bytes is refused until confirmed. Unchanged, the page must come back byte
+// for byte; encoded whole, it must read back as the same text or be
+// refused, never lose a character; edited, only the edit may change and the
+// result must read as the edited text (flaws after a mark read as U+FFFD).
 #include "core/PageCharSet.h"
 #include "core/PageSplice.h"
 #include "core/TextEncoding.h"
 
 #include <QCoreApplication>
+#include <unicode/ucnv.h>
 #include <QString>
 #include <cstdint>
 #include <cstdio>
@@ -21,9 +23,26 @@ namespace {
     std::abort();
 }
 
+// Strictly, or after a mark with flaws read as U+FFFD.
 bool readsAs(const PageCharSet& set, const QByteArray& bytes, const QString& text) {
-    const auto read = QPGlobals::DecodeIcuText(set.icuName, bytes, set.byteOrderMark);
-    return read && *read == text;
+    if (!set.byteOrderMark) {
+        const auto read = QPGlobals::DecodeIcuText(set.icuName, bytes);
+        return read && *read == text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(set.icuName.toLatin1().constData(), &status);
+    if (U_FAILURE(status))
+        return false;
+    QString read(bytes.size() + 2, Qt::Uninitialized);
+    UChar* target = reinterpret_cast<UChar*>(read.data());
+    const char* source = bytes.constData();
+    ucnv_toUnicode(cnv, &target, target + read.size(), &source, source + bytes.size(), nullptr,
+                   true, &status);
+    ucnv_close(cnv);
+    if (U_FAILURE(status))
+        return false;
+    read.truncate(target - reinterpret_cast<UChar*>(read.data()));
+    return read.startsWith(QChar(0xFEFF)) && QStringView(read).mid(1) == text;
 }
 
 }  // namespace
@@ -35,10 +54,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const PageRead page = PageCharSets::read(bytes);
+    PageRead page = PageCharSets::read(bytes);
+    if (!page.set.confirmed) {
+        if (!bytes.contains('\0'))
+            fail("a page without NUL bytes is unconfirmed");
+        if (PageSplice::splice(bytes, page.set, page.text, page.text + "x").ok ||
+            PageCharSets::encode(page.set, page.text).ok)
+            fail("an unconfirmed page is written");
+        page.set.confirmed = true;  // as the code window does when the user agrees
+    }
 
     const PageEncoded same = PageSplice::splice(bytes, page.set, page.text, page.text);
-    if (!same.ok || same.bytes != bytes)
+    if (!same.ok || !same.unchanged || same.bytes != bytes)
         fail("an unchanged page is not written back byte for byte");
 
     const PageEncoded whole = PageCharSets::encode(page.set, page.text);
@@ -57,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const PageEncoded out = PageSplice::splice(bytes, page.set, page.text, edited);
         if (out.ok && !readsAs(page.set, out.bytes, edited))
             fail("an edited page does not read back as the edited text");
-        if (!out.ok && out.badLine < 1)
-            fail("a refusal names no line");
+        if (!out.ok && (out.badLine < 1 || out.badColumn < 1))
+            fail("a refusal names no line and column");
         if (!out.ok && PageCharSets::encode(page.set, edited).ok)
             fail("an edit is refused that the set can hold");
     }

@@ -248,7 +248,10 @@ CodeWin* CodeWin::windowOn(const QString& file) {
     return nullptr;
 }
 
-CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& sourceFolder) {
+CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& sourceFolder,
+                       bool* declined) {
+    if (declined)
+        *declined = false;
     if (CodeWin* window = windowOn(file)) {
         WindowList::showAndRaise(window);
         return window;
@@ -257,13 +260,29 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
     if (file.isEmpty() || !QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly))
         return nullptr;
     const QByteArray bytes = in.readAll();
+    PageRead page = PageCharSets::read(bytes);
+    if (!page.set.confirmed) {
+        // NUL bytes in a set of bytes: maybe no text page at all.
+        Prompts::Alert alert;
+        alert.icon = Prompts::Alert::Icon::Caution;
+        alert.message = PageCharSets::unconfirmedMessage(QFileInfo(file).fileName());
+        alert.explanation = PageCharSets::unconfirmedExplanation(page.set.shown);
+        alert.action = QStringLiteral("Open");
+        alert.cancel = QStringLiteral("Cancel");
+        if (Prompts::current().alert(alert) != 1) {
+            if (declined)
+                *declined = true;
+            return nullptr;
+        }
+        page.set.confirmed = true;
+    }
     auto* window = new CodeWin;
     const QString title = QFileInfo(file).fileName();
     window->setWindowTitle(title + QStringLiteral("[*]"));
     window->docfile = QFileInfo(file).absoluteFilePath();
     window->maintocnode = toc;
     window->prjsource = sourceFolder;
-    window->Populate(bytes);
+    window->populate(bytes, page);
     window->StatusCode(false);
     MenuGlobals::AddWindowMenu(window, title);
     WindowList::showAndRaise(window);
@@ -279,8 +298,11 @@ QList<CodeWin*> CodeWin::openWindows() {
 }
 
 void CodeWin::Populate(const QByteArray& text) {
+    populate(text, PageCharSets::read(text));
+}
+
+void CodeWin::populate(const QByteArray& text, const PageRead& page) {
     BuildFPathMenu();
-    const PageRead page = PageCharSets::read(text);
     DefineCharVars(page.set);
     rememberDisk(docfile, text, page.text, page.set);
     DocField->setText(page.text);
@@ -476,7 +498,7 @@ void CodeWin::chooseCharSet(const QString& name) {
         const PageEncoded shown = PageCharSets::encode(set, DocField->Text());
         QPGlobals::AlertWarning(
             PageCharSets::unencodableMessage(set.shown),
-            PageCharSets::unencodableExplanation(shown.ok ? encoded.badLine : shown.badLine));
+            PageCharSets::unencodableExplanation(shown.ok ? encoded : shown));
         return;
     }
     DefineCharVars(set);
@@ -509,8 +531,12 @@ CodeWin::FileStamp CodeWin::FileStamp::of(const QString& path) {
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {true, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size),
-            quint64(st.st_ino), quint64(st.st_dev)};
+    return {true,
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+            qint64(st.st_size),
+            quint64(st.st_ino),
+            quint64(st.st_dev)};
 }
 
 void CodeWin::rememberDisk(const QString& path, const QByteArray& bytes, const QString& text,
@@ -541,12 +567,20 @@ bool CodeWin::writePage(const QString& path) {
             ? PageSplice::splice(m_diskBytes, charsetenc, m_diskText, text)
             : PageCharSets::encode(charsetenc, text);
     if (!encoded.ok) {
-        QPGlobals::AlertWarning(PageCharSets::unencodableMessage(charsetstr),
-                                PageCharSets::unencodableExplanation(encoded.badLine));
+        if (encoded.unconfirmed)
+            QPGlobals::AlertWarning(kCannotModify, PageCharSets::unconfirmedMessage(
+                                                       QFileInfo(path).fileName()));
+        else
+            QPGlobals::AlertWarning(PageCharSets::unencodableMessage(charsetstr),
+                                    PageCharSets::unencodableExplanation(encoded));
         return false;
     }
+    // The page on disk is the one read, and its text did not change: it is
+    // left as it is.
+    const bool same = encoded.unchanged && path == docfile && m_diskStamp.valid &&
+                      FileStamp::of(path) == m_diskStamp;
     QString error;
-    if (!QPGlobals::writeFileAtomic(path, encoded.bytes, &error)) {
+    if (!same && !QPGlobals::writeFileAtomic(path, encoded.bytes, &error)) {
         QPGlobals::AlertWarning(kCannotModify, error);
         return false;
     }
@@ -579,6 +613,7 @@ bool CodeWin::SaveAsCFile() {
     dialog.suggestedName = QStringLiteral("untitled") + QPGlobals::defhfext;
     dialog.acceptLabel = QStringLiteral("Save");
     dialog.directory = prjsource;
+    dialog.confirmOverwrite = false;  // asked below, after the refusals
     const QString chosen = Prompts::current().saveFile(dialog);
     if (chosen.isEmpty())
         return false;
@@ -589,6 +624,17 @@ bool CodeWin::SaveAsCFile() {
                 QFileInfo(other->docfile).fileName() + QStringLiteral("."),
             QStringLiteral("Close that window first, or save this page under another name."));
         return false;
+    }
+    if (QFileInfo(chosen).exists() || QFileInfo(chosen).isSymLink()) {
+        Prompts::Alert alert;
+        alert.icon = Prompts::Alert::Icon::Caution;
+        alert.message = QStringLiteral("\"") + QFileInfo(chosen).fileName() +
+                        QStringLiteral("\" already exists. Do you want to replace it?");
+        alert.explanation = QStringLiteral("Replacing it overwrites its contents.");
+        alert.action = QStringLiteral("Replace");
+        alert.cancel = QStringLiteral("Cancel");
+        if (Prompts::current().alert(alert) != 1)
+            return false;
     }
     if (!writePage(chosen))
         return false;

@@ -32,8 +32,11 @@ public:
     ~CodeWin() override;
 
     // Opens the file in a code window, or brings forward the window already
-    // showing it; nullptr when the file cannot be read.
-    static CodeWin* open(const QString& file, const XmlRef& toc, const QString& sourceFolder);
+    // showing it; nullptr when the file cannot be read, or when it holds NUL
+    // bytes in no 16- or 32-bit form and the user chose not to open it
+    // (`declined` then true).
+    static CodeWin* open(const QString& file, const XmlRef& toc, const QString& sourceFolder,
+                         bool* declined = nullptr);
     // The open code windows.
     static QList<CodeWin*> openWindows();
     // The open code window on the file (the same file, see SameSourceFile),
@@ -132,6 +135,7 @@ private:
     void buildToolbar();
     void popup(QMenu* menu);
     bool writePage(const QString& path);
+    void populate(const QByteArray& bytes, const PageRead& page);
     void fileMissing();
     bool m_closed = false;
 
@@ -141,6 +145,7 @@ private:
     struct FileStamp {
         bool valid = false;
         qint64 modifiedNs = 0;
+        qint64 changedNs = 0;  // moves even when a write puts the modification time back
         qint64 size = 0;
         quint64 inode = 0;
         quint64 device = 0;

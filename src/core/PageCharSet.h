@@ -12,6 +12,10 @@ struct PageCharSet {
     QString shown = QStringLiteral("ISO-8859-1");   // bar caption; "---" for an untagged page
     QString icuName = QStringLiteral("ISO-8859-1"); // ICU converter name, taken as it is
     bool byteOrderMark = false;
+    // False for a page that holds NUL bytes yet was read in a set of bytes
+    // (not a 16- or 32-bit form): nothing is written in it until the user
+    // agrees to edit the page so.
+    bool confirmed = true;
 
     bool operator==(const PageCharSet&) const = default;
 };
@@ -24,7 +28,13 @@ struct PageRead {
 struct PageEncoded {
     bool ok = true;
     QByteArray bytes;
-    int badLine = 0;  // line (from 1) of the first character the set cannot hold
+    // The first character the set cannot hold, and where it is (from 1; the
+    // column counts characters). All 0 when the set was not confirmed.
+    int badLine = 0;
+    int badColumn = 0;
+    char32_t badChar = 0;
+    bool unconfirmed = false;  // refused: the set was never confirmed for the page
+    bool unchanged = false;    // the bytes are the original ones: nothing to write
 };
 
 namespace PageCharSets {
@@ -32,16 +42,28 @@ namespace PageCharSets {
 // The nine sets of the bar's menu, in menu order.
 const QStringList& menuNames();
 
-// The set named in the page's content-type tag, found by a byte search over
-// the page as read (ASCII, letter case ignored); empty when there is none.
+// The set a page's first 1,024 bytes name as browsers find it: a meta tag's
+// charset attribute, or http-equiv="content-type" with a content attribute
+// naming a charset, in any order, quoting and letter case, outside comments
+// and other tags. The name as written; empty when there is none or no set
+// of that name is known. A 16- or 32-bit name gives "UTF-8" (the bytes
+// were read as ASCII).
 QString tagName(const QByteArray& bytes);
 
-// Reads a page, taking in this order, as browsers do: a byte-order mark;
-// the set its content-type tag names when the bytes decode cleanly in it;
-// valid UTF-8 (shown "---"); a 16- or 32-bit form whose NUL bytes fit it;
-// ICU's guess when it is confident on enough text; windows-1252 (the
-// default for untagged Western pages); ISO-8859-1 (which reads any bytes).
+// Reads a page, taking in this order, as browsers do: a byte-order mark
+// (a flaw after it is read as U+FFFD); the set its tag names when the bytes
+// decode cleanly in it; ISO-2022 by its escapes; valid UTF-8 (shown "---");
+// a 16- or 32-bit form that decodes cleanly, when ICU is confident or NUL
+// bytes stand where its Latin characters put them; ICU's guess when it is
+// confident on enough text; windows-1252 (the default for untagged Western
+// pages); ISO-8859-1 (which reads any bytes). A page holding NUL bytes read
+// in a set of bytes comes back unconfirmed.
 PageRead read(const QByteArray& bytes);
+
+// The question to ask before a page with NUL bytes is opened in a set of
+// bytes.
+QString unconfirmedMessage(const QString& fileName);
+QString unconfirmedExplanation(const QString& shownName);
 
 // The set for a name chosen in the bar's menu (letter case ignored): UTF-16
 // and UTF-32 are written little-endian with a mark; an unknown name gives
@@ -53,14 +75,20 @@ PageCharSet chosen(const QString& menuName);
 QString rewriteTag(const QString& text, const QString& shownName);
 
 // The text in the page's set; characters the set cannot hold are reported
-// with their first line, never replaced.
+// with where the first one is, never replaced.
 PageEncoded encode(const PageCharSet& set, const QString& text);
+
+// The refusal for a character at a text offset that the set cannot hold.
+PageEncoded unencodableAt(const QString& text, qsizetype offset);
 
 // The line (from 1) of a text offset; CR LF, CR and LF each end a line.
 int lineAt(const QString& text, qsizetype offset);
+// The column (from 1, in characters) of a text offset on its line.
+int columnAt(const QString& text, qsizetype offset);
 
-// The warning for a page whose characters the set cannot hold.
+// The warning for a page whose characters the set cannot hold: which
+// character ("U+200B ZERO WIDTH SPACE") and where it is.
 QString unencodableMessage(const QString& shownName);
-QString unencodableExplanation(int line);
+QString unencodableExplanation(const PageEncoded& refused);
 
 }  // namespace PageCharSets

@@ -2,6 +2,8 @@
 
 #include "core/TextEncoding.h"
 
+#include <QScopeGuard>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -21,7 +23,8 @@ Converter openConverter(const QString& name) {
     Converter cnv(ucnv_open(name.toLatin1().constData(), &status));
     if (U_FAILURE(status))
         return nullptr;
-    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
+                        &status);
     return U_SUCCESS(status) ? std::move(cnv) : nullptr;
 }
 
@@ -66,7 +69,9 @@ struct Decoded {
     std::vector<qsizetype> starts;
 };
 
+// Flaws read as U+FFFD (the converter's substitute), at their own bytes.
 std::optional<Decoded> decodeWithOffsets(UConverter* cnv, const QByteArray& bytes) {
+    ucnv_resetToUnicode(cnv);
     std::vector<UChar> units(size_t(bytes.size()) + 16);
     std::vector<int32_t> offsets(units.size());
     const char* source = bytes.constData();
@@ -107,37 +112,89 @@ std::optional<Decoded> decodeWithOffsets(UConverter* cnv, const QByteArray& byte
     return out;
 }
 
-// The G0 designation in force after the bytes before `end` (ISO-2022-JP):
-// the escape sequence that made it, empty for ASCII.
-QByteArray designationBefore(const QByteArray& bytes, qsizetype end) {
-    QByteArray state;
-    for (qsizetype i = bytes.indexOf('\x1b'); i >= 0 && i < end; i = bytes.indexOf('\x1b', i + 1)) {
-        qsizetype j = i + 1;
-        while (j < end && uchar(bytes[j]) >= 0x20 && uchar(bytes[j]) <= 0x2f)
-            ++j;
-        if (j >= end || uchar(bytes[j]) < 0x30 || uchar(bytes[j]) > 0x7e)
-            continue;
-        const QByteArray middle = bytes.mid(i + 1, j - i - 1);
-        if (middle != "(" && middle != "$" && middle != "$(")
-            continue;
-        const QByteArray sequence = bytes.mid(i, j - i + 1);
-        state = sequence == "\x1b(B" ? QByteArray() : sequence;
-    }
-    return state;
+// The end of the escape sequence that starts at `at` (ESC, intermediate
+// bytes, a final byte), or -1 when none starts there.
+qsizetype escapeEnd(const QByteArray& bytes, qsizetype at) {
+    if (at >= bytes.size() || bytes[at] != '\x1b')
+        return -1;
+    qsizetype j = at + 1;
+    while (j < bytes.size() && uchar(bytes[j]) >= 0x20 && uchar(bytes[j]) <= 0x2f)
+        ++j;
+    if (j >= bytes.size() || uchar(bytes[j]) < 0x30 || uchar(bytes[j]) > 0x7e)
+        return -1;
+    return j + 1;
 }
 
-// The offset after the escape sequences that start at `from` (not past
-// `to`), so that a cut keeps the designations before a character.
-qsizetype pastEscapes(const QByteArray& bytes, qsizetype from, qsizetype to) {
-    while (from < to && bytes[from] == '\x1b') {
-        qsizetype j = from + 1;
-        while (j < to && uchar(bytes[j]) >= 0x20 && uchar(bytes[j]) <= 0x2f)
-            ++j;
-        if (j >= to || uchar(bytes[j]) < 0x30 || uchar(bytes[j]) > 0x7e)
-            break;
-        from = j + 1;
+// The G0 set an escape sequence designates (ISO-2022-JP): the sequence,
+// empty for ASCII; nothing for other sequences.
+std::optional<QByteArray> designation(const QByteArray& bytes, qsizetype at, qsizetype end) {
+    const QByteArrayView middle(bytes.constData() + at + 1, end - at - 2);
+    if (middle != "(" && middle != "$" && middle != "$(")
+        return std::nullopt;
+    const QByteArray sequence = bytes.mid(at, end - at);
+    return sequence == "\x1b(B" ? QByteArray() : sequence;
+}
+
+// The designations in force along the bytes, read forward once: each call
+// asks at an offset no smaller than the one before.
+class Designations {
+public:
+    Designations(const QByteArray& bytes, qint64& scanned) : m_bytes(bytes), m_scanned(scanned) {}
+
+    // The set in force at `to` (made by escapes that end at or before it).
+    const QByteArray& at(qsizetype to) {
+        while (m_at < to) {
+            const void* found = std::memchr(m_bytes.constData() + m_at, '\x1b', size_t(to - m_at));
+            if (!found) {
+                m_scanned += to - m_at;
+                m_at = to;
+                break;
+            }
+            const qsizetype esc = static_cast<const char*>(found) - m_bytes.constData();
+            const qsizetype end = escapeEnd(m_bytes, esc);
+            if (end < 0 || end > to) {
+                m_scanned += esc + 1 - m_at;
+                m_at = end < 0 ? esc + 1 : esc;
+                if (end > to)
+                    break;
+                continue;
+            }
+            if (auto set = designation(m_bytes, esc, end))
+                m_state = *set;
+            m_scanned += end - m_at;
+            m_at = end;
+        }
+        return m_state;
     }
-    return from;
+
+private:
+    const QByteArray& m_bytes;
+    qint64& m_scanned;
+    qsizetype m_at = 0;
+    QByteArray m_state;
+};
+
+// The start of the escape sequences that end right at `at` (not before
+// `floor`): a cut there drops the designations of the character at `at`
+// with it, so no sequence is written right before another.
+qsizetype escapesStart(const QByteArray& bytes, qsizetype at, qsizetype floor) {
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (qsizetype e = at - 1; e >= qMax(floor, at - 6); --e)
+            if (bytes[e] == '\x1b') {
+                if (escapeEnd(bytes, e) == at) {
+                    at = e;
+                    moved = true;
+                }
+                break;
+            }
+    }
+    return at;
+}
+
+// The set in force at the end of some bytes (ISO-2022-JP).
+QByteArray designationAtEnd(const QByteArray& bytes, qint64& scanned) {
+    return Designations(bytes, scanned).at(bytes.size());
 }
 
 PageEncoded wholeText(const PageCharSet& set, const QString& newText) {
@@ -151,7 +208,7 @@ PageEncoded wholeText(const PageCharSet& set, const QString& newText) {
 constexpr qsizetype kRun = 12;
 
 std::pair<qsizetype, qsizetype> resync(QStringView oldText, qsizetype i, QStringView newText,
-                                       qsizetype j, qsizetype window) {
+                                       qsizetype j, qsizetype window, qint64& scanned) {
     const qsizetype oldLast = qMin(oldText.size() - kRun, i + window);
     const qsizetype newLast = qMin(newText.size() - kRun, j + window);
     if (oldLast < i || newLast < j)
@@ -169,6 +226,7 @@ std::pair<qsizetype, qsizetype> resync(QStringView oldText, qsizetype i, QString
     std::unordered_map<quint64, qsizetype> runs;  // hash -> first position in newText
     runs.reserve(size_t(newLast - j + 1));
     quint64 h = hashAt(newText, j);
+    scanned += newLast - j + 1 + kRun;
     for (qsizetype at = j;; ++at) {
         runs.emplace(h, at);
         if (at == newLast)
@@ -176,7 +234,9 @@ std::pair<qsizetype, qsizetype> resync(QStringView oldText, qsizetype i, QString
         h = (h - newText[at].unicode() * top) * base + newText[at + kRun].unicode();
     }
     h = hashAt(oldText, i);
+    scanned += kRun;
     for (qsizetype at = i;; ++at) {
+        ++scanned;
         const auto found = runs.find(h);
         if (found != runs.end() &&
             oldText.mid(at, kRun) == newText.mid(found->second, kRun))
@@ -207,24 +267,32 @@ std::pair<qsizetype, qsizetype> commonEnds(const QString& oldText, const QString
 namespace PageSplice {
 
 QList<Range> changedRanges(const QString& oldText, const QString& newText) {
+    qint64 scanned = 0;
+    const auto report = qScopeGuard([&] {
+        if (Scanned)
+            Scanned(scanned);
+    });
     const auto [p, s] = commonEnds(oldText, newText);
+    scanned += p + s;
     const QStringView oldPart = QStringView(oldText).left(oldText.size() - s);
     const QStringView newPart = QStringView(newText).left(newText.size() - s);
     QList<Range> ranges;
     qsizetype i = p;
     qsizetype j = p;
     while (i < oldPart.size() || j < newPart.size()) {
+        const qsizetype walked = i;
         while (i < oldPart.size() && j < newPart.size() && oldPart[i] == newPart[j]) {
             ++i;
             ++j;
         }
+        scanned += i - walked;
         if (i >= oldPart.size() && j >= newPart.size())
             break;
         // Small windows first: most changes are short.
         std::pair<qsizetype, qsizetype> next{-1, -1};
         if (i < oldPart.size() && j < newPart.size())
             for (const qsizetype window : {64, 1024, 16384})
-                if ((next = resync(oldPart, i, newPart, j, window)).first >= 0)
+                if ((next = resync(oldPart, i, newPart, j, window, scanned)).first >= 0)
                     break;
         if (next.first < 0) {
             ranges.append({i, oldPart.size() - i, newPart.mid(j).toString()});
@@ -251,15 +319,19 @@ QString applied(const QString& oldText, const QList<Range>& ranges) {
 
 PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
                           const QString& oldText, const QList<Range>& ranges) {
+    qint64 scanned = 0;
+    const auto report = qScopeGuard([&] {
+        if (Scanned)
+            Scanned(scanned);
+    });
+    if (!set.confirmed)
+        return PageCharSets::encode(set, oldText);  // refused
     const QString newText = applied(oldText, ranges);
     Converter cnv = openConverter(set.icuName);
     if (!cnv)
         return wholeText(set, newText);
-    const Kind kind = kindOf(cnv.get());
-    if (kind == Kind::WholeText ||
-        (kind == Kind::Iso2022Jp && original.contains("\x1b.")))  // G2 sets: not tracked
-        return wholeText(set, newText);
     std::optional<Decoded> decoded = decodeWithOffsets(cnv.get(), original);
+    scanned += original.size();
     if (!decoded)
         return wholeText(set, newText);
     qsizetype first = 0;  // the first unit of the text (after a mark)
@@ -271,6 +343,16 @@ PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
     const QStringView old = QStringView(decoded->text).mid(first);
     if (old != oldText)
         return wholeText(set, newText);
+    if (newText == oldText) {
+        PageEncoded same{true, original};
+        same.unchanged = true;
+        return same;
+    }
+    const Kind kind = kindOf(cnv.get());
+    if (kind == Kind::WholeText ||
+        (kind == Kind::Iso2022Jp && original.contains("\x1b.")))  // G2 sets: not tracked
+        return wholeText(set, newText);
+    const bool jp = kind == Kind::Iso2022Jp;
     const qsizetype n = old.size();
     auto byteAt = [&](qsizetype i) { return decoded->starts[size_t(first + i)]; };
     // Whether the bytes can be cut before unit i: a character starts there.
@@ -279,8 +361,29 @@ PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
                (byteAt(i) != byteAt(i - 1) && !old[i].isLowSurrogate());
     };
 
+    // ISO-2022-JP: the set in force at the end of the output, and a
+    // designation written only right before bytes that need it, so that
+    // no escape sequence follows another (which the set forbids).
+    Designations designations(original, scanned);
+    QByteArray outState;
     QByteArray out;
     out.reserve(original.size() + 64);
+    auto switchTo = [&](const QByteArray& state) {
+        if (state == outState)
+            return;
+        out += state.isEmpty() ? QByteArray("\x1b(B") : state;
+        outState = state;
+    };
+    auto keep = [&](qsizetype from, qsizetype to) {
+        if (from >= to)
+            return;
+        if (jp && original[from] != '\x1b')
+            switchTo(designations.at(from));
+        out.append(original.constData() + from, to - from);
+        if (jp)
+            outState = designations.at(to);
+    };
+
     qsizetype kept = 0;      // bytes of the original copied so far
     qsizetype keptUnit = 0;  // units of the old text they hold
     qsizetype shift = 0;     // new-text units minus old-text units so far
@@ -302,50 +405,50 @@ PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
                                     old.mid(range.start + range.length,
                                             b - range.start - range.length).toString();
         qsizetype from = byteAt(a);
-        const qsizetype to = b >= n ? original.size() : byteAt(b);
-        if (kind == Kind::Iso2022Jp)
-            from = pastEscapes(original, from, to);
-        const CharSetText piece = QPGlobals::EncodeIcuText(set.icuName, replacement, false);
-        if (!piece.ok) {
-            const qsizetype at = a + shift + qMax<qsizetype>(0, piece.badOffset);
-            return {false, {}, PageCharSets::lineAt(newText, at)};
+        qsizetype to = b >= n ? original.size() : byteAt(b);
+        if (jp) {
+            // The designations right before a character go with it: the
+            // cut starts before them, and the kept bytes after it start
+            // with their own.
+            from = escapesStart(original, from, kept);
+            if (b < n)
+                to = escapesStart(original, to, from);
         }
-        out.append(original.constData() + kept, from - kept);
-        if (kind == Kind::Iso2022Jp) {
-            // A piece is encoded from ASCII and ends in ASCII. Where the
-            // original is in another set at a cut, the piece is switched to
-            // ASCII first, and the set the following bytes are in is named
-            // again after it, so the bytes around keep their meaning.
-            const QByteArray before = designationBefore(original, from);
-            const QByteArray after = to >= original.size() ? QByteArray()
-                                                            : designationBefore(original, to);
-            QByteArray bytes = piece.bytes;
-            QByteArray state = before;
-            if (!bytes.isEmpty()) {
-                if (!before.isEmpty() && !bytes.startsWith('\x1b'))
-                    out += "\x1b(B";
-                if (!after.isEmpty() && bytes.endsWith("\x1b(B"))
-                    bytes.chop(3);  // the set named below follows at once
-                state = designationBefore(bytes, bytes.size());
+        const CharSetText piece = QPGlobals::EncodeIcuText(set.icuName, replacement, false);
+        if (!piece.ok)
+            return PageCharSets::unencodableAt(newText,
+                                               a + shift + qMax<qsizetype>(0, piece.badOffset));
+        keep(kept, from);
+        if (!piece.bytes.isEmpty()) {
+            if (jp) {
+                // A piece is encoded from ASCII and goes back to it at its end.
+                QByteArray bytes = piece.bytes;
+                if (bytes[0] != '\x1b')
+                    switchTo({});
+                if (bytes.endsWith("\x1b(B"))
+                    bytes.chop(3);
                 out += bytes;
+                outState = designationAtEnd(bytes, scanned);
+            } else {
+                out += piece.bytes;
             }
-            if (state != after)
-                out += after.isEmpty() ? QByteArray("\x1b(B") : after;
-        } else {
-            out += piece.bytes;
         }
         kept = to;
         keptUnit = b;
         shift += replacement.size() - (b - a);
     }
-    out.append(original.constData() + kept, original.size() - kept);
+    if (kept < original.size())
+        keep(kept, original.size());
+    else if (jp)
+        switchTo({});  // the page ends in ASCII
     // The result must read as the new text; should a set map in a way the
     // cuts above do not foresee, the whole text is encoded instead.
-    const std::optional<QString> check =
-        QPGlobals::DecodeIcuText(set.icuName, out, set.byteOrderMark);
-    if (!check || *check != newText)
+    const std::optional<Decoded> check = decodeWithOffsets(cnv.get(), out);
+    scanned += out.size();
+    if (!check || (first == 1 && !check->text.startsWith(QChar(0xFEFF))) ||
+        QStringView(check->text).mid(first) != newText)
         return wholeText(set, newText);
-    return {true, out, 0};
+    return {true, out};
 }
 
 PageEncoded splice(const QByteArray& original, const PageCharSet& set, const QString& oldText,

@@ -5,13 +5,17 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // Rewrites a page by changing only the bytes of what changed: the original
 // bytes are kept everywhere else, so codes the author chose (duplicate
 // codes of a set, escape sequences, a mark) survive an edit elsewhere.
 // When the original bytes do not read as the old text in the set, the whole
 // new text is encoded instead. Characters the set cannot hold are reported
-// (ok false, badLine on the new text), never dropped.
+// (ok false, where on the new text), never dropped. Flaws in the original
+// (read as U+FFFD) keep their bytes unless an edit covers them. When the
+// text did not change, the original bytes come back marked unchanged, so a
+// set that cannot be cut is encoded whole only for a real edit.
 namespace PageSplice {
 
 // A replacement of `length` UTF-16 units at `start` of the old text.
@@ -39,5 +43,9 @@ QList<Range> changedRanges(const QString& oldText, const QString& newText);
 
 // The old text with the ranges applied.
 QString applied(const QString& oldText, const QList<Range>& ranges);
+
+// Test seam: told, once per call of changedRanges or replaceRanges, how many
+// text units and bytes the call looked at.
+inline std::function<void(qint64)> Scanned;
 
 }  // namespace PageSplice

@@ -98,6 +98,7 @@ QFileDialog* QtPrompts::buildFileDialog(const FileDialog& dialog, FileKind kind)
         box->setAcceptMode(QFileDialog::AcceptSave);
         if (!dialog.suggestedName.isEmpty())
             box->selectFile(dialog.suggestedName);
+        box->setOption(QFileDialog::DontConfirmOverwrite, !dialog.confirmOverwrite);
         break;
     case FileKind::Folder:
         box->setFileMode(QFileDialog::Directory);

@@ -41,6 +41,9 @@ public:
         QString filter;         // Qt name filter, e.g. "Quillpath Project (*.qpj)"
         QString prompt;         // line telling what to choose; empty means none
         QString acceptLabel;    // caption of the accept button; empty means the default
+        // Save dialogs: whether the dialog asks before an existing file is
+        // chosen; false where the caller checks the name first and asks itself.
+        bool confirmOverwrite = true;
     };
 
     virtual ~Prompts() = default;

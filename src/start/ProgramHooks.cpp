@@ -157,7 +157,8 @@ void connectProgramHooks() {
                                 owner ? owner->pjdir() : QString());
     };
     ProjectWinHooks::OpenCodeWindow = [](const QString& file, const XmlRef& toc, const QString& source) {
-        if (!CodeWin::open(file, toc, source))
+        bool declined = false;
+        if (!CodeWin::open(file, toc, source, &declined) && !declined)
             QPGlobals::AlertWarning(QStringLiteral("The selected file cannot be opened."),
                                     QStringLiteral("The file is either missing, invalid or corrupt. "
                                                    "Check to make sure the file is a valid file type "

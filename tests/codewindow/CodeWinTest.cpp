@@ -10,6 +10,7 @@
 #include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
 #include "core/PageSetupText.h"
+#include "core/TextEncoding.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
 #include "editor/control/CodeEditField.h"
@@ -402,7 +403,8 @@ TEST_F(CodeWinTest, ChoosingASetFromTheBar) {
     EXPECT_EQ(prompts.alerts()[0].message,
               "The page holds characters that the character set ISO-8859-1 cannot store.");
     EXPECT_EQ(prompts.alerts()[0].explanation,
-              "The first one is on line 5. Choose another character set or change those characters.");
+              "The first one is U+20AC EURO SIGN, line 5, column 1. Choose another character set "
+              "or change those characters.");
     EXPECT_EQ(w->charsetstr, "UTF-8");
     EXPECT_EQ(w->DocField->Text(), before);
 
@@ -464,7 +466,8 @@ TEST_F(CodeWinTest, TheCannotStoreAlertCountsLinesAsShown) {
     charSetItem(w, "ISO-8859-1")->trigger();
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].explanation,
-              "The first one is on line 3. Choose another character set or change those characters.");
+              "The first one is U+20AC EURO SIGN, line 3, column 7. Choose another character set "
+              "or change those characters.");
     EXPECT_EQ(w->DocField->Text(), before);
     EXPECT_EQ(w->charsetstr, "---");
 }
@@ -884,6 +887,97 @@ TEST_F(CodeWinTest, SaveAsksBeforeReplacingAFileChangedOnDisk) {
     prompts.answer(2);
     EXPECT_FALSE(w->SaveCodeFile());
     EXPECT_EQ(prompts.alerts().size(), 4u);
+
+    // Changed in place to the same size, its modification time put back:
+    // the change time still tells.
+    prompts.answer(1);
+    ASSERT_TRUE(w->SaveCodeFile());
+    const QByteArray saved = testfiles::read(path("c.html"));
+    ASSERT_EQ(::stat(QFile::encodeName(path("c.html")).constData(), &st), 0);
+    const struct timespec kept[2] = {st.st_atim, st.st_mtim};
+    {
+        QFile f(path("c.html"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(QByteArray(saved).replace("mine", "MINE")), saved.size());
+    }
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path("c.html")).constData(), kept, 0), 0);
+    w->DocField->Insert(0, "v");
+    prompts.answer(2);
+    EXPECT_FALSE(w->SaveCodeFile());
+    EXPECT_EQ(prompts.alerts().size(), 6u);
+    EXPECT_EQ(testfiles::read(path("c.html")), QByteArray(saved).replace("mine", "MINE"));
+}
+
+// A save that changes no text leaves the file alone: no write, even in a
+// set whose text is otherwise encoded whole.
+TEST_F(CodeWinTest, AnUnchangedSaveWritesNothing) {
+    ScriptedPrompts prompts;
+    std::vector<handmade::Page> pages = handmade::uncutPages();
+    pages.insert(pages.end(), handmade::pages().begin(), handmade::pages().end());
+    for (const handmade::Page& page : pages) {
+        const QString name = QString::fromLatin1(page.name) + ".htm";
+        CodeWin* w = openPage(name, page.bytes);
+        ASSERT_NE(w, nullptr) << page.name;
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path(name)).constData(), &before), 0);
+        ASSERT_TRUE(w->SaveCodeFile()) << page.name;
+        // Typed and taken back.
+        w->DocField->Insert(0, "x");
+        w->DocField->Remove(0, 1, false);
+        ASSERT_TRUE(w->SaveCodeFile()) << page.name;
+        EXPECT_FALSE(w->needsavecode);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path(name)).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << page.name;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << page.name;
+        EXPECT_EQ(testfiles::read(path(name)), page.bytes) << page.name;
+        // A real edit is written.
+        w->DocField->Insert(0, " ");
+        ASSERT_TRUE(w->SaveCodeFile()) << page.name;
+        EXPECT_EQ(PageCharSets::read(testfiles::read(path(name))).text, w->DocField->Text());
+    }
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
+// A page with NUL bytes in no 16- or 32-bit form opens in a set of bytes
+// only when the user says so; a 16-bit page with a flaw after its mark
+// opens as 16-bit and keeps the flaw through a save.
+TEST_F(CodeWinTest, PagesWithNulBytesOpenOnlyWhenTheUserAgrees) {
+    ScriptedPrompts prompts;
+    const QByteArray binary("<p>a\0b\x01\xE9</p>\n", 13);
+    ASSERT_TRUE(testfiles::write(path("n.html"), binary));
+    bool declined = false;
+    prompts.answer(2);
+    EXPECT_EQ(CodeWin::open(path("n.html"), XmlRef(), dir.path(), &declined), nullptr);
+    EXPECT_TRUE(declined);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message,
+              "The page \"n.html\" holds NUL bytes and does not read as UTF-16 or UTF-32.");
+    EXPECT_EQ(prompts.alerts()[0].action, "Open");
+    EXPECT_TRUE(CodeWin::openWindows().isEmpty());
+
+    prompts.answer(1);
+    CodeWin* w = CodeWin::open(path("n.html"), XmlRef(), dir.path(), &declined);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(declined);
+    EXPECT_EQ(w->charsetstr, "windows-1252");
+    w->DocField->Insert(3, "x");
+    ASSERT_TRUE(w->SaveCodeFile());
+    EXPECT_EQ(testfiles::read(path("n.html")), QByteArray(binary).insert(3, 'x'));
+
+    const QByteArray lone("\x00\xDC", 2);
+    const QByteArray wide = QPGlobals::EncodeIcuText("UTF-16LE", "<p>a", true).bytes + lone +
+                            QPGlobals::EncodeIcuText("UTF-16LE", "b</p>\n").bytes + "\n";
+    CodeWin* u = openPage("u.html", wide);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->charsetstr, "UTF-16");
+    EXPECT_EQ(prompts.alerts().size(), 2u) << prompts.headlines().join('|').toStdString();
+    u->DocField->Insert(0, "<!-- -->");
+    ASSERT_TRUE(u->SaveCodeFile());
+    EXPECT_EQ(testfiles::read(path("u.html")),
+              QPGlobals::EncodeIcuText("UTF-16LE", "<!-- --><p>a", true).bytes + lone +
+                  QPGlobals::EncodeIcuText("UTF-16LE", "b</p>\n").bytes + "\n");
+    EXPECT_TRUE(prompts.allAnswered());
 }
 
 // Save As onto a file another code window shows is refused, naming it.
@@ -896,15 +990,29 @@ TEST_F(CodeWinTest, SaveAsOntoAFileOpenInAnotherWindowIsRefused) {
     a->DocField->Insert(0, "x");
     prompts.answer(path("b.html")).answer(1);
     EXPECT_FALSE(a->SaveAsCFile());
+    // The dialog does not ask whether to replace the file: the refusal comes first, alone.
+    ASSERT_EQ(prompts.asked().size(), 2u);
+    EXPECT_FALSE(prompts.asked()[0].dialog.confirmOverwrite);
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].message, "The file is open in another code window: b.html.");
     EXPECT_EQ(testfiles::read(path("b.html")), "bbb");
     EXPECT_EQ(a->docfile, path("a.html"));
     EXPECT_TRUE(a->needsavecode);
+    // Any other existing file: asked, and left alone when the answer is Cancel.
+    ASSERT_TRUE(testfiles::write(path("c.html"), "ccc"));
+    prompts.answer(path("c.html")).answer(2);
+    EXPECT_FALSE(a->SaveAsCFile());
+    ASSERT_EQ(prompts.alerts().size(), 2u);
+    EXPECT_EQ(prompts.alerts()[1].message, "\"c.html\" already exists. Do you want to replace it?");
+    EXPECT_EQ(prompts.alerts()[1].action, "Replace");
+    EXPECT_EQ(testfiles::read(path("c.html")), "ccc");
+    EXPECT_EQ(a->docfile, path("a.html"));
     // Its own file is no other window's.
-    prompts.answer(path("a.html"));
+    prompts.answer(path("a.html")).answer(1);
     EXPECT_TRUE(a->SaveAsCFile());
+    EXPECT_EQ(prompts.alerts().size(), 3u);
     EXPECT_EQ(testfiles::read(path("a.html")), "xaaa");
+    EXPECT_TRUE(prompts.allAnswered());
 }
 
 // A failed write says why, as the other saves do; nothing is lost.

@@ -1,4 +1,5 @@
 #include "core/PageCharSet.h"
+#include "core/PageSplice.h"
 #include "core/TextEncoding.h"
 
 #include <gtest/gtest.h>
@@ -122,22 +123,46 @@ TEST(PageCharSetTest, Utf16WithAndWithoutMarkKeepsItsOrder) {
     }
 }
 
-TEST(PageCharSetTest, TagSearchEdgeCases) {
-    // content before http-equiv is not found; no "charset="; an XHTML page with the HTML ending.
-    EXPECT_EQ(PageCharSets::tagName(
-                  "<meta content=\"text/html; charset=Shift_JIS\" http-equiv=\"Content-Type\">"),
-              "");
-    EXPECT_EQ(PageCharSets::tagName("<meta http-equiv=\"Content-Type\" content=\"text/html\">"),
-              "");
-    EXPECT_EQ(PageCharSets::tagName("<html xmlns=\"x\"><meta http-equiv=\"Content-Type\" "
-                                    "content=\"text/html; charset=Big5\">"),
-              "");
-    EXPECT_EQ(PageCharSets::tagName("<html xmlns=\"x\"><meta http-equiv=\"Content-Type\" "
-                                    "content=\"text/html; charset=Big5\" />"),
-              "Big5");
-    EXPECT_EQ(PageCharSets::tagName("<meta http-equiv=\"content-type\" "
-                                    "content=\"text/html;charset=EUC-JP\">"),
-              "EUC-JP");
+// The tag as browsers find it in the first 1,024 bytes: every attribute
+// form, outside comments and other tags.
+TEST(PageCharSetTest, TheTagIsFoundAsBrowsersFindIt) {
+    const QByteArray pad(1100, ' ');
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* name;
+    } cases[] = {
+        {"charset attribute", "<meta charset=\"KOI8-R\">", "KOI8-R"},
+        {"unquoted, capitals", "<META CHARSET=windows-1251>", "windows-1251"},
+        {"single quotes, blanks", "<meta  charset = ' Shift_JIS ' />", "Shift_JIS"},
+        {"content before http-equiv",
+         "<meta content=\"text/html; charset=Shift_JIS\" http-equiv=\"Content-Type\">", "Shift_JIS"},
+        {"unquoted pair", "<meta http-equiv=content-type content='text/html;charset=EUC-JP'>",
+         "EUC-JP"},
+        {"quoted charset in content",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset='Big5'\">", "Big5"},
+        {"XHTML page, HTML ending",
+         "<html xmlns=\"x\"><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Big5\">",
+         "Big5"},
+        {"content without http-equiv", "<meta content=\"text/html; charset=Big5\">", ""},
+        {"http-equiv of another kind",
+         "<meta http-equiv=\"refresh\" content=\"0; charset=Big5\">", ""},
+        {"no charset in content", "<meta http-equiv=\"Content-Type\" content=\"text/html\">", ""},
+        {"in a comment", "<!-- <meta charset=\"KOI8-R\"> --><meta charset=\"Big5\">", "Big5"},
+        {"short comment", "<!--><meta charset=\"KOI8-R\">", "KOI8-R"},
+        {"in another tag's attribute",
+         "<div title='<meta charset=KOI8-R>'></div><meta charset=Big5>", "Big5"},
+        {"in a processing instruction", "<?x <meta charset=KOI8-R> ?><meta charset=Big5>", "Big5"},
+        {"first attribute counts", "<meta charset=Big5 charset=KOI8-R>", "Big5"},
+        {"unknown name, then a known one",
+         "<meta charset=\"no-such-set\"><meta charset=\"EUC-JP\">", "EUC-JP"},
+        {"16-bit name in 8-bit bytes", "<meta charset=\"UTF-16LE\">", "UTF-8"},
+        {"<metadata> is not meta", "<metadata charset=KOI8-R><meta charset=Big5>", "Big5"},
+        {"past 1,024 bytes", "<p>" + pad + "<meta charset=\"KOI8-R\">", ""},
+        {"cut at 1,024 bytes", QByteArray(1010, ' ') + "<meta charset=\"KOI8-R\">", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageCharSets::tagName(c.bytes), QString::fromLatin1(c.name)) << c.what;
 }
 
 TEST(PageCharSetTest, RewritingTheTag) {
@@ -167,17 +192,29 @@ TEST(PageCharSetTest, RewritingTheTag) {
     EXPECT_EQ(PageCharSets::rewriteTag(longPage, "UTF-8").count("charset="), 2);
 }
 
-TEST(PageCharSetTest, UnencodableCharactersAreReportedWithTheirLine) {
+TEST(PageCharSetTest, UnencodableCharactersAreReportedByNameLineAndColumn) {
     const PageEncoded bad = PageCharSets::encode(PageCharSets::chosen("ISO-8859-1"),
-                                                 line("one\r\ntwo\rthree\nfour \xE6\x97\xA5"));
+                                                 line("one\r\ntwo\rthree\nf\xF0\x9F\x98\x80ur \xE6\x97\xA5"));
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.badLine, 4);
+    EXPECT_EQ(bad.badColumn, 2);
     EXPECT_TRUE(bad.bytes.isEmpty());
     EXPECT_EQ(PageCharSets::unencodableMessage("Big5"),
               "The page holds characters that the character set Big5 cannot store.");
-    EXPECT_EQ(PageCharSets::unencodableExplanation(4),
-              "The first one is on line 4. Choose another character set or change those "
-              "characters.");
+    EXPECT_EQ(PageCharSets::unencodableExplanation(bad),
+              "The first one is U+1F600 GRINNING FACE, line 4, column 2. Choose another "
+              "character set or change those characters.");
+    // An invisible one, after a character of two units on its line.
+    const PageEncoded space = PageCharSets::encode(
+        PageCharSets::chosen("Windows-1252"), line("a\nb\n<p>\xF0\x9F\x98\x80 ok\xC3\xA9 x\xE2\x80\x8By</p>"));
+    EXPECT_EQ(PageCharSets::unencodableExplanation(space),
+              "The first one is U+1F600 GRINNING FACE, line 3, column 4. Choose another "
+              "character set or change those characters.");
+    const PageEncoded zwsp = PageCharSets::encode(
+        PageCharSets::chosen("Windows-1252"), line("a\nb\n<p>\xC3\xA9\xC3\xA9 ok x\xE2\x80\x8By</p>"));
+    EXPECT_EQ(PageCharSets::unencodableExplanation(zwsp),
+              "The first one is U+200B ZERO WIDTH SPACE, line 3, column 11. Choose another "
+              "character set or change those characters.");
     EXPECT_EQ(PageCharSets::chosen("nonsense"), (PageCharSet{"---", "UTF-8", false}));
     EXPECT_EQ(PageCharSets::menuNames().size(), 9);
 }
@@ -248,5 +285,83 @@ TEST(PageCharSetTest, UntaggedPagesAreReadInTheSetAUserExpects) {
         else
             EXPECT_EQ(read.text.size(), c.bytes.size()) << c.what;  // one character a byte
         EXPECT_EQ(PageCharSets::encode(read.set, read.text).bytes, c.bytes) << c.what;
+    }
+}
+
+// Pages as browsers read them: a mark decides, flaws after it read as
+// U+FFFD; the tag in any form; ISO-2022 by its escapes; 16- and 32-bit
+// forms without a mark, CJK text included; a page with NUL bytes in no
+// such form is read in a set of bytes only once the user agrees.
+TEST(PageCharSetTest, PagesAreReadAsBrowsersReadThem) {
+    const QString cjk = line("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87"
+                             "\xE7\xAB\xA0\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82");
+    const QString mostlyCjk = "<html><body>" + cjk.repeated(40) + "</body></html>";
+    const QString cjkLines = ("<p>" + cjk + "</p>\n").repeated(200);
+    const QString russian = line("\xD0\x9E\xD0\xB1\xD0\xB7\xD0\xBE\xD1\x80");
+    auto in = [](const char* set, const QString& text, bool mark = false) {
+        return QPGlobals::EncodeIcuText(QString::fromLatin1(set), text, mark).bytes;
+    };
+    const QString fffd(QChar(0xFFFD));
+    const QString jpPage = "<p>" + cjk + "</p>\n";
+    const QString krText = line("<p>\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4</p>\n");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* icu;   // the set it is read in
+        QString text;      // the text read
+        bool mark = false;
+        bool confirmed = true;
+    };
+    const Case cases[] = {
+        {"mostly CJK UTF-16LE, no mark", in("UTF-16LE", mostlyCjk), "UTF-16LE", mostlyCjk},
+        {"mostly CJK UTF-16BE, no mark", in("UTF-16BE", mostlyCjk), "UTF-16BE", mostlyCjk},
+        {"CJK lines UTF-16LE, no mark", in("UTF-16LE", cjkLines), "UTF-16LE", cjkLines},
+        {"CJK UTF-32LE, no mark", in("UTF-32LE", mostlyCjk), "UTF-32LE", mostlyCjk},
+        {"CJK UTF-32BE, no mark", in("UTF-32BE", cjkLines), "UTF-32BE", cjkLines},
+        {"UTF-16LE mark, one byte appended", in("UTF-16LE", jpPage, true) + "\n", "UTF-16LE",
+         jpPage + fffd, true},
+        {"UTF-16BE mark, a lone surrogate",
+         in("UTF-16BE", "<p>", true) + QByteArray("\xD8\x01", 2) + in("UTF-16BE", cjk + "</p>"),
+         "UTF-16BE", "<p>" + fffd + cjk + "</p>", true},
+        {"UTF-8 mark, a stray byte", "\xEF\xBB\xBF<p>caf\xE9 " + cjk.toUtf8() + "</p>", "UTF-8",
+         "<p>caf" + fffd + " " + cjk + "</p>", true},
+        {"UTF-16LE text after a UTF-32LE mark's bytes",
+         QByteArray("\xFF\xFE\0\0", 4) + in("UTF-16LE", "<p>" + cjk + "</p>"), "UTF-16LE",
+         QString(QChar(0)) + "<p>" + cjk + "</p>", true},
+        {"short KOI8-R, charset attribute",
+         "<meta charset=\"koi8-r\"><p>" + in("KOI8-R", russian) + "</p>", "koi8-r",
+         "<meta charset=\"koi8-r\"><p>" + russian + "</p>"},
+        {"short windows-1251, content first",
+         "<meta content='text/html; charset=windows-1251' http-equiv=Content-Type>" +
+             in("windows-1251", russian),
+         "windows-1251",
+         "<meta content='text/html; charset=windows-1251' http-equiv=Content-Type>" + russian},
+        {"short Shift_JIS, unquoted", "<META CHARSET=shift_jis>" + in("Shift_JIS", cjk), "Shift_JIS",
+         "<META CHARSET=shift_jis>" + cjk},
+        {"untagged ISO-2022-JP", in("ISO-2022-JP", jpPage), "ISO-2022-JP", jpPage},
+        {"untagged ISO-2022-KR", in("ISO-2022-KR", krText), "ISO-2022-KR", krText},
+        {"NUL bytes in no 16- or 32-bit form", QByteArray("<p>a\0b\x01\xE9</p>", 12),
+         "windows-1252", line("<p>a") + QChar(0) + line("b\x01\xC3\xA9</p>"), false, false},
+        {"UTF-16LE with a flaw and no mark",
+         in("UTF-16LE", jpPage) + QByteArray("\x00\xDC", 2) + in("UTF-16LE", jpPage), "windows-1252",
+         {}, false, false},
+    };
+    for (const Case& c : cases) {
+        const PageRead read = PageCharSets::read(c.bytes);
+        EXPECT_EQ(read.set.icuName, QString::fromLatin1(c.icu)) << c.what;
+        EXPECT_EQ(read.set.byteOrderMark, c.mark) << c.what;
+        EXPECT_EQ(read.set.confirmed, c.confirmed) << c.what;
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(read.text, c.text) << c.what;
+        }
+        // Saved unchanged, it stays as it was; an unconfirmed one is never written.
+        const PageEncoded same = PageSplice::splice(c.bytes, read.set, read.text, read.text);
+        EXPECT_EQ(same.ok, c.confirmed) << c.what;
+        if (c.confirmed) {
+            EXPECT_EQ(same.bytes, c.bytes) << c.what;
+        } else {
+            EXPECT_TRUE(same.unconfirmed && PageCharSets::encode(read.set, read.text).unconfirmed)
+                << c.what;
+        }
     }
 }

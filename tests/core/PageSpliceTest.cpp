@@ -1,9 +1,7 @@
 #include "core/PageSplice.h"
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
-#include "support/SpeedBound.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +16,15 @@ QString decoded(const PageCharSet& set, const QByteArray& bytes) {
 }
 
 using handmade::Page;
+
+// The units and bytes the splice looked at while it lives.
+struct ScanCount {
+    ScanCount() {
+        PageSplice::Scanned = [this](qint64 n) { scanned += n; };
+    }
+    ~ScanCount() { PageSplice::Scanned = nullptr; }
+    qint64 scanned = 0;
+};
 
 }  // namespace
 
@@ -166,10 +173,10 @@ TEST(PageSplice, ChangedRangesFindEachChangeAlone) {
         page += QStringLiteral("<tr><td><a href=\"intro.htm\">Row %1</a></td></tr>\n").arg(i);
     QString changed = page;
     changed.replace(QStringLiteral("intro.htm"), QStringLiteral("guide/start.htm"));
-    QElapsedTimer timer;
-    timer.start();
+    const ScanCount count;
     const QList<PageSplice::Range> ranges = PageSplice::changedRanges(page, changed);
-    EXPECT_LT(timer.elapsed(), speedBoundMs(5000));
+    // Each change is found from close by: the texts are looked at a few times, not once a change.
+    EXPECT_LE(count.scanned, 8 * (page.size() + changed.size()));
     EXPECT_EQ(ranges.size(), 20000);
     EXPECT_EQ(PageSplice::applied(page, ranges), changed);
     for (const PageSplice::Range& r : ranges)
@@ -190,4 +197,114 @@ TEST(PageSplice, ChangedRangesFindEachChangeAlone) {
     for (const auto& [from, to] : cases)
         EXPECT_EQ(PageSplice::applied(from, PageSplice::changedRanges(from, to)), to)
             << from.toStdString();
+}
+
+// Many changes in a long ISO-2022-JP page: the sets in force are read in
+// one pass over the bytes, not again from the start for each change.
+TEST(PageSplice, ManyChangesInAShiftedPageReadItsBytesOnce) {
+    const PageCharSet set = setOf("ISO-2022-JP");
+    QByteArray bytes;
+    for (int i = 0; i < 4000; ++i)
+        bytes += "<a href=\"intro.htm\">\x1b$B\x46\x7C\x4B\x5C\x1b(J~\x1b(B</a>\n";
+    const QString oldText = decoded(set, bytes);
+    QString newText = oldText;
+    newText.replace(QStringLiteral("intro"), QStringLiteral("start"));
+    const ScanCount count;
+    const QList<PageSplice::Range> ranges = PageSplice::changedRanges(oldText, newText);
+    ASSERT_EQ(ranges.size(), 4000);
+    const qint64 rangesScanned = count.scanned;
+    const PageEncoded out = PageSplice::replaceRanges(bytes, set, oldText, ranges);
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.bytes, QByteArray(bytes).replace("intro", "start"));
+    EXPECT_LE(count.scanned - rangesScanned, 4 * bytes.size());
+}
+
+// A cut next to a designation: the escape goes with its character, so no
+// escape is written right before another (which the set forbids and which
+// made the whole page be encoded anew). Every single edit keeps the page's
+// own designations everywhere else.
+TEST(PageSplice, EditsNextToADesignationKeepThePageAsItWas) {
+    const Page& page = handmade::pages()[1];
+    ASSERT_EQ(QByteArray(page.name), "ISO-2022-JP");
+    const PageCharSet set = setOf(page.name);
+    const QString oldText = decoded(set, page.bytes);
+    const QString tail = QStringLiteral("</a>\n");
+    int edits = 0;
+    for (qsizetype i = oldText.indexOf(QStringLiteral("<p>")); i < oldText.size() - tail.size(); ++i) {
+        const QString kinds[] = {
+            QString(oldText).replace(i, 1, QString::fromUtf8("月")),
+            QString(oldText).insert(i, QStringLiteral("x")),
+            QString(oldText).insert(i, QString::fromUtf8("月")),
+            QString(oldText).remove(i, 1),
+        };
+        for (const QString& newText : kinds) {
+            const PageEncoded out = PageSplice::splice(page.bytes, set, oldText, newText);
+            ASSERT_TRUE(out.ok);
+            EXPECT_EQ(decoded(set, out.bytes), newText) << i;
+            // An encode of the whole page writes neither.
+            EXPECT_TRUE(out.bytes.contains("\x1b$@") && out.bytes.contains("\x1b(J"))
+                << i << ": " << out.bytes.toHex(' ').toStdString();
+            ++edits;
+        }
+    }
+    EXPECT_GT(edits, 100);
+    // Replacing the first kanji of a run: the bytes after it stay.
+    const qsizetype kanji = oldText.indexOf(QString::fromUtf8("日"));
+    const PageEncoded first = PageSplice::splice(
+        page.bytes, set, oldText, QString(oldText).replace(kanji, 1, QString::fromUtf8("月")));
+    ASSERT_TRUE(first.ok);
+    EXPECT_TRUE(first.bytes.contains("\x1b$B\x37\x6E\x1b$@\x4B\x5C\x1b(B</p>"))
+        << first.bytes.toHex(' ').toStdString();
+}
+
+// Sets the splice cannot cut: an unchanged page keeps its bytes (and says
+// so, for the caller not to write it); an edit encodes the whole text.
+TEST(PageSplice, UncutSetsAreEncodedWholeOnlyForARealEdit) {
+    // An encode of the whole text merges the two shifted runs.
+    ASSERT_NE(PageCharSets::encode(setOf("ISO-2022-KR"), decoded(setOf("ISO-2022-KR"),
+                                                                 handmade::uncutPages()[1].bytes)).bytes,
+              handmade::uncutPages()[1].bytes);
+    for (const Page& page : handmade::uncutPages()) {
+        const PageCharSet set = setOf(page.name);
+        const QString text = decoded(set, page.bytes);
+        ASSERT_NE(text, QStringLiteral("<not valid>")) << page.name;
+        const PageEncoded same = PageSplice::splice(page.bytes, set, text, text);
+        EXPECT_TRUE(same.ok && same.unchanged) << page.name;
+        EXPECT_EQ(same.bytes, page.bytes) << page.name;
+        // Replacing a word by itself changes nothing either.
+        const qsizetype at = text.indexOf(QStringLiteral("intro"));
+        const PageEncoded replaced =
+            PageSplice::replaceRanges(page.bytes, set, text, {{at, 5, QStringLiteral("intro")}});
+        EXPECT_TRUE(replaced.unchanged) << page.name;
+        EXPECT_EQ(replaced.bytes, page.bytes) << page.name;
+        const QString edited = QString(text).replace(QStringLiteral("intro"), QStringLiteral("start"));
+        const PageEncoded out = PageSplice::splice(page.bytes, set, text, edited);
+        ASSERT_TRUE(out.ok) << page.name;
+        EXPECT_FALSE(out.unchanged) << page.name;
+        EXPECT_EQ(decoded(set, out.bytes), edited) << page.name;
+    }
+}
+
+// A flaw after a mark (read as U+FFFD) keeps its bytes through an edit
+// elsewhere; an edit over it writes the new text there.
+TEST(PageSplice, FlawsAfterAMarkKeepTheirBytes) {
+    auto in = [](const char* set, const QString& text, bool mark = false) {
+        return QPGlobals::EncodeIcuText(QString::fromLatin1(set), text, mark).bytes;
+    };
+    const QByteArray lone("\x00\xDC", 2);
+    const QByteArray bytes = in("UTF-16LE", "<p>a", true) + lone + in("UTF-16LE", "b</p>\n") + "\n";
+    const PageRead read = PageCharSets::read(bytes);
+    ASSERT_EQ(read.set, (PageCharSet{"UTF-16", "UTF-16LE", true}));
+    const QString fffd(QChar(0xFFFD));
+    ASSERT_EQ(read.text, "<p>a" + fffd + "b</p>\n" + fffd);
+    QString edited = read.text;
+    edited.replace(QStringLiteral("<p>"), QStringLiteral("<div>"));
+    PageEncoded out = PageSplice::splice(bytes, read.set, read.text, edited);
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.bytes, in("UTF-16LE", "<div>a", true) + lone + in("UTF-16LE", "b</p>\n") + "\n");
+    edited = read.text;
+    edited.replace(4, 1, QStringLiteral("-"));
+    out = PageSplice::splice(bytes, read.set, read.text, edited);
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.bytes, in("UTF-16LE", "<p>a-b</p>\n", true) + "\n");
 }

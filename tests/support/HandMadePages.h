@@ -43,4 +43,16 @@ inline const std::vector<Page>& pages() {
     return all;
 }
 
+// Pages in stateful sets the splice does not cut, around a link to
+// "intro.htm".
+inline const std::vector<Page>& uncutPages() {
+    static const std::vector<Page> all = {
+        {"HZ-GB-2312", tagged("HZ-GB-2312", "<p>~{<:Ky~}</p>\n<a href=\"intro.htm\">x</a>\n")},
+        // Two runs of KS X 1001 between SO and SI where one would do.
+        {"ISO-2022-KR", "\x1b$)C" + tagged("ISO-2022-KR", "<p>\x0e\x47\x51\x0f\x0e\x31\x5B\x0f</p>\n"
+                                                         "<a href=\"intro.htm\">x</a>\n")},
+    };
+    return all;
+}
+
 }  // namespace handmade
