@@ -62,6 +62,9 @@ public:
     int Length() const { return buffer->Size() - GapLength(); }
     int GapLength() const { return gapEnd() - gapStart; }
     QString Stats() const;
+    // The units copied from one place of the storage to another (gap moves
+    // and resizes) since the buffer was made: what a run of edits cost.
+    qint64 MovedUnits() const { return movedUnits; }
 
 protected:
     void placeGap(int offset);
@@ -77,5 +80,8 @@ protected:
     double lastOpMicros = 0;
 
 private:
+    void resizeGap(int gap);
+
     int mgapEnd = 0;
+    qint64 movedUnits = 0;
 };
