@@ -146,6 +146,7 @@ QString GapBuffer::getText(int offset, int length) const {
     length = std::min(length, Length() - offset);
     if (length <= 0)
         return {};
+    readUnits += length;
     if (offset + length <= gapStart)
         return buffer->StringValue(offset, length);
     if (offset >= gapStart)

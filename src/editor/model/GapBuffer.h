@@ -65,6 +65,8 @@ public:
     // The units copied from one place of the storage to another (gap moves
     // and resizes) since the buffer was made: what a run of edits cost.
     qint64 MovedUnits() const { return movedUnits; }
+    // The units getText returned since the buffer was made.
+    qint64 ReadUnits() const { return readUnits; }
 
 protected:
     void placeGap(int offset);
@@ -84,4 +86,5 @@ private:
 
     int mgapEnd = 0;
     qint64 movedUnits = 0;
+    mutable qint64 readUnits = 0;
 };
