@@ -17,10 +17,6 @@ EditRun::~EditRun() {
         running = false;
 }
 
-bool EditRun::underWay() {
-    return running;
-}
-
 void EditRun::step(const std::function<void()>& progress) {
     if (!mStarted || sinceTurn.elapsed() < intervalMs)
         return;

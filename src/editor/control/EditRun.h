@@ -17,7 +17,6 @@ public:
 
     // False: another run was under way; this one must not begin.
     bool started() const { return mStarted; }
-    static bool underWay();
 
     // After a step of the run: when a turn is due, progress() shows where
     // the run stands, then the events are processed.

@@ -88,9 +88,9 @@ void GapBuffer::placeGap(int offset) {
 }
 
 namespace {
-// The gap a resize leaves: room for the write and half the text again, so
-// the next resize comes only after as many units as it copies (amortised
-// constant work per unit edited).
+// The gap a resize leaves: room for the write and half the text again. A
+// resize copies the text once, and the next comes only after half the text
+// more was written (amortised constant work per unit edited).
 constexpr int kMinGap = 256;
 int roomyGap(qint64 length, int n) {
     return int(std::min<qint64>(n + std::max<qint64>(kMinGap, length / 2),
