@@ -21,6 +21,13 @@
 #     16 ms (one frame).
 #   "print-long-word: N ms": one printed A4 page whose line holds a
 #     200,000-character run without a blank; goal 1,000 ms.
+# Then, best of 3 runs each, on the page repeated to 10 MB and to 100 MB:
+#   "replace-all-100mb: N ms" and "undo-100mb: N ms": Replace All of
+#     "Section" by "Part" and its Undo, each until it returned and the field
+#     painted; "growth: R.Rx" = the 100 MB figure / the 10 MB one, for each;
+#     goal R <= 12 (linear: 10).
+#   "replace-all-window: N ms, R.Rx": Replace All through a real code window
+#     on the 20,000-line page against the reference's replace-all; goal R <= 1.0.
 #   scripts/bench editor [KEYS (200)]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,15 +36,17 @@ keys=${1:-200}
 scripts/setup qtbase5-dev libkf5syntaxhighlighting-dev
 build=build-bench-editor
 export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.qpa.*=false"
+export QUILLPATH_RESOURCES="$top/resources"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQP_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target qp_editor_control >/dev/null
-libs=("$build/libqp_editor_control.a" "$build/libqp_app.a" "$build/libqp_project.a"
-      "$build/libqp_editor_model.a" "$build/libqp_core.a")
+cmake --build "$build" -j2 --target qp_editor_control qp_codewindow >/dev/null
+libs=("$build/libqp_codewindow.a" "$build/libqp_editor_control.a" "$build/libqp_app.a"
+      "$build/libqp_project.a" "$build/libqp_editor_model.a" "$build/libqp_core.a")
 # shellcheck disable=SC2046
 g++ -std=c++20 -O2 -fPIC -DQT_NO_KEYWORDS -Isrc $(pkg-config --cflags Qt6Widgets Qt6PrintSupport pugixml) \
   bench/editor/BenchEditor.cpp -Wl,--start-group "${libs[@]}" -Wl,--end-group \
-  $(pkg-config --libs Qt6Widgets Qt6Svg Qt6PrintSupport Qt6Network pugixml icu-uc icu-i18n libpcre2-16) \
+  $(pkg-config --libs Qt6Widgets Qt6Svg Qt6PrintSupport Qt6Network Qt6Qml Qt6Multimedia \
+    Qt6MultimediaWidgets Qt6WebEngineWidgets pugixml icu-uc icu-i18n libpcre2-16) \
   -o "$build/bench-editor"
 # shellcheck disable=SC2046
 g++ -std=c++17 -O2 -fPIC -I/usr/include/KF5/KSyntaxHighlighting -I/usr/include/KF5 \
@@ -122,3 +131,39 @@ print("(reference: replace-all %.0f ms, open-rss %.0f MB)" % (r_rep, r_rss / 102
 PY
 echo "type-minified: $o_minified ms"
 echo "print-long-word: $o_print ms"
+
+# Large pages: the body of the page repeated up to the size.
+for mb in 10 100; do
+  python3 - "$work/page.html" "$work/page$mb.html" "$mb" <<'PY'
+import sys
+lines = open(sys.argv[1]).read().split("\n")
+head, body, tail = lines[:6], lines[6:-2], lines[-2:]
+target = int(sys.argv[3]) << 20
+out, size = list(head), 0
+while size < target:
+    out += body
+    size += sum(len(l) + 1 for l in body)
+open(sys.argv[2], "w").write("\n".join(out + tail))
+PY
+done
+for mb in 10 100; do
+  for run in 1 2 3; do
+    "$build/bench-editor" large-run "$def" "$work/page$mb.html" 2>/dev/null > "$work/large$mb-$run.txt"
+  done
+done
+pick() {  # best (lowest) of the "NAME: N" lines of the three runs on the page of MB
+  sed -n "s/^$1: \([0-9.]*\).*/\1/p" "$work/large$2-"*.txt | sort -g | head -1
+}
+o_rep10=$(pick replace-all-large 10)
+o_undo10=$(pick undo-large 10)
+o_rep100=$(pick replace-all-large 100)
+o_undo100=$(pick undo-large 100)
+o_win=$(best replace-all-window "$build/bench-editor" replace-all-window "$def" "$work/page.html")
+python3 - "$o_rep10" "$o_undo10" "$o_rep100" "$o_undo100" "$o_win" "$r_rep" <<'PY'
+import sys
+rep10, undo10, rep100, undo100, win, ref = map(float, sys.argv[1:])
+print("replace-all-100mb: %.0f ms, growth: %.1fx" % (rep100, rep100 / rep10))
+print("undo-100mb: %.0f ms, growth: %.1fx" % (undo100, undo100 / undo10))
+print("replace-all-window: %.0f ms, %.1fx" % (win, win / ref))
+print("(10 MB: replace-all %.0f ms, undo %.0f ms)" % (rep10, undo10))
+PY

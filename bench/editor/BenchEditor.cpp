@@ -21,7 +21,19 @@
 //   bench-editor print-long-word DEFINITION.xml LENGTH
 // Prints one A4 page (to PDF) whose one line holds a run of LENGTH
 // characters without a blank (a data URI) and prints "print-long-word: N ms".
+//   bench-editor large-run DEFINITION.xml PAGE.html
+// Replaces every "Section" (any case) by "Part" through the Find window's
+// Replace All, then undoes it; prints "replace-all-large: N ms" and
+// "undo-large: N ms", each timed until the run returned and the field was
+// painted (the colouring goes on in the background).
+//   bench-editor replace-all-window DEFINITION.xml PAGE.html
+// Opens the page in a code window and replaces every "Section" by "Part"
+// through its Find window; "replace-all-window: N ms", timed until the page
+// is coloured again and painted.
 #include "../BenchSupport.h"
+#include "codewindow/CodeWin.h"
+#include "core/FolderListing.h"
+#include "core/QPGlobals.h"
 #include "editor/control/CEFindWin.h"
 #include "editor/control/CodeEditField.h"
 
@@ -38,6 +50,8 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -165,6 +179,96 @@ void printLongWord(Field& field, int length) {
                       field.DisplayLineNumbers());
     g.end();
     std::printf("print-long-word: %.2f ms\n", clock.nsecsElapsed() / 1e6);
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
+// Replace All of "Section" (any case) by "Part" in the Find window, on the
+// focused field.
+void replaceAllSections() {
+    CEFindWin* w = CEFindWin::instance();
+    w->findChild<QComboBox*>(QStringLiteral("txtToFind"))->setEditText(QStringLiteral("Section"));
+    w->findChild<QComboBox*>(QStringLiteral("txtToReplace"))->setEditText(QStringLiteral("Part"));
+    w->findChild<QPushButton*>(QStringLiteral("btnReplaceAll"))->click();
+}
+
+void waitForPaint(const int& paints, int before) {
+    while (paints == before)
+        QApplication::processEvents();
+}
+
+int largeRun(Field& field, Host& host, const QString& page) {
+    field.setText(page);
+    CEFindWin::instance();
+    field.activateWindow();
+    field.setFocus();
+    QApplication::processEvents();
+    if (CodeEditField::CurrentFocusedField() != &field) {
+        std::fprintf(stderr, "the field has no focus\n");
+        return 1;
+    }
+    QElapsedTimer clock;
+    int paints = host.paints;
+    clock.start();
+    replaceAllSections();
+    waitForPaint(host.paints, paints);
+    std::printf("replace-all-large: %.2f ms\n", clock.nsecsElapsed() / 1e6);
+    std::fprintf(stderr, "(%s)\n", qPrintable(CEFindWin::current()->resultText()));
+    paints = host.paints;
+    clock.restart();
+    field.Undo();
+    waitForPaint(host.paints, paints);
+    std::printf("undo-large: %.2f ms\n", clock.nsecsElapsed() / 1e6);
+    if (field.TextLength() != page.size())
+        std::fprintf(stderr, "(the undo left %d units, not %lld)\n", field.TextLength(),
+                     qint64(page.size()));
+    return 0;
+}
+
+int replaceAllWindow(const std::shared_ptr<HighlightDefinition>& definition, const char* page) {
+    QPGlobals::ResetAll();
+    QPGlobals::HTMLSyntaxDefinition = definition;
+    QPGlobals::codepluginsdir = QDir(resourcesFolder()).filePath(QStringLiteral("Code Plugins"));
+    const QString path = QFileInfo(QString::fromLocal8Bit(page)).absoluteFilePath();
+    CodeWin* w = CodeWin::open(path, XmlRef(), QFileInfo(path).absolutePath());
+    if (!w) {
+        std::fprintf(stderr, "the page did not open\n");
+        return 1;
+    }
+    CodeEditField* field = w->DocField;
+    PaintCounter painted(field);
+    w->activateWindow();
+    field->setFocus();
+    while (field->lineHighlighter()->isRunning())
+        QApplication::processEvents();
+    CEFindWin::instance();
+    w->activateWindow();
+    field->setFocus();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    if (CodeEditField::CurrentFocusedField() != field) {
+        std::fprintf(stderr, "the field has no focus\n");
+        return 1;
+    }
+    const int paints = painted.paints;
+    QElapsedTimer clock;
+    clock.start();
+    replaceAllSections();
+    while (field->lineHighlighter()->isRunning())
+        QApplication::processEvents();
+    waitForPaint(painted.paints, paints);
+    std::printf("replace-all-window: %.2f ms\n", clock.nsecsElapsed() / 1e6);
+    std::fprintf(stderr, "(%s)\n", qPrintable(CEFindWin::current()->resultText()));
+    w->needsavecode = false;
+    delete w;
+    return 0;
 }
 
 int otherModes(const QString& mode, int argc, char** argv) {
@@ -173,10 +277,14 @@ int otherModes(const QString& mode, int argc, char** argv) {
         std::fprintf(stderr, "usage: bench-editor MODE DEFINITION.xml PAGE|LENGTH\n");
         return 2;
     }
+    if (mode == QLatin1String("replace-all-window"))
+        return replaceAllWindow(definition, argv[3]);
     Host host;
     Field field;
     setUp(field, host, definition);
     QElapsedTimer clock;
+    if (mode == QLatin1String("large-run"))
+        return largeRun(field, host, readFile(argv[3]));
     if (mode == QLatin1String("replace-all")) {
         field.setText(readFile(argv[3]));
         waitColoured(field);

@@ -396,7 +396,16 @@ void CodeWin::SelChanged(int line, int column, int length) {
 }
 
 void CodeWin::TextChanged() {
-    StatusCode(true);
+    // Marked once: the title and the menus change only when it becomes so.
+    if (!needsavecode || !isWindowModified())
+        StatusCode(true);
+}
+
+void CodeWin::UndoProgress(bool undo, int done, int total) {
+    BarEmpty->Caption = (undo ? QStringLiteral("Undoing: %1 of %2") : QStringLiteral("Redoing: %1 of %2"))
+                            .arg(done)
+                            .arg(total);
+    BarEmpty->Active();
 }
 
 bool CodeWin::UseBackgroundColorForLine(int line, RgbColor& color) {

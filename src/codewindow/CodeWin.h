@@ -109,6 +109,7 @@ public:
     void Open() override;
     void SelChanged(int line, int column, int length) override;
     void TextChanged() override;
+    void UndoProgress(bool undo, int done, int total) override;
     bool UseBackgroundColorForLine(int line, RgbColor& color) override;
     void PaintBelowLine(int line, QPainter& g, int x, int y, int width, int height) override;
     std::shared_ptr<AutocompleteOptions> AutocompleteOptionsForPrefix(const QString& prefix) override;

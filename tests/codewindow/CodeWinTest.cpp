@@ -14,12 +14,17 @@
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
 #include "editor/control/CodeEditField.h"
+#include "editor/control/EditRun.h"
 #include "app/AppHooks.h"
 #include "support/HandMadePages.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -211,6 +216,61 @@ TEST_F(CodeWinTest, EnablingFollowsEachChange) {
     EXPECT_FALSE(w->isWindowModified());
     for (const char* name : always)
         EXPECT_TRUE(enabled(name)) << name;
+}
+
+// Replace All, Undo and Redo in the window: it is marked modified once, the
+// status shows where each run ends, and a long undo shows in the status bar
+// how far it is.
+TEST_F(CodeWinTest, ARunOfEditsMarksTheWindowOnceAndUndoShowsItsProgress) {
+    QByteArray page;
+    for (int i = 0; i < 5000; ++i)
+        page += "<h2>Section " + QByteArray::number(i) + "</h2>\n";
+    CodeWin* w = openPage("r.html", page);
+    ASSERT_NE(w, nullptr);
+    struct Counter : QObject {
+        int modified = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            modified += e->type() == QEvent::ModifiedChange;
+            return false;
+        }
+    } counter;
+    w->installEventFilter(&counter);
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->DocField->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(CodeEditField::CurrentFocusedField(), w->DocField);
+    w->menuAction("FindFind");
+    CEFindWin* find = CEFindWin::current();
+    ASSERT_NE(find, nullptr);
+    find->findChild<QComboBox*>("txtToFind")->setEditText("Section");
+    find->findChild<QComboBox*>("txtToReplace")->setEditText("Part");
+    find->findChild<QPushButton*>("btnReplaceAll")->click();
+    EXPECT_EQ(find->resultText(), "5000 Replaced");
+    EXPECT_EQ(counter.modified, 1);
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(w->statusText().startsWith("Line: 5000,  Column: 8,  Size: ")) << w->statusText().toStdString();
+
+    const int interval = EditRun::intervalMs;
+    EditRun::intervalMs = 1;
+    const auto restore = qScopeGuard([&] { EditRun::intervalMs = interval; });
+    QStringList shown;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] { shown << w->statusText(); });
+    timer.start();
+    w->menuAction("EditUndo");
+    timer.stop();
+    EXPECT_EQ(w->DocField->Text(), QString::fromUtf8(page));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith("Undoing: ") && shown.first().endsWith(" of 5000"))
+        << shown.first().toStdString();
+    EXPECT_TRUE(w->statusText().startsWith("Line: 1,  Column: 0,  Size: ")) << w->statusText().toStdString();
+    w->menuAction("EditRedo");
+    EXPECT_TRUE(w->statusText().startsWith("Line: 5000,  Column: 8,  Size: ")) << w->statusText().toStdString();
+    EXPECT_EQ(counter.modified, 1);
+    w->removeEventFilter(&counter);
+    find->close();
 }
 
 // The close question: Cancel keeps the window, "Don't Save" leaves the

@@ -2,6 +2,7 @@
 
 #include "CodeEditField.h"
 #include "EditFieldHooks.h"
+#include "EditRun.h"
 
 #include "app/MenuBars.h"
 #include "core/CloseKey.h"
@@ -10,8 +11,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,9 +27,6 @@ int CEFindWin::lastTop = -1;
 QPointer<CEFindWin> CEFindWin::CurrentCEFindWin;
 
 namespace {
-
-// How long Replace All works between two turns of the event loop.
-constexpr int kYieldMilliseconds = 50;
 
 template <class W>
 W* place(W* w, QWidget* parent, int left, int top, int width, int height) {
@@ -236,17 +232,13 @@ void CEFindWin::replaceAndFind() {
 }
 
 void CEFindWin::replaceAll() {
-    // The run yields to the event loop: a second run may not start inside it.
-    static bool running = false;
-    if (running)
-        return;
     QPointer<CodeEditField> field = CodeEditField::CurrentFocusedField();
     if (!field)
         return;
-    running = true;
-    struct Done {
-        ~Done() { running = false; }
-    } done;
+    // The run yields to the event loop: a second run may not start inside it.
+    EditRun run;
+    if (!run.started())
+        return;
     const int group = int(EditFieldHooks::ticks());
     addFindTerm();
     addReplaceTerm();
@@ -254,18 +246,13 @@ void CEFindWin::replaceAll() {
     // Each search starts after the text just put in, so a replacement that
     // holds the find term is not found again. Now and then the run shows
     // its count and lets timers and paints through (not user input).
-    QElapsedTimer sinceYield;
-    sinceYield.start();
     const int count = field->ReplaceAll(lastSearchTerm, lastReplaceTerm, lastIgnoreCaseValue, group,
                                         [&](int replaced) {
-                                            if (sinceYield.elapsed() < kYieldMilliseconds)
-                                                return true;
-                                            if (CurrentCEFindWin)
-                                                CurrentCEFindWin->setResult(
-                                                    QStringLiteral("%1 Replaced").arg(replaced));
-                                            QCoreApplication::processEvents(
-                                                QEventLoop::ExcludeUserInputEvents);
-                                            sinceYield.restart();
+                                            run.step([&] {
+                                                if (CurrentCEFindWin)
+                                                    CurrentCEFindWin->setResult(
+                                                        QStringLiteral("%1 Replaced").arg(replaced));
+                                            });
                                             return !field.isNull();
                                         });
     if (!field)

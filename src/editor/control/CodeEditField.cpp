@@ -2,6 +2,7 @@
 
 #include "CaretBlinker.h"
 #include "EditFieldHooks.h"
+#include "EditRun.h"
 
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
@@ -262,7 +263,10 @@ void CodeEditField::syncCaretLine() {
 void CodeEditField::HandleTextChanged() {
     if (ClearHighlightedRangesOnTextChange)
         ClearHighlightedCharacterRanges();
-    host().TextChanged();
+    if (mQuietSelection > 0)
+        mTextChangedPending = true;
+    else
+        host().TextChanged();
 }
 
 QString CodeEditField::SelText() const {
@@ -319,29 +323,54 @@ void CodeEditField::Redo() {
 void CodeEditField::undoOrRedo(bool undo) {
     if (!lines)
         return;
+    // A large group gives the program a turn now and then, as Replace All
+    // does; no other run starts meanwhile.
+    EditRun run;
+    if (!run.started())
+        return;
+    const QPointer<CodeEditField> self(this);
     mIgnorerepaint = true;
     {
         const QuietSelection quiet(this);
+        const auto turn = [&](int done, int total) {
+            run.step([&] { host().UndoProgress(undo, done, total); });
+            return !self.isNull() && lines;
+        };
         if (undo)
-            UndoMgr.Undo();
+            UndoMgr.Undo(turn);
         else
-            UndoMgr.Redo();
+            UndoMgr.Redo(turn);
+        if (!self)
+            return;
+        // Told even when there was nothing to undo.
+        mSelChangedPending = true;
+        HandleTextChanged();
     }
-    if (const auto line = lines->getLine(CaretLine()))
-        host().SelChanged(CaretLine() + 1, SelStart() - line->offset, SelLength());
-    HandleTextChanged();
     if (!UndoMgr.isDirty())
         ClearDirtyLines();
     mIgnorerepaint = false;
     Redraw(false);
 }
 
+void CodeEditField::beginQuietSelection() {
+    ++mQuietSelection;
+    UndoMgr.holdMenuRefresh();
+}
+
 void CodeEditField::endQuietSelection() {
+    UndoMgr.releaseMenuRefresh();
     if (--mQuietSelection > 0)
         return;
     if (std::exchange(mQuietViewPending, false))
         ViewToCharPos(CaretLine(), CaretPos());
     MenuGlobals::RefreshMenus();
+    if (std::exchange(mSelChangedPending, false) && lines) {
+        const int lineIndex = lines->getLineNumberForOffset(SelStart(), 0);
+        if (const auto line = lines->getLine(lineIndex))
+            host().SelChanged(lineIndex + 1, SelStart() - line->offset, SelLength());
+    }
+    if (std::exchange(mTextChangedPending, false))
+        host().TextChanged();
 }
 
 void CodeEditField::ResetUndo() {

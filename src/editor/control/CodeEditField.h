@@ -493,11 +493,12 @@ private:
     QRect caretRect();
     void undoOrRedo(bool undo);
     // While a run of edits (Replace All, an undo group) is under way, the
-    // selection does not scroll the view or refresh the menus on each step:
-    // both happen once as the outermost run ends.
+    // selection does not scroll the view or refresh the menus on each step,
+    // and the host hears of the changed text and selection once: all of it
+    // happens as the outermost run ends.
     class QuietSelection {
     public:
-        explicit QuietSelection(CodeEditField* field) : m_field(field) { ++field->mQuietSelection; }
+        explicit QuietSelection(CodeEditField* field) : m_field(field) { field->beginQuietSelection(); }
         ~QuietSelection() {
             if (m_field)
                 m_field->endQuietSelection();
@@ -508,6 +509,7 @@ private:
     private:
         QPointer<CodeEditField> m_field;
     };
+    void beginQuietSelection();
     void endQuietSelection();
     void syncCaretLine();
     void fontChanged();
@@ -569,6 +571,8 @@ private:
     bool mIgnorerepaint = false;
     int mQuietSelection = 0;
     bool mQuietViewPending = false;
+    bool mSelChangedPending = false;
+    bool mTextChangedPending = false;
     bool mDisplayInvisibleCharacters = false;
     int mTabwidth = 4;
     bool mThickInsertionPoint = true;

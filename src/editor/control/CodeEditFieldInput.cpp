@@ -563,8 +563,12 @@ void CodeEditField::changeSelection(int start, int length) {
             ViewToCharPos(CaretLine(), CaretPos());
     }
     enableBlinker(length == 0);
-    if (!UndoMgr.isUndoing() && line)
-        host().SelChanged(lineIndex + 1, start - line->offset, length);
+    if (!UndoMgr.isUndoing() && line) {
+        if (mQuietSelection > 0)
+            mSelChangedPending = true;
+        else
+            host().SelChanged(lineIndex + 1, start - line->offset, length);
+    }
     // Cut and Copy follow the selection at once (their shortcuts too).
     if (mQuietSelection == 0)
         MenuGlobals::RefreshMenus();

@@ -37,8 +37,13 @@ public:
         (void)prefix;
         return nullptr;
     }
-    // After an edit, an undo or a redo; not when the whole text is set.
+    // After an edit, an undo or a redo; not when the whole text is set. A
+    // run of edits (Replace All, an undo or redo group) raises it once, as
+    // it ends, and SelChanged likewise.
     virtual void TextChanged() {}
+    // While a long undo (or redo) gives the program a turn: the records done
+    // so far of the group's total.
+    virtual void UndoProgress(bool undo, int done, int total) { (void)undo; (void)done; (void)total; }
     virtual void MouseUp(int x, int y) { (void)x; (void)y; }
     // Whether the host answers ShouldTriggerAutocomplete at all; only then
     // does the field fetch completions before asking it.

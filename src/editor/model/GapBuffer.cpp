@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 MemoryBlockStorageWide::MemoryBlockStorageWide(int size) : Storage(size_t(std::max(size, 0)), 0) {}
 
@@ -72,6 +73,7 @@ void GapBuffer::placeGap(int offset) {
     if (offset < gapStart) {
         const int k = gapStart - offset;
         buffer->Copy(*buffer, offset, offset + GapLength(), k);
+        movedUnits += k;
         gapStart -= k;
         mgapEnd -= k;
     } else {
@@ -79,33 +81,45 @@ void GapBuffer::placeGap(int offset) {
         if (k == 0)
             return;
         buffer->Copy(*buffer, mgapEnd, gapStart, k);
+        movedUnits += k;
         gapStart += k;
         mgapEnd += k;
     }
 }
 
+namespace {
+// The gap a resize leaves: room for the write and half the text again. A
+// resize copies the text once, and the next comes only after half the text
+// more was written (amortised constant work per unit edited).
+constexpr int kMinGap = 256;
+int roomyGap(qint64 length, int n) {
+    return int(std::min<qint64>(n + std::max<qint64>(kMinGap, length / 2),
+                                std::numeric_limits<int>::max() - length));
+}
+// A gap is given back only once it is four times what a resize would leave,
+// so edits that go back and forth around a bound do not resize each time.
+bool oversized(qint64 gap, qint64 length, int n) {
+    return gap > 4 * qint64(roomyGap(length, n)) + 4096;
+}
+}  // namespace
+
 void GapBuffer::ensureBufferSize(int n) {
     const int gap = GapLength();
-    int delta;
-    if (gap < n || gap < 32)
-        delta = std::max(n, 256) - gap;
-    else if (gap > 256)
-        delta = std::max(n, 32) - gap;
-    else
-        return;
-    // In place: only the text after the gap moves, and the storage keeps
-    // its room, so a long run of edits does not allocate and clear a new
-    // copy of the whole text every few hundred characters.
+    if (gap < n || oversized(gap, Length(), n))
+        resizeGap(roomyGap(Length(), n));
+}
+
+void GapBuffer::resizeGap(int gap) {
+    // A new storage: the text before the gap keeps its place, the text after
+    // it goes to the new end.
     const int oldSize = buffer->Size();
     const int tail = oldSize - mgapEnd;
-    if (delta > 0) {
-        buffer->setSize(oldSize + delta);
-        buffer->Copy(*buffer, mgapEnd, mgapEnd + delta, tail);
-    } else {
-        buffer->Copy(*buffer, mgapEnd, mgapEnd + delta, tail);
-        buffer->setSize(oldSize + delta);
-    }
-    mgapEnd += delta;
+    auto grown = getBufferStorage(gapStart + gap + tail);
+    grown->Copy(*buffer, 0, 0, gapStart);
+    grown->Copy(*buffer, mgapEnd, gapStart + gap, tail);
+    movedUnits += gapStart + tail;
+    buffer = std::move(grown);
+    mgapEnd = gapStart + gap;
 }
 
 void GapBuffer::replace(int offset, int length, const QString& text) {
@@ -132,6 +146,7 @@ QString GapBuffer::getText(int offset, int length) const {
     length = std::min(length, Length() - offset);
     if (length <= 0)
         return {};
+    readUnits += length;
     if (offset + length <= gapStart)
         return buffer->StringValue(offset, length);
     if (offset >= gapStart)

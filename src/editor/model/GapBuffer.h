@@ -62,6 +62,11 @@ public:
     int Length() const { return buffer->Size() - GapLength(); }
     int GapLength() const { return gapEnd() - gapStart; }
     QString Stats() const;
+    // The units copied from one place of the storage to another (gap moves
+    // and resizes) since the buffer was made: what a run of edits cost.
+    qint64 MovedUnits() const { return movedUnits; }
+    // The units getText returned since the buffer was made.
+    qint64 ReadUnits() const { return readUnits; }
 
 protected:
     void placeGap(int offset);
@@ -77,5 +82,9 @@ protected:
     double lastOpMicros = 0;
 
 private:
+    void resizeGap(int gap);
+
     int mgapEnd = 0;
+    qint64 movedUnits = 0;
+    mutable qint64 readUnits = 0;
 };

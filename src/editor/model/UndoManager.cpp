@@ -1,8 +1,17 @@
 #include "UndoManager.h"
 
+#include <utility>
+
 void UndoManager::refreshMenus() {
-    if (menuRefresh)
+    if (refreshHolds > 0)
+        refreshPending = true;
+    else if (menuRefresh)
         menuRefresh();
+}
+
+void UndoManager::releaseMenuRefresh() {
+    if (refreshHolds > 0 && --refreshHolds == 0 && std::exchange(refreshPending, false))
+        refreshMenus();
 }
 
 void UndoManager::addActionToUndoStack(Entry entry) {
@@ -25,64 +34,53 @@ void UndoManager::Push(ActionPtr action) {
     refreshMenus();
 }
 
-void UndoManager::Undo(int eventID) {
+void UndoManager::replay(std::vector<Entry>& from, int eventID, bool undo, const Turn& turn) {
+    int total = 0;
+    for (auto it = from.rbegin(); it != from.rend() && it->action->EventID() == eventID; ++it) {
+        ++total;
+        if (eventID == 0)
+            break;
+    }
     // A loop, not a recursion per record, so a large group cannot exhaust
-    // the stack.
-    while (!UndoStack.empty()) {
+    // the stack. Between two records the turn may let other code run: the
+    // top is read again each time.
+    for (int done = 0; done < total; ++done) {
+        if (from.empty() || from.back().action->EventID() != eventID)
+            break;
+        Entry entry = std::move(from.back());
+        from.pop_back();
+        ActionPtr action = entry.action;
+        undo ? addActionToRedoStack(std::move(entry)) : addActionToUndoStack(std::move(entry));
         undoing = true;
-        bool undone = false;
-        if (UndoStack.back().action->EventID() == eventID) {
-            Entry entry = std::move(UndoStack.back());
-            UndoStack.pop_back();
-            ActionPtr action = entry.action;
-            addActionToRedoStack(std::move(entry));
-            try {
-                action->Undo();
-            } catch (...) {
-                undoing = false;
-                throw;
-            }
-            undone = true;
+        try {
+            undo ? action->Undo() : action->Redo();
+        } catch (...) {
+            undoing = false;
+            throw;
         }
         undoing = false;
-        if (eventID == 0 || !undone)
-            break;
+        if (turn && done + 1 < total && !turn(done + 1, total))
+            return;
     }
     refreshMenus();
 }
 
-void UndoManager::Redo(int eventID) {
-    while (!RedoStack.empty()) {
-        undoing = true;
-        bool redone = false;
-        if (RedoStack.back().action->EventID() == eventID) {
-            Entry entry = std::move(RedoStack.back());
-            RedoStack.pop_back();
-            ActionPtr action = entry.action;
-            addActionToUndoStack(std::move(entry));
-            try {
-                action->Redo();
-            } catch (...) {
-                undoing = false;
-                throw;
-            }
-            redone = true;
-        }
-        undoing = false;
-        if (eventID == 0 || !redone)
-            break;
-    }
-    refreshMenus();
+void UndoManager::Undo(int eventID, const Turn& turn) {
+    replay(UndoStack, eventID, true, turn);
 }
 
-void UndoManager::Undo() {
+void UndoManager::Redo(int eventID, const Turn& turn) {
+    replay(RedoStack, eventID, false, turn);
+}
+
+void UndoManager::Undo(const Turn& turn) {
     if (!UndoStack.empty())
-        Undo(UndoStack.back().action->EventID());
+        Undo(UndoStack.back().action->EventID(), turn);
 }
 
-void UndoManager::Redo() {
+void UndoManager::Redo(const Turn& turn) {
     if (!RedoStack.empty())
-        Redo(RedoStack.back().action->EventID());
+        Redo(RedoStack.back().action->EventID(), turn);
 }
 
 void UndoManager::Reset() {

@@ -184,6 +184,47 @@ TEST_F(EditingTest, UndoAndRedoOnEmptyStacksStillRaiseTheirEvents) {
     EXPECT_EQ(host.textChanged, changes + 2);
 }
 
+// A run of edits (Replace All, an undo or redo group) tells the host of the
+// changed text and selection once, as it ends, with the selection it ends
+// on; the window behind it retitles and re-reads its status per call.
+TEST_F(EditingTest, ARunOfEditsTellsTheHostOnce) {
+    field->setText(QStringLiteral("ab x\nab x\nab"));
+    field->setSelStart(0);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        int textChanges;
+        RecordingHost::Sel sel;  // line from 1
+    };
+    const std::vector<Step> steps = {
+        {"replace all", [&] { field->ReplaceAll("ab", "c", false, 5, {}); }, 1, {3, 1, 0}},
+        {"undo", [&] { field->Undo(); }, 1, {1, 0, 0}},
+        {"redo", [&] { field->Redo(); }, 1, {3, 1, 0}},
+        {"no match", [&] { field->ReplaceAll("zz", "c", false, 6, {}); }, 0, {}},
+        {"deletions", [&] {
+             field->CurrentEventID = 77;
+             for (int i = 0; i < 4; ++i)
+                 field->Remove(field->CaretPos() - 1, 1, true);
+         }, 4, {}},
+        {"undo of deletions", [&] { field->Undo(); }, 1, {3, 1, 0}},
+        {"redo of deletions", [&] { field->Redo(); }, 1, {2, 1, 0}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int changes = host.textChanged;
+        const size_t sels = host.selChanged.size();
+        step.run();
+        EXPECT_EQ(host.textChanged - changes, step.textChanges);
+        if (step.textChanges != 1)
+            continue;
+        ASSERT_EQ(host.selChanged.size(), sels + 1);
+        EXPECT_EQ(host.selChanged.back().line, step.sel.line);
+        EXPECT_EQ(host.selChanged.back().column, step.sel.column);
+        EXPECT_EQ(host.selChanged.back().length, step.sel.length);
+    }
+    EXPECT_EQ(field->Text(), QStringLiteral("c x\nc"));
+}
+
 TEST_F(EditingTest, SavedStateFollowsUndoAndRedo) {
     field->setText(QString());
     field->type(QStringLiteral("abc"));

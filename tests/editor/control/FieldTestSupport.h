@@ -74,6 +74,7 @@ public:
     using CodeEditField::DragTextOnDrag;
     using CodeEditField::BookmarkTable;
     using CodeEditField::UndoMgr;
+    using CodeEditField::TextStorage;
     using CodeEditField::fetchAutocompleteOptions;
     using CodeEditField::CurrentAutocompleteOptions;
     using CodeEditField::AutocompleteOptionSelected;

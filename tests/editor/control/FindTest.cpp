@@ -1,15 +1,15 @@
 #include "FieldTestSupport.h"
 
 #include "editor/control/CEFindWin.h"
-#include "support/SpeedBound.h"
+#include "editor/control/EditRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -336,7 +336,8 @@ TEST_F(FindTest, ReplaceAllDoesWhatFindAndReplaceFromTheCaretDo) {
 }
 
 // A page of thousands of matches is one pass: the old search copied the
-// whole text and built a pattern for every match (seconds here).
+// whole text and built a pattern for every match, and the gap buffer moved
+// the text after it every few hundred units.
 TEST_F(FindWinTest, ReplaceAllOnALargePageIsOnePassAndOneUndoStep) {
     const int count = 15000;
     const QString page = sectionPage(count);
@@ -348,25 +349,28 @@ TEST_F(FindWinTest, ReplaceAllOnALargePageIsOnePassAndOneUndoStep) {
     type("txtToReplace", "Part");
     control<QCheckBox>("ignoreCase")->click();  // stored: Replace All reads the stored option
     ASSERT_FALSE(CEFindWin::ignoreCaseValue());
-    QElapsedTimer clock;
-    clock.start();
+    const GapBuffer& text = field->TextStorage;
+    const qint64 moved = text.MovedUnits();
+    const qint64 read = text.ReadUnits();
     press("btnReplaceAll");
-    const qint64 elapsed = clock.elapsed();
     QString expected = page;
     expected.replace(QStringLiteral("Section"), QStringLiteral("Part"));
     EXPECT_EQ(field->Text(), expected);
     EXPECT_EQ(result(), QStringLiteral("%1 Replaced").arg(2 * count));
-    // A search over a fresh copy of the text per match takes minutes here;
-    // one pass takes well under a second, with room for a loaded machine.
-    EXPECT_LT(elapsed, speedBoundMs(30000));
+    // Each unit moves and is read a few times (the search, the line index,
+    // the colouring), not once per match.
+    EXPECT_LE(text.MovedUnits() - moved, 4 * qint64(page.size()));
+    EXPECT_LE(text.ReadUnits() - read, 16 * qint64(page.size()));
     // Every line is where the text says.
     int offset = 0;
     for (int i = 0; i < field->LineCount(); ++i) {
         ASSERT_EQ(field->CharPosAtLineNum(i), offset) << i;
         offset = int(expected.indexOf(QLatin1Char('\n'), offset)) + 1;
     }
+    const qint64 movedBeforeUndo = text.MovedUnits();
     field->Undo();
     EXPECT_EQ(field->Text(), page);
+    EXPECT_LE(text.MovedUnits() - movedBeforeUndo, 4 * qint64(page.size()));
 }
 
 // Replace All and its undo leave the caret in view: the view moves once,
@@ -424,6 +428,65 @@ TEST_F(FindWinTest, ReplaceAllYieldsShowsProgressAndDoesNotNest) {
     EXPECT_EQ(result(), QStringLiteral("%1 Replaced").arg(3 * count));
     EXPECT_EQ(beeps, before + 1);
     EXPECT_FALSE(field->Text().contains(QStringLiteral("section"), Qt::CaseInsensitive));
+}
+
+// Undo and Redo of a large group let timers and paints through now and
+// then, show how far they are, and refuse a second run meanwhile; the text
+// comes back unit for unit.
+TEST_F(FindWinTest, UndoOfALargeGroupYieldsShowsProgressAndDoesNotNest) {
+    struct ProgressHost : RecordingHost {
+        std::vector<std::tuple<bool, int, int>> progress;
+        void UndoProgress(bool undo, int done, int total) override { progress.push_back({undo, done, total}); }
+    } progressHost;
+    const int count = 20000;
+    const QString page = sectionPage(count);
+    focus();
+    field->setText(page);
+    CEFindWin::instance();
+    type("txtToFind", "section");
+    type("txtToReplace", "Part");
+    press("btnReplaceAll");
+    const QString replaced = field->Text();
+    ASSERT_EQ(result(), QStringLiteral("%1 Replaced").arg(3 * count));
+    field->setHost(&progressHost);
+    const int interval = EditRun::intervalMs;
+    EditRun::intervalMs = 1;
+    const auto restore = qScopeGuard([&] {
+        EditRun::intervalMs = interval;
+        field->setHost(&host);
+    });
+    int turns = 0;
+    bool nestedChanged = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++turns > 1)
+            return;
+        const QString before = field->Text();
+        field->Undo();
+        field->Redo();
+        press("btnReplaceAll");
+        nestedChanged = field->Text() != before;
+    });
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        turns = 0;
+        progressHost.progress.clear();
+        timer.start();
+        undo ? field->Undo() : field->Redo();
+        timer.stop();
+        EXPECT_GT(turns, 0) << "the run never yielded";
+        EXPECT_FALSE(nestedChanged);
+        EXPECT_EQ(field->Text(), undo ? page : replaced);
+        ASSERT_FALSE(progressHost.progress.empty());
+        const auto [kind, done, total] = progressHost.progress.front();
+        EXPECT_EQ(kind, undo);
+        EXPECT_LT(done, total);
+        EXPECT_EQ(total, 3 * count);
+    }
+    // The host heard of each run once.
+    EXPECT_EQ(progressHost.textChanged, 2);
+    EXPECT_EQ(progressHost.selChanged.size(), 2u);
 }
 
 // The window shows no menubar of its own; its keys still work, and Escape

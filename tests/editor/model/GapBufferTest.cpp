@@ -25,19 +25,24 @@ TEST(GapBufferTest, NewBufferIsEmpty) {
     EXPECT_FALSE(b.remove(-1, 1));
 }
 
-TEST(GapBufferTest, GrowsByTheRuleOfThresholds) {
+TEST(GapBufferTest, AResizeLeavesHalfTheTextAgainAsGap) {
     Probe b;
-    b.insert(0, QStringLiteral("a"));
-    EXPECT_EQ(b.physical(), 256);
+    b.insert(0, QStringLiteral("a"));  // a small text gets 256 free slots
     EXPECT_EQ(b.Length(), 1);
-    EXPECT_EQ(b.GapLength(), 255);
-    for (int i = 1; i < 225; ++i)
-        b.insert(i, QStringLiteral("a"));
-    EXPECT_EQ(b.physical(), 256);
-    b.insert(225, QStringLiteral("b"));
-    EXPECT_EQ(b.physical(), 481);
-    EXPECT_EQ(b.Length(), 226);
-    EXPECT_EQ(b.GapLength(), 255);
+    EXPECT_EQ(b.GapLength(), 256);
+    b.setText(QString(100000, QLatin1Char('x')));
+    b.insert(0, QStringLiteral("y"));
+    EXPECT_EQ(b.GapLength(), 50000);
+    EXPECT_EQ(b.physical(), 150001);
+    // No resize until the gap is used up.
+    for (int i = 1; i <= 50000; ++i)
+        b.insert(i, QStringLiteral("y"));
+    EXPECT_EQ(b.GapLength(), 0);
+    EXPECT_EQ(b.physical(), 150001);
+    b.insert(0, QStringLiteral("z"));
+    EXPECT_EQ(b.GapLength(), 75000);
+    EXPECT_EQ(b.getText(0, 3), QStringLiteral("zyy"));
+    EXPECT_EQ(b.Length(), 150002);
 }
 
 TEST(GapBufferTest, SetTextPutsAnEmptyGapInTheMiddle) {
@@ -51,46 +56,110 @@ TEST(GapBufferTest, SetTextPutsAnEmptyGapInTheMiddle) {
     EXPECT_EQ(b.start(), 5);
 }
 
-TEST(GapBufferTest, GapSizesAfterGrowthAndShrink) {
+TEST(GapBufferTest, GivesRoomBackOnlyWhenTheGapIsFarTooLarge) {
     Probe b;
-    b.setText(QString(1000, QLatin1Char('x')));
-    b.insert(0, QString(40, QLatin1Char('y')));  // gap 0 -> grows to 256, 216 left
-    EXPECT_EQ(b.GapLength(), 216);
-    b.remove(0, 1000);
-    EXPECT_GT(b.GapLength(), 1000);
-    b.replace(0, 0, QString());  // shrinks to 32 first
-    EXPECT_EQ(b.GapLength(), 32);
-    EXPECT_EQ(b.Length(), 40);
+    b.setText(QString(100000, QLatin1Char('x')));
+    b.remove(0, 60000);
+    b.replace(0, 0, QString());
+    EXPECT_EQ(b.GapLength(), 60000);  // a gap of 1.5 times the text is kept
+    b.remove(0, 20000);
+    b.replace(0, 0, QString());        // 4 times: given back to half the text
+    EXPECT_EQ(b.GapLength(), 10000);
+    EXPECT_EQ(b.Length(), 20000);
+    b.remove(0, b.Length());
+    b.replace(0, 0, QString());
+    EXPECT_EQ(b.GapLength(), 256);
+    EXPECT_EQ(b.Length(), 0);
 }
 
 TEST(GapBufferTest, GrowsByWhatTheWriteLacks) {
     Probe b;
     b.setText(QStringLiteral("0123456789"));
-    b.insert(5, QString(216, QLatin1Char('a')));  // grows to a gap of 256, leaves 40
-    ASSERT_EQ(b.GapLength(), 40);
-    const int before = b.physical();
-    b.insert(221, QString(300, QLatin1Char('b')));
-    EXPECT_EQ(b.physical(), before + 260);
-    EXPECT_EQ(b.GapLength(), 0);
+    b.insert(5, QString(300, QLatin1Char('a')));
+    EXPECT_EQ(b.GapLength(), 256);
     EXPECT_EQ(b.getText(0, b.Length()),
-              QStringLiteral("01234") + QString(216, QLatin1Char('a')) + QString(300, QLatin1Char('b')) +
-                  QStringLiteral("56789"));
+              QStringLiteral("01234") + QString(300, QLatin1Char('a')) + QStringLiteral("56789"));
 }
 
-TEST(GapBufferTest, ExactlyTwoHundredFiftySixIsKept) {
+namespace {
+// A page of lines holding "Section" twice, about size units long.
+QString sectionPage(int size) {
+    QString text;
+    text.reserve(size + 80);
+    for (int i = 0; text.size() < size; ++i)
+        text += QStringLiteral("<div class=\"section\"><h2 title=\"Section %1\">Section %1</h2>\n").arg(i);
+    return text;
+}
+
+// Replaces every term from the start, as Replace All does, and returns
+// what its undo records hold: offset in the new text, new and old text.
+struct Record {
+    int offset;
+    QString text, original;
+};
+std::vector<Record> replaceAll(GapBuffer& b, const QString& page, const QString& term,
+                               const QString& replacement) {
+    std::vector<Record> records;
+    int delta = 0;
+    for (qsizetype at = page.indexOf(term); at >= 0; at = page.indexOf(term, at + term.size())) {
+        b.replace(int(at) + delta, int(term.size()), replacement);
+        records.push_back({int(at) + delta, replacement, term});
+        delta += int(replacement.size() - term.size());
+    }
+    return records;
+}
+}  // namespace
+
+// Each run of edits moves every unit of the text a few times at most: the
+// gap grows and shrinks geometrically. With fixed bounds every crossing
+// moved the whole text after the gap.
+TEST(GapBufferTest, RunsOfEditsMoveTheTextAFewTimesAtMost) {
+    struct Case {
+        const char* name;
+        QString replacement;
+    };
+    const std::vector<Case> cases = {
+        {"shorter", QStringLiteral("Part")},
+        {"same length", QStringLiteral("Chapter")},
+        {"longer", QStringLiteral("Subsection")},
+        {"nothing", QString()},
+    };
+    for (const int size : {1 << 20, 10 << 20}) {
+        const QString page = sectionPage(size);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size));
+            Probe b;
+            b.setText(page);
+            qint64 before = b.MovedUnits();
+            const auto records = replaceAll(b, page, QStringLiteral("Section"), c.replacement);
+            EXPECT_LE(b.MovedUnits() - before, 4 * qint64(page.size()));
+            QString expected = page;
+            expected.replace(QStringLiteral("Section"), c.replacement);
+            ASSERT_EQ(b.getText(0, b.Length()), expected);
+            // Its undo: the records reversed, last first.
+            before = b.MovedUnits();
+            for (auto r = records.rbegin(); r != records.rend(); ++r)
+                b.replace(r->offset, int(r->text.size()), r->original);
+            EXPECT_LE(b.MovedUnits() - before, 4 * qint64(page.size()));
+            ASSERT_EQ(b.getText(0, b.Length()), page);
+        }
+    }
+}
+
+// Typing or deleting one unit at a time at the start of a large text.
+TEST(GapBufferTest, KeysAtTheStartOfALargeTextMoveItOnce) {
+    const QString page = sectionPage(1 << 20);
     Probe b;
-    b.insert(0, QStringLiteral("a"));      // gap 255
-    b.insert(1, QString());                // 255: kept
-    EXPECT_EQ(b.GapLength(), 255);
-    b.remove(0, 1);                        // gap 256
-    EXPECT_EQ(b.GapLength(), 256);
-    b.ensureBufferSize(10);
-    EXPECT_EQ(b.GapLength(), 256);
-    b.setText(QStringLiteral("abc"));
-    b.insert(0, QString(300, QLatin1Char('z')));
-    b.remove(0, 260);                      // gap 260 - 300 + ... above 256
-    b.ensureBufferSize(10);
-    EXPECT_EQ(b.GapLength(), 32);
+    b.setText(page);
+    qint64 before = b.MovedUnits();
+    for (int i = 0; i < 20000; ++i)
+        b.insert(i, QStringLiteral("k"));
+    EXPECT_LE(b.MovedUnits() - before, 2 * qint64(page.size()));
+    before = b.MovedUnits();
+    for (int i = 0; i < 100000; ++i)
+        b.remove(0, 1);
+    EXPECT_LE(b.MovedUnits() - before, 2 * qint64(page.size()));
+    EXPECT_EQ(b.getText(0, b.Length()), page.mid(80000));
 }
 
 TEST(GapBufferTest, BoundsAndEdges) {

@@ -118,6 +118,62 @@ TEST(UndoManagerTest, LargeGroupUndoesWithoutRecursion) {
     EXPECT_FALSE(e->undo.CanUndo());
 }
 
+// Between two records of a group the caller gets a turn with the count so
+// far; it can stop the group there, and an edit made during the turn ends
+// the group where it stands.
+TEST(UndoManagerTest, AGroupGivesATurnBetweenRecords) {
+    auto e = std::make_shared<FakeEditor>();
+    e->type(QString(1000, QLatin1Char('z')), 3);
+    std::vector<std::pair<int, int>> turns;
+    e->undo.Undo([&](int done, int total) {
+        turns.push_back({done, total});
+        return true;
+    });
+    EXPECT_EQ(e->text, QString());
+    ASSERT_EQ(turns.size(), 999u);  // none after the last record
+    EXPECT_EQ(turns.front(), std::make_pair(1, 1000));
+    EXPECT_EQ(turns.back(), std::make_pair(999, 1000));
+
+    // Stopped after 10: the rest waits on the redo stack.
+    e->undo.Redo([](int done, int) { return done < 10; });
+    EXPECT_EQ(e->text, QString(10, QLatin1Char('z')));
+    EXPECT_TRUE(e->undo.CanRedo());
+    e->undo.Redo();
+    EXPECT_EQ(e->text, QString(1000, QLatin1Char('z')));
+
+    // An edit during a turn: the undo stops, and the history stays whole.
+    e->undo.Undo([&](int done, int) {
+        if (done == 5) {
+            e->caret = 0;
+            e->type(QStringLiteral("new"), 4);
+        }
+        return true;
+    });
+    EXPECT_EQ(e->text, QStringLiteral("new") + QString(995, QLatin1Char('z')));
+    EXPECT_FALSE(e->undo.CanRedo());
+    e->undo.Undo();
+    EXPECT_EQ(e->text, QString(995, QLatin1Char('z')));
+    e->undo.Undo();
+    EXPECT_EQ(e->text, QString());
+    EXPECT_FALSE(e->undo.CanUndo());
+}
+
+TEST(UndoManagerTest, HeldMenuRefreshesComeOnceAtTheRelease) {
+    auto e = std::make_shared<FakeEditor>();
+    int refreshes = 0;
+    e->undo.menuRefresh = [&] { ++refreshes; };
+    e->undo.holdMenuRefresh();
+    e->undo.holdMenuRefresh();
+    e->type(QStringLiteral("abc"), 1);
+    e->undo.Undo();
+    e->undo.releaseMenuRefresh();
+    EXPECT_EQ(refreshes, 0);
+    e->undo.releaseMenuRefresh();
+    EXPECT_EQ(refreshes, 1);
+    e->type(QStringLiteral("d"), 2);
+    EXPECT_EQ(refreshes, 2);
+}
+
 TEST(UndoManagerTest, DeleteUndoClampsTheCaretAndGoneOwnerChangesNothing) {
     auto e = std::make_shared<FakeEditor>();
     e->text = QStringLiteral("hello");
