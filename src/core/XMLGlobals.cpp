@@ -514,15 +514,24 @@ void SetPrefsFolder() {
     if (base.isEmpty() || !QDir().mkpath(base))
         return;
     const QString folder = QDir(base).filePath(QStringLiteral("Quillpath"));
+    const QDir dir(folder);
     if (QFileInfo::exists(folder)) {
         prefsqpdir = folder;
-        return;
+        // Files of an earlier version, which recorded no answer, tell of an
+        // accepted agreement; a folder without them was left by a decline.
+        for (const QString& name : {kAgreementFileName, kPrefsFileName, kRecentFileName, kEditorsFileName,
+                                    kViewersFileName})
+            if (QFileInfo::exists(dir.filePath(name)))
+                return;
     }
-    QDir().mkdir(folder);
-    prefsqpdir = folder;
+    // Nothing is made before the answer, so a declined start asks again.
     const bool agreed = CoreHooks::AgreeWin ? CoreHooks::AgreeWin() : true;
     if (!agreed)
         throw AgreementDeclined();
+    QDir().mkdir(folder);
+    prefsqpdir = folder;
+    // Only an acceptance is recorded.
+    QPGlobals::writeFileAtomic(dir.filePath(kAgreementFileName), QByteArrayLiteral("accepted\n"));
 }
 
 void StartupPrefs() {

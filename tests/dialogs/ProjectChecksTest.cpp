@@ -35,7 +35,8 @@ TEST_F(ProjectChecksTest, Names) {
         const char* name;
         bool valid;
     } cases[] = {
-        {"", false},         {" ", false},         {"  ", true},           {" Manual ", true},
+        {"", false},         {" ", false},         {"   ", false},          {" Manual ", true},
+        {"\t \t", false},
         {"a:b", false},      {"a/b", false},       {"a\\b", false},        {"What?", true},
         {"Star*", true},     {"v1.2.", true},      {":", false},           {"Manual", true},
     };
@@ -88,6 +89,7 @@ TEST_F(ProjectChecksTest, NewProjectRefusalsComeInOrderAndMakeNothing) {
     } cases[] = {
         {"", "", noName},
         {" ", where, noName},
+        {"   ", where, noName},
         {"a\\b", "", invalid},
         {"Good", "", noLocation},
         {"Good", path("missing"), cannot},
