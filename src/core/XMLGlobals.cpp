@@ -514,15 +514,11 @@ void SetPrefsFolder() {
     if (base.isEmpty() || !QDir().mkpath(base))
         return;
     const QString folder = QDir(base).filePath(QStringLiteral("Quillpath"));
-    const QDir dir(folder);
+    // A folder exists only after an accepted agreement (one of an earlier
+    // version, which recorded no answer, counts as accepted).
     if (QFileInfo::exists(folder)) {
         prefsqpdir = folder;
-        // Files of an earlier version, which recorded no answer, tell of an
-        // accepted agreement; a folder without them was left by a decline.
-        for (const QString& name : {kAgreementFileName, kPrefsFileName, kRecentFileName, kEditorsFileName,
-                                    kViewersFileName})
-            if (QFileInfo::exists(dir.filePath(name)))
-                return;
+        return;
     }
     // Nothing is made before the answer, so a declined start asks again.
     const bool agreed = CoreHooks::AgreeWin ? CoreHooks::AgreeWin() : true;
@@ -531,7 +527,7 @@ void SetPrefsFolder() {
     QDir().mkdir(folder);
     prefsqpdir = folder;
     // Only an acceptance is recorded.
-    QPGlobals::writeFileAtomic(dir.filePath(kAgreementFileName), QByteArrayLiteral("accepted\n"));
+    QPGlobals::writeFileAtomic(QDir(folder).filePath(kAgreementFileName), QByteArrayLiteral("accepted\n"));
 }
 
 void StartupPrefs() {

@@ -99,7 +99,7 @@ inline const QString kAgreementFileName = QStringLiteral("License Accepted");
 
 // Finds the preferences folder. A new one is made only after the agreement
 // (CoreHooks::AgreeWin) is accepted, and the acceptance is recorded in it;
-// a folder from a version that recorded nothing counts as accepted.
+// an existing folder (of an earlier version too) counts as accepted.
 void SetPrefsFolder();
 // Creates the dictionaries and loads or creates the four files.
 void StartupPrefs();

@@ -634,25 +634,21 @@ TEST_F(StartUp, DisagreeingMakesNothingAndEveryStartAsksUntilAgreed) {
     EXPECT_TRUE(QFileInfo::exists(config(XMLGlobals::kAgreementFileName)));
 }
 
-// A folder an earlier version left: its files tell of an accepted agreement;
-// an empty one was left by a decline and asks again.
-TEST_F(StartUp, AnEarlierFolderWithItsFilesCountsAsAccepted) {
-    const struct {
-        const char* file;
-        int asked;
-    } cases[] = {{"Quillpath Preferences.xml", 0}, {"Recent List.xml", 0}, {nullptr, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file ? c.file : "empty");
+// A folder an earlier version left, which recorded no answer, counts as
+// accepted: nothing is asked and nothing added.
+TEST_F(StartUp, AnEarlierFolderWithoutTheRecordCountsAsAccepted) {
+    for (const char* file : {"Quillpath Preferences.xml", ""}) {
+        SCOPED_TRACE(file);
         QDir(home + "/.config/Quillpath").removeRecursively();
         ASSERT_TRUE(QDir().mkpath(home + "/.config/Quillpath"));
-        if (c.file) {
-            ASSERT_TRUE(testfiles::write(config(c.file), "x"));
+        if (*file) {
+            ASSERT_TRUE(testfiles::write(config(file), "x"));
         }
         agreements = 0;
         XMLGlobals::SetPrefsFolder();
-        EXPECT_EQ(agreements, c.asked);
+        EXPECT_EQ(agreements, 0);
         EXPECT_EQ(XMLGlobals::prefsqpdir, home + "/.config/Quillpath");
-        EXPECT_EQ(QFileInfo::exists(config(XMLGlobals::kAgreementFileName)), c.asked == 1);
+        EXPECT_FALSE(QFileInfo::exists(config(XMLGlobals::kAgreementFileName)));
     }
 }
 

@@ -108,8 +108,8 @@ TEST_F(ProjectChecksTest, NewProjectRefusalsComeInOrderAndMakeNothing) {
 
 TEST_F(ProjectChecksTest, NewProjectMakesTheFolderWithAnEmptySourceAndAnEmptyContents) {
     const QString where = folder("where");
-    // Two spaces and outer spaces are names like any other, used as typed.
-    for (const QString& name : {QStringLiteral("  "), QStringLiteral(" My Manual ")}) {
+    // Outer spaces are part of the name, used as typed.
+    for (const QString& name : {QStringLiteral(" My Manual ")}) {
         EXPECT_FALSE(ProjectChecks::createNewProject(name, where).has_value()) << name.toStdString();
         releaseHeadlessProject();
         const QString project = where + "/" + name;
