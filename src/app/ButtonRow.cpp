@@ -2,9 +2,9 @@
 
 #include "core/Mnemonics.h"
 
-#include <QEvent>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLayout>
 #include <QPushButton>

@@ -144,8 +144,9 @@ TEST_F(Geometry, WindowsOpenWhollyInsideTheScreen) {
         const QRect frame(window.pos(), window.size().grownBy({0, titleBar, 0, 0}));
         EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                           << frame.height();
-        if (!placed)
+        if (!placed) {
             EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1);
+        }
     }
 }
 
