@@ -2,10 +2,18 @@
 
 #include "core/Mnemonics.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLayout>
 #include <QPushButton>
 #include <algorithm>
+
+namespace {
+// Set on a window whose Tab order follows the places of its controls.
+constexpr const char* kTabsByPlace = "qpTabsByPlace";
+}  // namespace
 
 ButtonRow::ButtonRow(QWidget* parent) : QDialogButtonBox(parent) {
     setObjectName(QStringLiteral("ButtonRow"));
@@ -56,6 +64,11 @@ QStringList ButtonRow::captions() const {
 }
 
 void ButtonRow::orderTabs() {
+    // A window ordered by place keeps that order, its buttons last.
+    if (window()->property(kTabsByPlace).toBool()) {
+        orderTabsByPlace(window());
+        return;
+    }
     if (layout())
         layout()->activate();
     QList<QAbstractButton*> row = buttons();
@@ -81,6 +94,103 @@ void ButtonRow::orderTabs() {
         last = b;
     }
     setFocusProxy(proxy);
+}
+
+namespace {
+
+// The outermost group box holding the control, else the control itself.
+QWidget* blockOf(QWidget* w, QWidget* window) {
+    QWidget* block = w;
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<QGroupBox*>(p))
+            block = p;
+    return block;
+}
+
+QRect placeIn(QWidget* w, QWidget* window) {
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+}  // namespace
+
+void ButtonRow::orderTabsByPlace(QWidget* window) {
+    window->setProperty(kTabsByPlace, true);
+    const QList<ButtonRow*> rows = window->findChildren<ButtonRow*>();
+    for (ButtonRow* row : rows)
+        if (row->layout())
+            row->layout()->activate();
+    auto inRow = [&](QWidget* w) {
+        for (ButtonRow* row : rows)
+            if (row == w || row->isAncestorOf(w))
+                return true;
+        return false;
+    };
+    // The controls Tab stops at; the inner parts of compound controls (a
+    // combo box's editor) go with their control.
+    struct Stop {
+        QWidget* widget;
+        QWidget* group;  // the outermost group box holding it, if any
+        QRect block;     // the group's place, else the control's own
+        QRect place;
+        int line = 0;
+    };
+    QList<Stop> stops;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || w->window() != window || inRow(w))
+            continue;
+        bool inner = false;
+        for (QWidget* p = w->parentWidget(); p && p != window && !inner; p = p->parentWidget())
+            inner = qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p);
+        if (inner)
+            continue;
+        QWidget* block = blockOf(w, window);
+        stops.append({w, block == w ? nullptr : block, placeIn(block, window), placeIn(w, window)});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
+        if (a.block.top() != b.block.top())
+            return a.block.top() < b.block.top();
+        if (a.block.left() != b.block.left())
+            return a.block.left() < b.block.left();
+        return a.place.top() < b.place.top();
+    });
+    // Controls of one group (or of none) a few pixels apart in height stand
+    // on one line.
+    int line = 0;
+    int lineTop = 0;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        if (i == 0 || stops[i].group != stops[i - 1].group || stops[i].place.top() > lineTop + 6) {
+            ++line;
+            lineTop = stops[i].place.top();
+        }
+        stops[i].line = line;
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
+        if (a.line != b.line)
+            return a.line < b.line;
+        return a.place.left() < b.place.left();
+    });
+    QList<QWidget*> chain;
+    for (const Stop& stop : stops)
+        chain << stop.widget;
+    for (ButtonRow* row : rows) {
+        QList<QAbstractButton*> buttons = row->buttons();
+        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+            return a->geometry().x() < b->geometry().x();
+        });
+        for (QAbstractButton* b : buttons)
+            chain << b;
+    }
+    // The row's own focus proxy (its first button) would make the buttons
+    // one compound widget for the moves below.
+    QList<QWidget*> proxies;
+    for (ButtonRow* row : rows) {
+        proxies << row->focusProxy();
+        row->setFocusProxy(nullptr);
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i]->setFocusProxy(proxies[i]);
 }
 
 void ButtonRow::assignMnemonics() {
@@ -111,8 +221,26 @@ bool ButtonRow::event(QEvent* event) {
     return done;
 }
 
+void ButtonRow::pressFocusedOnReturn(QWidget* window) {
+    // Outside a dialog a push button takes Return only when auto-default.
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        b->setAutoDefault(true);
+}
+
 void ButtonRow::showEvent(QShowEvent* event) {
+    pressFocusedOnReturn(window());
     assignMnemonics();
+    // The window's other buttons take the letters the rows leave.
+    QList<QAbstractButton*> buttons;
+    for (ButtonRow* row : window()->findChildren<ButtonRow*>())
+        buttons << row->buttons();
+    for (QPushButton* b : window()->findChildren<QPushButton*>())
+        if (!buttons.contains(b) && b->window() == window() && b->focusPolicy() != Qt::NoFocus)
+            buttons << b;
+    markMnemonics(buttons);
     QDialogButtonBox::showEvent(event);
     orderTabs();
+    // The focus is drawn from the start, wherever it opens (a check box, a
+    // button), as after a Tab.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
 }

@@ -28,6 +28,15 @@ public:
 
     // Puts the buttons after every other control in the Tab order.
     void orderTabs();
+    // Orders the window's Tab stops as they stand on screen (group by group,
+    // each top to bottom and line by line left to right), the buttons of its
+    // rows last, left to right.
+    static void orderTabsByPlace(QWidget* window);
+
+    // Return presses the focused push button of the window, whatever the
+    // window's kind; with the focus elsewhere the default button answers
+    // it. Done for a row's window when the row is shown.
+    static void pressFocusedOnReturn(QWidget* window);
 
 protected:
     bool event(QEvent* event) override;

@@ -5,6 +5,7 @@
 #include "app/MenuItems.h"
 #include "app/QPApp.h"
 #include "app/WindowList.h"
+#include "core/Mnemonics.h"
 #include "core/PageSetupText.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
@@ -211,6 +212,7 @@ void AddEditorMenu(const QString& name) {
     if (name == QLatin1String("Quillpath Code Editor"))
         e->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     MenuProj().menu("SourceEdit")->addAction(e);
+    markMnemonicsOnShow(MenuProj().menu("SourceEdit"));
 }
 
 void AddPreviewMenu(const QString& name) {
@@ -220,8 +222,10 @@ void AddPreviewMenu(const QString& name) {
         e->setSeparator(true);
     else
         e->setText(literalCaption(name));
-    for (QMenu* m : previewMenus())
+    for (QMenu* m : previewMenus()) {
         m->addAction(e);
+        markMnemonicsOnShow(m);
+    }
 }
 
 void AddPluginMenu(const QString& name, const QString& category, const QString& submenu) {
@@ -232,13 +236,17 @@ void AddPluginMenu(const QString& name, const QString& category, const QString& 
     auto* e = new PlugMenuItem(name, category, qApp);
     e->setText(literalCaption(name));
     target->addAction(e);
+    markMnemonicsOnShow(target);
+    markMnemonicsOnShow(insert);
 }
 
 void AddRecentMenu(const QString& name, const QString& projectFile) {
     auto* e = new RecentMenuItem(name, projectFile, qApp);
     e->setText(literalCaption(name));
-    for (QMenu* m : recentMenus())
+    for (QMenu* m : recentMenus()) {
         m->addAction(e);
+        markMnemonicsOnShow(m);
+    }
 }
 
 void AddClearRecMenu(const QString& text) {
@@ -256,8 +264,10 @@ void AddWindowMenu(QWidget* window, const QString& title) {
     PruneWindowMenus();
     auto* e = new WindowMenuItem(window, qApp);
     e->setText(literalCaption(title));
-    for (QMenu* m : windowMenus())
+    for (QMenu* m : windowMenus()) {
         m->addAction(e);
+        markMnemonicsOnShow(m);
+    }
 }
 
 void RemoveWindowMenu(QWidget* window) {

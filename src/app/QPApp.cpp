@@ -163,12 +163,15 @@ void QPApp::Event_Open() {
     // Each window carries its own menubar; the application menubar is the
     // start window's.
     MenuBasic();
-    if (!AppInitialized)
+    if (!AppInitialized && !m_quitting)
         StartupApp();
 }
 
 void QPApp::Event_OpenDocument(const QString& path) {
     Event_Open();
+    // After a declined agreement nothing opens.
+    if (m_quitting)
+        return;
     ++m_openDepth;
     try {
         if (path.isEmpty())
@@ -319,6 +322,8 @@ void QPApp::markUserClose(QWidget* window) {
 }
 
 void QPApp::handleArguments(const QStringList& arguments) {
+    if (m_quitting)
+        return;
     bool opened = false;
     for (const QString& a : arguments) {
         if (a.startsWith('-') || !FileTypes::Matches("Quillpath Project", a))

@@ -1,5 +1,7 @@
 #include "app/WindowList.h"
 
+#include "core/QPGlobals.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -74,6 +76,8 @@ QWidget* front() {
 void showAndRaise(QWidget* window) {
     if (!window)
         return;
+    if (!window->isVisible())
+        QPGlobals::KeepInsideScreen(window);
     if (window->isMinimized())
         window->showNormal();
     else

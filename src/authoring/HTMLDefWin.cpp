@@ -91,7 +91,6 @@ HTMLDefWin::HTMLDefWin(QWidget* parent) : CloseKeyDialog(parent) {
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     CloseBtn->setGeometry(172, 248, 84, 26);
     CloseBtn->setFont(font);
-    CloseBtn->setAutoDefault(false);
     SaveBtn = new QPushButton(QStringLiteral("Apply"), this);
     SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
     SaveBtn->setGeometry(264, 248, 84, 26);
@@ -104,6 +103,7 @@ HTMLDefWin::HTMLDefWin(QWidget* parent) : CloseKeyDialog(parent) {
     connect(SaveBtn, &QPushButton::clicked, this, &HTMLDefWin::SaveBtn_Action);
     connect(CloseBtn, &QPushButton::clicked, this, &HTMLDefWin::CloseBtn_Action);
 
+    ButtonRow::orderTabsByPlace(this);
     Event_Open();
     TitleField->setFocus();
 }

@@ -61,7 +61,6 @@ SpCharPal::SpCharPal(CodeEditField* field, QWidget* codeWindow)
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setGeometry(176, 265, 90, 22);
     CancelBtn->setFont(font);
-    CancelBtn->setAutoDefault(false);
     InsertBtn = new QPushButton(QStringLiteral("Insert"), this);
     InsertBtn->setObjectName(QStringLiteral("InsertBtn"));
     InsertBtn->setGeometry(278, 265, 90, 22);

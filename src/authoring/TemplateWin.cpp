@@ -57,6 +57,7 @@ TemplateWin::TemplateWin(QWidget* parent) : CloseKeyDialog(parent) {
         b->setObjectName(QLatin1String(name));
         b->setGeometry(264, top, 84, 22);
         b->setFont(font);
+        // No default here: Return in the list does nothing.
         b->setAutoDefault(false);
         return b;
     };

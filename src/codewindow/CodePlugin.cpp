@@ -8,6 +8,7 @@
 #include "codewindow/PluginFiles.h"
 #include "core/CloseKey.h"
 #include "core/ExternalUrl.h"
+#include "core/Mnemonics.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 
@@ -25,9 +26,10 @@
 
 namespace {
 
+// Sizes in pixels, so the fixed rows fit their captions.
 QFont systemFont(int size) {
     QFont font;
-    font.setPointSize(size);
+    font.setPixelSize(size);
     return font;
 }
 
@@ -216,6 +218,9 @@ void CodePlugin::AddTextBlock(int index, int height, const QString& text) {
                             .replace(QLatin1Char('^'), QLatin1Char('"'))
                             .replace(QLatin1String("||"), QLatin1String("\n")));
     block->setGeometry(12, nextstart, 476, blockHeight);
+    // Tab and Return belong to the text; Ctrl moves on or inserts.
+    block->setToolTip(QStringLiteral("Tab and Return type into the text. Ctrl+Tab moves on, Ctrl+Return inserts."));
+    block->installEventFilter(this);
     block->show();
     BlockField[index] = block;
     AttNameDict[index] = QStringLiteral("tblock");
@@ -264,7 +269,17 @@ void CodePlugin::focusFirstRow() {
     for (const auto& [index, block] : BlockField)
         if (block)
             chain << block;
-    chain << ApplyBtn << CancelBtn;
+    // The buttons as they stand on screen (the desktop orders them).
+    ButtonBox->layout()->activate();
+    QList<QPushButton*> buttons = {ApplyBtn, CancelBtn};
+    std::sort(buttons.begin(), buttons.end(),
+              [](QPushButton* a, QPushButton* b) { return a->geometry().x() < b->geometry().x(); });
+    for (QPushButton* b : buttons)
+        chain << b;
+    QList<QAbstractButton*> marked = {ApplyBtn, CancelBtn};
+    for (auto* b : FileBtn)
+        marked << b;
+    markMnemonics(marked);
     // The box makes its first button its focus proxy, which would make the
     // box a tab stop of its own on the way round.
     ButtonBox->setFocusProxy(nullptr);
@@ -377,6 +392,26 @@ void CodePlugin::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CodePlugin::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPlainTextEdit*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::ControlModifier) {
+            switch (key->key()) {
+            case Qt::Key_Tab:
+                focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
+                return true;
+            case Qt::Key_Backtab:
+                focusNextPrevChild(false);
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (ApplyBtn->isEnabled())
+                    ApplyBtn->click();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
     if (watched == AuthorName) {
         if (event->type() == QEvent::Enter)
             AuthorName->setStyleSheet(QStringLiteral("color: #0033FF"));

@@ -1,5 +1,8 @@
 #include "core/Mnemonics.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
 #include <QSet>
 
 QChar mnemonicOf(const QString& caption) {
@@ -55,4 +58,52 @@ QStringList withMnemonics(const QStringList& captions) {
         out << caption.left(at) + QLatin1Char('&') + caption.mid(at);
     }
     return out;
+}
+
+void markMnemonics(const QList<QAbstractButton*>& buttons) {
+    QStringList texts;
+    for (QAbstractButton* b : buttons)
+        texts << b->text();
+    const QStringList marked = withMnemonics(texts);
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        if (marked[i] != texts[i])
+            buttons[i]->setText(marked[i]);
+}
+
+namespace {
+// The caption an entry had before it was marked here, and the one given.
+constexpr const char* kUnmarked = "qpUnmarkedCaption";
+constexpr const char* kMarked = "qpMarkedCaption";
+}  // namespace
+
+void markMnemonics(QMenu* menu) {
+    if (!menu)
+        return;
+    QList<QAction*> entries;
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        // Marked before (here or in another menu) and not renamed since:
+        // start again from its own caption.
+        if (a->property(kMarked).isValid() && a->text() == a->property(kMarked).toString())
+            a->setText(a->property(kUnmarked).toString());
+        entries << a;
+        texts << a->text();
+    }
+    const QStringList marked = withMnemonics(texts);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (marked[i] == texts[i])
+            continue;
+        entries[i]->setProperty(kUnmarked, texts[i]);
+        entries[i]->setProperty(kMarked, marked[i]);
+        entries[i]->setText(marked[i]);
+    }
+}
+
+void markMnemonicsOnShow(QMenu* menu) {
+    if (!menu || menu->property("qpMarksMnemonics").toBool())
+        return;
+    menu->setProperty("qpMarksMnemonics", true);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { markMnemonics(menu); });
 }

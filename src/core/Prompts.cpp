@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +21,23 @@ QtPrompts& qtPrompts() {
     static QtPrompts prompts;
     return prompts;
 }
+
+// A message box presses a button for its mnemonic letter typed alone; here
+// only Alt+letter does (through the button's shortcut), so a stray key
+// answers nothing.
+class AltOnlyMnemonics : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool plain = !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier));
+            if (plain && !key->text().isEmpty() && key->text().at(0).isLetterOrNumber())
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 }  // namespace
 
 Prompts& Prompts::current() {
@@ -32,6 +50,7 @@ void Prompts::install(Prompts* prompts) {
 
 QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
     auto* box = new QMessageBox;
+    box->installEventFilter(new AltOnlyMnemonics(box));
     box->setWindowModality(Qt::ApplicationModal);
     box->setIcon(alert.icon == Alert::Icon::Caution ? QMessageBox::Warning
                                                     : QMessageBox::Information);

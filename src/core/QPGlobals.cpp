@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QWidget>
 
 namespace QPGlobals {
 namespace {
@@ -104,6 +106,34 @@ int GetCorrectHeight(int height) {
         return height;
     const long long limit = static_cast<long long>(area.top()) + area.height() - wintop;
     return limit < height ? static_cast<int>(limit) : height;
+}
+
+void KeepInsideScreen(QWidget* window) {
+    const QRect area = mainScreenArea();
+    if (!window || area.isEmpty())
+        return;
+    // The frame is known once the window has been shown; before, allow for a title bar.
+    QMargins frame(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    if (window->isVisible()) {
+        const QRect outer = window->frameGeometry();
+        const QRect inner = window->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    QSize size = window->size();
+    if (size.width() > room.width() || size.height() > room.height()) {
+        size = size.boundedTo(room).expandedTo(window->minimumSize());
+        window->resize(size);
+    }
+    const QSize outer = size.grownBy(frame);
+    QPoint at = window->pos();
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Moved))
+        at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() + 1 - outer.width())));
+    at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() + 1 - outer.height())));
+    if (at != window->pos() || !window->testAttribute(Qt::WA_Moved))
+        window->move(at);
 }
 
 // --- Saved file references -------------------------------------------------------

@@ -12,6 +12,8 @@ class HighlightDefinition;
 // main thread. At program start every value is zero, false or empty; the
 // start-up assigns defaults or loads the preferences file.
 // File and folder references are absolute paths; empty means none.
+class QWidget;
+
 namespace QPGlobals {
 
 // Stored settings, in the order the preferences file writes them.
@@ -93,6 +95,10 @@ int GetCorrectTop(int top);
 // The height limited so that a window at wintop ends at the usable bottom of
 // the main screen. May be small or negative; callers clamp what they apply.
 int GetCorrectHeight(int height);
+// Moves a window, frame included, wholly inside the main screen's usable area
+// (made smaller where it is larger); one the program has not placed opens in
+// the middle of that area.
+void KeepInsideScreen(QWidget* window);
 
 // --- Saved file references ------------------------------------------------------
 

@@ -514,15 +514,20 @@ void SetPrefsFolder() {
     if (base.isEmpty() || !QDir().mkpath(base))
         return;
     const QString folder = QDir(base).filePath(QStringLiteral("Quillpath"));
+    // A folder exists only after an accepted agreement (one of an earlier
+    // version, which recorded no answer, counts as accepted).
     if (QFileInfo::exists(folder)) {
         prefsqpdir = folder;
         return;
     }
-    QDir().mkdir(folder);
-    prefsqpdir = folder;
+    // Nothing is made before the answer, so a declined start asks again.
     const bool agreed = CoreHooks::AgreeWin ? CoreHooks::AgreeWin() : true;
     if (!agreed)
         throw AgreementDeclined();
+    QDir().mkdir(folder);
+    prefsqpdir = folder;
+    // Only an acceptance is recorded.
+    QPGlobals::writeFileAtomic(QDir(folder).filePath(kAgreementFileName), QByteArrayLiteral("accepted\n"));
 }
 
 void StartupPrefs() {

@@ -94,8 +94,12 @@ public:
     AgreementDeclined() : QPError("The license agreement was declined.") {}
 };
 
-// Finds or creates the preferences folder; on creation asks the agreement
-// (CoreHooks::AgreeWin).
+// The file in the preferences folder that records the accepted agreement.
+inline const QString kAgreementFileName = QStringLiteral("License Accepted");
+
+// Finds the preferences folder. A new one is made only after the agreement
+// (CoreHooks::AgreeWin) is accepted, and the acceptance is recorded in it;
+// an existing folder (of an earlier version too) counts as accepted.
 void SetPrefsFolder();
 // Creates the dictionaries and loads or creates the four files.
 void StartupPrefs();

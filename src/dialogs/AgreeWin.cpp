@@ -47,7 +47,6 @@ AgreeWin::AgreeWin(QWidget* parent) : QDialog(parent) {
     DisagreeBtn->setObjectName(QStringLiteral("DisagreeBtn"));
     DisagreeBtn->setGeometry(69, 264, 110, 24);
     DisagreeBtn->setFont(font);
-    DisagreeBtn->setAutoDefault(false);
     AgreeBtn = new QPushButton(QStringLiteral("&Agree"), this);
     AgreeBtn->setObjectName(QStringLiteral("AgreeBtn"));
     AgreeBtn->setGeometry(191, 264, 110, 24);

@@ -40,7 +40,6 @@ ArrayWin::ArrayWin(QWidget* parent) : CloseKeyDialog(parent) {
         b->setObjectName(name);
         b->setGeometry(264, top, 84, 22);
         b->setFont(font);
-        b->setAutoDefault(false);
         return b;
     };
     AddBtn = button(QStringLiteral("AddBtn"), QStringLiteral("Add"), 32);

@@ -78,7 +78,6 @@ QPushButton* DialogWindow::addButton(const QString& name, const QString& text,
     button->setObjectName(name);
     button->setGeometry(place);
     button->setFont(controlFont());
-    button->setAutoDefault(false);
     return button;
 }
 

@@ -15,9 +15,14 @@ Refusal invalidName() {
             QStringLiteral("Please choose a different project name.")};
 }
 
+// A name of blanks only is as missing as an empty one.
+bool isBlank(const QString& name) {
+    return name.trimmed().isEmpty();
+}
+
 // An empty (or blank) name is a missing one, not an invalid one.
 Refusal nameRefusal(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(" "))
+    if (isBlank(name))
         return {QStringLiteral("Please enter a name for the new project."),
                 QStringLiteral("A project needs a name before it can be created.")};
     return invalidName();
@@ -52,7 +57,7 @@ bool makeFolder(const QString& path) {
 }  // namespace
 
 bool isValidName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(" "))
+    if (isBlank(name))
         return false;
     for (const QChar c : name)
         if (c == QLatin1Char(':') || c == QLatin1Char('/') || c == QLatin1Char('\\'))

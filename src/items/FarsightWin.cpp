@@ -1,5 +1,6 @@
 #include "items/FarsightWin.h"
 
+#include "app/ButtonRow.h"
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
 #include "core/CloseKey.h"
@@ -55,7 +56,6 @@ FarsightWin::FarsightWin(QWidget* parent) : QWidget(parent, Qt::Window) {
         b->setObjectName(name);
         b->setGeometry(place);
         b->setFont(font);
-        b->setAutoDefault(false);
         return b;
     };
 
@@ -79,6 +79,7 @@ FarsightWin::FarsightWin(QWidget* parent) : QWidget(parent, Qt::Window) {
     setTabOrder(SearchField, SaveBtn);
     setTabOrder(SaveBtn, SearchBtn);
     setTabOrder(SearchBtn, CancelBtn);
+    ButtonRow::pressFocusedOnReturn(this);
 
     connect(SaveBtn, &QPushButton::clicked, this, &FarsightWin::SaveBtn_Action);
     connect(SearchBtn, &QPushButton::clicked, this, &FarsightWin::SearchBtn_Action);

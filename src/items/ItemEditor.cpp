@@ -48,7 +48,6 @@ ItemEditor::ItemEditor(QWidget* parent, const QString& className, const QSize& s
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setGeometry(saveLeft - 12 - 90, buttonsTop, 90, 20);
     CancelBtn->setFont(controlFont());
-    CancelBtn->setAutoDefault(false);
     auto* row = new ButtonRow(m_content);
     row->add(CancelBtn, QDialogButtonBox::RejectRole);
     row->add(SaveBtn, QDialogButtonBox::AcceptRole);

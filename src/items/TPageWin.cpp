@@ -21,7 +21,6 @@ TPageWin::TPageWin(QWidget* parent)
     SelectBtn->setObjectName(QStringLiteral("SelectBtn"));
     SelectBtn->setGeometry(296, 89, 90, 20);
     SelectBtn->setFont(TitleField->font());
-    SelectBtn->setAutoDefault(false);
     connect(SelectBtn, &QPushButton::clicked, this, &TPageWin::SelectBtn_Action);
     addLabel(QStringLiteral("KeyLabel"), QStringLiteral("Keywords (Separate by Commas)"),
              {12, 122, 376, 16});

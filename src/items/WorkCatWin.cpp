@@ -17,7 +17,6 @@ WorkCatWin::WorkCatWin(QWidget* parent)
     IconBtn->setObjectName(QStringLiteral("IconBtn"));
     IconBtn->setGeometry(12, 88, 276, 22);
     IconBtn->setFocusPolicy(Qt::NoFocus);
-    IconBtn->setAutoDefault(false);
     IconBtn->setIconSize(QSize(16, 16));
     // Picture at the left, caption beside it.
     IconBtn->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 6px; }"));

@@ -3,6 +3,7 @@
 #include "app/Pictures.h"
 #include "codewindow/CodeWin.h"
 #include "core/FileHelpers.h"
+#include "core/Mnemonics.h"
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
@@ -104,6 +105,14 @@ FRSearchWin::FRSearchWin(QWidget* parent) : QDialog(parent) {
                                                       FRProgLabel})
         w->setFont(sized(w->font(), 12));
 
+    // Tab goes from the texts to the options, then to the buttons: no button
+    // stands between the two fields.
+    const QList<QWidget*> tabs = {FindField, ReplaceField, CaseCheck, SelOnlyCheck, RgExCheck, RgExMenu,
+                                  FindBtn,   FindAllBtn,   ReplaceBtn, ReplaceAllBtn, CancelBtn, ResultsList};
+    for (qsizetype i = 1; i < tabs.size(); ++i)
+        setTabOrder(tabs[i - 1], tabs[i]);
+    markMnemonics({FindBtn, FindAllBtn, ReplaceBtn, ReplaceAllBtn, CancelBtn});
+
     connect(FindField, &QPlainTextEdit::textChanged, this, &FRSearchWin::FindField_TextChange);
     connect(FindBtn, &QPushButton::clicked, this, &FRSearchWin::FindBtn_Action);
     connect(FindAllBtn, &QPushButton::clicked, this, &FRSearchWin::FindAllBtn_Action);
@@ -180,6 +189,9 @@ void FRSearchWin::Populate(int scope, const QString& folder) {
 
 void FRSearchWin::setHeight(int height) {
     setFixedSize(400, height);
+    // The results below a closed window are hidden, so Tab never lands there.
+    for (QWidget* w : {static_cast<QWidget*>(ResultsList), static_cast<QWidget*>(ResultsLabel)})
+        w->setVisible(w->geometry().bottom() < height);
 }
 
 FindTexts FRSearchWin::findTexts() const {

@@ -181,12 +181,12 @@ void LinkManWin::runPass(bool update) {
                       ? QStringLiteral("Not all affected links could be updated. See the errors in the log.")
                       : QStringLiteral("All affected links are now updated."),
                   true);
-        UpdateBtn->setText(QStringLiteral("Done"));
+        ButtonRow::setCaption(UpdateBtn, QStringLiteral("Done"));
     } else if (up->matchesfound) {
         setStatus(QStringLiteral("Do you want to update these affected links?"), true);
     } else {
         setStatus(QStringLiteral("No affected links found. No update needed."), true);
-        UpdateBtn->setText(QStringLiteral("Done"));
+        ButtonRow::setCaption(UpdateBtn, QStringLiteral("Done"));
     }
 }
 

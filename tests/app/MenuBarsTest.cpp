@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QSet>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -406,4 +407,51 @@ TEST(MenuMnemonics, EveryMenuItemHasAMnemonicOfItsOwnInItsMenu) {
             titles << menu->menuAction();
         expectOwnMnemonics(titles, bar->fixedItems(), bar->name());
     }
+}
+
+// Entries added while the program runs (Edit Page, Preview, the Insert
+// submenus, the Window list, Open Recent) each get a letter of their own in
+// the menu they show in, also after the menu changes.
+TEST_F(MenuTest, RunTimeEntriesGetMnemonicsOfTheirOwn) {
+    for (const char* n : {"Quillpath Code Editor", "Quillpath Viewer", "gedit", "-", "Modify Editor List"})
+        MenuGlobals::AddEditorMenu(n);
+    for (const char* n : {"Apple Help Viewer", "Tessera 4 Viewer", "Firefox", "-", "Modify Viewer List"})
+        MenuGlobals::AddPreviewMenu(n);
+    for (const char* n : {"Copyright", "Comment", "Clock", "C&A"})
+        MenuGlobals::AddPluginMenu(n, "Special", "SpecialMenu");
+    XMLGlobals::recentname = {"Manual", "Manual", "Mac Help", "My Book"};
+    XMLGlobals::recentproj = {"/a/Manual.qpj", "/b/Manual.qpj", "/c/Mac Help.qpj", "/d/My Book.qpj"};
+    MenuGlobals::ModRecentMenu();
+    auto* one = new QMainWindow;  // deleted with the other windows
+    auto* two = new QMainWindow;
+    auto* three = new QMainWindow;
+    MenuGlobals::AddWindowMenu(one, "Manual");
+    MenuGlobals::AddWindowMenu(two, "Manual");
+    MenuGlobals::AddWindowMenu(three, "index.html");
+
+    const auto expectUnique = [](QMenu* menu) {
+        SCOPED_TRACE(menu->objectName().toStdString());
+        Q_EMIT menu->aboutToShow();
+        QSet<QChar> seen;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QChar letter = mnemonicOf(a->text());
+            EXPECT_FALSE(letter.isNull()) << a->text().toStdString();
+            EXPECT_FALSE(seen.contains(letter)) << a->text().toStdString();
+            seen.insert(letter);
+        }
+    };
+    for (QMenu* menu : {MenuProj().menu("SourceEdit"), MenuProj().menu("FilePreview"), MenuCode().menu("FilePreview"),
+                        MenuCode().menu("SpecialMenu"), MenuCode().menu("InsertMenu"), MenuProj().menu("FileRecentP"),
+                        MenuBasic().menu("FileRecent"), MenuProj().menu("ViewMenuP"), MenuCode().menu("ViewMenuC"),
+                        MenuBasic().menu("ViewMenu")})
+        expectUnique(menu);
+    // A literal "&" stays one; the entry keeps its own name.
+    EXPECT_EQ(QString(MenuCode().menu("SpecialMenu")->actions().last()->text()).remove("&"), "CA");
+
+    // The menu changes: still one letter each.
+    MenuGlobals::AddWindowMenu(one, "Manual");
+    MenuGlobals::RemoveWindowMenu(three);
+    expectUnique(MenuProj().menu("ViewMenuP"));
 }

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStandardPaths>
@@ -311,6 +312,38 @@ TEST_F(QPAppTest, ArgumentsOpenOnlyProjectFiles) {
     EXPECT_TRUE(app.AppInitialized);
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_TRUE(prompts.allAnswered());
+}
+
+// After Disagree nothing opens, not even a project named on the command
+// line; a later start asks again.
+TEST_F(QPAppTest, DisagreeOpensNothingAndTheNextStartAsksAgain) {
+    QDir(configFolder()).removeRecursively();  // a first run
+    int asked = 0;
+    CoreHooks::AgreeWin = [&] {
+        ++asked;
+        return false;
+    };
+    {
+        ScriptedPrompts prompts;
+        QPApp app;
+        // The opening routine would report the missing file.
+        app.handleArguments({QDir::homePath() + "/missing/A.qpj"});
+        app.handleArguments({QDir::homePath() + "/missing/B.qpj"});  // a second launch's
+        settle();
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(app.quitting());
+        EXPECT_FALSE(app.AppInitialized);
+        EXPECT_TRUE(prompts.alerts().empty());
+        EXPECT_EQ(app.plainWindow(), nullptr);
+        EXPECT_FALSE(QFileInfo::exists(configFolder()));
+    }
+    {
+        ScriptedPrompts prompts;
+        QPApp app;
+        app.Event_Open();
+        EXPECT_EQ(asked, 2);
+    }
+    CoreHooks::AgreeWin = nullptr;
 }
 
 TEST_F(QPAppTest, ACommandThatClosesTheStartWindowAndOpensNothingShowsItAgain) {

@@ -8,6 +8,8 @@
 #include "codewindow/PluginFiles.h"
 #include "codewindow/PluginRunner.h"
 #include "core/ExternalUrl.h"
+#include "core/Mnemonics.h"
+#include "support/LayoutStyle.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -783,6 +785,64 @@ TEST_F(PluginTest, TheFirstFieldHasTheFocusAndTabEndsOnInsertThenCancel) {
     }
     EXPECT_TRUE(prompts.allAnswered());
     EXPECT_TRUE(prompts.alerts().empty());
+}
+
+// In a text block Tab and Return are text; Ctrl+Tab moves on and
+// Ctrl+Return inserts, as the block's tooltip says.
+TEST_F(PluginTest, TextBlocksKeepTabAndReturnAndCtrlLeavesOrInserts) {
+    writePlugin(dir.path(), "Special", "Blocks", "DefineTag(\"x\", false, 3);\nAddTextBlock(1, 60, \"a\");\n");
+    ScriptedPrompts prompts;
+    FakeTarget target;
+    target.selection = "S";
+    PluginRunner runner(target);
+    QString typed;
+    prompts.answer(ScriptedPrompts::ModalScript([&](QDialog* d) {
+        auto* p = qobject_cast<CodePlugin*>(d);
+        QPlainTextEdit* block = p->BlockField[1];
+        EXPECT_EQ(focusWhenActive(p), block);
+        EXPECT_TRUE(block->toolTip().contains("Ctrl+Tab"));
+        EXPECT_TRUE(block->toolTip().contains("Ctrl+Return"));
+        QTest::keyClick(block, Qt::Key_Tab);
+        QTest::keyClick(block, Qt::Key_Return);
+        QTest::keyClicks(block, "b");
+        typed = block->toPlainText();
+        EXPECT_EQ(typed, "\t\nba");
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), block);
+        QTest::keyClick(block, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_NE(QApplication::focusWidget(), block);
+        EXPECT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget()));
+        block->setFocus();
+        QTest::keyClick(block, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(block->toPlainText(), typed);
+        EXPECT_FALSE(p->isVisible());
+        return p->result();
+    }));
+    runner.LoadPlugin(dir.path(), "Blocks", "Special");
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(target.replacements, 1);
+    EXPECT_TRUE(target.selection.endsWith(typed)) << target.selection.toStdString();
+}
+
+// The fixed Tab chain ends on the buttons as they stand on screen, under
+// every desktop's order.
+TEST_F(PluginTest, TabReachesTheButtonsInTheirOrderOnScreen) {
+    for (const auto layout : {QDialogButtonBox::WinLayout, QDialogButtonBox::KdeLayout, QDialogButtonBox::GnomeLayout}) {
+        SCOPED_TRACE(int(layout));
+        LayoutStyle style(layout);
+        CodePlugin dialog;
+        dialog.ButtonBox->setStyle(&style);
+        dialog.winkind = 1;
+        dialog.AddTextField(1, "Title", "title");
+        dialog.PlugResize();
+        dialog.focusFirstRow();
+        QPushButton* left = dialog.ApplyBtn->x() < dialog.CancelBtn->x() ? dialog.ApplyBtn : dialog.CancelBtn;
+        QPushButton* right = left == dialog.ApplyBtn ? dialog.CancelBtn : dialog.ApplyBtn;
+        EXPECT_EQ(dialog.TextField[1]->nextInFocusChain(), left);
+        EXPECT_EQ(left->nextInFocusChain(), right);
+        EXPECT_FALSE(mnemonicOf(dialog.ApplyBtn->text()).isNull());
+        EXPECT_NE(mnemonicOf(dialog.ApplyBtn->text()), mnemonicOf(dialog.CancelBtn->text()));
+    }
 }
 
 // Insert and Cancel stand in a button box with their roles; Insert is the

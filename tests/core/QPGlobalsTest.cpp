@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QStyle>
+#include <QWidget>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -113,6 +116,37 @@ TEST_F(Geometry, CorrectHeightUsesWintopAndMayGoNegative) {
     for (const Case& c : cases) {
         QPGlobals::wintop = c.wintop;
         EXPECT_EQ(QPGlobals::GetCorrectHeight(c.height), c.expected) << c.wintop << " " << c.height;
+    }
+}
+
+// A window opens wholly inside the usable area, its title bar included:
+// one placed too low moves up, one larger than the area shrinks, one the
+// program never placed opens in the middle.
+TEST_F(Geometry, WindowsOpenWhollyInsideTheScreen) {
+    const QRect area(0, 22, 1280, 850);
+    const struct {
+        QRect place;  // a null position: not placed
+        QSize minimum;
+    } cases[] = {
+        {{0, 439, 700, 476}, {}},  {{900, 700, 500, 400}, {}}, {{-50, -10, 300, 200}, {}},
+        {{0, 0, 700, 476}, {}},    {{10, 30, 1400, 1000}, {}}, {{10, 30, 400, 1200}, {300, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.place.x()) + "," + testing::PrintToString(c.place.y()));
+        QWidget window;
+        window.setMinimumSize(c.minimum);
+        window.resize(c.place.size());
+        const bool placed = !c.place.topLeft().isNull();
+        if (placed)
+            window.move(c.place.topLeft());
+        QPGlobals::KeepInsideScreen(&window);
+        const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const QRect frame(window.pos(), window.size().grownBy({0, titleBar, 0, 0}));
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        if (!placed) {
+            EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1);
+        }
     }
 }
 
@@ -452,5 +486,26 @@ TEST(AlertChoice, EscapeAndCloseNeverChooseTheDestructiveAnswer) {
             EXPECT_EQ(box->clickedButton()->property("qpAnswer").toInt(), row.answer);
             EXPECT_EQ(box->buttonRole(box->clickedButton()), QMessageBox::RejectRole);
         }
+
+        // A button's letter typed alone answers nothing; Alt+letter presses it.
+        std::unique_ptr<QMessageBox> box(QtPrompts::buildAlert(alert));
+        box->show();
+        QApplication::setActiveWindow(box.get());
+        QWidget* focused = box->focusWidget() ? box->focusWidget() : box.get();
+        for (QAbstractButton* b : box->buttons()) {
+            const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
+            ASSERT_GE(amp, 0) << b->text().toStdString();
+            const QChar letter = b->text().at(amp + 1).toLower();
+            QTest::keyClick(focused, letter.toLatin1());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(box->clickedButton(), nullptr) << "plain " << letter.toLatin1();
+            EXPECT_TRUE(box->isVisible());
+        }
+        QAbstractButton* escapeButton = box->escapeButton();
+        const QString caption = escapeButton->text();
+        QTest::keyClick(focused, caption.at(caption.indexOf(QLatin1Char('&')) + 1).toLower().toLatin1(),
+                        Qt::AltModifier);
+        QTest::qWait(300);  // the press animates
+        EXPECT_EQ(box->clickedButton(), escapeButton);
     }
 }

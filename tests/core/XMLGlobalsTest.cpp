@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@ const QByteArray kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 // The code font that the defaults and loading both give: "Verdana" where it
 // is installed, else "System".
 QString defaultCodeFont() {
-    const QString kept = QPGlobals::codefont;
-    QPGlobals::codefont = "Verdana";
-    const bool installed = XMLGlobals::EnsureCodeFont();
-    QPGlobals::codefont = kept;
-    return installed ? "Verdana" : "System";
+    return QFontDatabase::families().contains("Verdana", Qt::CaseInsensitive) ? "Verdana" : "System";
 }
 
 // The golden defaults with this machine's default code font.
@@ -577,8 +574,8 @@ protected:
         qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
         CoreHooks::AgreeWin = [this] {
             ++agreements;
-            // The folder exists while the agreement is shown.
-            EXPECT_TRUE(QFileInfo(home + "/.config/Quillpath").isDir());
+            // Nothing is recorded before the answer.
+            EXPECT_FALSE(QFileInfo::exists(home + "/.config/Quillpath/" + XMLGlobals::kAgreementFileName));
             return agree;
         };
     }
@@ -601,7 +598,9 @@ TEST_F(StartUp, FirstRunInAnEmptyHomeWritesAllFourFiles) {
     EXPECT_EQ(testfiles::read(config("Editors List.xml")), XMLGlobals::EmptyEditorsList());
     EXPECT_EQ(testfiles::read(config("Viewers List.xml")), XMLGlobals::EmptyViewersList());
     EXPECT_EQ(testfiles::read(config("Quillpath Preferences.xml")), goldenDefaults());
-    EXPECT_EQ(QDir(XMLGlobals::prefsqpdir).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    // The four files and the accepted agreement.
+    EXPECT_EQ(QDir(XMLGlobals::prefsqpdir).entryList(QDir::Files | QDir::Hidden).size(), 5);
+    EXPECT_TRUE(QFileInfo::exists(config(XMLGlobals::kAgreementFileName)));
     EXPECT_EQ(menuRebuilds, 0);  // a missing recent list does not rebuild the menus
 
     // Second run: no agreement; the files are read.
@@ -622,10 +621,35 @@ TEST_F(StartUp, FirstRunInAnEmptyHomeWritesAllFourFiles) {
     EXPECT_EQ(menuRebuilds, 1);
 }
 
-TEST_F(StartUp, DisagreeingEndsTheStartUpButKeepsTheFolder) {
+TEST_F(StartUp, DisagreeingMakesNothingAndEveryStartAsksUntilAgreed) {
     agree = false;
     EXPECT_THROW(XMLGlobals::SetPrefsFolder(), XMLGlobals::AgreementDeclined);
-    EXPECT_TRUE(QFileInfo(home + "/.config/Quillpath").isDir());
+    EXPECT_FALSE(QFileInfo::exists(home + "/.config/Quillpath"));
+    EXPECT_THROW(XMLGlobals::SetPrefsFolder(), XMLGlobals::AgreementDeclined);
+    EXPECT_EQ(agreements, 2);
+    agree = true;
+    XMLGlobals::SetPrefsFolder();
+    XMLGlobals::SetPrefsFolder();
+    EXPECT_EQ(agreements, 3);
+    EXPECT_TRUE(QFileInfo::exists(config(XMLGlobals::kAgreementFileName)));
+}
+
+// A folder an earlier version left, which recorded no answer, counts as
+// accepted: nothing is asked and nothing added.
+TEST_F(StartUp, AnEarlierFolderWithoutTheRecordCountsAsAccepted) {
+    for (const char* file : {"Quillpath Preferences.xml", ""}) {
+        SCOPED_TRACE(file);
+        QDir(home + "/.config/Quillpath").removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(home + "/.config/Quillpath"));
+        if (*file) {
+            ASSERT_TRUE(testfiles::write(config(file), "x"));
+        }
+        agreements = 0;
+        XMLGlobals::SetPrefsFolder();
+        EXPECT_EQ(agreements, 0);
+        EXPECT_EQ(XMLGlobals::prefsqpdir, home + "/.config/Quillpath");
+        EXPECT_FALSE(QFileInfo::exists(config(XMLGlobals::kAgreementFileName)));
+    }
 }
 
 TEST_F(StartUp, WithoutAPreferencesFolderNothingIsWritten) {

@@ -97,12 +97,17 @@ TEST_F(AboutAgreeTest, AgreementDecidesTheFirstRun) {
             declined = true;
         }
         EXPECT_EQ(declined, !agree);
-        EXPECT_TRUE(QFileInfo(config).isDir());
+        EXPECT_EQ(QFileInfo(config).isDir(), agree);
         EXPECT_EQ(prompts.asked().back().windowTitle, "License Agreement");
-        // The next start asks nothing.
+        // After Agree the next start asks nothing; after Disagree it asks again.
         const size_t asked = prompts.asked().size();
-        XMLGlobals::SetPrefsFolder();
-        EXPECT_EQ(prompts.asked().size(), asked);
+        if (!agree)
+            prompts.answer(int(QDialog::Rejected));
+        try {
+            XMLGlobals::SetPrefsFolder();
+        } catch (const XMLGlobals::AgreementDeclined&) {
+        }
+        EXPECT_EQ(prompts.asked().size(), asked + (agree ? 0 : 1));
     }
 }
 

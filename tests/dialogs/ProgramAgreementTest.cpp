@@ -70,20 +70,26 @@ TEST_F(ProgramAgreementTest, AgreeGoesOnToTheWelcomeWindow) {
     EXPECT_TRUE(QFileInfo::exists(home.config() + "/Quillpath Preferences.xml"));
 }
 
-TEST_F(ProgramAgreementTest, DisagreeEndsWithStatusZeroAndTheNextStartAsksNothing) {
+TEST_F(ProgramAgreementTest, DisagreeEndsWithStatusZeroOpensNothingAndTheNextStartAsksAgain) {
+    // A project named on the command line stays closed.
+    const QString project = home.path() + "/Manual.qpj";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QP_SOURCE_DIR) + "/tests/fixtures/project/realistic/Manual.qpj", project));
     QProcess first;
-    start(first, "Disagree");
+    ASSERT_TRUE(home.start(first, {project}, {{"QUILLPATH_WINDOWS", windowsFile}, {"QUILLPATH_PRESS", "Disagree"}}));
     ASSERT_TRUE(first.waitForFinished(15000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_TRUE(anyContains(waitForWindows("License Agreement", 0), "License Agreement"));
-    EXPECT_TRUE(QFileInfo(home.config()).isDir());
+    const QStringList lines = waitForWindows("License Agreement", 0);
+    EXPECT_TRUE(anyContains(lines, "License Agreement"));
+    EXPECT_FALSE(anyContains(lines, "Manual"));
+    // Nothing was recorded: no recent list, no preferences.
+    EXPECT_FALSE(QFileInfo::exists(home.config()));
 
     QFile::remove(windowsFile);
     QProcess second;
-    start(second);
-    const QStringList lines = waitForWindows("Welcome");
-    EXPECT_TRUE(anyContains(lines, "Welcome"));
-    EXPECT_FALSE(anyContains(lines, "License Agreement"));
+    start(second, "Agree");
+    const QStringList again = waitForWindows("Welcome");
+    EXPECT_EQ(again.value(0), "License Agreement");
+    EXPECT_TRUE(anyContains(again, "Welcome"));
     quit(second);
 }

@@ -35,7 +35,8 @@ TEST_F(ProjectChecksTest, Names) {
         const char* name;
         bool valid;
     } cases[] = {
-        {"", false},         {" ", false},         {"  ", true},           {" Manual ", true},
+        {"", false},         {" ", false},         {"   ", false},          {" Manual ", true},
+        {"\t \t", false},
         {"a:b", false},      {"a/b", false},       {"a\\b", false},        {"What?", true},
         {"Star*", true},     {"v1.2.", true},      {":", false},           {"Manual", true},
     };
@@ -88,6 +89,7 @@ TEST_F(ProjectChecksTest, NewProjectRefusalsComeInOrderAndMakeNothing) {
     } cases[] = {
         {"", "", noName},
         {" ", where, noName},
+        {"   ", where, noName},
         {"a\\b", "", invalid},
         {"Good", "", noLocation},
         {"Good", path("missing"), cannot},
@@ -106,8 +108,8 @@ TEST_F(ProjectChecksTest, NewProjectRefusalsComeInOrderAndMakeNothing) {
 
 TEST_F(ProjectChecksTest, NewProjectMakesTheFolderWithAnEmptySourceAndAnEmptyContents) {
     const QString where = folder("where");
-    // Two spaces and outer spaces are names like any other, used as typed.
-    for (const QString& name : {QStringLiteral("  "), QStringLiteral(" My Manual ")}) {
+    // Outer spaces are part of the name, used as typed.
+    for (const QString& name : {QStringLiteral(" My Manual ")}) {
         EXPECT_FALSE(ProjectChecks::createNewProject(name, where).has_value()) << name.toStdString();
         releaseHeadlessProject();
         const QString project = where + "/" + name;

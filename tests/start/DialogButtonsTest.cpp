@@ -1,10 +1,14 @@
 // Every dialog opens with its first field focused and lays its action
 // buttons out by role in the desktop's order; each button has a mnemonic of
-// its own in its row.
+// its own in its row. Every window shows each control whole, inside the
+// window and the screen, none over another, and Tab follows the window top
+// to bottom; Return presses the focused button.
 #include "projectwindow/ProjectWinFixture.h"
 
 #include "app/ButtonRow.h"
+#include "authoring/HTMLDefWin.h"
 #include "authoring/SpCharPal.h"
+#include "codewindow/CodePlugin.h"
 #include "core/Mnemonics.h"
 #include "dialogs/AgreeWin.h"
 #include "dialogs/ImpProjWin.h"
@@ -18,10 +22,25 @@
 #include "items/WorkDocWin.h"
 #include "items/WorkURLWin.h"
 #include "publish/common/FinishedWin.h"
+#include "publish/common/PublisherWindow.h"
+#include "tools/FRSearchWin.h"
 #include "tools/LinkManWin.h"
+#include "support/LayoutStyle.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <functional>
@@ -29,22 +48,6 @@
 using namespace pwtest;
 
 namespace {
-
-// The application style with the button layout of one desktop.
-class LayoutStyle : public QProxyStyle {
-public:
-    explicit LayoutStyle(QDialogButtonBox::ButtonLayout layout)
-        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), m_layout(layout) {}
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* data) const override {
-        if (hint == SH_DialogButtonLayout)
-            return m_layout;
-        return QProxyStyle::styleHint(hint, option, widget, data);
-    }
-
-private:
-    QDialogButtonBox::ButtonLayout m_layout;
-};
 
 struct DialogCase {
     const char* name;
@@ -93,6 +96,47 @@ protected:
         if (name == "WorkURLWin") return new WorkURLWin(win);
         if (name == "LinkManWin") return new LinkManWin(win);
         if (name == "FinishedWin") return new FinishedWin(win);
+        if (name == "FinishedWinLong") {
+            auto* finished = new FinishedWin(win);
+            finished->FinTitle->setText("Publication has ended, but parts of your Microsoft HTML Help system could "
+                                        "not be published. Publication has ended, but parts could not be published.");
+            finished->FinText->setText("These steps failed: copying the source files; the keyword index; the table "
+                                       "of contents file tstoc.xml. The messages shown during publishing tell why. "
+                                       "See the User Guide for details on how to compile and/or use your new help "
+                                       "system.");
+            return finished;
+        }
+        if (name == "FRSearchWin") {
+            FRSearchWin* find = FRSearchWin::FindAndReplace(win, win->qpjxmltoc(), win->pjdir(), {}, {});
+            find->FindField->setObjectName("FindField");
+            return find;
+        }
+        if (name == "HTMLDefWin") {
+            QPGlobals::templatesdir = QStringLiteral(QP_SOURCE_DIR "/resources/Page Templates");
+            return new HTMLDefWin(win);
+        }
+        if (name == "TagPlugin") {
+            auto* p = new CodePlugin(win);
+            p->winkind = 1;
+            p->AddTextField(1, "Title", "title");
+            p->AddFileFinder(2, "File", "src");
+            p->AddColorPicker(3, "Colour", "color");
+            p->AddListSelector(4, "Align", "align", "left|right");
+            p->PlugResize();
+            p->focusFirstRow();
+            p->TextField[1]->setObjectName("TextField1");
+            return p;
+        }
+        if (name == "BlockPlugin") {
+            auto* p = new CodePlugin(win);
+            p->winkind = 3;
+            p->AddPlugInfo("Copyright", "Inserts a copyright line.", "Quillpath", "");
+            p->AddTextBlock(1, 80, "Copyright 2026");
+            p->PlugResize();
+            p->focusFirstRow();
+            p->BlockField[1]->setObjectName("BlockField1");
+            return p;
+        }
         if (name == "PubWebWin") return publisher("Web-based Help", &ProjectDocument::qpjxmlpubweb);
         if (name == "PubAppleWin") return publisher("Apple Help", &ProjectDocument::qpjxmlpubapple);
         if (name == "PubTesWin") return publisher("Tessera 4", &ProjectDocument::qpjxmlpubtes);
@@ -183,6 +227,280 @@ TEST_F(DialogButtonsTest, EveryDialogFocusesItsFirstFieldAndOrdersItsButtonsByTh
             if (*c.focused) {
                 EXPECT_EQ(tabRing(w, row), enabledCaptions(row));
             }
+            delete w.data();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+namespace {
+
+const QDialogButtonBox::ButtonLayout kLayouts[] = {QDialogButtonBox::WinLayout, QDialogButtonBox::KdeLayout,
+                                                   QDialogButtonBox::GnomeLayout};
+
+const char* layoutName(QDialogButtonBox::ButtonLayout layout) {
+    return layout == QDialogButtonBox::KdeLayout ? " KDE" : layout == QDialogButtonBox::GnomeLayout ? " GNOME"
+                                                                                                     : " no desktop";
+}
+
+struct ScreenCase {
+    const char* name;
+    const char* focused;  // object name of the widget focused at opening
+};
+
+const ScreenCase kScreenCases[] = {
+    {"AgreeWin", "LAField"},        {"ImpSelectWin", "ImportList"},   {"NewProjWin", "NameField"},
+    {"ImpProjWin", "NameField"},    {"PrefsWin", "RevertCheck"},      {"UpdateWin", "UpdateCheckBtn"},
+    {"TChapWin", "TitleField"},     {"TPageWin", "TitleField"},       {"WorkCatWin", "TitleField"},
+    {"WorkDocWin", "TitleField"},   {"WorkURLWin", "URLField"},       {"LinkManWin", "Update"},
+    {"FinishedWin", "OK"},          {"FinishedWinLong", "OK"},    {"PubWebWin", "LogoTextField"},
+    {"PubAppleWin", "LogoTextField"}, {"PubTesWin", "AutosetMenu"}, {"PubMSHHWin", "TabLangCField"},
+    {"PubPDFWin", "DocumentTitleField"}, {"FRSearchWin", "FindField"}, {"HTMLDefWin", "TitleField"},
+    {"TagPlugin", "TextField1"},    {"BlockPlugin", "BlockField1"},
+};
+
+QRect placeIn(const QWidget* w, const QWidget* window) {
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+// A part of a compound control (a combo box's editor, a list's viewport).
+bool isInner(const QWidget* w, const QWidget* window) {
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+            qobject_cast<const QAbstractScrollArea*>(p))
+            return true;
+    return false;
+}
+
+// The controls the user sees: fields, buttons, labels that show something.
+QList<QWidget*> visibleControls(QWidget* window) {
+    QList<QWidget*> out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->window() != window || isInner(w, window) || qobject_cast<QMenuBar*>(w))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty() && label->pixmap().isNull())
+                continue;
+        } else if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+                   !qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractSpinBox*>(w) &&
+                   !qobject_cast<QAbstractScrollArea*>(w) && !qobject_cast<QProgressBar*>(w) &&
+                   !qobject_cast<QGroupBox*>(w)) {
+            continue;
+        }
+        out << w;
+    }
+    return out;
+}
+
+QString describe(const QWidget* w, const QWidget* window) {
+    const QRect r = placeIn(w, window);
+    QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        name += " \"" + b->text() + "\"";
+    else if (auto* l = qobject_cast<const QLabel*>(w))
+        name += " \"" + l->text().left(20) + "\"";
+    return name + QString(" (%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The group the control stands in (its outermost group box), else the
+// control itself.
+QRect blockOf(QWidget* w, QWidget* window) {
+    QWidget* block = w;
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<QGroupBox*>(p))
+            block = p;
+    return placeIn(block, window);
+}
+
+bool isActionButton(QWidget* w) {
+    auto* b = qobject_cast<QPushButton*>(w);
+    return b && qobject_cast<QDialogButtonBox*>(b->parentWidget());
+}
+
+// The Tab stops round the ring, from the first control after the action
+// buttons.
+QList<QWidget*> tabStops(QWidget* window) {
+    QWidget* start = window->focusWidget();
+    QList<QWidget*> out;
+    if (!start)
+        return out;
+    out << start;
+    for (QWidget* f = start->nextInFocusChain(); f && f != start; f = f->nextInFocusChain())
+        if (f != window && f->window() == window && (f->focusPolicy() & Qt::TabFocus) && f->isVisibleTo(window) &&
+            f->isEnabled() && !f->focusProxy() && !isInner(f, window))
+            out << f;
+    qsizetype first = 0;
+    while (first < out.size() && !isActionButton(out[first]))
+        ++first;
+    while (first < out.size() && isActionButton(out[first]))
+        ++first;
+    if (first < out.size())
+        std::rotate(out.begin(), out.begin() + first, out.end());
+    return out;
+}
+
+bool isTextField(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || w->inherits("QTextEdit");
+}
+
+QString captionOrName(const QWidget* w) {
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return QString(b->text()).remove('&');
+    return {};
+}
+
+}  // namespace
+
+TEST_F(DialogButtonsTest, EveryWindowShowsEachControlWholeAndTabsTopToBottom) {
+    ScriptedPrompts prompts;
+    for (const auto layout : kLayouts) {
+        QApplication::setStyle(new LayoutStyle(layout));
+        for (const ScreenCase& c : kScreenCases) {
+            SCOPED_TRACE(std::string(c.name) + layoutName(layout));
+            QPointer<QWidget> w = make(c.name);
+            ASSERT_NE(w, nullptr);
+            w->show();
+            w->activateWindow();
+            QApplication::setActiveWindow(w);
+            QCoreApplication::processEvents();
+
+            // Inside the screen's usable area.
+            const QRect screen = w->screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(w->frameGeometry()));
+
+            // Each control whole inside the window, none over another.
+            const QList<QWidget*> controls = visibleControls(w);
+            for (QWidget* control : controls)
+                EXPECT_TRUE(w->rect().contains(placeIn(control, w)))
+                    << describe(control, w).toStdString() << " outside " << w->width() << "x" << w->height();
+            for (qsizetype i = 0; i < controls.size(); ++i)
+                for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                    QWidget* a = controls[i];
+                    QWidget* b = controls[j];
+                    if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                        continue;
+                    EXPECT_FALSE(placeIn(a, w).intersects(placeIn(b, w)))
+                        << describe(a, w).toStdString() << " over " << describe(b, w).toStdString();
+                }
+            // Every caption shows whole (it fits or wraps).
+            EXPECT_EQ(PublisherWindow::captionsThatDoNotFit(w).join("; ").toStdString(), "");
+
+            // The named control has the focus, drawn as after a Tab.
+            ASSERT_NE(w->focusWidget(), nullptr);
+            EXPECT_EQ(captionOrName(w->focusWidget()).toStdString(), c.focused)
+                << describe(w->focusWidget(), w).toStdString();
+            if (!isTextField(w->focusWidget())) {
+                QStyleOption option;
+                option.initFrom(w->focusWidget());
+                EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+            }
+
+            // Tab goes down the window (or on to a column at the right), the
+            // action buttons last.
+            const QList<QWidget*> stops = tabStops(w);
+            qsizetype fields = stops.size();
+            while (fields > 0 && qobject_cast<QPushButton*>(stops[fields - 1]))
+                --fields;
+            for (qsizetype i = 0; i < fields; ++i)
+                EXPECT_FALSE(isActionButton(stops[i])) << describe(stops[i], w).toStdString() << " before a field";
+            for (qsizetype i = 1; i < fields; ++i) {
+                const QRect from = placeIn(stops[i - 1], w);
+                const QRect to = placeIn(stops[i], w);
+                const QRect fromBlock = blockOf(stops[i - 1], w);
+                const QRect toBlock = blockOf(stops[i], w);
+                // Down the group, along a line, on to a group further down or
+                // to a column at the right.
+                const bool onward = fromBlock == toBlock ? to.top() >= from.top() - 6
+                                                         : toBlock.top() >= fromBlock.top() - 6 ||
+                                                               toBlock.left() > fromBlock.right();
+                EXPECT_TRUE(onward) << describe(stops[i - 1], w).toStdString() << " then "
+                                    << describe(stops[i], w).toStdString();
+            }
+            delete w.data();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+// Return presses the button that has the focus, whichever it is, under
+// every layout; with the focus in a field it presses the default button.
+TEST_F(DialogButtonsTest, ReturnPressesTheFocusedButton) {
+    ScriptedPrompts prompts;
+    for (const auto layout : kLayouts) {
+        QApplication::setStyle(new LayoutStyle(layout));
+        for (const DialogCase& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + layoutName(layout));
+            QPointer<QWidget> probe = make(c.name);
+            ASSERT_NE(probe, nullptr);
+            QStringList names;
+            for (QAbstractButton* b : probe->findChild<ButtonRow*>()->buttons())
+                if (b->isEnabled())
+                    names << b->objectName();
+            delete probe.data();
+            // One window per press: the field last, for the default button.
+            names << QString();
+            for (const QString& name : names) {
+                QPointer<QWidget> w = make(c.name);
+                w->show();
+                QApplication::setActiveWindow(w);
+                QCoreApplication::processEvents();
+                // The buttons do nothing here but count.
+                QHash<QAbstractButton*, int> clicks;
+                for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                    QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+                    QObject::connect(b, &QAbstractButton::clicked, [&clicks, b] { ++clicks[b]; });
+                }
+                QWidget* target = name.isEmpty() ? w->focusWidget() : w->findChild<QPushButton*>(name);
+                ASSERT_NE(target, nullptr) << name.toStdString();
+                if (name.isEmpty() && (!qobject_cast<QLineEdit*>(target) || !*c.focused)) {
+                    delete w.data();
+                    continue;
+                }
+                target->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(target, Qt::Key_Return);
+                if (!name.isEmpty()) {
+                    EXPECT_EQ(clicks.value(static_cast<QAbstractButton*>(target)), 1) << name.toStdString();
+                    EXPECT_EQ(clicks.size(), 1) << name.toStdString();
+                } else {
+                    // The field: one press, of the row's accepting button.
+                    ASSERT_EQ(clicks.size(), 1);
+                    auto* row = w->findChild<ButtonRow*>();
+                    EXPECT_EQ(row->buttonRole(clicks.begin().key()), QDialogButtonBox::AcceptRole);
+                }
+                delete w.data();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    }
+}
+
+// QP_SCREENSHOTS=<folder> saves pictures of the screen with the Finished
+// window, the PDF publisher and a text-block plugin under each layout (run
+// on a real display with a window manager to see the frames).
+TEST_F(DialogButtonsTest, Screenshots) {
+    const QString folder = qEnvironmentVariable("QP_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QP_SCREENSHOTS not set";
+    ScriptedPrompts prompts;
+    const std::pair<const char*, const char*> shots[] = {
+        {"FinishedWinLong", "finishedwin"}, {"PubPDFWin", "pubpdfwin"}, {"BlockPlugin", "blockplugin"}};
+    for (const auto layout : kLayouts) {
+        QApplication::setStyle(new LayoutStyle(layout));
+        for (const auto& [name, file] : shots) {
+            QPointer<QWidget> w = make(name);
+            ASSERT_NE(w, nullptr);
+            w->show();
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+            QTest::qWait(500);
+            const QRect frame = w->frameGeometry().adjusted(-8, -8, 8, 8);
+            const QString suffix = QString(layoutName(layout)).trimmed().replace(' ', '-').toLower();
+            w->screen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                .save(folder + "/" + file + "-" + suffix + ".png");
             delete w.data();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     setenv("TMPDIR", root.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Screenshots may be taken on a real display.
+    setenv("QT_QPA_PLATFORM", "offscreen", getenv("QP_SCREENSHOTS") ? 0 : 1);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 1);
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     setenv("QUILLPATH_RESOURCES", QP_SOURCE_DIR "/resources", 1);

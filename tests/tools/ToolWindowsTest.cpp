@@ -99,7 +99,7 @@ TEST_F(ToolWindowsTest, TheLinkUpdaterChecksOffersTheUpdateAndEndsDone) {
         EXPECT_EQ(read(src + "/index.htm"), "<a href=\"intro.htm\">i</a> alpha\n");
         w->UpdateBtn->click();
         EXPECT_EQ(w->StatusLabel->text(), "All affected links are now updated.");
-        EXPECT_EQ(w->UpdateBtn->text(), "Done");
+        EXPECT_EQ(w->UpdateBtn->text(), "&Done");
         EXPECT_EQ(w->StatusProgress->value(), 0);
         EXPECT_EQ(w->StatusProgress->maximum(), 100);
         shoot(w, "linkmanwin");
@@ -138,7 +138,7 @@ TEST_F(ToolWindowsTest, NothingToUpdateAndLoggedErrorsSayTheirOwnLabel) {
     linkManager("none.htm", "other.htm", [&](LinkManWin* w) {
         pumpUntil([&] { return w->engine->checkdone; }, 5000);
         EXPECT_EQ(w->StatusLabel->text(), "No affected links found. No update needed.");
-        EXPECT_EQ(w->UpdateBtn->text(), "Done");
+        EXPECT_EQ(w->UpdateBtn->text(), "&Done");
         w->UpdateBtn->click();
     });
     write(dir.path() + "/plain", "x");
@@ -305,7 +305,8 @@ TEST_F(ToolWindowsTest, ClosingOrReplacingTheWindowStopsARunCleanly) {
     EXPECT_TRUE(heard.sent.empty());
 }
 
-// Tab leaves the Find and Replace fields; Ctrl+. closes the window.
+// Tab goes Find field, Replace field, the options, then the buttons (no
+// button between the fields); Ctrl+. closes the window.
 TEST_F(ToolWindowsTest, TabMovesTheFocusAndCtrlPeriodCloses) {
     QPointer<FRSearchWin> w = project(toc, src);
     w->activateWindow();
@@ -314,8 +315,24 @@ TEST_F(ToolWindowsTest, TabMovesTheFocusAndCtrlPeriodCloses) {
     w->FindField->setFocus();
     QTest::keyClick(w->FindField, Qt::Key_Tab);
     EXPECT_EQ(w->FindField->toPlainText(), "alpha");
-    EXPECT_EQ(QApplication::focusWidget(), w->FindBtn->isEnabled() ? static_cast<QWidget*>(w->FindBtn)
-                                                                   : w->FindAllBtn);
+    EXPECT_EQ(QApplication::focusWidget(), w->ReplaceField);
+    QTest::keyClick(w->ReplaceField, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->CaseCheck);
+    QWidget* at = QApplication::focusWidget();
+    QList<QWidget*> visited;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        visited << at;
+    }
+    // The options before any button.
+    qsizetype firstButton = 0;
+    while (firstButton < visited.size() && !qobject_cast<QPushButton*>(visited[firstButton]))
+        ++firstButton;
+    ASSERT_LT(firstButton, visited.size());
+    EXPECT_GE(visited.indexOf(w->SelOnlyCheck), 0);
+    EXPECT_LT(visited.indexOf(w->SelOnlyCheck), firstButton);
+    EXPECT_LT(visited.indexOf(w->RgExCheck), firstButton);
     w->ReplaceField->setFocus();
     QTest::keyClick(w->ReplaceField, Qt::Key_Tab);
     EXPECT_EQ(w->ReplaceField->toPlainText(), "");

@@ -43,7 +43,6 @@ FinishedWin::FinishedWin(QWidget* parent) : QDialog(parent) {
 
     ShowBtn = new QPushButton(QStringLiteral("Locate Your Published Help Files"), this);
     ShowBtn->setGeometry(14, 124, 350, 22);
-    ShowBtn->setAutoDefault(false);
     FinBtn = new QPushButton(QStringLiteral("OK"), this);
     FinBtn->setGeometry(376, 124, 90, 22);
     FinBtn->setDefault(true);
@@ -84,9 +83,10 @@ void FinishedWin::fitToText() {
     const int textHeight = qMax(52, FinText->heightForWidth(width));
     FinText->setGeometry(116, textTop, width, textHeight);
     const int buttonsTop = textTop + textHeight + 10;
-    ShowBtn->move(ShowBtn->x(), buttonsTop);
-    FinBtn->move(FinBtn->x(), buttonsTop);
-    setFixedSize(480, buttonsTop + ShowBtn->height() + 14);
+    // The buttons live in the row: the row moves, they keep their places in it.
+    auto* row = findChild<ButtonRow*>();
+    row->move(row->x(), buttonsTop);
+    setFixedSize(480, buttonsTop + row->height() + 14);
 }
 
 void FinishedWin::showEvent(QShowEvent* event) {

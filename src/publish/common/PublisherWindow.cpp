@@ -156,7 +156,6 @@ QPushButton* PublisherWindow::addButton(QWidget* in, const QString& name, const 
     button->setObjectName(name);
     button->setGeometry(placeIn(in, m_content, place));
     button->setFont(pixelFont(12));
-    button->setAutoDefault(false);
     return button;
 }
 
@@ -345,6 +344,9 @@ void PublisherWindow::showEvent(QShowEvent* event) {
     // Not "Save Current Settings", which one Space would untick.
     if (!m_focusPlaced) {
         m_focusPlaced = true;
+        // Tab, and so the first field, follows the window down, not the
+        // order the controls were made in.
+        ButtonRow::orderTabsByPlace(this);
         if (QWidget* field = firstField())
             field->setFocus(Qt::TabFocusReason);
     }

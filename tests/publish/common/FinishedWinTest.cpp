@@ -46,8 +46,12 @@ TEST(FinishedWinTest, ALongTitleWrapsAndTheDialogGrows) {
     dialog.show();
     EXPECT_EQ(PublisherWindow::captionsThatDoNotFit(&dialog), QStringList());
     EXPECT_GE(dialog.FinText->y(), dialog.FinTitle->geometry().bottom());
-    EXPECT_GE(dialog.ShowBtn->y(), dialog.FinText->geometry().bottom());
-    EXPECT_LE(dialog.ShowBtn->geometry().bottom(), dialog.height());
+    // The buttons as the window shows them (they stand in a row of their own).
+    for (QPushButton* button : {dialog.ShowBtn, dialog.FinBtn}) {
+        const QRect place(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        EXPECT_GE(place.top(), dialog.FinText->geometry().bottom());
+        EXPECT_TRUE(dialog.rect().contains(place));
+    }
     EXPECT_GT(dialog.height(), 160);
     EXPECT_EQ(dialog.width(), 480);
 }

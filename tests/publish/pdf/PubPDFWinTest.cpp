@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -83,6 +84,27 @@ TEST_F(PubPDFWinTest, LayoutTitleAndWindowMenu) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);  // deleted on close
     EXPECT_FALSE(windowMenu().contains("Publish: PDF"));
+}
+
+// The window opens on Document Title: typing a title never picks a font;
+// Tab goes on down the window.
+TEST_F(PubPDFWinTest, OpensOnTheDocumentTitleAndTabsDownTheWindow) {
+    ScriptedPrompts prompts;
+    QPointer<PubPDFWin> w = open();
+    ASSERT_TRUE(w);
+    const int font = w->TOCFontPopup->currentIndex();
+    w->DocumentTitleField->clear();
+    w->show();
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w->DocumentTitleField);
+    QTest::keyClicks(QApplication::focusWidget(), "Times");
+    EXPECT_EQ(w->DocumentTitleField->text(), "Times");
+    EXPECT_EQ(w->TOCFontPopup->currentIndex(), font);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->AuthorField);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(PubPDFWinTest, PrepareHelpLoadsTheElementOrRefuses) {
