@@ -179,6 +179,8 @@ void printLongWord(Field& field, int length) {
                       field.DisplayLineNumbers());
     g.end();
     std::printf("print-long-word: %.2f ms\n", clock.nsecsElapsed() / 1e6);
+}
+
 // Counts the paints of a widget.
 class PaintCounter : public QObject {
 public:
