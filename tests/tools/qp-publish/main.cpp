@@ -12,6 +12,7 @@
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
 #include "project/PublisherDefaults.h"
+#include "web/PageServer.h"
 #include "project/XmlChecked.h"
 #include "publish/common/OutputLocation.h"
 #include "publish/common/PublishProject.h"
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
     // The PDF run prints pages with a web engine, which needs a GUI; the
     // others read pictures (the logo size) but show nothing.
     const bool gui = argc > 2 && std::strcmp(argv[2], "pdf") == 0;
+    PageServer::registerScheme();
     std::unique_ptr<QCoreApplication> application;
     if (gui) {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
