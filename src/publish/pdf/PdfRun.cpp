@@ -478,12 +478,10 @@ void PdfRun::onLoadFinished(Slot& slot, bool ok) {
     // One completion per load: a second one of the same load is ignored.
     if (!slot.loadPending || m_outcome != Outcome::Running)
         return;
-    // A navigation of the page's own that was refused ends as a failed
-    // load; the step's own load goes on.
-    if (!ok && slot.refusedLoads > 0) {
-        --slot.refusedLoads;
-        return;
-    }
+    // A navigation of the page's own that was refused ends the load as
+    // failed: the page prints as it stands.
+    if (!ok && slot.refusedLoads > 0)
+        ok = true;
     slot.loadPending = false;
     if (slot.step == 0 && !m_titleRoot.isEmpty()) {
         m_server->removeRoot(m_titleRoot);

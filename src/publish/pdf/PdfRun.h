@@ -127,7 +127,7 @@ private:
         bool printing = false;  // the engine is printing, whether or not the run still waits for it
         quint64 stepToken = 0;  // tells this step's deadline from a later step's
         QUrl url;               // the address the step loaded
-        int refusedLoads = 0;   // the page's own navigations refused during the step
+        int refusedLoads = 0;   // the page's own navigations refused during its load
     };
 
     // Runs one piece of the chain; an exception ends the run as a failure
