@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -16,24 +18,47 @@
 namespace hostile {
 
 // A server on 127.0.0.1 keeping every byte sent to it (a page's WebSocket
-// opens with a request whose address holds what the page sends).
+// opens with a request whose address holds what the page sends). Each
+// request is refused once read, except those for holdAddress(), which wait
+// for releaseHolds(): a page loading one has not finished loading.
 struct LocalListener {
     LocalListener() {
         server.listen(QHostAddress::LocalHost);
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* s = server.nextPendingConnection())
                 QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
-                    received += s->readAll();
-                    // Refused at once: a browser opens one WebSocket to an
-                    // address at a time.
-                    if (received.endsWith("\r\n\r\n"))
-                        s->disconnectFromHost();
+                    const QByteArray bytes = s->readAll();
+                    received += bytes;
+                    QByteArray& request = requests[s];
+                    request += bytes;
+                    if (!request.endsWith("\r\n\r\n"))
+                        return;
+                    // A browser opens one WebSocket to an address at a time:
+                    // each is refused at once.
+                    if (request.startsWith("GET /hold") && !released)
+                        held << s;
+                    else
+                        refuse(s);
                 });
         });
     }
     QString address() const { return QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort()); }
+    QString holdAddress() const { return QStringLiteral("http://127.0.0.1:%1/hold.png").arg(server.serverPort()); }
+    void releaseHolds() {
+        released = true;
+        for (QTcpSocket* s : held)
+            refuse(s);
+        held.clear();
+    }
+    static void refuse(QTcpSocket* s) {
+        s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        s->disconnectFromHost();
+    }
     QTcpServer server;
     QByteArray received;
+    QHash<QTcpSocket*, QByteArray> requests;
+    QList<QTcpSocket*> held;
+    bool released = false;
 };
 
 // The link named in bytes that are not text (to "/") that writeWorkerPages
@@ -47,10 +72,10 @@ inline void removeOddLink(const QString& folder) {
 // a link, through a link named in bytes that are not text, by file:
 // address) and /etc/hostname, in that order, joined by "|" ("refused" for
 // each refusal), shows what it got in #w and #s and sends it to `listener`
-// (the page sends on what the shared worker got). With `holdMs`, the
-// page's load ends only after that long, so that the workers have read by
-// then.
-inline void writeWorkerPages(const QString& base, const QString& folder, const QString& listener, int holdMs = 0) {
+// (the page sends on what the shared worker got). With `hold`, the page
+// also loads that picture.
+inline void writeWorkerPages(const QString& base, const QString& folder, const QString& listener,
+                             const QString& hold = QString()) {
     testfiles::write(base + "/secret.txt", "SECRET-OUTSIDE");
     testfiles::write(folder + "/inside.txt", "INSIDE-NOTE");
     QFile::link(base + "/secret.txt", folder + "/linked.txt");
@@ -82,9 +107,6 @@ inline void writeWorkerPages(const QString& base, const QString& folder, const Q
                      "importScripts('reader.js');\n"
                      "onconnect = function (e) { var port = e.ports[0];\n"
                      "  readAll(function (t) { send('shared', t); port.postMessage(t); }); };\n");
-    const QByteArray hold = holdMs > 0 ? "var until = Date.now() + " + QByteArray::number(holdMs) +
-                                             "; while (Date.now() < until) {}\n"
-                                       : QByteArray();
     testfiles::write(folder + "/page.html",
                      "<html><body><p>Workers</p><div id=\"w\"></div><div id=\"s\"></div>"
                      "<script src=\"reader.js\"></script><script>\n"
@@ -93,8 +115,9 @@ inline void writeWorkerPages(const QString& base, const QString& folder, const Q
                      "var shared = new SharedWorker('shared.js');\n"
                      "shared.port.onmessage = function (e) {"
                      " document.getElementById('s').textContent = 's:' + e.data; send('page', e.data); };\n"
-                     "shared.port.start();\n" + hold +
-                     "</script></body></html>");
+                     "shared.port.start();\n"
+                     "</script>" + (hold.isEmpty() ? QByteArray() : "<img src=\"" + hold.toUtf8() + "\">") +
+                     "</body></html>");
 }
 
 }  // namespace hostile

@@ -29,7 +29,7 @@ namespace {
 class QuietPage : public QWebEnginePage {
 public:
     QuietPage(QWebEngineProfile* profile, std::function<bool(const QUrl&, bool)> allow)
-        : QWebEnginePage(profile, profile), m_allow(std::move(allow)) {}
+        : QWebEnginePage(profile), m_allow(std::move(allow)) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {

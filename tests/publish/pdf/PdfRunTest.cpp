@@ -654,8 +654,8 @@ TEST_F(PdfRunTest, PagesAndWorkersReadNothingOutsideTheSourceFolder) {
     const QString source = base + "/Source";
     hostile::LocalListener listener;
     ASSERT_TRUE(listener.server.isListening());
-    // The page's load ends once the workers have had time to read and send.
-    hostile::writeWorkerPages(base, source, listener.address(), 2500);
+    // The page's load ends once the workers have read and sent.
+    hostile::writeWorkerPages(base, source, listener.address(), listener.holdAddress());
     // A page reading in its own script, shown in the page as it prints.
     testfiles::write(source + "/reads.html",
                      "<html><body><p>Reads</p><p id=\"r\"></p><script>\n"
@@ -672,15 +672,19 @@ TEST_F(PdfRunTest, PagesAndWorkersReadNothingOutsideTheSourceFolder) {
     PdfJob j = jobOver(job(), source, {"page.html", "reads.html"});
     PdfRun run(j, progress);
     run.start();
-    waitForEnd(run);
+    QTimer::singleShot(30000, [&] { listener.releaseHolds(); });  // the test's own limit
+    pumpUntil([&] {
+        if (listener.received.contains("worker=") && listener.received.contains("shared="))
+            listener.releaseHolds();
+        return !run.running();
+    });
     ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
     EXPECT_TRUE(prompts.alerts().empty());
-    pumpUntil([&] { return listener.received.contains("worker="); }, 5000);
-    // The worker read the file inside, and nothing else. (The shared
-    // worker starts once the page's script lets go, as the page prints:
-    // whatever it sends is checked below.)
-    EXPECT_TRUE(listener.received.contains("worker=INSIDE-NOTE%7Crefused%7Crefused%7Crefused%7Crefused%7Crefused%7Crefused "))
-        << listener.received.constData();
+    // Both workers read the file inside, and nothing else.
+    for (const char* kind : {"worker", "shared"})
+        EXPECT_TRUE(listener.received.contains(
+            QByteArray(kind) + "=INSIDE-NOTE%7Crefused%7Crefused%7Crefused%7Crefused%7Crefused%7Crefused "))
+            << kind << "\n" << listener.received.constData();
     const QString text = pdfText(j.output);
     EXPECT_TRUE(text.contains("INSIDE-NOTE refused refused refused refused")) << text.toStdString();
     EXPECT_FALSE(text.contains("SECRET"));
