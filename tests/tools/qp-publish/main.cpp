@@ -12,7 +12,6 @@
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
 #include "project/PublisherDefaults.h"
-#include "web/PageServer.h"
 #include "project/XmlChecked.h"
 #include "publish/common/OutputLocation.h"
 #include "publish/common/PublishProject.h"
@@ -20,6 +19,7 @@
 #include "publish/htmlhelp/MSHHGenerator.h"
 #include "publish/tessera/TesseraGenerator.h"
 #include "publish/web/WebGenerator.h"
+#include "web/PageServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
