@@ -21,7 +21,7 @@ clang++ -std=c++20 -g -O1 -fPIC -DQT_NO_KEYWORDS -Isrc -Ifuzz \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   $(pkg-config --cflags Qt6Widgets Qt6WebEngineWidgets pugixml) fuzz/viewer/FuzzViewer.cpp \
   "$build/libqp_viewer.a" "$build/libqp_publish_common.a" "$build/libqp_app.a" \
-  "$build/libqp_project.a" "$build/libqp_core.a" \
+  "$build/libqp_project.a" "$build/libqp_web.a" "$build/libqp_core.a" \
   $(pkg-config --libs Qt6Widgets Qt6Network Qt6Svg Qt6PrintSupport Qt6WebEngineWidgets Qt6WebEngineCore \
     pugixml icu-uc icu-i18n) -o "$build/fuzz-viewer"
 

@@ -9,6 +9,7 @@
 #include "projectwindow/ProjectWinHooks.h"
 #include "publish/pdf/PdfRun.h"
 #include "start/ProgramHooks.h"
+#include "web/PageServer.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     // Chromium refuses to start sandboxed as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    PageServer::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillpath");
     QApplication::setOrganizationName("Quillpath");

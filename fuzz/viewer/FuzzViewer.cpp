@@ -13,6 +13,7 @@
 #include "viewer/TesseraViewer.h"
 #include "viewer/ViewerData.h"
 #include "viewer/ViewerText.h"
+#include "web/PageServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    PageServer::registerScheme();
     // Kept to the end of the process: the program's own statics go first.
     static QApplication* app = new QApplication(*argc, *argv);
     Q_UNUSED(app);

@@ -143,6 +143,23 @@ QStringList execArguments(const DesktopEntry& entry, const QString& desktopFile,
 
 namespace QPGlobals {
 
+int openRegularFile(const QByteArray& path, bool followLinks, QString* error) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("Not a regular file.");
+        return -1;
+    }
+    return fd;
+}
+
 bool readRegularFile(const QString& path, QByteArray* data, QString* error) {
     auto fail = [&](const QString& reason) {
         if (error)
@@ -151,14 +168,9 @@ bool readRegularFile(const QString& path, QByteArray* data, QString* error) {
     };
     if (path.isEmpty())
         return fail(QStringLiteral("No file was given."));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openRegularFile(QFile::encodeName(path), true, error);
     if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("Not a regular file."));
-    }
+        return false;
     QByteArray out;
     char buffer[65536];
     for (;;) {

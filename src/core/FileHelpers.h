@@ -25,6 +25,12 @@ void CopyPubFileFolder(const QString& item, const QString& destFolder);
 // reason in `error` when it is not a regular file or cannot be read.
 bool readRegularFile(const QString& path, QByteArray* data, QString* error = nullptr);
 
+// Opens a file for reading only when it is a regular file: the open never
+// blocks (a FIFO, socket or device is refused once opened, by what it is),
+// and with `followLinks` false a link as the last name is refused. The
+// descriptor (close-on-exec), or -1 with the reason in `error`.
+int openRegularFile(const QByteArray& path, bool followLinks, QString* error = nullptr);
+
 // Writes a file whole, so that it is at every moment either the old file or
 // the new one: the bytes go to a temporary file in the same folder, unnamed
 // where the system allows (O_TMPFILE), else hidden (a name starting with

@@ -38,8 +38,8 @@ bool TSViewerStatus(bool available) {
     return available;
 }
 
-void TSViewerError(int code, const QString& message) {
-    errorBox(QStringLiteral("The Help System's HTML Viewer encounted a problem."),
+void TSViewerError(int code, const QString& message, const QString& words) {
+    errorBox(words.isEmpty() ? QStringLiteral("The Help System's HTML Viewer encounted a problem.") : words,
              QStringLiteral("HTMLViewer.Error (") + QString::number(code) + QStringLiteral("): ") + message);
 }
 

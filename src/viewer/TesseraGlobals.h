@@ -26,8 +26,9 @@ void setGeometry(int width, int height, int top, int left);
 void TSClosed();
 // Whether the HTML view may be used: the answer passes unchanged.
 bool TSViewerStatus(bool available);
-// An error the HTML view reported.
-void TSViewerError(int code, const QString& message);
+// An error the HTML view reported: `words` say what went wrong (the box's
+// message), the code and the engine's message go to its detail.
+void TSViewerError(int code, const QString& message, const QString& words = QString());
 // The viewer's error box.
 void TSError(const QString& explanation);
 // Prints the page of the front viewer window (the print dialog first).

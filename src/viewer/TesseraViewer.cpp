@@ -9,12 +9,12 @@
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
 #include "publish/common/HtmlParts.h"
-#include "publish/common/LocalFileGuard.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
 #include "viewer/ViewerCanvas.h"
 #include "viewer/ViewerFrame.h"
 #include "viewer/ViewerText.h"
+#include "web/PageServer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,13 +36,17 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
+#include <QUuid>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <exception>
+#include <unistd.h>
 
 using namespace viewerdata;
 
@@ -181,30 +185,85 @@ void selectRow(QAbstractItemView* list, int row) {
 }
 
 // Run in every frame of a help page, apart from the page's own scripts: a
-// click on a "javascript:" link does nothing.
-const char* kNoScriptLinks = R"JS(
-window.addEventListener('click', function (event) {
-  for (var n = event.target; n; n = n.parentNode) {
-    var name = n.nodeName ? n.nodeName.toLowerCase() : '';
-    if (name === 'a' || name === 'area') {
-      var href = (n.getAttribute('href') || '').replace(/[\t\n\r]/g, '');
-      if (/^[\s\u0000-\u001f]*javascript:/i.test(href))
-        event.preventDefault();
+// click on a "javascript:" link does nothing, and the link under the user's
+// own click (or Return on a focused link) is reported to the viewer in a
+// console message that starts with the token (QP_TOKEN is replaced).
+const char* kLinkWatch = R"JS(
+(function () {
+  var token = 'QP_TOKEN';
+  var report = console.log.bind(console);
+  function linkOf(node) {
+    for (var n = node; n; n = n.parentNode) {
+      var name = n.nodeName ? n.nodeName.toLowerCase() : '';
+      if (name === 'a' || name === 'area')
+        return n;
+    }
+    return null;
+  }
+  function note(link) {
+    var href = (link.getAttribute('href') || link.getAttribute('xlink:href') || '').replace(/[\t\n\r]/g, '');
+    try { href = new URL(href, document.baseURI).href; } catch (e) { return; }
+    report(token + href);
+  }
+  window.addEventListener('click', function (event) {
+    var link = linkOf(event.target);
+    if (!link)
+      return;
+    var href = (link.getAttribute('href') || '').replace(/[\t\n\r]/g, '');
+    if (/^[\s\u0000-\u001f]*javascript:/i.test(href)) {
+      event.preventDefault();
       return;
     }
-  }
-}, true);
+    if (event.isTrusted)
+      note(link);
+  }, true);
+  window.addEventListener('keydown', function (event) {
+    if (!event.isTrusted || event.key !== 'Enter')
+      return;
+    var link = linkOf(document.activeElement);
+    if (link)
+      note(link);
+  }, true);
+})();
 )JS";
+
+// Words for the engine's error codes, the code itself going to the detail.
+QString errorWords(int code) {
+    switch (code) {
+    case -6:  // ERR_FILE_NOT_FOUND
+        return QStringLiteral("The page could not be found.");
+    case -10:  // ERR_ACCESS_DENIED
+        return QStringLiteral("The page may not be shown: it is not a file of the help folder.");
+    case -7:  // ERR_TIMED_OUT
+        return QStringLiteral("The page took too long to load and was stopped.");
+    case -102:  // ERR_CONNECTION_REFUSED
+    case -105:  // ERR_NAME_NOT_RESOLVED
+    case -106:  // ERR_INTERNET_DISCONNECTED
+    case -118:  // ERR_CONNECTION_TIMED_OUT
+        return QStringLiteral("The page's server could not be reached.");
+    default:
+        return QStringLiteral("The page could not be loaded.");
+    }
+}
+
+// The root name of the help folder in the view's addresses.
+const QString kHelpRoot = QStringLiteral("help");
 
 }  // namespace
 
 // --- The page ----------------------------------------------------------------------------
 
-TesseraPage::TesseraPage(TesseraViewer* viewer, QObject* parent) : QWebEnginePage(parent), m_viewer(viewer) {}
+TesseraPage::TesseraPage(TesseraViewer* viewer, QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent), m_viewer(viewer) {}
 
 bool TesseraPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    return m_viewer->HelpView_CancelLoad(url, type == NavigationTypeLinkClicked && m_viewer->takeUserClick(),
-                                         isMainFrame);
+    return m_viewer->HelpView_CancelLoad(
+        url, isMainFrame && type == NavigationTypeLinkClicked && m_viewer->takeUserClick(url), isMainFrame);
+}
+
+void TesseraPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                           const QString&) {
+    m_viewer->noteUserLink(message);
 }
 
 namespace {
@@ -213,7 +272,8 @@ namespace {
 // navigation to the viewer as a click and goes.
 class TesseraWindowPage : public QWebEnginePage {
 public:
-    TesseraWindowPage(TesseraViewer* viewer, QObject* parent) : QWebEnginePage(parent), m_viewer(viewer) {}
+    TesseraWindowPage(TesseraViewer* viewer, QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent), m_viewer(viewer) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
@@ -233,9 +293,9 @@ private:
 }  // namespace
 
 QWebEnginePage* TesseraPage::createWindow(WebWindowType) {
-    // Scripts may not open windows (the view's settings), so only a user's
-    // click on a link with a target reaches here.
-    return new TesseraWindowPage(m_viewer, this);
+    // Scripts may not open windows (the view's settings); the link's
+    // address leaves only if the user clicked it.
+    return new TesseraWindowPage(m_viewer, profile(), this);
 }
 
 // --- Building ----------------------------------------------------------------------------
@@ -359,30 +419,18 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     StatusLabel->setCursor(Qt::ArrowCursor);
     HelpView = new QWebEngineView(this);
     HelpView->setObjectName(QStringLiteral("HelpView"));
-    auto* page = new TesseraPage(this, HelpView);
-    HelpView->setPage(page);
     HelpView->setCursor(Qt::ArrowCursor);
-    QWebEngineSettings* settings = page->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);  // inside the folder only
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    // No folder yet: no file loads until CustomizeHelp names the help folder.
-    m_guard = new LocalFileGuard(QString(), this);
-    page->setUrlRequestInterceptor(m_guard);
-    QWebEngineScript noScriptLinks;
-    noScriptLinks.setName(QStringLiteral("TesseraNoScriptLinks"));
-    noScriptLinks.setSourceCode(QString::fromLatin1(kNoScriptLinks));
-    noScriptLinks.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    noScriptLinks.setWorldId(QWebEngineScript::ApplicationWorld);
-    noScriptLinks.setRunsOnSubFrames(true);
-    page->scripts().insert(noScriptLinks);
-    HelpView->installEventFilter(this);
-    for (QObject* child : HelpView->children())
-        if (child->isWidgetType())
-            child->installEventFilter(this);
+    // The view's own profile, off the record: its pages come from the help
+    // folder through the page server (no folder yet: nothing is served
+    // until CustomizeHelp names it). Made after the view, so the view and
+    // its page go first.
+    m_profile = new QWebEngineProfile(this);
+    m_server = PageServer::install(m_profile);
+    m_clickToken = QStringLiteral("qp-link-") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char(':');
+    m_loadLimit = new QTimer(this);
+    m_loadLimit->setSingleShot(true);
+    connect(m_loadLimit, &QTimer::timeout, this, [this] { loadTimedOut(); });
+    makePage();
     HelpView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(HelpView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu* menu = viewContextMenu();
@@ -468,7 +516,40 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     SearchField->installEventFilter(this);
     connect(SearchBtn, &QToolButton::clicked, this, [this] { StartSearch(); });
     connect(HelpView, &QWebEngineView::loadFinished, this, [this](bool ok) { HelpView_DocumentComplete(ok); });
+    SetFontSize(11);
+}
+
+TesseraViewer::~TesseraViewer() {
+    // The view and its page go before the page's profile.
+    delete HelpView;
+    HelpView = nullptr;
+    qDeleteAll(findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly));
+}
+
+void TesseraViewer::makePage() {
+    // The viewer owns its pages: the view would delete its page at once
+    // when given the next one.
+    auto* page = new TesseraPage(this, m_profile, this);
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    QWebEngineScript linkWatch;
+    linkWatch.setName(QStringLiteral("TesseraLinkWatch"));
+    linkWatch.setSourceCode(QString::fromLatin1(kLinkWatch).replace(QLatin1String("QP_TOKEN"), m_clickToken));
+    linkWatch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    linkWatch.setWorldId(QWebEngineScript::ApplicationWorld);
+    linkWatch.setRunsOnSubFrames(true);
+    page->scripts().insert(linkWatch);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_loadLimit->start(std::max(1, LoadTimeLimitMs));
+            return;
+        }
+        m_loadLimit->stop();
         // A refused or replaced navigation ends as "aborted": no error of the view.
         constexpr int kAborted = -3;
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
@@ -477,26 +558,42 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                const QString words = QStringLiteral("The page stopped working.");
                 switch (status) {
                 case QWebEnginePage::NormalTerminationStatus:
                     return;
                 case QWebEnginePage::AbnormalTerminationStatus:
-                    HelpView_Error(exitCode, QStringLiteral("The page's renderer ended abnormally."));
+                    HelpView_Error(exitCode, QStringLiteral("The page's renderer ended abnormally."), words);
                     return;
                 case QWebEnginePage::CrashedTerminationStatus:
-                    HelpView_Error(exitCode, QStringLiteral("The page's renderer crashed."));
+                    HelpView_Error(exitCode, QStringLiteral("The page's renderer crashed."), words);
                     return;
                 case QWebEnginePage::KilledTerminationStatus:
-                    HelpView_Error(exitCode, QStringLiteral("The page's renderer was killed."));
+                    HelpView_Error(exitCode, QStringLiteral("The page's renderer was killed."), words);
                     return;
                 }
             });
-    connect(HelpView->page(), &QWebEnginePage::linkHovered, this,
-            [this](const QString& url) { HelpView_StatusChanged(url); });
-    SetFontSize(11);
+    connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { HelpView_StatusChanged(url); });
+    QWebEnginePage* previous = m_page;
+    m_page = page;
+    HelpView->setPage(page);
+    if (previous) {
+        previous->disconnect(this);
+        previous->deleteLater();
+    }
 }
 
-TesseraViewer::~TesseraViewer() = default;
+// A load that did not end (a page whose script never stops, or one that
+// eats memory): reported, and a fresh page, on a renderer of its own, takes
+// the next load. The page shown stays as it was.
+void TesseraViewer::loadTimedOut() {
+    constexpr int kTimedOut = -7;
+    m_navigationAccepted = false;
+    IsTSLink = false;
+    makePage();
+    HelpView_Error(kTimedOut, QStringLiteral("The page did not finish loading in %1 seconds.")
+                                  .arg(std::max(1, LoadTimeLimitMs / 1000)));
+}
 
 void TesseraViewer::makeNavButton(ViewerCanvas* button, std::function<bool()> available) {
     button->setCursor(Qt::ArrowCursor);
@@ -599,10 +696,7 @@ bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
         return false;
     }
     // Pages may load files of the help folder only.
-    LocalFileGuard* previous = m_guard;
-    m_guard = new LocalFileGuard(HelpFolder, this);
-    HelpView->page()->setUrlRequestInterceptor(m_guard);
-    delete previous;
+    m_server->setRoot(kHelpRoot, HelpFolder);
     SetFontName(FontName);
     SetFontSize(FontSize);
     // The pictures of the splitter, the Find button and the rows.
@@ -701,9 +795,13 @@ void TesseraViewer::showFirstPage(const QString& file, const QString& term) {
         ListTOC(HelpFolder);
         return;
     }
+    // A page that is not shown is not recorded.
+    if (!LoadHelpFile(file, false, !term.isEmpty(), term)) {
+        ListTOC(HelpFolder);
+        return;
+    }
     AddToHistory(file);
     ListTOC(file);
-    LoadHelpFile(file, false, !term.isEmpty(), term);
 }
 
 void TesseraViewer::OpenSearch(const QString& term) {
@@ -760,16 +858,29 @@ void TesseraViewer::LoadHistoryTopic(const QString&, const QString& file) {
 
 // --- Page loading ------------------------------------------------------------------------
 
-void TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fromSearch, const QString& term) {
+QUrl TesseraViewer::pageUrl(const QString& file) const {
+    return PageServer::urlOf(kHelpRoot, HelpFolder, file);
+}
+
+QString TesseraViewer::pageFile(const QUrl& url) const {
+    return PageServer::fileOf(kHelpRoot, HelpFolder, url);
+}
+
+bool TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fromSearch, const QString& term) {
     if (file.isEmpty() || !QFileInfo::exists(file))
-        return;
+        return false;
     const FileKind kind = fileKind(QFileInfo(file).fileName());
     if (kind == FileKind::Other)
-        return;
-    if (!LocalFileGuard::allows(HelpFolder, QUrl::fromLocalFile(file))) {
+        return false;
+    // Asked as the page server will be asked: inside the folder, links resolved.
+    const QUrl url = pageUrl(file);
+    const PageServer::Answer served = PageServer::answer(HelpFolder, url);
+    if (served.fd >= 0)
+        ::close(served.fd);
+    if (served.refusal == PageServer::Refusal::Outside || url.isEmpty()) {
         TesseraGlobals::TSError(QStringLiteral("The page \"%1\" lies outside the help folder and is not shown.")
                                     .arg(QFileInfo(file).fileName()));
-        return;
+        return false;
     }
     if ((kind == FileKind::Text || kind == FileKind::Page) && addToHistory) {
         AddToHistory(file);
@@ -787,39 +898,65 @@ void TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
             text = viewertext::SearchHighlightForView(term, file, &tooLarge);
         } catch (const std::exception& e) {
             TesseraGlobals::TSError(QString::fromUtf8(e.what()));
-            return;
+            return false;
         }
         if (!text.isEmpty()) {
             m_highlighted = true;
-            HelpView->setHtml(text, QUrl::fromLocalFile(file));
-            return;
+            m_ownText = true;
+            HelpView->setHtml(text, url);
+            return true;
         }
         // A page too large for the view's text loading shows its file.
         if (tooLarge)
             addStatusNote(kNoHighlightsNote);
     }
-    HelpView->load(QUrl::fromLocalFile(file));
+    HelpView->load(url);
+    return true;
 }
 
-bool TesseraViewer::takeUserClick() {
-    const bool recent = m_userInput.isValid() && m_userInput.elapsed() <= kUserClickMs;
-    m_userInput.invalidate();
-    return recent;
+void TesseraViewer::noteUserLink(const QString& message) {
+    if (!message.startsWith(m_clickToken))
+        return;
+    const QUrl url(message.mid(m_clickToken.size()));
+    m_clickedLink = url.toString(QUrl::FullyEncoded);
+    m_clickedAt.start();
+    // The engine stops a page's file: link before it becomes a navigation:
+    // the user who clicked one is told why nothing opens.
+    if (url.isLocalFile())
+        HelpView_CancelLoad(url, takeUserClick(url), true);
+}
+
+bool TesseraViewer::takeUserClick(const QUrl& url) {
+    if (m_clickedLink.isEmpty() || !m_clickedAt.isValid() || m_clickedAt.elapsed() > kUserClickMs ||
+        url.toString(QUrl::FullyEncoded) != m_clickedLink)
+        return false;
+    m_clickedLink.clear();
+    return true;
 }
 
 bool TesseraViewer::HelpView_CancelLoad(const QUrl& url, bool userClicked, bool mainFrame) {
-    // The view's own loads: the text it was given, blank pages, a page's own data.
+    // The view's own text; in frames, blank pages and a page's own data. The
+    // main frame shows nothing else of the kind.
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("data") || scheme == QLatin1String("about") || scheme == QLatin1String("blob")) {
-        if (mainFrame)
-            m_navigationAccepted = true;
+        if (!mainFrame)
+            return true;
+        if (scheme != QLatin1String("data") || !m_ownText)
+            return false;
+        m_ownText = false;
+        m_navigationAccepted = true;
+        m_acceptedUrl = url;
         return true;
     }
     // Handed on only when the user clicked it in the page itself; timed
     // script navigations and frames open nothing.
     const bool userAsked = userClicked && mainFrame;
     const QString link = url.toString(QUrl::FullyEncoded);
-    switch (classifyUrl(url)) {
+    // The help folder's own addresses are pages (or script links).
+    LinkKind kind = classifyUrl(url);
+    if (kind == LinkKind::Refused && !pageFile(url).isEmpty())
+        kind = LinkKind::Page;
+    switch (kind) {
     case LinkKind::External:
     case LinkKind::Refused:
         if (userAsked)
@@ -833,23 +970,26 @@ bool TesseraViewer::HelpView_CancelLoad(const QUrl& url, bool userClicked, bool 
     case LinkKind::Page:
         break;
     }
-    if (!url.isLocalFile() || !LocalFileGuard::allows(HelpFolder, url)) {
+    // Only the help folder's own addresses load; a file: address never does.
+    if (pageFile(url).isEmpty()) {
         if (userAsked)
             ExternalUrl::open(link);  // the opener's refusal: a file outside the help folder
         return false;
     }
-    if (mainFrame)
+    if (mainFrame) {
         m_navigationAccepted = true;
+        m_acceptedUrl = url;
+    }
     return true;
 }
 
 void TesseraViewer::followWindowLink(const QUrl& url) {
-    if (HelpView_CancelLoad(url, true, true))
+    if (HelpView_CancelLoad(url, takeUserClick(url), true))
         HelpView->load(url);
 }
 
-void TesseraViewer::HelpView_Error(int code, const QString& message) {
-    TesseraGlobals::TSViewerError(code, message);
+void TesseraViewer::HelpView_Error(int code, const QString& message, const QString& words) {
+    TesseraGlobals::TSViewerError(code, message, words.isEmpty() ? errorWords(code) : words);
 }
 
 QMenu* TesseraViewer::viewContextMenu() {
@@ -872,6 +1012,7 @@ QMenu* TesseraViewer::viewContextMenu() {
 }
 
 void TesseraViewer::HelpView_DocumentComplete(bool) {
+    m_ownText = false;
     // A navigation the viewer refused still ends with a completion: the page
     // shown has not changed.
     if (!m_navigationAccepted) {
@@ -879,9 +1020,12 @@ void TesseraViewer::HelpView_DocumentComplete(bool) {
         return;
     }
     m_navigationAccepted = false;
-    if (!IsTSLink) {
-        const QUrl url = HelpView->url();
-        const QString file = url.isLocalFile() ? url.toLocalFile() : QString();
+    // An accepted navigation that shows no page (a file the engine hands
+    // to a download) leaves the view where it was: nothing to record.
+    const QUrl url = HelpView->url();
+    const bool arrived = url.adjusted(QUrl::RemoveFragment) == m_acceptedUrl.adjusted(QUrl::RemoveFragment);
+    if (!IsTSLink && arrived) {
+        const QString file = pageFile(url);
         const FileKind kind = fileKind(QFileInfo(file).fileName());
         if (!file.isEmpty() && QFileInfo(file).isFile() && (kind == FileKind::Text || kind == FileKind::Page)) {
             m_shownFile = file;
@@ -1439,14 +1583,6 @@ void TesseraViewer::changeEvent(QEvent* event) {
 // SearchField's key down: Return (not keypad Enter) starts a search; the key
 // goes on to the field.
 bool TesseraViewer::eventFilter(QObject* watched, QEvent* event) {
-    // The view draws in a child widget made with its first page: watch it
-    // for the user's clicks and keys.
-    if (watched == HelpView && event->type() == QEvent::ChildAdded)
-        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
-            child->installEventFilter(this);
-    if (watched != HelpView && watched->parent() == HelpView &&
-        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress))
-        m_userInput.start();
     if (watched == SearchField && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
         StartSearch();

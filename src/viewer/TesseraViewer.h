@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWidget>
 #include <memory>
@@ -25,25 +26,30 @@ class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QTimer;
+class QWebEngineProfile;
 class QWebEngineView;
-class LocalFileGuard;
+class PageServer;
 class TesseraViewer;
 class ViewerCanvas;
 struct ContentsIcons;
 
 // The viewer's page: every navigation asks the viewer first. Help pages are
-// content of their own: scripts run, but file: URLs load only inside the
-// help folder (LocalFileGuard), pages cannot open windows by themselves, and
-// "javascript:" links do nothing.
+// content of their own: scripts run, but the pages and what they load come
+// from the help folder only (PageServer), pages cannot open windows by
+// themselves, and "javascript:" links do nothing.
 class TesseraPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    TesseraPage(TesseraViewer* viewer, QObject* parent);
+    TesseraPage(TesseraViewer* viewer, QWebEngineProfile* profile, QObject* parent);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     // A link with a target of its own ("_blank"): the same link clicked here.
     QWebEnginePage* createWindow(WebWindowType type) override;
+    // The viewer's own script reports the links the user clicks here.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override;
 
 private:
     TesseraViewer* m_viewer;
@@ -71,24 +77,37 @@ public:
     void LoadHistoryTopic(const QString& title, const QString& file);
 
     // --- Page loading ----------------------------------------------------------
-    void LoadHelpFile(const QString& file, bool addToHistory, bool fromSearch, const QString& term);
+    // Starts showing a page of the help folder; false (nothing loads) when
+    // the file is missing, of a kind the view does not show, or outside the
+    // folder (said in a message).
+    bool LoadHelpFile(const QString& file, bool addToHistory, bool fromSearch, const QString& term);
+    // The address the view loads a file of the help folder by (empty
+    // outside it), and the file an address of the view names.
+    QUrl pageUrl(const QString& file) const;
+    QString pageFile(const QUrl& url) const;
     // The navigation request of the view: true lets it load. Pages inside
     // the help folder load in any frame; every other address loads nothing,
     // and only a link the user clicked in the main frame hands it on
     // (ExternalUrl::open, the script hook) or refuses it with a message.
     bool HelpView_CancelLoad(const QUrl& url, bool userClicked = true, bool mainFrame = true);
-    // Whether the user clicked in the view (or pressed a key there) a moment
-    // ago; the click is used up. The engine reports a page script's
-    // navigation as a link click too, so only this tells them apart.
-    bool takeUserClick();
+    // The viewer's script in the page saw the user click the link to `url`
+    // (a trusted click, or Return on a focused link).
+    void noteUserLink(const QString& url);
+    // Whether `url` is the link the user clicked a moment ago; a match is
+    // used up. Page scripts navigate as if a link were clicked, so only
+    // this tells them apart.
+    bool takeUserClick(const QUrl& url);
     // How long a click in the view stands for the navigation it starts.
     static constexpr int kUserClickMs = 1500;
+    // A page that has not finished loading by then is stopped, reported,
+    // and the next page gets a fresh page (and renderer).
+    int LoadTimeLimitMs = 20000;
     // A link clicked with a target of its own: handled as if clicked in the view.
     void followWindowLink(const QUrl& url);
     void HelpView_DocumentComplete(bool ok);
     void HelpView_StatusChanged(const QString& link);
     // An error the view reported (a failed load, a renderer that ended).
-    void HelpView_Error(int code, const QString& message);
+    void HelpView_Error(int code, const QString& message, const QString& words = QString());
     // The view's context menu: Copy, Select All and, with the Print button
     // on, Print. The caller owns it.
     QMenu* viewContextMenu();
@@ -253,11 +272,25 @@ private:
     bool m_splitDragged = false;
     bool m_dragging = false;
     std::unique_ptr<QPrinter> m_printer;
-    LocalFileGuard* m_guard = nullptr;
+    // The view's page, made again after a load that did not end.
+    void makePage();
+    void loadTimedOut();
+    QWebEngineProfile* m_profile = nullptr;
+    QWebEnginePage* m_page = nullptr;
+    PageServer* m_server = nullptr;
+    QTimer* m_loadLimit = nullptr;
+    // The token of the viewer's script's messages: page scripts cannot
+    // read it, so cannot pass for it.
+    QString m_clickToken;
+    QString m_clickedLink;
+    QElapsedTimer m_clickedAt;
+    // The viewer's own text load (a highlighted page) is under way.
+    bool m_ownText = false;
+    // The main-frame address the view accepted last.
+    QUrl m_acceptedUrl;
     // A main-frame load the view accepted has not completed yet: a refused
     // navigation's completion changes nothing.
     bool m_navigationAccepted = false;
-    QElapsedTimer m_userInput;  // since the last click or key in the view
     QHash<QString, QIcon> m_icons;
     // The contents rows' pictures (rows hold a pointer, not a copy).
     std::unique_ptr<ContentsIcons> m_rowIcons;

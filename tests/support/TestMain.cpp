@@ -1,6 +1,8 @@
 // Shared main of every test executable: each test process runs offscreen,
 // with its own temporary home and XDG folders, and finds the shipped
 // resources in the source tree.
+#include "web/PageServer.h"
+
 #include <QApplication>
 #include <QDir>
 #include <gtest/gtest.h>
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
 
     ::testing::InitGoogleTest(&argc, argv);
+    PageServer::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillpath");
     const int result = RUN_ALL_TESTS();

@@ -4,6 +4,7 @@
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "support/EventLoops.h"
+#include "support/HostilePages.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "viewer/TesseraEngine.h"
@@ -60,7 +61,7 @@ void expectHitShownAsItsFile(TesseraViewer* v, const QString& file) {
               "This page is too large to show its search hits highlighted; it is shown without them.");
     ASSERT_TRUE(waitLoad(v));
     EXPECT_FALSE(v->shownHighlighted());
-    EXPECT_EQ(v->HelpView->url(), QUrl::fromLocalFile(file));
+    EXPECT_EQ(v->HelpView->url(), v->pageUrl(file));
 }
 
 // A mouse button going down on a control (the viewer's canvases act then).
@@ -807,8 +808,8 @@ TEST_F(TesseraViewerTest, OutsideAddressesLeaveOnlyWhenClicked) {
     clickElement(v, "blank");  // a target of its own: the same link clicked
     pumpUntil([&] { return opener.opened.size() == 2; }, 10000);
     EXPECT_EQ(opener.opened, QStringList({"http://example.com/a%20b", "https://example.com/blank"}));
-    // Other schemes and files outside the folder: the opener's refusal.
-    for (const char* id : {"tel", "out", "etc"}) {
+    // Other schemes and file: addresses: the opener's refusal.
+    for (const char* id : {"tel", "etc"}) {
         const size_t before = prompts.alerts().size();
         clickElement(v, id);
         pumpUntil([&] { return prompts.alerts().size() > before; }, 10000);
@@ -821,9 +822,19 @@ TEST_F(TesseraViewerTest, OutsideAddressesLeaveOnlyWhenClicked) {
     EXPECT_EQ(opener.opened.size(), 2);
 
     // The page stayed, and nothing was recorded or listed again.
-    EXPECT_EQ(v->HelpView->url(), QUrl::fromLocalFile(help + "/page.html"));
+    EXPECT_EQ(v->HelpView->url(), v->pageUrl(help + "/page.html"));
     EXPECT_EQ(v->history().count(), 1);
     EXPECT_EQ(v->HelpList->currentItem(), row);
+
+    // A relative link up and out stays in the help folder, where there is
+    // no such page.
+    const size_t before = prompts.alerts().size();
+    clickElement(v, "out");
+    pumpUntil([&] { return prompts.alerts().size() > before; }, 10000);
+    ASSERT_EQ(prompts.alerts().size(), before + 1);
+    EXPECT_EQ(prompts.alerts().back().message, "The page could not be found.");
+    EXPECT_FALSE(js(v, "document.documentElement.innerText").contains("SECRET"));
+    EXPECT_EQ(v->history().count(), 1);
 }
 
 TEST_F(TesseraViewerTest, LocalLinkWithAnAddressInItsQueryLoadsInTheView) {
@@ -838,7 +849,7 @@ TEST_F(TesseraViewerTest, LocalLinkWithAnAddressInItsQueryLoadsInTheView) {
     ASSERT_TRUE(waitLoad(v));
     clickElement(v, "q");
     ASSERT_TRUE(waitLoad(v));
-    EXPECT_EQ(v->HelpView->url().path(), QUrl::fromLocalFile(tmp.path() + "/b.html").path());
+    EXPECT_EQ(v->HelpView->url().path(), "/b.html");
     EXPECT_EQ(v->HelpView->url().query(), "x=http://y");
     EXPECT_EQ(js(v, "document.body.innerText"), "Page B");
     EXPECT_TRUE(opener.opened.isEmpty());
@@ -891,7 +902,7 @@ TEST_F(TesseraViewerTest, ViewErrorsReachTheViewerErrorBox) {
     clickElement(v, "gone");
     pumpUntil([&] { return !prompts.alerts().empty(); }, 15000);
     ASSERT_EQ(prompts.alerts().size(), 1u);
-    EXPECT_EQ(prompts.alerts()[0].message, "The Help System's HTML Viewer encounted a problem.");
+    EXPECT_EQ(prompts.alerts()[0].message, "The page could not be found.");
     EXPECT_TRUE(prompts.alerts()[0].explanation.startsWith("HTMLViewer.Error (-6): "))
         << prompts.alerts()[0].explanation.toStdString();
     EXPECT_TRUE(prompts.alerts()[0].beep);
@@ -902,6 +913,7 @@ TEST_F(TesseraViewerTest, ViewErrorsReachTheViewerErrorBox) {
     ::kill(pid_t(pid), SIGKILL);
     pumpUntil([&] { return prompts.alerts().size() == 2; }, 15000);
     ASSERT_EQ(prompts.alerts().size(), 2u);
+    EXPECT_EQ(prompts.alerts()[1].message, "The page stopped working.");
     EXPECT_TRUE(prompts.alerts()[1].explanation.startsWith("HTMLViewer.Error ("));
     EXPECT_TRUE(prompts.alerts()[1].explanation.contains("renderer")) << prompts.alerts()[1].explanation.toStdString();
     EXPECT_TRUE(v->isVisible());
@@ -1133,8 +1145,110 @@ TEST_F(TesseraViewerTest, PageOutsideTheHelpFolderIsNotShown) {
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].explanation, "The page \"outside.html\" lies outside the help folder and is not shown.");
     EXPECT_TRUE(v->shownFile().isEmpty());
+    EXPECT_EQ(v->history().count(), 0);
+    prompts.answer(1);
+    v->OpenPage(tmp.path() + "/outside.html");
+    EXPECT_EQ(prompts.alerts().size(), 2u);
+    EXPECT_EQ(v->history().count(), 0);
     // A page inside still shows.
     v->LoadHelpFile(tmp.path() + "/Help/in.html", true, false, QString());
     ASSERT_TRUE(waitLoad(v));
     EXPECT_EQ(js(v, "document.body.innerText"), "in");
+}
+
+TEST_F(TesseraViewerTest, WorkersReadNothingOutsideTheHelpFolder) {
+    QTemporaryDir tmp;
+    const QString base = QFileInfo(tmp.path()).canonicalFilePath();
+    const QString help = base + "/Help";
+    hostile::LocalListener listener;
+    ASSERT_TRUE(listener.server.isListening());
+    hostile::writeWorkerPages(base, help, listener.address());
+    const QByteArray hostname = testfiles::read("/etc/hostname").trimmed();
+    TesseraViewer* v = run(help, help + "/page.html", tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    const auto settled = [&] {
+        return js(v, "document.getElementById('w').textContent && document.getElementById('s').textContent ? 'y' : ''") ==
+               "y";
+    };
+    pumpUntil(settled, 20000);
+    ASSERT_TRUE(settled());
+    pumpUntil([&] { return listener.received.count("INSIDE-NOTE") >= 3; }, 10000);
+    // Both workers read through the help folder's server: the file inside
+    // and nothing else.
+    const QString refusedSix = QString("|refused").repeated(6);
+    EXPECT_EQ(js(v, "document.getElementById('w').textContent"), "w:INSIDE-NOTE" + refusedSix);
+    EXPECT_EQ(js(v, "document.getElementById('s').textContent"), "s:INSIDE-NOTE" + refusedSix);
+    // The workers' own sends and the page's.
+    EXPECT_EQ(listener.received.count("INSIDE-NOTE"), 3) << listener.received.constData();
+    EXPECT_FALSE(listener.received.contains("SECRET"));
+    if (!hostname.isEmpty()) {
+        EXPECT_FALSE(listener.received.contains(QUrl::toPercentEncoding(QString::fromUtf8(hostname))));
+        EXPECT_FALSE(js(v, "document.body.innerText").contains(QString::fromUtf8(hostname)));
+    }
+    hostile::removeOddLink(help);
+}
+
+TEST_F(TesseraViewerTest, OnlyTheLinkTheUserClickedLeaves) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/page.html",
+                     "<html><body style=\"font-size: 20px\"><p id=\"plain\">Plain words</p>"
+                     "<p><a id=\"real\" href=\"https://example.com/real\">real</a></p>"
+                     "<p><a id=\"tool\" href=\"tool.sh\">tool</a></p>"
+                     "<script>\n"
+                     "document.addEventListener('click', function (e) {\n"
+                     "  if (e.target.id === 'plain') location.href = 'https://example.com/click?' + document.body.innerText;\n"
+                     "  if (e.target.id === 'real') setTimeout(function () { location.href = 'https://example.com/after'; }, 20);\n"
+                     "});\n"
+                     "document.addEventListener('keydown', function () {\n"
+                     "  location.href = 'https://example.com/key';\n"
+                     "  location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], {type: 'text/html'}));\n"
+                     "});\n"
+                     "</script></body></html>");
+    testfiles::write(tmp.path() + "/tool.sh", "#!/bin/sh\necho tool\n");
+    RecordingOpener opener;
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/page.html",
+                           tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    clickElement(v, "plain");
+    pump(700);
+    QTest::keyClick(v->HelpView->focusProxy(), Qt::Key_Down);
+    pump(700);
+    EXPECT_EQ(opener.opened, QStringList());
+    clickElement(v, "real");
+    pumpUntil([&] { return !opener.opened.isEmpty(); }, 10000);
+    pump(500);  // the page's own navigation after the click has had its turn
+    EXPECT_EQ(opener.opened, QStringList({"https://example.com/real"}));
+    // A file the view shows no page for: no new history entry.
+    clickElement(v, "tool");
+    pump(1500);
+    EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/page.html"));
+    EXPECT_EQ(js(v, "document.getElementById('plain').textContent"), "Plain words");
+    EXPECT_EQ(v->history().count(), 1);
+}
+
+TEST_F(TesseraViewerTest, APageThatNeverFinishesLeavesTheViewForTheNext) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/start.html", "<html><body>start</body></html>");
+    testfiles::write(tmp.path() + "/endless.html", "<html><body>endless<script>for (;;) {}</script></body></html>");
+    testfiles::write(tmp.path() + "/normal.html", "<html><body>normal</body></html>");
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/start.html",
+                           tocOf("<helpbook><page name=\"S\" source=\"start.html\"/>"
+                                 "<page name=\"E\" source=\"endless.html\"/>"
+                                 "<page name=\"N\" source=\"normal.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->LoadTimeLimitMs = 2000;
+    v->LoadHelpFile(tmp.path() + "/endless.html", true, false, QString());
+    pumpUntil([&] { return !prompts.alerts().empty(); }, 15000);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The page took too long to load and was stopped.");
+    EXPECT_TRUE(prompts.alerts()[0].explanation.startsWith("HTMLViewer.Error (-7): "));
+    v->LoadHelpFile(tmp.path() + "/normal.html", true, false, QString());
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(js(v, "document.body.innerText"), "normal");
+    EXPECT_EQ(prompts.alerts().size(), 1u);
 }

@@ -2,7 +2,7 @@
 
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
-#include "publish/common/LocalFileGuard.h"
+#include "web/PageServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,13 +11,14 @@
 #include <QPageSize>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,17 +29,30 @@
 
 namespace {
 
-// A page that never shows a dialog of its own.
+// A page that never shows a dialog of its own, and asks before it goes
+// anywhere.
 class QuietPage : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    QuietPage(QWebEngineProfile* profile, std::function<bool(const QUrl&, bool)> allow)
+        : QWebEnginePage(profile), m_allow(std::move(allow)) {}
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        return m_allow(url, isMainFrame);
+    }
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+private:
+    std::function<bool(const QUrl&, bool)> m_allow;
 };
+
+// The page server's roots: the source folder, and the run's own pages in
+// the work folder.
+const QString kSourceRoot = QStringLiteral("source");
+const QString kWorkRoot = QStringLiteral("work");
 
 const QString kConvertFailed = QStringLiteral("HTML could not be converted to PDF for ");
 
@@ -93,27 +107,6 @@ void removeStaleWorkFolders() {
 }
 
 }  // namespace
-
-// The run's pages may load file: URLs inside the source folder only, and the
-// documents the run itself loads (its generated pages in the work folder, a
-// custom title page), by name.
-class PdfRun::FileGuard : public LocalFileGuard {
-public:
-    using LocalFileGuard::LocalFileGuard;
-
-    void allow(const QString& file) { m_loaded.insert(QFileInfo(file).canonicalFilePath()); }
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QUrl url = info.requestUrl();
-        if (url.isLocalFile() && url.host().isEmpty() &&
-            m_loaded.contains(QFileInfo(url.toLocalFile()).canonicalFilePath()))
-            return;
-        LocalFileGuard::interceptRequest(info);
-    }
-
-private:
-    QSet<QString> m_loaded;
-};
 
 int pdfPagesAtOnce() {
     return 4;
@@ -327,15 +320,27 @@ void PdfRun::makePages() {
     if (!m_slots.empty())
         return;
     m_profile = new QWebEngineProfile;  // off the record: nothing kept on disk
-    // The pages may outlive the run: the guard lives as long as the profile.
-    m_guard = new FileGuard(m_job.sourceFolder, m_profile);
+    // The pages may outlive the run: the server lives as long as the profile.
+    // Pages load the source folder's files and the run's own pages only.
+    m_server = PageServer::install(m_profile);
+    m_server->setRoot(kSourceRoot, m_job.sourceFolder);
+    m_server->setFiles(kWorkRoot, m_workFolder, {});
+    connect(m_server, &PageServer::refused, this, [this](const QUrl&, const QString& path, PageServer::Refusal why) {
+        if (m_outcome != Outcome::Running || path.isEmpty())
+            return;
+        if (why == PageServer::Refusal::NotAFile)
+            note(QStringLiteral("\"%1\" is not a file and was left out.").arg(path));
+        else if (why == PageServer::Refusal::Outside)
+            note(QStringLiteral("\"%1\" leads outside the folder and was left out.").arg(path));
+    });
     m_slots.resize(size_t(std::max(1, m_job.pagesAtOnce)));
     for (size_t i = 0; i < m_slots.size(); ++i) {
-        QWebEnginePage* page = new QuietPage(m_profile);
-        page->setUrlRequestInterceptor(m_guard);
+        QWebEnginePage* page = new QuietPage(m_profile, [this, i](const QUrl& url, bool mainFrame) {
+            return i < m_slots.size() && allowNavigation(m_slots[i], url, mainFrame);
+        });
         page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
         page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);
-        page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         // Any advance of the load counts as progress of its step.
         connect(page, &QWebEnginePage::loadProgress, this, [this, i](int) {
             if (m_slots[i].step >= 0)
@@ -395,14 +400,41 @@ bool PdfRun::loadHtml(Slot& slot, const QString& name, const QString& html) {
         return false;
     }
     f.close();
-    loadFile(slot, file);
+    if (!m_workNames.contains(name)) {
+        m_workNames << name;
+        m_server->setFiles(kWorkRoot, m_workFolder, m_workNames);
+    }
+    loadFile(slot, kWorkRoot, m_workFolder, file);
     return true;
 }
 
-void PdfRun::loadFile(Slot& slot, const QString& file) {
+void PdfRun::loadFile(Slot& slot, const QString& root, const QString& folder, const QString& file) {
     slot.loadPending = true;
-    m_guard->allow(file);
-    slot.page->load(QUrl::fromLocalFile(file));
+    slot.refusedLoads = 0;
+    slot.url = PageServer::urlOf(root, folder, file);
+    slot.page->load(slot.url);
+}
+
+bool PdfRun::allowNavigation(Slot& slot, const QUrl& url, bool mainFrame) {
+    // Frames load what the page server gives them; the page itself stays
+    // the step's document and prints as it stands.
+    if (!mainFrame || url.adjusted(QUrl::RemoveFragment) == slot.url.adjusted(QUrl::RemoveFragment))
+        return true;
+    if (slot.step >= 0 && m_outcome == Outcome::Running) {
+        if (slot.loadPending)
+            ++slot.refusedLoads;
+        note(QStringLiteral("%1: the page went on to \"%2\", which was not followed; the page was printed as it "
+                            "stood.")
+                 .arg(stepFile(slot.step), url.toDisplayString()));
+    }
+    return false;
+}
+
+void PdfRun::note(const QString& line) {
+    QFile log(QDir(m_workFolder).filePath(QStringLiteral("publish.log")));
+    if (m_workFolder.isEmpty() || !log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream(&log) << line << '\n';
 }
 
 void PdfRun::publishTitlePage(Slot& slot) {
@@ -418,7 +450,12 @@ void PdfRun::publishTitlePage(Slot& slot) {
     if (s.titleMode == PdfTitleMode::Generic) {
         loadHtml(slot, QStringLiteral("qptitle.html"), pdfTitlePageHtml(family, s.title, s.author));
     } else if (!s.customTitlePage.isEmpty() && QFileInfo(s.customTitlePage).isFile()) {
-        loadFile(slot, s.customTitlePage);
+        // The title page's folder is served while its step runs, under a
+        // name the other pages cannot guess.
+        const QString folder = QFileInfo(s.customTitlePage).absolutePath();
+        m_titleRoot = QStringLiteral("title-") + QString::number(QRandomGenerator::global()->generate64(), 16);
+        m_server->setRoot(m_titleRoot, folder);
+        loadFile(slot, m_titleRoot, folder, s.customTitlePage);
     } else {
         loadHtml(slot, QStringLiteral("qptitle.html"), pdfFallbackTitlePageHtml(family));
     }
@@ -487,7 +524,7 @@ void PdfRun::renderPage(Slot& slot, int index) {
              true);
         return;
     }
-    loadFile(slot, resolved.path);
+    loadFile(slot, kSourceRoot, m_job.sourceFolder, resolved.path);
 }
 
 // --- Completions -----------------------------------------------------------------------
@@ -534,7 +571,15 @@ void PdfRun::onLoadFinished(Slot& slot, bool ok) {
     // One completion per load: a second one of the same load is ignored.
     if (!slot.loadPending || m_outcome != Outcome::Running)
         return;
+    // A navigation of the page's own that was refused ends the load as
+    // failed: the page prints as it stands.
+    if (!ok && slot.refusedLoads > 0)
+        ok = true;
     slot.loadPending = false;
+    if (slot.step == 0 && !m_titleRoot.isEmpty()) {
+        m_server->removeRoot(m_titleRoot);
+        m_titleRoot.clear();
+    }
     const QString fileName = stepFile(slot.step);
     if (!ok) {
         fail(kConvertFailed + fileName, pdfFailureDetail(QStringLiteral("HelpViewer")), false);

@@ -11,6 +11,7 @@
 #include <QPageLayout>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -20,6 +21,7 @@
 
 class QWebEnginePage;
 class QWebEngineProfile;
+class PageServer;
 
 // The options a step reads when it starts.
 struct PdfRunOptions {
@@ -137,6 +139,8 @@ private:
         quint64 stepToken = 0;  // tells this step's deadline from a later step's
         QElapsedTimer idle;     // since the step last made progress
         int limit = 0;          // how long it may go without
+        QUrl url;               // the address the step loaded
+        int refusedLoads = 0;   // the page's own navigations refused during its load
     };
 
     // Runs one piece of the chain; an exception ends the run as a failure
@@ -166,7 +170,12 @@ private:
     void compilePdf();
 
     bool loadHtml(Slot& slot, const QString& name, const QString& html);
-    void loadFile(Slot& slot, const QString& file);
+    // Loads `file` of the page server's root `root` (serving `folder`).
+    void loadFile(Slot& slot, const QString& root, const QString& folder, const QString& file);
+    // Whether a hidden page may go to `url`: only the step's own load.
+    bool allowNavigation(Slot& slot, const QUrl& url, bool mainFrame);
+    // A line of publish.log in the work folder (the folder is then kept).
+    void note(const QString& line);
     void onLoadFinished(Slot& slot, bool ok);
     void onPrinted(Slot& slot, const QByteArray& data);
     void onDeadline(Slot& slot, quint64 stepToken);
@@ -194,7 +203,8 @@ private:
     quint64 m_token = 0;
     quint64 m_stepTokens = 0;
     QWebEngineProfile* m_profile = nullptr;
-    class FileGuard;
-    FileGuard* m_guard = nullptr;  // the pages' file guard, owned by the profile
+    PageServer* m_server = nullptr;  // serves the pages' files; owned by the profile
+    QStringList m_workNames;         // the work folder's files the pages may load
+    QString m_titleRoot;             // the custom title page's folder, while its step runs
     std::vector<Slot> m_slots;
 };

@@ -5,6 +5,7 @@
 #include "publish/common/PublishProject.h"
 #include "support/ScriptedPrompts.h"
 #include "support/EventLoops.h"
+#include "support/HostilePages.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace pdftest;
 
@@ -712,4 +714,141 @@ TEST_F(PdfRunTest, PagesLoadLocalFilesOnlyInsideTheSourceFolder) {
         EXPECT_EQ(pictures, QStringList{QString::number(run.pagepdfs[1].pagestart)});
         EXPECT_TRUE(prompts.alerts().empty());
     }
+}
+
+namespace {
+
+// A job over pages of a source folder of its own, one page per source.
+PdfJob jobOver(PdfJob j, const QString& source, const QStringList& pages) {
+    auto doc = XmlRef::newDocument();
+    pugi::xml_node book = doc->append_child("helpbook");
+    for (const QString& page : pages) {
+        pugi::xml_node p = book.append_child("page");
+        p.append_attribute("name") = page.toUtf8().constData();
+        p.append_attribute("source") = page.toUtf8().constData();
+    }
+    j.helpbook = XmlRef(doc, book);
+    j.sourceFolder = source;
+    return j;
+}
+
+QString pdfText(const QString& file) {
+    return pdftest::run("pdftotext", {file, "-"});
+}
+
+}  // namespace
+
+TEST_F(PdfRunTest, PagesAndWorkersReadNothingOutsideTheSourceFolder) {
+    ScriptedPrompts prompts;
+    QTemporaryDir tmp;
+    const QString base = QFileInfo(tmp.path()).canonicalFilePath();
+    const QString source = base + "/Source";
+    hostile::LocalListener listener;
+    ASSERT_TRUE(listener.server.isListening());
+    // The page's load ends once the workers have read and sent.
+    hostile::writeWorkerPages(base, source, listener.address(), listener.holdAddress());
+    // A page reading in its own script, shown in the page as it prints.
+    testfiles::write(source + "/reads.html",
+                     "<html><body><p>Reads</p><p id=\"r\"></p><script>\n"
+                     "var out = [];\n"
+                     "['inside.txt', '../secret.txt', 'linked.txt', '%FF/etc/hostname', 'file:///etc/hostname']"
+                     ".forEach(function (u) {\n"
+                     "  try { var x = new XMLHttpRequest(); x.open('GET', u, false); x.send();"
+                     " out.push(x.status === 200 ? x.responseText : 'refused'); }"
+                     " catch (e) { out.push('refused'); }\n"
+                     "});\n"
+                     "document.getElementById('r').textContent = out.join(' ');\n"
+                     "</script><img src=\"%FF/etc/hostname\"><iframe src=\"linked.txt\"></iframe></body></html>");
+    const QByteArray hostname = testfiles::read("/etc/hostname").trimmed();
+    PdfJob j = jobOver(job(), source, {"page.html", "reads.html"});
+    PdfRun run(j, progress);
+    run.start();
+    QTimer::singleShot(30000, [&] { listener.releaseHolds(); });  // the test's own limit
+    pumpUntil([&] {
+        if (listener.received.contains("worker=") && listener.received.contains("shared="))
+            listener.releaseHolds();
+        return !run.running();
+    });
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    EXPECT_TRUE(prompts.alerts().empty());
+    // Both workers read the file inside, and nothing else.
+    for (const char* kind : {"worker", "shared"})
+        EXPECT_TRUE(listener.received.contains(
+            QByteArray(kind) + "=INSIDE-NOTE%7Crefused%7Crefused%7Crefused%7Crefused%7Crefused%7Crefused "))
+            << kind << "\n" << listener.received.constData();
+    const QString text = pdfText(j.output);
+    EXPECT_TRUE(text.contains("INSIDE-NOTE refused refused refused refused")) << text.toStdString();
+    EXPECT_FALSE(text.contains("SECRET"));
+    EXPECT_FALSE(listener.received.contains("SECRET"));
+    if (!hostname.isEmpty()) {
+        EXPECT_FALSE(text.contains(QString::fromUtf8(hostname)));
+        EXPECT_FALSE(listener.received.contains(QUrl::toPercentEncoding(QString::fromUtf8(hostname))));
+    }
+    hostile::removeOddLink(source);
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, AFifoNamedByAPageIsLeftOutAndNamed) {
+    ScriptedPrompts prompts;
+    QTemporaryDir source;
+    testfiles::write(source.filePath("page.html"), "<html><body><p>Fifo page</p><img src=\"sub/fifo.png\"></body></html>");
+    QDir(source.path()).mkpath("sub");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(source.filePath("sub/fifo.png")).constData(), 0600), 0);
+    PdfJob j = jobOver(job(), source.path(), {"page.html"});
+    j.stepTimeLimitMs = 30000;
+    PdfRun run(j, progress);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    EXPECT_TRUE(prompts.alerts().empty());
+    EXPECT_TRUE(pdfText(j.output).contains("Fifo page"));
+    EXPECT_TRUE(run.workFolderKept());
+    EXPECT_TRUE(QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"))
+                    .contains("\"sub/fifo.png\" is not a file and was left out."));
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, ACustomTitlePageOutsideTheSourceFolderPrintsItsPictures) {
+    ScriptedPrompts prompts;
+    QTemporaryDir titleDir;
+    QImage logo(37, 23, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(titleDir.filePath("logo.png")));
+    testfiles::write(titleDir.filePath("title.html"),
+                     "<html><body><h1>Outside Title</h1><img src=\"logo.png\" width=\"111\" height=\"69\"></body></html>");
+    PdfJob j = jobWithToc("<helpbook><page name='Welcome' source='01.%20Welcome.html'/></helpbook>");
+    j.options.settings.titleMode = PdfTitleMode::Custom;
+    j.options.settings.customTitlePage = titleDir.filePath("title.html");
+    PdfRun run(j, progress);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    EXPECT_TRUE(prompts.alerts().empty());
+    EXPECT_TRUE(pdftest::run("pdftotext", {"-f", "1", "-l", "1", j.output, "-"}).contains("Outside Title"));
+    // The logo itself (37 by 23), not a broken-picture sign.
+    const QString images = pdftest::run("pdfimages", {"-list", "-f", "1", "-l", "1", j.output});
+    EXPECT_TRUE(images.contains(QRegularExpression("image\\s+37\\s+23 "))) << images.toStdString();
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, APageGoingElsewherePrintsAsItStands) {
+    ScriptedPrompts prompts;
+    QTemporaryDir source;
+    testfiles::write(source.filePath("away.html"),
+                     "<html><body><p>Stays here</p><script>location.href = 'next.html';</script></body></html>");
+    testfiles::write(source.filePath("next.html"), "<html><body><p>Next page</p></body></html>");
+    PdfJob j = jobOver(job(), source.path(), {"away.html", "next.html"});
+    PdfRun run(j, progress);
+    run.start();
+
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    EXPECT_TRUE(prompts.alerts().empty());
+    const QString text = pdfText(j.output);
+    EXPECT_TRUE(text.contains("Stays here"));
+    EXPECT_TRUE(text.contains("Next page"));
+    const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
+    EXPECT_TRUE(log.contains("qppage0.pdf: the page went on to \"qppage://source/next.html\", which was not followed"))
+        << log.toStdString();
+    QDir(run.workFolder()).removeRecursively();
 }

@@ -19,6 +19,7 @@
 #include "publish/htmlhelp/MSHHGenerator.h"
 #include "publish/tessera/TesseraGenerator.h"
 #include "publish/web/WebGenerator.h"
+#include "web/PageServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
     // The PDF run prints pages with a web engine, which needs a GUI; the
     // others read pictures (the logo size) but show nothing.
     const bool gui = argc > 2 && std::strcmp(argv[2], "pdf") == 0;
+    PageServer::registerScheme();
     std::unique_ptr<QCoreApplication> application;
     if (gui) {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

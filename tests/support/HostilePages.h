@@ -1,0 +1,123 @@
+#pragma once
+
+#include "support/TestFiles.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <unistd.h>
+
+// Help pages that try to read local files and send them out.
+namespace hostile {
+
+// A server on 127.0.0.1 keeping every byte sent to it (a page's WebSocket
+// opens with a request whose address holds what the page sends). Each
+// request is refused once read, except those for holdAddress(), which wait
+// for releaseHolds(): a page loading one has not finished loading.
+struct LocalListener {
+    LocalListener() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection())
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                    const QByteArray bytes = s->readAll();
+                    received += bytes;
+                    QByteArray& request = requests[s];
+                    request += bytes;
+                    if (!request.endsWith("\r\n\r\n"))
+                        return;
+                    // A browser opens one WebSocket to an address at a time:
+                    // each is refused at once.
+                    if (request.startsWith("GET /hold") && !released)
+                        held << s;
+                    else
+                        refuse(s);
+                });
+        });
+    }
+    QString address() const { return QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort()); }
+    QString holdAddress() const { return QStringLiteral("http://127.0.0.1:%1/hold.png").arg(server.serverPort()); }
+    void releaseHolds() {
+        released = true;
+        for (QTcpSocket* s : held)
+            refuse(s);
+        held.clear();
+    }
+    static void refuse(QTcpSocket* s) {
+        s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        s->disconnectFromHost();
+    }
+    QTcpServer server;
+    QByteArray received;
+    QHash<QTcpSocket*, QByteArray> requests;
+    QList<QTcpSocket*> held;
+    bool released = false;
+};
+
+// The link named in bytes that are not text (to "/") that writeWorkerPages
+// makes: the folder's own removal does not see it.
+inline void removeOddLink(const QString& folder) {
+    ::unlink((QFile::encodeName(folder) + "/\xff").constData());
+}
+
+// A folder whose page.html starts a dedicated and a shared worker; each
+// worker reads (XMLHttpRequest) a file inside, a file outside (up, through
+// a link, through a link named in bytes that are not text, by file:
+// address) and /etc/hostname, in that order, joined by "|" ("refused" for
+// each refusal), shows what it got in #w and #s and sends it to `listener`
+// (the page sends on what the shared worker got). With `hold`, the page
+// also loads that picture.
+inline void writeWorkerPages(const QString& base, const QString& folder, const QString& listener,
+                             const QString& hold = QString()) {
+    testfiles::write(base + "/secret.txt", "SECRET-OUTSIDE");
+    testfiles::write(folder + "/inside.txt", "INSIDE-NOTE");
+    QFile::link(base + "/secret.txt", folder + "/linked.txt");
+    ::symlink("/", (QFile::encodeName(folder) + "/\xff").constData());
+    testfiles::write(folder + "/reader.js",
+                     "function readAll(done) {\n"
+                     "  var urls = ['inside.txt', '../secret.txt', 'linked.txt', '%FF/etc/hostname',\n"
+                     "              '/etc/hostname', 'file:///etc/hostname', 'file://' + '" + QFile::encodeName(base) +
+                         "/secret.txt'];\n"
+                     "  var out = [];\n"
+                     "  var next = function (i) {\n"
+                     "    if (i === urls.length) { done(out.join('|')); return; }\n"
+                     "    var x = new XMLHttpRequest();\n"
+                     "    var put = function (t) { out.push(t.trim()); next(i + 1); };\n"
+                     "    x.onload = function () { put(x.status === 200 ? x.responseText : 'refused'); };\n"
+                     "    x.onerror = function () { put('refused'); };\n"
+                     "    try { x.open('GET', urls[i]); x.send(); } catch (e) { put('refused'); }\n"
+                     "  };\n"
+                     "  next(0);\n"
+                     "}\n"
+                     "function send(kind, text) {\n"
+                     "  try { self.sockets = (self.sockets || []).concat([new WebSocket('" + listener.toUtf8() +
+                         "?' + kind + '=' + encodeURIComponent(text))]); } catch (e) {}\n"
+                     "}\n");
+    testfiles::write(folder + "/worker.js",
+                     "importScripts('reader.js');\n"
+                     "readAll(function (t) { send('worker', t); postMessage(t); });\n");
+    testfiles::write(folder + "/shared.js",
+                     "importScripts('reader.js');\n"
+                     "onconnect = function (e) { var port = e.ports[0];\n"
+                     "  readAll(function (t) { send('shared', t); port.postMessage(t); }); };\n");
+    testfiles::write(folder + "/page.html",
+                     "<html><body><p>Workers</p><div id=\"w\"></div><div id=\"s\"></div>"
+                     "<script src=\"reader.js\"></script><script>\n"
+                     "new Worker('worker.js').onmessage = function (e) {"
+                     " document.getElementById('w').textContent = 'w:' + e.data; };\n"
+                     "var shared = new SharedWorker('shared.js');\n"
+                     "shared.port.onmessage = function (e) {"
+                     " document.getElementById('s').textContent = 's:' + e.data; send('page', e.data); };\n"
+                     "shared.port.start();\n"
+                     "</script>" + (hold.isEmpty() ? QByteArray() : "<img src=\"" + hold.toUtf8() + "\">") +
+                     "</body></html>");
+}
+
+}  // namespace hostile

@@ -1,0 +1,157 @@
+#include "web/PageServer.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Refusal = PageServer::Refusal;
+
+class PageServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base = QFileInfo(tmp.path()).canonicalFilePath();
+        help = base + "/Help";
+        testfiles::write(help + "/index.htm", "<p>index</p>");
+        testfiles::write(help + "/my page.htm", "<p>blank</p>");
+        testfiles::write(help + "/100%.htm", "<p>full</p>");
+        testfiles::write(help + QString::fromUtf8("/caf\xc3\xa9.htm"), "<p>cafe</p>");
+        testfiles::write(help + "/pics/logo.png", "png");
+        testfiles::write(help + "/code/worker.js", "x");
+        testfiles::write(base + "/outside.txt", "secret");
+        testfiles::write(base + "/Help2/page.htm", "neighbour");
+        testfiles::write(base + "/Elsewhere/secret.txt", "secret");
+        QFile::link(base + "/Elsewhere", help + "/away");
+        QFile::link(base + "/outside.txt", help + "/outside-link.txt");
+        QFile::link(help + "/pics", help + "/pictures");
+        QFile::link(help, base + "/HelpLink");
+        // A link whose name is not text, to the root of the file system.
+        const QByteArray odd = QFile::encodeName(help) + "/\xff";
+        ::symlink("/", odd.constData());
+        ::mkfifo(QFile::encodeName(help + "/pics/fifo.png").constData(), 0600);
+    }
+    // The folder's own removal does not see a name that is not text.
+    void TearDown() override { ::unlink((QFile::encodeName(help) + "/\xff").constData()); }
+
+    // The refusal for `url` from a root serving the help folder (None: served).
+    Refusal ask(const QString& url, const QString& folder = QString()) const {
+        const PageServer::Answer a = PageServer::answer(folder.isEmpty() ? help : folder, QUrl(url));
+        if (a.fd >= 0) {
+            EXPECT_EQ(a.refusal, Refusal::None);
+            ::close(a.fd);
+        }
+        return a.refusal;
+    }
+
+    QTemporaryDir tmp;
+    QString base, help;
+};
+
+TEST_F(PageServerTest, ServesRegularFilesUnderTheFolderOnly) {
+    struct Case {
+        const char* what;
+        const char* url;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {"a page", "qppage://help/index.htm", Refusal::None},
+        {"a picture in a sub-folder", "qppage://help/pics/logo.png", Refusal::None},
+        {"query and fragment", "qppage://help/index.htm?q=1#top", Refusal::None},
+        {"a name with a blank, encoded", "qppage://help/my%20page.htm", Refusal::None},
+        {"a name with a percent sign", "qppage://help/100%25.htm", Refusal::None},
+        {"a name in UTF-8", "qppage://help/caf%C3%A9.htm", Refusal::None},
+        {"a link to a folder inside", "qppage://help/pictures/logo.png", Refusal::None},
+        {"doubled slashes", "qppage://help//pics//logo.png", Refusal::None},
+        {"a page not there", "qppage://help/later/new.htm", Refusal::Missing},
+        {"the folder itself", "qppage://help/", Refusal::NotAFile},
+        {"a folder", "qppage://help/pics", Refusal::NotAFile},
+        {"a FIFO", "qppage://help/pics/fifo.png", Refusal::NotAFile},
+        {"up and out", "qppage://help/pics/../../outside.txt", Refusal::BadAddress},
+        {"up and back in", "qppage://help/pics/../index.htm", Refusal::BadAddress},
+        {"encoded dots", "qppage://help/%2e%2e/outside.txt", Refusal::BadAddress},
+        {"encoded dots and slashes", "qppage://help/pics%2F..%2F..%2Foutside.txt", Refusal::BadAddress},
+        {"an encoded NUL", "qppage://help/index.htm%00.png", Refusal::BadAddress},
+        {"a name that is not UTF-8", "qppage://help/%FF/etc/hostname", Refusal::BadAddress},
+        {"a name that is not UTF-8, alone", "qppage://help/%FE", Refusal::BadAddress},
+        {"a link to a folder outside", "qppage://help/away/secret.txt", Refusal::Outside},
+        {"a link to a file outside", "qppage://help/outside-link.txt", Refusal::Outside},
+        {"a file: address", "file:///etc/hostname", Refusal::BadAddress},
+        {"a web address", "https://example.com/index.htm", Refusal::BadAddress},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ask(c.url), c.refusal) << c.what << ": " << c.url;
+}
+
+TEST_F(PageServerTest, TheFolderIsComparedByItsCanonicalPath) {
+    // Given through a link, with a trailing slash, or with "..": same folder.
+    for (const QString& root : {base + "/HelpLink", help + "/", help + "/pics/.."}) {
+        EXPECT_EQ(ask("qppage://help/index.htm", root), Refusal::None) << root.toStdString();
+        EXPECT_EQ(ask("qppage://help/away/secret.txt", root), Refusal::Outside) << root.toStdString();
+    }
+}
+
+TEST_F(PageServerTest, NoFolderServesNothing) {
+    EXPECT_EQ(PageServer::answer(QString(), QUrl("qppage://help/index.htm")).fd, -1);
+    EXPECT_EQ(ask("qppage://help/index.htm", base + "/missing"), Refusal::Missing);
+    EXPECT_EQ(ask("qppage://help/index.htm", help + "/index.htm"), Refusal::Missing);
+}
+
+TEST_F(PageServerTest, ARootOfNamedFilesServesThoseOnly) {
+    const QSet<QString> names = {"index.htm", "pics/logo.png"};
+    for (const char* url : {"qppage://work/index.htm", "qppage://work/pics/logo.png", "qppage://work/./index.htm"}) {
+        const PageServer::Answer a = PageServer::answer(help, QUrl(url), &names);
+        EXPECT_GE(a.fd, 0) << url;
+        ::close(a.fd);
+    }
+    for (const char* url : {"qppage://work/my%20page.htm", "qppage://work/pics/fifo.png"})
+        EXPECT_EQ(PageServer::answer(help, QUrl(url), &names).refusal, Refusal::NotListed) << url;
+}
+
+TEST_F(PageServerTest, TypesFollowTheNameAndTheFileIsTheOneAsked) {
+    const PageServer::Answer page = PageServer::answer(help, QUrl("qppage://help/my%20page.htm"));
+    ASSERT_GE(page.fd, 0);
+    char buffer[32] = {};
+    EXPECT_EQ(::read(page.fd, buffer, sizeof buffer - 1), 12);
+    EXPECT_STREQ(buffer, "<p>blank</p>");
+    ::close(page.fd);
+    EXPECT_EQ(page.mimeType, "text/html");
+    EXPECT_EQ(page.path, "my page.htm");
+    for (const auto& [url, type] : {std::pair{"qppage://help/pics/logo.png", "image/png"},
+                                    std::pair{"qppage://help/code/worker.js", "application/javascript"}}) {
+        const PageServer::Answer a = PageServer::answer(help, QUrl(url));
+        EXPECT_EQ(a.mimeType, type) << url;
+        ::close(a.fd);
+    }
+}
+
+TEST_F(PageServerTest, AddressesOfFilesRoundTrip) {
+    for (const QString& name : {QString("index.htm"), QString("my page.htm"), QString("100%.htm"),
+                                QString::fromUtf8("caf\xc3\xa9.htm"), QString("pics/logo.png")}) {
+        const QUrl url = PageServer::urlOf("help", help, help + "/" + name);
+        ASSERT_FALSE(url.isEmpty()) << name.toStdString();
+        EXPECT_EQ(PageServer::fileOf("help", help, url), help + "/" + name);
+        EXPECT_EQ(ask(url.toString(QUrl::FullyEncoded)), Refusal::None) << url.toString().toStdString();
+    }
+    EXPECT_TRUE(PageServer::urlOf("help", help, base + "/outside.txt").isEmpty());
+    EXPECT_TRUE(PageServer::urlOf("help", help, base + "/Help2/page.htm").isEmpty());
+    EXPECT_TRUE(PageServer::fileOf("help", help, QUrl("qppage://other/index.htm")).isEmpty());
+    EXPECT_TRUE(PageServer::fileOf("help", help, QUrl::fromLocalFile(help + "/index.htm")).isEmpty());
+}
+
+TEST_F(PageServerTest, EveryFileAddressIsBlocked) {
+    for (const char* url : {"file:///etc/hostname", "FILE:///tmp/x", "file://localhost/etc/passwd"})
+        EXPECT_FALSE(FileUrlBlock::allows(QUrl(url))) << url;
+    for (const char* url : {"qppage://help/index.htm", "http://example.com/x.js", "https://example.com/",
+                            "data:text/plain,hi", "about:blank"})
+        EXPECT_TRUE(FileUrlBlock::allows(QUrl(url))) << url;
+}
+
+}  // namespace
