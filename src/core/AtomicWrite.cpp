@@ -279,12 +279,18 @@ struct TempFile {
     }
 };
 
-// Writes and syncs the temporary file, then names it unless it is to stay
-// unnamed and open (`keepOpen`); a named one is closed unless `keepOpen`.
-bool prepare(TempFile& temp, const QByteArray& bytes, bool keepOpen) {
+// Writes the temporary file and syncs it (or, for a batch that syncs its
+// files later, `!durable`, starts its write-back), then names it unless it
+// is to stay unnamed and open (`keepOpen`); a named one is closed unless
+// `keepOpen`.
+bool prepare(TempFile& temp, const QByteArray& bytes, bool keepOpen, bool durable = true) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!temp.create(attempt > 0) || !temp.write(bytes) || !temp.sync())
+        if (!temp.create(attempt > 0) || !temp.write(bytes))
             return false;
+        if (durable && !temp.sync())
+            return false;
+        if (!durable)
+            ::sync_file_range(temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         if (keepOpen && temp.name.isEmpty())
             return true;
         if (temp.link())
@@ -441,22 +447,33 @@ struct Staged {
     std::optional<QByteArray> inPlace;  // the bytes of a write in place
 };
 
-// Puts a group of staged files in place, one folder per thread: a rename
-// holds its folder's lock while the replaced file's blocks are freed, so
-// renames in one folder wait on each other and those in different folders
-// do not. Appends the failures in staging order.
+// Puts a group of staged files in place: each file is synced, then those
+// whose bytes reached the disk are named and renamed, one folder per thread:
+// a rename holds its folder's lock while the replaced file's blocks are
+// freed, so renames in one folder wait on each other and those in different
+// folders do not. Appends the failures in staging order.
 void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures) {
     // The seam is asked in staging order, before the threads start.
     std::vector<int> codes(group.size(), 0);
     std::vector<QString> reasons(group.size());
+    for (size_t i = 0; i < group.size(); ++i)
+        if (!group[i].inPlace)
+            codes[i] = fault(AtomicWriteStep::Sync);
     for (size_t i = 0; i < group.size(); ++i) {
-        if (group[i].inPlace)
+        if (group[i].inPlace || codes[i] != 0)
             continue;
         if (group[i].name.isEmpty())
             codes[i] = fault(AtomicWriteStep::Link);
         if (codes[i] == 0)
             codes[i] = fault(AtomicWriteStep::Rename);
     }
+    // The files' write-back began as they were staged, so the first syncs
+    // carry most of the group to the disk and the rest find little left.
+    constexpr size_t kSyncWorkers = 16;
+    parallelFor(group.size(), kSyncWorkers, [&](size_t i, size_t) {
+        if (!group[i].inPlace && codes[i] == 0 && ::fdatasync(group[i].fd) != 0)
+            codes[i] = errno;
+    });
     std::vector<std::vector<size_t>> byFolder;
     {
         std::map<QByteArray, size_t> slot;
@@ -565,7 +582,7 @@ bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QStri
     }
     ++d->opening;
     hold.unlock();
-    const bool prepared = prepare(temp, bytes, true);
+    const bool prepared = prepare(temp, bytes, true, false);
     const int code = errno;
     hold.relock();
     --d->opening;

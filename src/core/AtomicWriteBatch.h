@@ -13,9 +13,10 @@ struct WriteFailure {
 };
 
 // Atomic writes of many files: each staged file is written to a temporary
-// file beside its target and synced there (several threads may stage at
-// once); commit names each one and renames it over its target, then syncs
-// the folders. A file whose bytes did not reach the disk is never renamed.
+// file beside its target (several threads may stage at once); commit syncs
+// each one, names and renames over its target those whose bytes reached the
+// disk, then syncs the folders. A file whose bytes did not reach the disk is
+// never renamed and is among the failures with the system's reason.
 // The temporary files stay unnamed and open while the process has
 // descriptors to spare; past that, what is staged so far is committed as a
 // group before more is staged. A file that a new file cannot replace
@@ -28,8 +29,8 @@ public:
     AtomicWriteBatch(const AtomicWriteBatch&) = delete;
     AtomicWriteBatch& operator=(const AtomicWriteBatch&) = delete;
 
-    // False with the system's reason when the file cannot be written and
-    // synced; nothing of it then remains and its target is as it was.
+    // False with the system's reason when the file cannot be written;
+    // nothing of it then remains and its target is as it was.
     bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr);
     // Every staged file that could not be put in place, in staging order,
     // groups committed earlier included.

@@ -3,7 +3,9 @@
 #include "core/FolderListing.h"
 #include "core/LKDataCaster.h"
 #include "core/QPGlobals.h"
+#include "core/TempFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 // --- Texts and patterns ------------------------------------------------------------
@@ -222,6 +224,9 @@ void ProjectFinder::SearchSrcFiles(const QString& folder, const FindPattern& pat
                                    bool replacing) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
+    // What a killed run left here goes, whether or not this one writes here.
+    if (replacing)
+        TempFiles::removeStale(QFile::encodeName(folder));
     const QFileInfoList items = listFolderSorted(folder);
     const int count = int(items.size());
     setProgress(0, count);

@@ -4,8 +4,10 @@
 #include "core/FolderListing.h"
 #include "core/LKDataCaster.h"
 #include "core/SourcePaths.h"
+#include "core/TempFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -382,6 +384,9 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
         error(here.fileName());
         return;
     }
+    // What a killed pass left here goes, whether or not this one writes here.
+    if (update)
+        TempFiles::removeStale(QFile::encodeName(folder));
     const QFileInfoList items = listFolderSorted(folder);
     const int count = int(items.size());
     setProgress(0, count);

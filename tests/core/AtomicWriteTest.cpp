@@ -418,12 +418,9 @@ TEST(AtomicWriteBatch, APageWhoseSyncFailsIsNotRenamedAndIsNamedWithTheReason) {
         return step == Step::Sync && std::count(steps.begin(), steps.end(), Step::Sync) == 2 ? EIO : 0;
     });
     AtomicWriteBatch batch;
-    QString error;
-    EXPECT_TRUE(batch.stage(pages[0], "new"));
-    EXPECT_FALSE(batch.stage(pages[1], "new", &error));
-    EXPECT_EQ(error, reason(EIO));
-    EXPECT_TRUE(batch.stage(pages[2], "new"));
-    EXPECT_TRUE(batch.commit().empty());
+    for (const QString& page : pages)
+        EXPECT_TRUE(batch.stage(page, "new"));
+    EXPECT_EQ(batch.commit(), std::vector<WriteFailure>({{pages[1], reason(EIO)}}));
     EXPECT_EQ(testfiles::read(pages[0]), "new");
     EXPECT_EQ(testfiles::read(pages[1]), "old");
     EXPECT_EQ(testfiles::read(pages[2]), "new");

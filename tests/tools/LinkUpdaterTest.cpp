@@ -13,6 +13,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 using testfiles::read;
@@ -423,6 +424,21 @@ INSTANTIATE_TEST_SUITE_P(Steps, LinkUpdaterFaultTest,
                          [](const auto& info) {
                              return info.param == QPGlobals::AtomicWriteStep::Write ? "Write" : "Rename";
                          });
+
+// An update pass clears every folder it walks of what a killed pass left,
+// even where it rewrites nothing; a running writer's files stay.
+TEST_F(LinkUpdaterTest, AnUpdatePassClearsTheLeftoversOfAKilledPass) {
+    const QByteArray tag = QByteArray::number(::getppid()) + '-';
+    const QByteArray line = read(QStringLiteral("/proc/%1/stat").arg(::getppid()));
+    const QString running = ".~qp" + tag + line.mid(line.lastIndexOf(')') + 2).split(' ').value(19) + "-abcdef~a.htm";
+    const QString gone = ".~qp" + QByteArray::number(::getppid()) + "-1-abcdef~b.htm";
+    write(src + "/untouched/" + gone, "x");
+    write(src + "/untouched/" + running, "x");
+    write(src + "/untouched/plain.htm", "no links");
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    EXPECT_EQ(QDir(src + "/untouched").entryList(QDir::Files | QDir::Hidden),
+              QStringList({running, "plain.htm"}));
+}
 
 TEST_F(LinkUpdaterTest, AMissingSourceFolderIsLogged) {
     write(dir.path() + "/plain", "x");
