@@ -48,7 +48,7 @@ count() {
   python3 - "$work/gen" "$work/new" "$work/t" <<'PY'
 import os, sys
 gen, new, got = sys.argv[1:4]
-old_n = new_n = bad = visible = hidden = 0
+old_n = new_n = bad = visible = hidden = behind = 0
 expected = set()
 for base, dirs, files in os.walk(gen):
     for f in files:
@@ -72,18 +72,19 @@ for rel in sorted(expected):
     except OSError:
         bad += 1
         continue
+    if data != open(os.path.join(new, src), "rb").read():
+        behind += 1
     if data == open(os.path.join(gen, src), "rb").read():
         old_n += 1
-    elif data == open(os.path.join(new, rel), "rb").read():
+    elif data == open(os.path.join(new, src), "rb").read():
         new_n += 1
     else:
         bad += 1
-print(old_n, new_n, bad, visible, hidden)
+print(old_n, new_n, bad, visible, hidden, behind)
 PY
 }
 
 bad_total=0; visible_total=0; hidden_total=0; killed_total=0; after_total=0; stale_total=0
-expected_pages=$(find "$work/gen" -type f | wc -l)
 for i in $(seq 1 "$trials"); do
   rm -rf "$work/t" "$work/mark"
   cp -a "$work/gen" "$work/t"
@@ -99,14 +100,14 @@ for i in $(seq 1 "$trials"); do
   if kill -KILL "$pid" 2>/dev/null; then killed=yes; killed_total=$((killed_total + 1)); fi
   wait "$pid" 2>/dev/null || true
   counts=$(count)
-  read -r old_n new_n bad visible hidden <<< "$counts"
+  read -r old_n new_n bad visible hidden _ <<< "$counts"
   # The next pass finishes the update and clears what the killed one left.
   (QT_QPA_PLATFORM=offscreen pass "$build/tests/tools/bench-links" "$work/t" "$work/toc.xml" intro.htm start.htm) >/dev/null 2>&1 || true
-  read -r _ new_after bad_after visible_after hidden_after <<< "$(count)"
+  read -r _ new_after bad_after visible_after hidden_after behind_after <<< "$(count)"
   echo "trial $i: kill at ${delay} ms (killed: $killed): pages old $old_n, new $new_n, neither $bad; visible temporary files $visible, hidden $hidden; after the next pass: new $new_after, neither $bad_after, visible $visible_after, hidden $hidden_after"
   bad_total=$((bad_total + bad + bad_after)); visible_total=$((visible_total + visible + visible_after))
   hidden_total=$((hidden_total + hidden)); after_total=$((after_total + hidden_after))
-  [ "$new_after" -eq "$expected_pages" ] || stale_total=$((stale_total + 1))
+  [ "$behind_after" -eq 0 ] || stale_total=$((stale_total + 1))
 done
 echo "kill trial${limit:+ (ulimit $limit)}: $trials runs, $killed_total killed mid-run; pages neither old nor new: $bad_total; visible temporary files: $visible_total; hidden files left by the kills: $hidden_total; hidden leftovers after the next pass: $after_total; next passes that did not finish the update: $stale_total"
 [ "$bad_total" -eq 0 ] && [ "$visible_total" -eq 0 ] && [ "$after_total" -eq 0 ] && [ "$stale_total" -eq 0 ]
