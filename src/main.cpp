@@ -1,5 +1,6 @@
 // Program entry: file types, the application object and its menubar, the
 // hand-over to a program already running, then the event loop.
+#include "core/FileHelpers.h"
 #include "app/FileTypes.h"
 #include "app/MenuBars.h"
 #include "app/ProjectBrowser.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     PageServer::registerScheme();
     QApplication app(argc, argv);
+    QPGlobals::RaiseOpenFileLimit();
     QApplication::setApplicationName("Quillpath");
     QApplication::setOrganizationName("Quillpath");
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,6 +2,7 @@
 // generated source folder. Prints "ours: N ms" and the log's size. With
 // QP_BENCH_UPDATE_MARK set, that file is created as the update pass begins
 // (the kill trial aims its kills at the update pass).
+#include "core/FileHelpers.h"
 #include "tools/LinkUpdater.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    QPGlobals::RaiseOpenFileLimit();
     QCoreApplication app(argc, argv);
     if (argc != 5) {
         std::fprintf(stderr, "usage: bench-links SOURCE TOC OLD NEW\n");

@@ -1,20 +1,23 @@
+#include "core/AtomicWriteBatch.h"
 #include "core/FileHelpers.h"
+#include "core/ParallelFor.h"
+#include "core/TempFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,15 +25,13 @@ namespace {
 
 using QPGlobals::AtomicWriteStep;
 
-constexpr int kNameMax = 255;
-
 // The fault the test seam asks for at a step (0: none).
 int fault(AtomicWriteStep step) {
     return QPGlobals::AtomicWriteFault ? QPGlobals::AtomicWriteFault(step) : 0;
 }
 
 QString reason(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return QString::fromLocal8Bit(std::strerror(code != 0 ? code : EIO));
 }
 
 // The process's file-creation mask, read without changing it.
@@ -57,21 +58,10 @@ QString writtenFile(const QString& path) {
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
-// A hidden name beside the target that no file has yet: "." + the target's
-// name (cut to fit) + "." + six random letters.
-QByteArray hiddenName(const QByteArray& folder, const QByteArray& name) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray base = '.' + name.left(kNameMax - 8) + '.';
-    for (int i = 0; i < 6; ++i)
-        base += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return folder + '/' + base;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* at = bytes.constData();
-    qsizetype left = bytes.size();
+bool writeAll(int fd, const char* at, qsizetype left, off_t offset = -1) {
     while (left > 0) {
-        const ssize_t n = ::write(fd, at, size_t(qMin<qsizetype>(left, 1 << 30)));
+        const size_t chunk = size_t(qMin<qsizetype>(left, 1 << 30));
+        const ssize_t n = offset < 0 ? ::write(fd, at, chunk) : ::pwrite(fd, at, chunk, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -81,45 +71,88 @@ bool writeAll(int fd, const QByteArray& bytes) {
         }
         at += n;
         left -= n;
+        if (offset >= 0)
+            offset += n;
     }
     return true;
 }
 
-void syncFolder(const QByteArray& folder) {
+// 0 or the errno of the folder's sync.
+int syncFolder(const QByteArray& folder) {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    ::fsync(fd);
+        return errno;
+    const int code = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
+    return code;
 }
 
-// Gives the unnamed file open as `fd` a hidden name beside its target.
-bool linkHidden(int fd, const QByteArray& folder, const QByteArray& target, QByteArray* name) {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    const QByteArray base = QFile::encodeName(QFileInfo(QFile::decodeName(target)).fileName());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = hiddenName(folder, base);
-        if (::linkat(fd, "", AT_FDCWD, candidate.constData(), AT_EMPTY_PATH) == 0 ||
-            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
-            *name = candidate;
-            return true;
+// Copies the extended attributes of `from` (POSIX ACLs among them) to the
+// open file `fd`. 0 or the errno of the failure.
+int copyAttributes(const QByteArray& from, int fd) {
+    QByteArray names;
+    for (;;) {
+        const ssize_t size = ::listxattr(from.constData(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP ? 0 : errno;
+        if (size == 0)
+            return 0;
+        names.resize(size);
+        const ssize_t got = ::listxattr(from.constData(), names.data(), size_t(size));
+        if (got >= 0) {
+            names.truncate(got);
+            break;
         }
-        if (errno != EEXIST)
-            return false;
+        if (errno != ERANGE)
+            return errno;
     }
-    return false;
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value;
+        ssize_t size = ::getxattr(from.constData(), name.constData(), nullptr, 0);
+        for (; size >= 0; size = ::getxattr(from.constData(), name.constData(), nullptr, 0)) {
+            value.resize(size);
+            const ssize_t got = ::getxattr(from.constData(), name.constData(), value.data(), size_t(size));
+            if (got >= 0) {
+                value.truncate(got);
+                break;
+            }
+            if (errno != ERANGE)
+                return errno;
+        }
+        if (size < 0)
+            return errno == ENODATA ? 0 : errno;
+        // What the new file already holds (a security label) is not set again.
+        QByteArray held(value.size() + 1, '\0');
+        const ssize_t has = ::fgetxattr(fd, name.constData(), held.data(), size_t(held.size()));
+        if (has == value.size() && held.left(has) == value)
+            continue;
+        if (::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) != 0)
+            return errno;
+    }
+    return 0;
 }
 
 // A temporary file being written beside a target.
 struct TempFile {
     QByteArray folder;
     QByteArray target;
+    QByteArray base;  // the target's own name
     QByteArray name;  // its hidden name; empty while it is unnamed
     int fd = -1;
     bool killed = false;    // the test seam stopped the write as a kill would
     bool injected = false;  // the test seam made a step fail
+    bool inPlace = false;   // a new file cannot stand for the target
 
     ~TempFile() { discard(); }
+
+    void resolve(const QString& path) {
+        const QString file = writtenFile(path);
+        folder = QFile::encodeName(QFileInfo(file).absolutePath());
+        target = QFile::encodeName(file);
+        base = QFile::encodeName(QFileInfo(file).fileName());
+    }
 
     void discard() {
         if (fd >= 0)
@@ -146,64 +179,94 @@ struct TempFile {
         return true;
     }
 
-    // Opens the temporary file with the target's permissions.
-    bool create(const QString& path, bool namedOnly) {
-        const QString file = writtenFile(path);
-        const QFileInfo info(file);
-        folder = QFile::encodeName(info.absolutePath());
-        target = QFile::encodeName(file);
+    // Opens the temporary file with the target's permissions, owner, group
+    // and extended attributes. False with `inPlace` set when a new file
+    // cannot keep them or the folder takes none.
+    bool create(bool namedOnly) {
+        struct stat st {};
+        const bool exists = ::stat(target.constData(), &st) == 0;
         // A file the user may not write is not replaced behind its back.
-        if (::access(target.constData(), F_OK) == 0 && ::access(target.constData(), W_OK) != 0)
+        if (exists && ::access(target.constData(), W_OK) != 0)
             return false;
-        if (!namedOnly && step(AtomicWriteStep::CreateUnnamed))
-            fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+            inPlace = true;
+            return false;
+        }
+        TempFiles::Options options;
+        options.mode = exists ? (st.st_mode & 07777) : (0666 & ~creationMask());
+        options.unnamed = !namedOnly && step(AtomicWriteStep::CreateUnnamed);
         if (killed)
             return false;
+        int code = 0;
+        if (options.unnamed) {
+            options.named = false;
+            code = TempFiles::open(folder, base, options, &fd, &name);
+            options.named = true;
+            options.unnamed = false;
+        }
         if (fd < 0) {
             injected = false;
             // No unnamed files here (or the folder refuses them): a hidden one.
-            if (!step(AtomicWriteStep::CreateNamed))
+            if (step(AtomicWriteStep::CreateNamed))
+                code = TempFiles::open(folder, base, options, &fd, &name);
+            else if (killed)
                 return false;
-            for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-                name = hiddenName(folder, QFile::encodeName(info.fileName()));
-                fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-                if (fd < 0 && errno != EEXIST)
-                    break;
+            else
+                code = errno;
+        }
+        if (fd < 0) {
+            if (exists && S_ISREG(st.st_mode) && (code == EACCES || code == EPERM))
+                inPlace = true;
+            errno = code;
+            return false;
+        }
+        if (exists) {
+            struct stat made {};
+            if (::fstat(fd, &made) != 0)
+                return false;
+            if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+                ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+                inPlace = true;  // only the file itself keeps its owner
+                discard();
+                errno = EPERM;
+                return false;
             }
-            if (fd < 0) {
-                name.clear();
+            if (const int e = copyAttributes(target, fd); e != 0) {
+                if (e == ENOTSUP || e == EPERM || e == EACCES || e == EOPNOTSUPP)
+                    inPlace = true;
+                discard();
+                errno = e;
                 return false;
             }
         }
-        struct stat st {};
-        const mode_t mode = ::stat(target.constData(), &st) == 0
-                                ? (st.st_mode & 07777)
-                                : (0666 & ~creationMask());
-        ::fchmod(fd, mode);
-        return true;
+        // After the owner and the ACL: both may change the mode.
+        return ::fchmod(fd, options.mode) == 0;
     }
 
     bool write(const QByteArray& bytes) {
-        return step(AtomicWriteStep::Write) && writeAll(fd, bytes);
+        return step(AtomicWriteStep::Write) && writeAll(fd, bytes.constData(), bytes.size());
     }
 
     bool sync() {
-        return step(AtomicWriteStep::Sync) && ::fsync(fd) == 0;
+        return step(AtomicWriteStep::Sync) && ::fdatasync(fd) == 0;
     }
 
     // Gives an unnamed file its hidden name.
     bool link() {
         if (!name.isEmpty())
             return true;
-        return step(AtomicWriteStep::Link) && linkHidden(fd, folder, target, &name);
+        if (!step(AtomicWriteStep::Link))
+            return false;
+        if (const int code = TempFiles::link(fd, folder, base, &name); code != 0) {
+            errno = code;
+            return false;
+        }
+        return true;
     }
 
     bool close() {
-        const int f = fd;
-        fd = -1;
-        if (::close(f) == 0 || errno == EINTR)
-            return true;
-        return false;
+        const int f = std::exchange(fd, -1);
+        return ::close(f) == 0 || errno == EINTR;
     }
 
     bool rename() {
@@ -216,17 +279,22 @@ struct TempFile {
     }
 };
 
-// Writes and names the temporary file; with `durable`, syncs it first.
-// With `keepUnnamed`, an unnamed file stays open and unnamed instead.
-bool prepare(TempFile& temp, const QString& path, const QByteArray& bytes, bool durable,
-             bool keepUnnamed = false) {
+// Writes the temporary file and syncs it (or, for a batch that syncs its
+// files later, `!durable`, starts its write-back), then names it unless it
+// is to stay unnamed and open (`keepOpen`); a named one is closed unless
+// `keepOpen`.
+bool prepare(TempFile& temp, const QByteArray& bytes, bool keepOpen, bool durable = true) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!temp.create(path, attempt > 0) || !temp.write(bytes) || (durable && !temp.sync()))
+        if (!temp.create(attempt > 0) || !temp.write(bytes))
             return false;
-        if (keepUnnamed && temp.name.isEmpty())
+        if (durable && !temp.sync())
+            return false;
+        if (!durable)
+            ::sync_file_range(temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (keepOpen && temp.name.isEmpty())
             return true;
         if (temp.link())
-            return temp.close();
+            return keepOpen || temp.close();
         if (temp.killed || temp.injected)
             return false;
         // The unnamed file cannot be named here (no /proc): a named one instead.
@@ -235,21 +303,120 @@ bool prepare(TempFile& temp, const QString& path, const QByteArray& bytes, bool 
     return false;
 }
 
+// The folder for a backup copy that cannot lie beside its file.
+QByteArray backupFolder() {
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillpath");
+    QDir().mkpath(folder);
+    return QFile::encodeName(folder);
+}
+
+// Rewrites `temp.target` in place: a complete synced backup copy first,
+// then the new bytes over the old, synced; the backup goes once they are on
+// disk. On a failure the old bytes are put back and the backup goes too; if
+// even that fails, the backup stays and `error` names it.
+bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
+    QByteArray old;
+    QString readError;
+    if (!QPGlobals::readRegularFile(QFile::decodeName(temp.target), &old, &readError)) {
+        *error = readError;
+        return false;
+    }
+    if (!temp.step(AtomicWriteStep::Backup)) {
+        *error = reason(errno);
+        return false;
+    }
+    TempFiles::Options options;
+    options.unnamed = false;
+    options.backup = true;
+    int code = TempFiles::open(temp.folder, temp.base, options, &temp.fd, &temp.name);
+    if (code == EACCES || code == EPERM || code == EROFS)
+        code = TempFiles::open(backupFolder(), temp.base, options, &temp.fd, &temp.name);
+    if (code != 0 || !writeAll(temp.fd, old.constData(), old.size()) || ::fdatasync(temp.fd) != 0 ||
+        !temp.close()) {
+        *error = reason(code != 0 ? code : errno);
+        temp.discard();
+        return false;
+    }
+    const int out = ::open(temp.target.constData(), O_WRONLY | O_CLOEXEC);
+    if (out < 0) {
+        *error = reason(errno);
+        temp.discard();
+        return false;
+    }
+    const auto put = [out](const QByteArray& data) {
+        return writeAll(out, data.constData(), data.size(), 0) && ::ftruncate(out, off_t(data.size())) == 0;
+    };
+    bool written = temp.step(AtomicWriteStep::Write) && put(bytes) && temp.step(AtomicWriteStep::Sync) &&
+                   ::fdatasync(out) == 0;
+    if (temp.killed) {
+        ::close(out);
+        return false;
+    }
+    int failed = errno;
+    bool restored = false;
+    if (written) {
+        if (::close(out) == 0 || errno == EINTR) {
+            temp.discard();
+            return true;
+        }
+        failed = errno;
+    } else {
+        restored = put(old) && ::fdatasync(out) == 0;
+        ::close(out);
+    }
+    *error = reason(failed);
+    if (restored) {
+        temp.discard();
+    } else {
+        *error += QStringLiteral("; the old content is kept in ") + QFile::decodeName(temp.name);
+        temp.name.clear();
+    }
+    return false;
+}
+
+// Clears a folder of leftover temporary files the first time this process
+// writes a single file there (a batch clears its folders on each pass).
+void sweepOnce(const QByteArray& folder) {
+    static QMutex lock;
+    static std::set<QByteArray> swept;
+    {
+        QMutexLocker hold(&lock);
+        if (!swept.insert(folder).second)
+            return;
+    }
+    TempFiles::removeStale(folder);
+}
+
 }  // namespace
 
 namespace QPGlobals {
 
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
     TempFile temp;
-    const bool done = prepare(temp, path, bytes, true) && temp.rename();
+    temp.resolve(path);
+    sweepOnce(temp.folder);
+    const bool done = prepare(temp, bytes, false) && temp.rename();
     if (!done) {
         const int code = errno;
         temp.discard();
+        if (temp.inPlace && !temp.killed) {
+            QString failure;
+            if (writeInPlace(temp, bytes, &failure))
+                return true;
+            if (error)
+                *error = failure;
+            return false;
+        }
         if (error)
-            *error = reason(code != 0 ? code : EIO);
+            *error = reason(code);
         return false;
     }
-    syncFolder(temp.folder);
+    if (const int code = syncFolder(temp.folder); code != 0) {
+        if (error)
+            *error = reason(code);
+        return false;
+    }
     return true;
 }
 
@@ -257,43 +424,135 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 
 namespace {
 
-// How many staged files a batch keeps open and unnamed: half of what the
-// process may still open, so the rest of the program never runs short.
-// Files past it are named (hidden) when staged.
-int unnamedBudget() {
-    static const int budget = [] {
-        struct rlimit limit {};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-            return 4096;
-        const rlim_t spare = limit.rlim_cur > 512 ? limit.rlim_cur - 512 : 0;
-        return int(std::min<rlim_t>(spare / 2, 8192));
-    }();
-    return budget;
+// How many staged files a batch keeps open: half of what the process may
+// still open, so the rest of the program never runs short.
+size_t openBudget() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 4096;
+    const rlim_t spare = limit.rlim_cur > 512 ? limit.rlim_cur - 512 : 0;
+    return size_t(std::clamp<rlim_t>(spare / 2, 16, 8192));
+}
+
+QByteArray baseName(const QByteArray& path) {
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+struct Staged {
+    QByteArray folder;
+    QByteArray name;  // the hidden temporary file; empty while unnamed
+    QByteArray target;
+    QString path;     // as the caller named it
+    int fd = -1;      // the synced temporary file, open until its rename
+    std::optional<QByteArray> inPlace;  // the bytes of a write in place
+};
+
+// Puts a group of staged files in place: each file is synced, then those
+// whose bytes reached the disk are named and renamed, one folder per thread:
+// a rename holds its folder's lock while the replaced file's blocks are
+// freed, so renames in one folder wait on each other and those in different
+// folders do not. Appends the failures in staging order.
+void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures) {
+    // The seam is asked in staging order, before the threads start.
+    std::vector<int> codes(group.size(), 0);
+    std::vector<QString> reasons(group.size());
+    for (size_t i = 0; i < group.size(); ++i)
+        if (!group[i].inPlace)
+            codes[i] = fault(AtomicWriteStep::Sync);
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (group[i].inPlace || codes[i] != 0)
+            continue;
+        if (group[i].name.isEmpty())
+            codes[i] = fault(AtomicWriteStep::Link);
+        if (codes[i] == 0)
+            codes[i] = fault(AtomicWriteStep::Rename);
+    }
+    // The files' write-back began as they were staged, so the first syncs
+    // carry most of the group to the disk and the rest find little left.
+    constexpr size_t kSyncWorkers = 16;
+    parallelFor(group.size(), kSyncWorkers, [&](size_t i, size_t) {
+        if (!group[i].inPlace && codes[i] == 0 && ::fdatasync(group[i].fd) != 0)
+            codes[i] = errno;
+    });
+    std::vector<std::vector<size_t>> byFolder;
+    {
+        std::map<QByteArray, size_t> slot;
+        for (size_t i = 0; i < group.size(); ++i) {
+            const auto [at, added] = slot.try_emplace(group[i].folder, byFolder.size());
+            if (added)
+                byFolder.emplace_back();
+            byFolder[at->second].push_back(i);
+        }
+    }
+    const auto commitFolder = [&](size_t folder, size_t) {
+        bool renamed = false;
+        for (const size_t i : byFolder[folder]) {
+            Staged& s = group[i];
+            int& code = codes[i];
+            if (s.inPlace) {
+                TempFile temp;
+                temp.folder = s.folder;
+                temp.target = s.target;
+                temp.base = baseName(s.target);
+                if (!writeInPlace(temp, *s.inPlace, &reasons[i]) && !temp.killed)
+                    code = EIO;
+                continue;
+            }
+            if (s.name.isEmpty() && code == 0)
+                code = TempFiles::link(s.fd, s.folder, baseName(s.target), &s.name);
+            if (::close(std::exchange(s.fd, -1)) != 0 && errno != EINTR && code == 0)
+                code = errno;
+            if (code == 0 && ::rename(s.name.constData(), s.target.constData()) != 0)
+                code = errno;
+            if (code == 0) {
+                s.name.clear();
+                renamed = true;
+            } else if (code != QPGlobals::AtomicWriteKilled && !s.name.isEmpty()) {
+                ::unlink(s.name.constData());
+            }
+        }
+        if (!renamed)
+            return;
+        // Renames that the disk may not keep are failures too.
+        if (const int code = syncFolder(group[byFolder[folder].front()].folder); code != 0) {
+            for (const size_t i : byFolder[folder])
+                if (codes[i] == 0 && !group[i].inPlace)
+                    codes[i] = code;
+        }
+    };
+    // Threads mostly wait on the disk, so more of them than cores pays.
+    constexpr size_t kMostWorkers = 32;
+    const size_t workers = std::min({kMostWorkers, byFolder.size(), group.size() / 64 + 1});
+    parallelFor(byFolder.size(), workers, commitFolder);
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (codes[i] == QPGlobals::AtomicWriteKilled)
+            continue;
+        if (!reasons[i].isEmpty())
+            failures.push_back({group[i].path, reasons[i]});
+        else if (codes[i] != 0)
+            failures.push_back({group[i].path, reason(codes[i])});
+    }
+    group.clear();
 }
 
 }  // namespace
 
 struct AtomicWriteBatch::Private {
-    struct Staged {
-        QByteArray folder;
-        QByteArray name;  // the hidden temporary file; empty while unnamed
-        QByteArray target;
-        QString path;     // as the caller named it
-        int fd = -1;      // an unnamed file, open until the commit names it
-    };
     QMutex lock;
     std::vector<Staged> staged;
-    int unnamed = 0;
+    std::vector<WriteFailure> failures;
+    std::set<QByteArray> swept;  // folders cleared of leftover temporary files
+    size_t budget = openBudget();
+    size_t opening = 0;          // files being staged now
 
     void removeAll() {
-        for (const Staged& s : staged) {
+        for (Staged& s : staged) {
             if (s.fd >= 0)
                 ::close(s.fd);  // an unnamed file goes with its last descriptor
-            else
+            if (!s.name.isEmpty())
                 ::unlink(s.name.constData());
         }
         staged.clear();
-        unnamed = 0;
     }
 };
 
@@ -305,111 +564,49 @@ AtomicWriteBatch::~AtomicWriteBatch() {
 
 bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QString* error) {
     TempFile temp;
-    bool keepUnnamed = false;
-    {
-        // Reserve a place among the unnamed files before opening one.
-        QMutexLocker hold(&d->lock);
-        keepUnnamed = d->unnamed < unnamedBudget();
-        if (keepUnnamed)
-            ++d->unnamed;
-    }
-    const bool prepared = prepare(temp, path, bytes, false, keepUnnamed);
-    const bool held = prepared && keepUnnamed && temp.name.isEmpty();
+    temp.resolve(path);
     QMutexLocker hold(&d->lock);
-    if (keepUnnamed && !held)
-        --d->unnamed;
-    if (!prepared) {
-        const int code = errno;
+    if (d->swept.insert(temp.folder).second) {
         hold.unlock();
-        temp.discard();
-        if (error)
-            *error = reason(code != 0 ? code : EIO);
-        return false;
+        TempFiles::removeStale(temp.folder);
+        hold.relock();
     }
-    d->staged.push_back({temp.folder, std::exchange(temp.name, {}), temp.target, path,
-                         held ? std::exchange(temp.fd, -1) : -1});
-    return true;
+    // Past the budget of open files, what is staged is put in place first.
+    while (d->staged.size() + d->opening >= d->budget && !d->staged.empty()) {
+        std::vector<Staged> group = std::exchange(d->staged, {});
+        hold.unlock();
+        std::vector<WriteFailure> failed;
+        commitGroup(group, failed);
+        hold.relock();
+        d->failures.insert(d->failures.end(), failed.begin(), failed.end());
+    }
+    ++d->opening;
+    hold.unlock();
+    const bool prepared = prepare(temp, bytes, true, false);
+    const int code = errno;
+    hold.relock();
+    --d->opening;
+    if (prepared) {
+        d->staged.push_back({temp.folder, std::exchange(temp.name, {}), temp.target, path,
+                             std::exchange(temp.fd, -1), std::nullopt});
+        return true;
+    }
+    if (temp.inPlace && !temp.killed) {
+        d->staged.push_back({temp.folder, {}, temp.target, path, -1, bytes});
+        return true;
+    }
+    hold.unlock();
+    temp.discard();
+    if (error)
+        *error = reason(code);
+    return false;
 }
 
-QStringList AtomicWriteBatch::commit() {
+std::vector<WriteFailure> AtomicWriteBatch::commit() {
     QMutexLocker hold(&d->lock);
-    std::vector<Private::Staged> staged = std::exchange(d->staged, {});
-    d->unnamed = 0;
+    std::vector<Staged> staged = std::exchange(d->staged, {});
+    std::vector<WriteFailure> failures = std::exchange(d->failures, {});
     hold.unlock();
-
-    // One sync for each file system the staged files are on.
-    std::set<dev_t> synced;
-    std::set<QByteArray> folders;
-    for (const Private::Staged& s : staged) {
-        if (!folders.insert(s.folder).second)
-            continue;
-        struct stat st {};
-        if (::stat(s.folder.constData(), &st) != 0 || !synced.insert(st.st_dev).second)
-            continue;
-        const int fd = ::open(s.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
-    }
-    // The renames run side by side, one folder per thread: a rename holds its
-    // folder's lock while the replaced file's blocks are freed, so renames in
-    // one folder wait on each other and those in different folders do not.
-    // An unnamed file is named only now, just before its rename, so a kill
-    // before the commit leaves nothing behind.
-    std::vector<int> codes(staged.size(), 0);
-    for (size_t i = 0; i < staged.size(); ++i) {
-        if (staged[i].fd >= 0)
-            codes[i] = fault(AtomicWriteStep::Link);
-        if (codes[i] == 0)
-            codes[i] = fault(AtomicWriteStep::Rename);
-    }
-    std::vector<std::vector<size_t>> byFolder;
-    {
-        std::map<QByteArray, size_t> slot;
-        for (size_t i = 0; i < staged.size(); ++i) {
-            const auto [at, added] = slot.try_emplace(staged[i].folder, byFolder.size());
-            if (added)
-                byFolder.emplace_back();
-            byFolder[at->second].push_back(i);
-        }
-    }
-    std::atomic<size_t> next{0};
-    const auto renameSome = [&] {
-        for (size_t folder = next++; folder < byFolder.size(); folder = next++) {
-            for (const size_t i : byFolder[folder]) {
-                Private::Staged& s = staged[i];
-                if (s.fd >= 0) {
-                    if (codes[i] == 0 && !linkHidden(s.fd, s.folder, s.target, &s.name))
-                        codes[i] = errno != 0 ? errno : EIO;
-                    ::close(s.fd);
-                    s.fd = -1;
-                }
-                if (codes[i] == 0 && ::rename(s.name.constData(), s.target.constData()) != 0)
-                    codes[i] = errno;
-            }
-        }
-    };
-    // Threads mostly wait on the disk, so more of them than cores pays.
-    constexpr size_t kMostHelpers = 31;
-    std::vector<std::thread> helpers;
-    const size_t otherFolders = byFolder.empty() ? 0 : byFolder.size() - 1;
-    const size_t helperCount = std::min({kMostHelpers, otherFolders, staged.size() / 64});
-    for (size_t i = 0; i < helperCount; ++i)
-        helpers.emplace_back(renameSome);
-    renameSome();
-    for (std::thread& helper : helpers)
-        helper.join();
-    QStringList failures;
-    for (size_t i = 0; i < staged.size(); ++i) {
-        const int code = codes[i];
-        if (code == 0 || code == QPGlobals::AtomicWriteKilled)
-            continue;
-        if (!staged[i].name.isEmpty())
-            ::unlink(staged[i].name.constData());
-        failures << staged[i].path + QStringLiteral(": ") + reason(code);
-    }
-    for (const QByteArray& folder : folders)
-        syncFolder(folder);
+    commitGroup(staged, failures);
     return failures;
 }

@@ -3,6 +3,7 @@
 #include "core/FolderListing.h"
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
+#include "core/TempFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,6 +198,8 @@ private:
 }  // namespace
 
 bool CopyOptions::omits(const QString& name) const {
+    if (TempFiles::isTemporaryName(name))
+        return true;
     if (omitDot && name.startsWith(QLatin1Char('.')))
         return true;
     if (omitUnderscore && name.startsWith(QLatin1Char('_')))

@@ -24,7 +24,8 @@
 struct CopyOptions {
     // Leave out entries (at every depth, files and folders alike) whose name
     // begins with "." / "_" / "CVS" (letter case ignored). A folder given as
-    // the item is never tested itself; a file given as the item is.
+    // the item is never tested itself; a file given as the item is. The
+    // program's temporary files are always left out.
     bool omitDot = false;
     bool omitUnderscore = false;
     bool omitCVS = false;

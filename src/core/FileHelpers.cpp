@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cerrno>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <QFileInfo>
@@ -267,3 +268,11 @@ bool IsSrcFileOpen(const QString& path) {
 }
 
 }  // namespace QPGlobals
+
+void QPGlobals::RaiseOpenFileLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}

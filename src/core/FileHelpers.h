@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AtomicWriteBatch.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -32,10 +34,13 @@ bool readRegularFile(const QString& path, QByteArray* data, QString* error = nul
 int openRegularFile(const QByteArray& path, bool followLinks, QString* error = nullptr);
 
 // Writes a file whole, so that it is at every moment either the old file or
-// the new one: the bytes go to a temporary file in the same folder, unnamed
-// where the system allows (O_TMPFILE), else hidden (a name starting with
-// "."); it is synced, given a hidden name and renamed over the target. The
-// file keeps its permissions; a link is written through to its target.
+// the new one: the bytes go to a temporary file in the same folder (see
+// TempFiles) made with the file's permissions, owner, group and extended
+// attributes (ACLs among them); it is synced, named and renamed over the
+// target. A link is written through to its target. A file with several
+// links, one whose owner or attributes a new file cannot keep, or one in a
+// folder that takes no new file is written in place instead, after a
+// complete synced backup copy that goes once the new bytes are synced.
 // False with the system's reason in `error` (a full disk says so) when a
 // step fails; the file is then as it was and no temporary file remains.
 // Every file the program rewrites for the user goes through this or
@@ -43,13 +48,20 @@ int openRegularFile(const QByteArray& path, bool followLinks, QString* error = n
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // The steps of an atomic write, for tests that interrupt one.
-enum class AtomicWriteStep { CreateUnnamed, CreateNamed, Write, Sync, Link, Rename };
+// Backup is the copy made before a write in place; Write and Sync stand for
+// the same steps of a write in place.
+enum class AtomicWriteStep { CreateUnnamed, CreateNamed, Write, Sync, Link, Rename, Backup };
 // Returned by the fault hook: the write stops at that step as a killed
 // program would, leaving what is on disk as it is.
 constexpr int AtomicWriteKilled = -1;
 // Test seam, called before each step: 0 goes on, an errno value makes the
 // step fail with that reason, AtomicWriteKilled abandons the write there.
 inline std::function<int(AtomicWriteStep)> AtomicWriteFault;
+
+// Raises the process's soft limit of open files to its hard limit, so long
+// passes over many files keep their files open; called once at start by
+// every program that writes batches.
+void RaiseOpenFileLimit();
 
 // Opens a file with an application: a .desktop file (its Exec= line, %f/%u
 // and the like replaced) or an executable. Never through a shell. Throws
@@ -78,27 +90,3 @@ bool IsSrcFileOpen(const QString& path);
 inline std::function<QStringList()> OpenCodeWindowFiles;
 
 }  // namespace QPGlobals
-
-// Atomic writes of many files made durable together: each staged file is
-// written to a hidden temporary file beside its target without syncing;
-// commit syncs them all at once (one sync per file system), renames each
-// over its target and syncs the folders. Until commit the targets are as
-// they were; what is staged but not committed is removed by the
-// destructor. stage may be called from several threads.
-class AtomicWriteBatch {
-public:
-    AtomicWriteBatch();
-    ~AtomicWriteBatch();
-    AtomicWriteBatch(const AtomicWriteBatch&) = delete;
-    AtomicWriteBatch& operator=(const AtomicWriteBatch&) = delete;
-
-    // False with the system's reason when the temporary file cannot be
-    // written; nothing of it then remains.
-    bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-    // "path: reason" for each staged file that could not be put in place.
-    QStringList commit();
-
-private:
-    struct Private;
-    std::unique_ptr<Private> d;
-};

@@ -1,5 +1,7 @@
 #include "core/FolderListing.h"
 
+#include "core/TempFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
@@ -8,6 +10,7 @@ QFileInfoList listFolderSorted(const QString& folder) {
     QDir dir(folder);
     QFileInfoList items = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    items.removeIf([](const QFileInfo& item) { return TempFiles::isTemporaryName(item.fileName()); });
     std::sort(items.begin(), items.end(), [](const QFileInfo& a, const QFileInfo& b) {
         const QString an = a.fileName();
         const QString bn = b.fileName();

@@ -5,8 +5,9 @@
 
 // The one order in which every folder walk visits a folder's items: by name
 // ignoring letter case, ties broken by exact comparison. Includes hidden
-// items (names starting with "."); never "." or "..". Links are listed as
-// themselves, not followed.
+// items (names starting with "."); never "." or "..", nor the program's own
+// temporary files (see TempFiles). Links are listed as themselves, not
+// followed.
 QFileInfoList listFolderSorted(const QString& folder);
 
 // The folder of shipped run-time files: $QUILLPATH_RESOURCES when set,

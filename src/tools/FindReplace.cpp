@@ -3,7 +3,9 @@
 #include "core/FolderListing.h"
 #include "core/LKDataCaster.h"
 #include "core/QPGlobals.h"
+#include "core/TempFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 // --- Texts and patterns ------------------------------------------------------------
@@ -132,6 +134,8 @@ void ProjectFinder::run(bool replacing) {
     tocChanged = false;
     label.clear();
     unsavedFiles.clear();
+    passedLinks.clear();
+    m_visited.clear();
     setProgress(0, 100);
     try {
         const FindPattern pattern(texts);
@@ -164,6 +168,9 @@ void ProjectFinder::run(bool replacing) {
         QPGlobals::AlertWarning(
             QStringLiteral("Some files were not changed because they are open with unsaved changes."),
             unsavedFiles.join(QLatin1Char('\n')));
+    if (!passedLinks.isEmpty() && !stopped)
+        QPGlobals::AlertWarning(QStringLiteral("Some links in the source folder were not followed."),
+                                passedLinks.join(QLatin1Char('\n')));
 }
 
 void ProjectFinder::searchToc(const FindPattern& pattern, bool replacing) {
@@ -217,20 +224,28 @@ void ProjectFinder::SearchSrcFiles(const QString& folder, const FindPattern& pat
                                    bool replacing) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
+    // What a killed run left here goes, whether or not this one writes here.
+    if (replacing)
+        TempFiles::removeStale(QFile::encodeName(folder));
     const QFileInfoList items = listFolderSorted(folder);
     const int count = int(items.size());
     setProgress(0, count);
     for (int i = 1; i <= count; ++i) {
         const QFileInfo& item = items[i - 1];
         const QString name = item.fileName();
-        if (ToolFiles::skipped(item) || !item.exists()) {
-            // hidden items, links and vanished entries are passed over
+        if (const QString why = ToolFiles::unfollowed(item); !why.isEmpty()) {
+            passedLinks << item.filePath() + QLatin1Char(' ') + why;
+        } else if (ToolFiles::skipped(item) || !item.exists()) {
+            // hidden items and vanished entries are passed over
+        } else if (item.isFile() && m_visited.contains(item.canonicalFilePath())) {
+            // a file reached through a link too is searched once
         } else if (item.isDir()) {
             SearchSrcFiles(item.filePath(), pattern, replacing);
             if (stopped)
                 return;
         } else if (isTextFile(name)) {
             const QString path = item.filePath();
+            m_visited.insert(item.canonicalFilePath());
             const ToolPage page = ToolFiles::read(path);
             if (!page.ok)
                 throw FindError(("The file " + name + " cannot be read.").toStdString());
@@ -242,7 +257,8 @@ void ProjectFinder::SearchSrcFiles(const QString& folder, const FindPattern& pat
                     pattern.replaceAll(text, false, [this] { return turn(); });
                     if (stopped)
                         return;
-                    switch (ToolFiles::write(path, page, text, pages)) {
+                    QString why;
+                    switch (ToolFiles::write(path, page, text, pages, &why)) {
                     case ToolFiles::Written::Done:
                         row({QStringLiteral("none"), name, path, {}});
                         break;
@@ -250,11 +266,9 @@ void ProjectFinder::SearchSrcFiles(const QString& folder, const FindPattern& pat
                         unsavedFiles << path;
                         break;
                     case ToolFiles::Written::Unencodable:
-                        throw FindError(("The file " + name +
-                                         " cannot store the replacement in its character set.")
-                                            .toStdString());
+                        throw FindError(("The file " + name + " " + why + ".").toStdString());
                     case ToolFiles::Written::Failed:
-                        throw FindError(("The file " + name + " could not be written.").toStdString());
+                        throw FindError(("The file " + name + " could not be written: " + why + ".").toStdString());
                     }
                 }
             }

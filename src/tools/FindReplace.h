@@ -4,6 +4,7 @@
 #include "tools/ToolFiles.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -91,11 +92,13 @@ public:
     bool tocChanged = false;
     QString label;             // the final status line
     QStringList unsavedFiles;  // files left alone: open with unsaved changes
+    QStringList passedLinks;   // links not followed, each with why
 
     void findAll();
     void replaceAll();
 
 private:
+    QSet<QString> m_visited;  // the files searched by this run (canonical paths)
     void run(bool replacing);
     void searchToc(const FindPattern& pattern, bool replacing);
     void SearchSrcFiles(const QString& folder, const FindPattern& pattern, bool replacing);

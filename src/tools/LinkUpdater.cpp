@@ -4,8 +4,10 @@
 #include "core/FolderListing.h"
 #include "core/LKDataCaster.h"
 #include "core/SourcePaths.h"
+#include "core/TempFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -911,8 +913,8 @@ void LinkUpdater::pass(bool update) {
         const auto [page, text] = *std::exchange(m_movedRewrite, std::nullopt);
         writePage(seldoc, page, text, QFileInfo(seldoc).fileName());
     }
-    for (const QString& name : writer.finish())
-        error(name);
+    for (const WriteFailure& failure : writer.finish())
+        error(failure.path + QStringLiteral(": ") + failure.reason);
     m_writer = nullptr;
     if (!stopped)
         setProgress(0, 100);
@@ -959,10 +961,11 @@ void LinkUpdater::walk(bool update) {
 }
 
 ToolFiles::Written LinkUpdater::writePage(const QString& path, const ToolPage& page,
-                                          const QString& text, const QString& failName) {
+                                          const QString& text, const QString& failName,
+                                          QString* reason) {
     if (m_writer)
-        return m_writer->write(path, page, text, pages, failName);
-    return ToolFiles::write(path, page, text, pages);
+        return m_writer->write(path, page, text, pages, failName, reason);
+    return ToolFiles::write(path, page, text, pages, reason);
 }
 
 void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
@@ -972,6 +975,9 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
         error(here.fileName());
         return;
     }
+    // What a killed pass left here goes, whether or not this one writes here.
+    if (update)
+        TempFiles::removeStale(QFile::encodeName(folder));
     const QFileInfoList items = listFolderSorted(folder);
     const int count = int(items.size());
     setProgress(0, count);
@@ -984,11 +990,14 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
     // A rewrite that fails once the pass ends is reported as its folder's
     // failure then.
     bool folderFailed = false;
+    QString failure;  // the page that failed and why
     for (int i = 1; i <= count; ++i) {
         const QFileInfo& item = items[i - 1];
         const QString name = item.fileName();
-        if (ToolFiles::skipped(item)) {
-            // hidden items and links: passed over
+        if (const QString why = ToolFiles::unfollowed(item); !why.isEmpty()) {
+            log(QStringLiteral(">> ") + name + QLatin1Char(' ') + why);
+        } else if (ToolFiles::skipped(item)) {
+            // hidden items and special files: passed over
         } else if (!item.exists()) {
             error(name);
         } else if (item.isDir() && !movedFolder.isEmpty() &&
@@ -1002,7 +1011,8 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
                 break;
         } else if (isPageName(name)) {
             QByteArray bytes;
-            if (!QPGlobals::readRegularFile(item.filePath(), &bytes)) {
+            if (!QPGlobals::readRegularFile(item.filePath(), &bytes, &failure)) {
+                failure = name + QStringLiteral(": ") + failure;
                 folderFailed = true;
                 break;
             }
@@ -1027,14 +1037,18 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
                                 break;
                             continue;
                         }
+                        QString why;
                         const ToolFiles::Written written =
-                            writePage(item.filePath(), page, text, here.fileName());
+                            writePage(item.filePath(), page, text,
+                                      here.fileName() + QStringLiteral(": ") + name, &why);
                         if (written == ToolFiles::Written::Unsaved)
                             error(name + QStringLiteral(" is open with unsaved changes"));
                         else if (written == ToolFiles::Written::Unencodable)
-                            error(name);
-                        else if (written == ToolFiles::Written::Failed)
+                            error(name + QStringLiteral(": ") + why);
+                        if (written == ToolFiles::Written::Failed) {
                             folderFailed = true;
+                            failure = name + QStringLiteral(": ") + why;
+                        }
                         if (folderFailed)
                             break;
                     }
@@ -1046,7 +1060,7 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
             break;
     }
     if (folderFailed)
-        error(here.fileName());
+        error(here.fileName() + (failure.isEmpty() ? QString() : QStringLiteral(": ") + failure));
 }
 
 void LinkUpdater::SelFileLinks(const QString& oldPath, const QString& newPath, bool update) {
@@ -1069,6 +1083,8 @@ void LinkUpdater::rebaseFolder(const QString& folder, const QString& oldPath,
                                const QString& newPath, const QString& movedOld,
                                const QString& movedNew, bool update) {
     for (const QFileInfo& item : listFolderSorted(folder)) {
+        if (const QString why = ToolFiles::unfollowed(item); !why.isEmpty())
+            log(QStringLiteral(">> ") + item.fileName() + QLatin1Char(' ') + why);
         if (ToolFiles::skipped(item))
             continue;
         const QString key = QPGlobals::EncodeSourcePath(item.fileName());
@@ -1110,7 +1126,8 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
     }
     if (!update || text == read.text)
         return;
-    switch (writePage(file, read, text, page.fileName())) {
+    QString why;
+    switch (writePage(file, read, text, page.fileName(), &why)) {
     case ToolFiles::Written::Done:
         break;
     case ToolFiles::Written::Unsaved:
@@ -1118,7 +1135,7 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
         break;
     case ToolFiles::Written::Unencodable:
     case ToolFiles::Written::Failed:
-        error(page.fileName());
+        error(page.fileName() + QStringLiteral(": ") + why);
         break;
     }
 }

@@ -106,7 +106,7 @@ private:
     void walk(bool update);
     // Through the pass's writer, or at once outside a pass.
     ToolFiles::Written writePage(const QString& path, const ToolPage& page, const QString& text,
-                                 const QString& failName);
+                                 const QString& failName, QString* reason = nullptr);
     void rebaseFolder(const QString& folder, const QString& oldPath, const QString& newPath,
                       const QString& movedOld, const QString& movedNew, bool update);
     void rebasePage(const QString& file, const QString& oldPath, const QString& newPath,

@@ -2,17 +2,32 @@
 
 #include "core/FileHelpers.h"
 #include "core/PageSplice.h"
+#include "core/ParallelFor.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
-#include <QThreadPool>
+#include <algorithm>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 bool ToolFiles::skipped(const QFileInfo& item) {
-    return item.fileName().startsWith(QLatin1Char('.')) || item.isSymLink() ||
+    return item.fileName().startsWith(QLatin1Char('.')) || !unfollowed(item).isEmpty() ||
            (item.exists() && !item.isDir() && !item.isFile());  // pipes, sockets, devices
+}
+
+QString ToolFiles::unfollowed(const QFileInfo& item) {
+    if (!item.isSymLink() || item.fileName().startsWith(QLatin1Char('.')))
+        return {};
+    if (!item.exists())
+        return QStringLiteral("is a link to nothing");
+    if (item.isDir())
+        return QStringLiteral("is a link to a folder, not followed");
+    if (!item.isFile())
+        return QStringLiteral("is a link to a special file, not followed");
+    return {};
 }
 
 ToolPage ToolFiles::read(const QString& path) {
@@ -30,122 +45,141 @@ ToolPage ToolFiles::read(const QString& path) {
 
 namespace {
 
-bool saveBytes(const QString& path, const QByteArray& bytes) {
-    return QPGlobals::writeFileAtomic(path, bytes);
-}
-
 // The page's bytes in its set with only the changed text encoded anew (the
-// whole text for a page whose bytes were not kept); empty optional when the
-// set cannot hold it.
-std::optional<QByteArray> encoded(const ToolPage& page, const QString& text, bool& failed) {
-    failed = false;
+// whole text for a page whose bytes were not kept); empty optional with the
+// reason when it cannot be written.
+std::optional<QByteArray> encoded(const ToolPage& page, const QString& text, ToolFiles::Written& failure,
+                                  QString* reason) {
     try {
         PageEncoded out =
             page.bytes.isEmpty()
                 ? PageCharSets::encode(page.set, text)
                 : PageSplice::replaceRanges(page.bytes, page.set, page.text,
                                             PageSplice::changedRanges(page.text, text));
-        if (!out.ok)
-            return std::nullopt;
-        return std::move(out.bytes);
-    } catch (const std::exception&) {
-        failed = true;
-        return std::nullopt;
+        if (out.ok)
+            return std::move(out.bytes);
+        failure = ToolFiles::Written::Unencodable;
+        if (reason)
+            *reason = QStringLiteral("cannot store the replacement in ") + page.set.icuName;
+    } catch (const std::exception& e) {
+        failure = ToolFiles::Written::Failed;
+        if (reason)
+            *reason = QString::fromUtf8(e.what());
     }
+    return std::nullopt;
 }
 
 }  // namespace
 
 ToolFiles::Written ToolFiles::write(const QString& path, const ToolPage& page, const QString& text,
-                                    const OpenPages& pages) {
+                                    const OpenPages& pages, QString* reason) {
     const OpenPages::State state = pages.stateOf(path);
     if (state == OpenPages::State::Unsaved)
         return Written::Unsaved;
-    bool failed = false;
-    const std::optional<QByteArray> bytes = encoded(page, text, failed);
+    Written failure = Written::Failed;
+    const std::optional<QByteArray> bytes = encoded(page, text, failure, reason);
     if (!bytes)
-        return failed ? Written::Failed : Written::Unencodable;
-    if (!saveBytes(path, *bytes))
+        return failure;
+    if (!QPGlobals::writeFileAtomic(path, *bytes, reason))
         return Written::Failed;
     if (state == OpenPages::State::Saved && pages.reload)
         pages.reload(path, *bytes);
     return Written::Done;
 }
 
+namespace {
+// Pages staged together, and how many workers stage them.
+constexpr size_t kPagesPerGroup = 256;
+constexpr qsizetype kBytesPerGroup = 32 << 20;
+constexpr size_t kStagingWorkers = 16;
+}  // namespace
+
 struct PageWriter::Shared {
-    QThreadPool pool;
     AtomicWriteBatch batch;
     QMutex lock;
-    QHash<QString, QString> names;  // the name to report for each staged path
-    QStringList failed;             // those names, for writes that failed
-    // Pages waiting to be staged together (the walk's thread only): one task
-    // per few pages wakes the pool far less often.
+    // The name to report for each page written, and its place in the run.
+    QHash<QString, std::pair<QString, size_t>> names;
+    std::vector<std::pair<size_t, WriteFailure>> failed;  // (place, (name, reason))
+    // Pages waiting to be staged (the run's thread only), and their size.
     std::vector<std::pair<QString, QByteArray>> waiting;
+    qsizetype waitingBytes = 0;
+    // The group being staged beside the run, if a thread could be had.
+    std::thread staging;
 
+    void fail(const QString& path, const QString& reason) {
+        QMutexLocker hold(&lock);
+        const auto found = names.constFind(path);
+        if (found != names.cend())
+            failed.push_back({found->second, {found->first, reason}});
+    }
+
+    void stageGroup(const std::vector<std::pair<QString, QByteArray>>& pages) {
+        parallelFor(pages.size(), kStagingWorkers, [&](size_t i, size_t) {
+            QString reason;
+            if (!batch.stage(pages[i].first, pages[i].second, &reason))
+                fail(pages[i].first, reason);
+        });
+    }
+
+    void waitForStaging() {
+        if (staging.joinable())
+            staging.join();
+    }
+
+    // Stages the waiting pages beside the run (or here, without a thread).
     void stageWaiting() {
+        waitForStaging();
         if (waiting.empty())
             return;
-        pool.start([this, pages = std::exchange(waiting, {})] {
-            for (const auto& [path, data] : pages) {
-                if (batch.stage(path, data))
-                    continue;
-                QMutexLocker hold(&lock);
-                const QString& name = names.value(path);
-                if (!failed.contains(name))
-                    failed << name;
-            }
-        });
+        auto group = std::make_shared<std::vector<std::pair<QString, QByteArray>>>(std::exchange(waiting, {}));
+        waitingBytes = 0;
+        try {
+            staging = std::thread([this, group] { stageGroup(*group); });
+        } catch (const std::system_error&) {
+            stageGroup(*group);
+        }
     }
 };
 
-namespace {
-constexpr size_t kPagesPerTask = 16;
-}
-
-PageWriter::PageWriter() : m_shared(std::make_unique<Shared>()) {
-    m_shared->pool.setMaxThreadCount(16);
-}
+PageWriter::PageWriter() : m_shared(std::make_unique<Shared>()) {}
 
 PageWriter::~PageWriter() {
-    m_shared->pool.waitForDone();
+    m_shared->waitForStaging();
 }
 
 ToolFiles::Written PageWriter::write(const QString& path, const ToolPage& page, const QString& text,
-                                     const OpenPages& pages, const QString& name) {
+                                     const OpenPages& pages, const QString& name, QString* reason) {
     // A page shown in a code window is written here, so the window reloads it.
     if (pages.stateOf(path) != OpenPages::State::NotOpen)
-        return ToolFiles::write(path, page, text, pages);
-    bool failed = false;
-    std::optional<QByteArray> bytes = encoded(page, text, failed);
+        return ToolFiles::write(path, page, text, pages, reason);
+    ToolFiles::Written failure = ToolFiles::Written::Failed;
+    std::optional<QByteArray> bytes = encoded(page, text, failure, reason);
     if (!bytes)
-        return failed ? ToolFiles::Written::Failed : ToolFiles::Written::Unencodable;
+        return failure;
     {
         QMutexLocker hold(&m_shared->lock);
-        m_shared->names.insert(path, name);
+        m_shared->names.insert(path, {name, size_t(m_shared->names.size())});
     }
+    m_shared->waitingBytes += bytes->size();
     m_shared->waiting.emplace_back(path, std::move(*bytes));
-    if (m_shared->waiting.size() >= kPagesPerTask)
+    if (m_shared->waiting.size() >= kPagesPerGroup || m_shared->waitingBytes >= kBytesPerGroup)
         m_shared->stageWaiting();
     return ToolFiles::Written::Done;
 }
 
-QStringList PageWriter::finish() {
+std::vector<WriteFailure> PageWriter::finish() {
     m_shared->stageWaiting();
-    m_shared->pool.waitForDone();
-    const QStringList failures = m_shared->batch.commit();
+    m_shared->waitForStaging();
+    for (const WriteFailure& failure : m_shared->batch.commit())
+        m_shared->fail(failure.path, failure.reason);
     QMutexLocker hold(&m_shared->lock);
-    for (const QString& failure : failures) {
-        // "path: reason"; the path may hold ": " itself.
-        for (qsizetype at = failure.indexOf(QLatin1String(": ")); at >= 0;
-             at = failure.indexOf(QLatin1String(": "), at + 1)) {
-            const auto found = m_shared->names.constFind(failure.left(at));
-            if (found == m_shared->names.cend())
-                continue;
-            if (!m_shared->failed.contains(*found))
-                m_shared->failed << *found;
-            break;
-        }
-    }
+    std::vector<std::pair<size_t, WriteFailure>> failed = std::exchange(m_shared->failed, {});
     m_shared->names.clear();
-    return std::exchange(m_shared->failed, {});
+    std::stable_sort(failed.begin(), failed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<WriteFailure> failures;
+    for (auto& [place, failure] : failed)
+        if (std::find(failures.begin(), failures.end(), failure) == failures.end())
+            failures.push_back(std::move(failure));
+    return failures;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AtomicWriteBatch.h"
 #include "core/PageCharSet.h"
 
 #include <QByteArray>
@@ -55,9 +56,15 @@ struct ToolPage {
 
 namespace ToolFiles {
 
-// Hidden items (a name starting with "."), links and special files (pipes,
-// sockets, devices) are never walked, read or rewritten.
+// Hidden items (a name starting with "."), special files (pipes, sockets,
+// devices) and the links `unfollowed` names are never walked, read or
+// rewritten. A link to a file is read and rewritten as that file, as the
+// code window does.
 bool skipped(const QFileInfo& item);
+
+// Why a link that is not hidden is not followed ("is a link to a folder,
+// not followed", "is a link to nothing"); empty for anything else.
+QString unfollowed(const QFileInfo& item);
 
 // Reads a file whole and decodes it as the code window would (byte-order
 // mark, content-type tag, UTF-8, guess).
@@ -68,19 +75,21 @@ enum class Written { Done, Unencodable, Unsaved, Failed };
 // Writes the text in the page's set through a save file, keeping its mark
 // and, outside what changed, the bytes the page was read with.
 // A file open with unsaved changes is left alone; an open, unchanged one is
-// reloaded after the write.
+// reloaded after the write. For Unencodable and Failed, `reason` tells why
+// ("cannot store the replacement in windows-1252", the system's reason).
 Written write(const QString& path, const ToolPage& page, const QString& text,
-              const OpenPages& pages);
+              const OpenPages& pages, QString* reason = nullptr);
 
 }  // namespace ToolFiles
 
-// Rewrites of one run, made durable together: each page is checked and
-// encoded on the calling thread and staged (written to a hidden temporary
-// file beside it, not yet synced) by a small pool of workers that own
-// nothing but their own writes. `finish` syncs every staged page at once,
-// puts each in place, and gives the names passed for the writes that
-// failed; until then every page is as it was, and what is not finished is
-// removed by the destructor.
+// Rewrites of one run: each page is checked and encoded on the calling
+// thread and staged (written and synced beside it, see AtomicWriteBatch) by
+// a few workers that own nothing but their own writes, a group of pages at
+// a time while the run goes on. `finish` puts the staged pages in place and
+// gives, for every write that failed, the name passed with it and the
+// reason; until then every page is as it was (but for groups a very large
+// run had to commit early), and what is not finished is removed by the
+// destructor.
 class PageWriter {
 public:
     PageWriter();
@@ -89,10 +98,12 @@ public:
     PageWriter& operator=(const PageWriter&) = delete;
 
     // Done means staged (or written, for a page open in a code window).
-    // `name` is what finish reports when this write fails.
+    // `name` is what finish reports when this write fails; `reason` as for
+    // ToolFiles::write.
     ToolFiles::Written write(const QString& path, const ToolPage& page, const QString& text,
-                             const OpenPages& pages, const QString& name);
-    QStringList finish();
+                             const OpenPages& pages, const QString& name, QString* reason = nullptr);
+    // (name, reason) of each write that failed, in the order written.
+    std::vector<WriteFailure> finish();
 
 private:
     struct Shared;

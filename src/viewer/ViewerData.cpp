@@ -3,6 +3,7 @@
 #include "core/ExternalUrl.h"
 #include "core/FileHelpers.h"
 #include "core/PageCharSet.h"
+#include "core/ParallelFor.h"
 #include "core/QPError.h"
 #include "core/SourcePaths.h"
 #include "publish/common/HtmlParts.h"
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <optional>
 
 namespace viewerdata {
 
@@ -444,25 +446,18 @@ std::vector<Hit> searchContents(pugi::xml_node helpbook, const QString& term, bo
     }
     // The page files are read and searched on a few workers; each result
     // goes to its own page, so the hits keep the contents' order.
-    std::atomic<size_t> nextPage{0};
-    const auto work = [&] {
-        viewertext::FoldedMatcher matcher(term);
-        for (size_t i; (i = nextPage.fetch_add(1, std::memory_order_relaxed)) < toRead.size();) {
-            Candidate& c = pages[toRead[i]];
-            try {
-                c.found = pageFileHolds(resolvePage(helpFolder, c.source), matcher);
-            } catch (...) {
-                c.found = false;  // an unreadable page is no hit
-            }
-        }
-    };
     const int workers = searchWorkers(toRead.size());
-    std::vector<std::thread> threads;
-    for (int w = 1; w < workers; ++w)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads)
-        t.join();
+    std::vector<std::optional<viewertext::FoldedMatcher>> matchers(static_cast<size_t>(workers));
+    parallelFor(toRead.size(), size_t(workers), [&](size_t i, size_t worker) {
+        if (!matchers[worker])
+            matchers[worker].emplace(term);
+        Candidate& c = pages[toRead[i]];
+        try {
+            c.found = pageFileHolds(resolvePage(helpFolder, c.source), *matchers[worker]);
+        } catch (...) {
+            c.found = false;  // an unreadable page is no hit
+        }
+    });
 
     std::vector<Hit> hits;
     for (Candidate& c : pages)

@@ -9,8 +9,12 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <algorithm>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,10 @@ bool unnamedFiles(const QString& folder) {
 
 QStringList visible(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString reason(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 QStringList all(const QString& folder) {
@@ -134,7 +142,7 @@ TEST(AtomicWriteBatch, CommitPutsEveryFileInPlaceAndLeavesNoTemporaryFile) {
         EXPECT_EQ(testfiles::read(a), "old a");
         EXPECT_EQ(visible(dir.path()), QStringList{"a.htm"});
         EXPECT_TRUE(visible(dir.filePath("sub")).isEmpty());
-        EXPECT_TRUE(batch.commit().isEmpty());
+        EXPECT_TRUE(batch.commit().empty());
     }
     EXPECT_EQ(testfiles::read(a), "new a");
     EXPECT_EQ(testfiles::read(b), "new b");
@@ -159,8 +167,7 @@ TEST(AtomicWriteBatch, WhatIsNotCommittedIsRemovedAndFailedRenamesAreNamed) {
     AtomicWriteBatch batch;
     ASSERT_TRUE(batch.stage(a, "new a"));
     Faults hook([](Step step) { return step == Step::Rename ? ENOSPC : 0; });
-    EXPECT_EQ(batch.commit(),
-              QStringList{a + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))});
+    EXPECT_EQ(batch.commit(), std::vector<WriteFailure>({{a, reason(ENOSPC)}}));
     EXPECT_EQ(testfiles::read(a), "old a");
     EXPECT_EQ(all(dir.path()), QStringList{"a.htm"});
 }
@@ -185,7 +192,7 @@ TEST(AtomicWriteBatch, StagedFilesAreNamedOnlyAtTheCommit) {
     for (const QString& page : pages)
         ASSERT_TRUE(batch.stage(page, "new"));
     EXPECT_EQ(all(dir.path()).size(), pages.size());
-    EXPECT_TRUE(batch.commit().isEmpty());
+    EXPECT_TRUE(batch.commit().empty());
     EXPECT_EQ(all(dir.path()).size(), pages.size());
     for (const QString& page : pages)
         EXPECT_EQ(testfiles::read(page), "new");
@@ -194,8 +201,7 @@ TEST(AtomicWriteBatch, StagedFilesAreNamedOnlyAtTheCommit) {
     AtomicWriteBatch failing;
     ASSERT_TRUE(failing.stage(pages[0], "newer"));
     Faults hook([](Step step) { return step == Step::Link ? ENOSPC : 0; });
-    EXPECT_EQ(failing.commit(),
-              QStringList{pages[0] + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))});
+    EXPECT_EQ(failing.commit(), std::vector<WriteFailure>({{pages[0], reason(ENOSPC)}}));
     EXPECT_EQ(testfiles::read(pages[0]), "new");
     EXPECT_EQ(all(dir.path()).size(), pages.size());
 }
@@ -225,9 +231,9 @@ TEST(AtomicWriteBatch, ACommitOverManyFoldersRenamesEachFileAndNamesOnlyTheFailu
     Faults hook([&renames](Step step) {
         return step == Step::Rename && renames++ % 7 == 3 ? EACCES : 0;
     });
-    QStringList expectedFailures;
+    std::vector<WriteFailure> expectedFailures;
     for (int i = 3; i < order.size(); i += 7)
-        expectedFailures << order[i] + ": " + QString::fromLocal8Bit(std::strerror(EACCES));
+        expectedFailures.push_back({order[i], reason(EACCES)});
     EXPECT_EQ(batch.commit(), expectedFailures);
     for (int i = 0; i < order.size(); ++i) {
         const QByteArray expected = i % 7 == 3 ? "old" : "new " + order[i].toUtf8();
@@ -237,4 +243,229 @@ TEST(AtomicWriteBatch, ACommitOverManyFoldersRenamesEachFileAndNamesOnlyTheFailu
         const QString folder = f == 0 ? dir.path() : dir.filePath(QStringLiteral("part%1").arg(f));
         EXPECT_EQ(all(folder).size(), 40) << folder.toStdString();
     }
+}
+
+namespace {
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+QByteArray attribute(const QString& path, const char* name) {
+    QByteArray value(4096, '\0');
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
+    return n < 0 ? QByteArray() : value.left(n);
+}
+
+// An access ACL giving user 4321 read access beside the owner.
+QByteArray aclForUser4321() {
+    QByteArray acl;
+    const auto put32 = [&acl](quint32 v) { acl.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&perm), 2);
+        put32(id);
+    };
+    put32(2);  // version
+    entry(0x01, 6, 0xFFFFFFFF);  // owner rw
+    entry(0x02, 4, 4321);        // user 4321 r
+    entry(0x04, 4, 0xFFFFFFFF);  // group r
+    entry(0x10, 4, 0xFFFFFFFF);  // mask r
+    entry(0x20, 0, 0xFFFFFFFF);  // others none
+    return acl;
+}
+
+}  // namespace
+
+// What a replaced file keeps: its owner and group, its extended attributes
+// with its ACL, its mode; and a file with several links is written in place,
+// so every name sees the new bytes.
+TEST(AtomicWrite, AReplacedFileKeepsItsOwnerAttributesAndLinks) {
+    for (const bool batch : {false, true}) {
+        QTemporaryDir dir;
+        const QString page = dir.filePath("page.htm");
+        const QString shared = dir.filePath("shared.htm");
+        const QString second = dir.filePath("second-name.htm");
+        ASSERT_TRUE(testfiles::write(page, "old"));
+        ASSERT_TRUE(testfiles::write(shared, "old"));
+        ASSERT_EQ(::link(QFile::encodeName(shared).constData(), QFile::encodeName(second).constData()), 0);
+        const QByteArray file = QFile::encodeName(page);
+        ASSERT_EQ(::chmod(file.constData(), 0640), 0);
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(::chown(file.constData(), 4321, 8765), 0);
+        }
+        const bool attributes = ::setxattr(file.constData(), "user.note", "kept", 4, 0) == 0;
+        const QByteArray acl = aclForUser4321();
+        const bool acls = ::setxattr(file.constData(), "system.posix_acl_access", acl.constData(),
+                                     size_t(acl.size()), 0) == 0;
+        const struct stat before = statOf(page);
+        const ino_t sharedInode = statOf(shared).st_ino;
+
+        if (batch) {
+            AtomicWriteBatch writes;
+            ASSERT_TRUE(writes.stage(page, "new"));
+            ASSERT_TRUE(writes.stage(shared, "new shared"));
+            EXPECT_TRUE(writes.commit().empty());
+        } else {
+            QString error;
+            ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "new", &error)) << error.toStdString();
+            ASSERT_TRUE(QPGlobals::writeFileAtomic(shared, "new shared", &error)) << error.toStdString();
+        }
+        const std::string where = batch ? "batch" : "single";
+        EXPECT_EQ(testfiles::read(page), "new") << where;
+        const struct stat after = statOf(page);
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << where;
+        EXPECT_EQ(after.st_uid, before.st_uid) << where;
+        EXPECT_EQ(after.st_gid, before.st_gid) << where;
+        if (attributes) {
+            EXPECT_EQ(attribute(page, "user.note"), "kept") << where;
+        }
+        if (acls) {
+            EXPECT_EQ(attribute(page, "system.posix_acl_access"), acl) << where;
+        }
+        EXPECT_EQ(testfiles::read(second), "new shared") << where;
+        EXPECT_EQ(statOf(shared).st_ino, sharedInode) << where;
+        EXPECT_EQ(all(dir.path()), QStringList({"page.htm", "second-name.htm", "shared.htm"})) << where;
+    }
+}
+
+// A folder that takes no new file: the page is written in place.
+TEST(AtomicWrite, APageInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+    QTemporaryDir dir;
+    const QString page = dir.filePath("page.htm");
+    ASSERT_TRUE(testfiles::write(page, "old content"));
+    const ino_t inode = statOf(page).st_ino;
+    Faults hook([](Step step) { return step == Step::CreateUnnamed || step == Step::CreateNamed ? EACCES : 0; });
+    QString error;
+    ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "new", &error)) << error.toStdString();
+    EXPECT_EQ(testfiles::read(page), "new");
+    EXPECT_EQ(statOf(page).st_ino, inode);
+    EXPECT_EQ(all(dir.path()), QStringList{"page.htm"});
+}
+
+// A write in place that fails at any step leaves the old bytes and no copy;
+// one killed after its backup leaves the backup, which later writes keep.
+TEST(AtomicWrite, AWriteInPlaceStoppedAtAnyStepLeavesTheOldBytes) {
+    for (const Step at : {Step::Backup, Step::Write, Step::Sync}) {
+        for (const int fault : {ENOSPC, QPGlobals::AtomicWriteKilled}) {
+            QTemporaryDir dir;
+            const QString page = dir.filePath("page.htm");
+            ASSERT_TRUE(testfiles::write(page, "old content"));
+            ASSERT_TRUE(QFile::link(page, dir.filePath("alias.htm")));
+            ASSERT_EQ(::link(QFile::encodeName(page).constData(),
+                             QFile::encodeName(dir.filePath("second.htm")).constData()), 0);
+            const std::string where = "step " + std::to_string(int(at)) + " fault " + std::to_string(fault);
+            QString error;
+            {
+                Faults hook([&](Step step) { return step == at ? fault : 0; });
+                EXPECT_FALSE(QPGlobals::writeFileAtomic(page, "new", &error)) << where;
+            }
+            // A kill during the rewrite itself is the one moment the page is
+            // neither: the backup holds it.
+            const QStringList left = all(dir.path());
+            if (fault == ENOSPC) {
+                EXPECT_EQ(testfiles::read(page), "old content") << where;
+                EXPECT_EQ(error, reason(ENOSPC)) << where;
+                EXPECT_EQ(left, QStringList({"alias.htm", "page.htm", "second.htm"})) << where;
+            } else if (at != Step::Backup) {
+                ASSERT_EQ(left.size(), 4) << where;
+                const QString backup = dir.filePath(left[0]);
+                EXPECT_TRUE(left[0].startsWith(".~qpb")) << where;
+                EXPECT_EQ(testfiles::read(backup), "old content") << where;
+                ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "newer")) << where;
+                EXPECT_TRUE(QFileInfo::exists(backup)) << where;
+            }
+        }
+    }
+}
+
+// A file system without unnamed files: the hidden file has the page's mode
+// from the start, never wider.
+TEST(AtomicWrite, AHiddenTemporaryFileHasThePagesModeFromTheStart) {
+    QTemporaryDir dir;
+    const QString page = dir.filePath("private.htm");
+    ASSERT_TRUE(testfiles::write(page, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(page).constData(), 0600), 0);
+    std::vector<mode_t> modes;
+    Faults hook([&](Step step) {
+        if (step == Step::CreateUnnamed)
+            return EOPNOTSUPP;
+        if (step == Step::Write)
+            for (const QString& name : all(dir.path()))
+                if (name != "private.htm")
+                    modes.push_back(statOf(dir.filePath(name)).st_mode & 07777);
+        return 0;
+    });
+    ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "new"));
+    EXPECT_EQ(modes, std::vector<mode_t>{0600});
+}
+
+// Each staged page is synced on its own before any rename; a page whose
+// bytes did not reach the disk is not renamed and is named with the reason.
+TEST(AtomicWriteBatch, APageWhoseSyncFailsIsNotRenamedAndIsNamedWithTheReason) {
+    QTemporaryDir dir;
+    QStringList pages;
+    for (int i = 0; i < 3; ++i) {
+        pages << dir.filePath(QStringLiteral("p%1.htm").arg(i));
+        ASSERT_TRUE(testfiles::write(pages.last(), "old"));
+    }
+    std::vector<Step> steps;
+    Faults hook([&](Step step) {
+        steps.push_back(step);
+        return step == Step::Sync && std::count(steps.begin(), steps.end(), Step::Sync) == 2 ? EIO : 0;
+    });
+    AtomicWriteBatch batch;
+    for (const QString& page : pages)
+        EXPECT_TRUE(batch.stage(page, "new"));
+    EXPECT_EQ(batch.commit(), std::vector<WriteFailure>({{pages[1], reason(EIO)}}));
+    EXPECT_EQ(testfiles::read(pages[0]), "new");
+    EXPECT_EQ(testfiles::read(pages[1]), "old");
+    EXPECT_EQ(testfiles::read(pages[2]), "new");
+    EXPECT_EQ(all(dir.path()).size(), 3);
+    const auto firstRename = std::find(steps.begin(), steps.end(), Step::Rename);
+    EXPECT_EQ(std::count(steps.begin(), firstRename, Step::Sync), 3);
+}
+
+// Under a small limit of open files the batch keeps only what it may open:
+// what is staged is committed in groups, and no page is named early.
+TEST(AtomicWriteBatch, APassLargerThanItsDescriptorsCommitsInGroups) {
+    QTemporaryDir dir;
+    if (!unnamedFiles(dir.path()))
+        GTEST_SKIP() << "no unnamed files on this file system";
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max < 600)
+        GTEST_SKIP() << "hard limit below 600";
+    QStringList pages;
+    for (int i = 0; i < 150; ++i) {
+        pages << dir.filePath(QStringLiteral("p%1.htm").arg(i));
+        ASSERT_TRUE(testfiles::write(pages.last(), "old"));
+    }
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot).size(); };
+    struct rlimit small = saved;
+    small.rlim_cur = 600;  // room for 44 staged files
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
+    const qsizetype base = openFiles();
+    qsizetype most = 0;
+    {
+        AtomicWriteBatch batch;
+        for (const QString& page : pages) {
+            ASSERT_TRUE(batch.stage(page, "new"));
+            most = std::max(most, openFiles() - base);
+            ASSERT_EQ(all(dir.path()).size(), pages.size());
+        }
+        int written = 0;
+        for (const QString& page : pages)
+            written += testfiles::read(page) == "new";
+        EXPECT_GE(written, 150 - 44);
+        EXPECT_TRUE(batch.commit().empty());
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_LE(most, 44);
+    for (const QString& page : pages)
+        EXPECT_EQ(testfiles::read(page), "new");
+    EXPECT_EQ(all(dir.path()).size(), pages.size());
 }

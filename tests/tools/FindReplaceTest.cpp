@@ -1,12 +1,15 @@
 #include "tools/FindReplace.h"
 #include "tools/ToolTestSupport.h"
 
+#include "core/FileHelpers.h"
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -192,7 +195,7 @@ TEST_F(ProjectFinderTest, AFailurePartWayStillTellsTheProjectWindow) {
     finder.replaceAll();
     EXPECT_TRUE(finder.failed);
     EXPECT_EQ(finder.label,
-              "Error: The file b.html cannot store the replacement in its character set.");
+              "Error: The file b.html cannot store the replacement in ISO-8859-1.");
     EXPECT_EQ(read(src + "/b.html"), latin);
     EXPECT_EQ(read(src + "/a.htm"), QString::fromUtf8("альфа and альфа\n").toUtf8());
     EXPECT_EQ(read(src + "/c.txt.bak"), "alpha\n");  // after the failure: not visited
@@ -222,6 +225,47 @@ TEST_F(ProjectFinderTest, FilesOpenWithUnsavedChangesAreListedAfterwards) {
               "Some files were not changed because they are open with unsaved changes.");
     EXPECT_EQ(prompts.alerts()[0].explanation, src + "/a.htm");
     EXPECT_EQ(finder.label, "Matching Files Modified: 3");
+}
+
+// A write that fails stops the run with the system's reason.
+TEST_F(ProjectFinderTest, AFailedWriteGivesTheSystemsReason) {
+    QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
+        return step == QPGlobals::AtomicWriteStep::Write ? ENOSPC : 0;
+    };
+    finder.sourceFilesOnly = true;
+    finder.texts = texts("alpha", "omega");
+    finder.replaceAll();
+    QPGlobals::AtomicWriteFault = nullptr;
+    EXPECT_TRUE(finder.failed);
+    EXPECT_EQ(finder.label, "Error: The file a.htm could not be written: " +
+                                QString::fromLocal8Bit(std::strerror(ENOSPC)) + ".");
+    EXPECT_EQ(read(src + "/a.htm"), "alpha and ALPHA\n");
+}
+
+// Replace All follows a link to a file as the code window does, changing
+// each file once however many names reach it; a link to a folder or to
+// nothing is named afterwards.
+TEST_F(ProjectFinderTest, LinksToFilesAreFollowedOnceAndOtherLinksAreNamed) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    QTemporaryDir outside;
+    write(outside.path() + "/far.htm", "alpha far\n");
+    write(outside.path() + "/folder/near.htm", "alpha near\n");
+    ASSERT_TRUE(QFile::link(outside.path() + "/far.htm", src + "/far.htm"));
+    ASSERT_TRUE(QFile::link(src + "/a.htm", src + "/0-first-name.htm"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/folder", src + "/folder"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/gone.htm", src + "/gone.htm"));
+    finder.sourceFilesOnly = true;
+    finder.texts = texts("alpha", "alpha beta");
+    finder.replaceAll();
+    EXPECT_FALSE(finder.failed) << finder.label.toStdString();
+    EXPECT_EQ(read(outside.path() + "/far.htm"), "alpha beta far\n");
+    EXPECT_TRUE(QFileInfo(src + "/far.htm").isSymLink());
+    EXPECT_EQ(read(src + "/a.htm"), "alpha beta and alpha beta\n");
+    EXPECT_EQ(read(outside.path() + "/folder/near.htm"), "alpha near\n");
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              src + "/folder is a link to a folder, not followed\n" + src + "/gone.htm is a link to nothing");
 }
 
 TEST_F(ProjectFinderTest, AnEmptyMatchingPatternEndsAndFillsMissingAttributes) {

@@ -13,8 +13,13 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
 
 using testfiles::read;
 using testfiles::write;
@@ -603,29 +608,30 @@ TEST_F(LinkUpdaterTest, APageMovedDeeperKeepsItsPicturesAndLinksInABrowser) {
     EXPECT_EQ(QUrl(found[5]).toLocalFile(), moved);
 }
 
-// The pass's rewrites are made durable together: no page is synced on its
-// own.
-TEST_F(LinkUpdaterTest, ThePassSyncsNoPageOnItsOwn) {
-    int syncs = 0, renames = 0;
+// Every rewritten page reaches the disk before any page is renamed.
+TEST_F(LinkUpdaterTest, EachPageIsSyncedBeforeAnyRename) {
+    std::mutex lock;
+    std::vector<QPGlobals::AtomicWriteStep> steps;
     QPGlobals::AtomicWriteFault = [&](QPGlobals::AtomicWriteStep step) {
-        syncs += step == QPGlobals::AtomicWriteStep::Sync;
-        renames += step == QPGlobals::AtomicWriteStep::Rename;
+        std::lock_guard hold(lock);
+        steps.push_back(step);
         return 0;
     };
     change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
     QPGlobals::AtomicWriteFault = nullptr;
-    EXPECT_EQ(syncs, 0);
-    EXPECT_EQ(renames, 2);
+    const auto firstRename = std::find(steps.begin(), steps.end(), QPGlobals::AtomicWriteStep::Rename);
+    EXPECT_EQ(std::count(steps.begin(), firstRename, QPGlobals::AtomicWriteStep::Sync), 2);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), QPGlobals::AtomicWriteStep::Rename), 2);
     EXPECT_NE(read(src + "/index.htm"), kIndex);
     EXPECT_NE(read(src + "/guide/page.htm"), kGuidePage);
 }
 
-// A page that cannot be staged or put in place is its folder's error;
-// nothing of it remains.
+// A page that cannot be staged or put in place is its folder's error, named
+// with the system's reason; nothing of it remains.
 class LinkUpdaterFaultTest : public LinkUpdaterTest,
                              public ::testing::WithParamInterface<QPGlobals::AtomicWriteStep> {};
 
-TEST_P(LinkUpdaterFaultTest, APageThatCannotBeWrittenIsItsFoldersError) {
+TEST_P(LinkUpdaterFaultTest, APageThatCannotBeWrittenIsItsFoldersErrorWithTheReason) {
     const QPGlobals::AtomicWriteStep failing = GetParam();
     QPGlobals::AtomicWriteFault = [failing](QPGlobals::AtomicWriteStep step) {
         return step == failing ? EIO : 0;
@@ -634,8 +640,9 @@ TEST_P(LinkUpdaterFaultTest, APageThatCannotBeWrittenIsItsFoldersError) {
     QPGlobals::AtomicWriteFault = nullptr;
     EXPECT_EQ(read(src + "/index.htm"), kIndex);
     EXPECT_EQ(read(src + "/guide/page.htm"), kGuidePage);
-    EXPECT_TRUE(log.contains(">> Error: Source"));
-    EXPECT_TRUE(log.contains(">> Error: guide"));
+    const QString why = QString::fromLocal8Bit(std::strerror(EIO));
+    EXPECT_TRUE(log.contains(">> Error: Source: index.htm: " + why)) << log.join("\n").toStdString();
+    EXPECT_TRUE(log.contains(">> Error: guide: page.htm: " + why));
     EXPECT_TRUE(up.errorLogged);
     for (const QString& folder : {src, src + "/guide"})
         EXPECT_EQ(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(QRegularExpression("^\\.")),
@@ -649,6 +656,21 @@ INSTANTIATE_TEST_SUITE_P(Steps, LinkUpdaterFaultTest,
                          [](const auto& info) {
                              return info.param == QPGlobals::AtomicWriteStep::Write ? "Write" : "Rename";
                          });
+
+// An update pass clears every folder it walks of what a killed pass left,
+// even where it rewrites nothing; a running writer's files stay.
+TEST_F(LinkUpdaterTest, AnUpdatePassClearsTheLeftoversOfAKilledPass) {
+    const QByteArray tag = QByteArray::number(::getppid()) + '-';
+    const QByteArray line = read(QStringLiteral("/proc/%1/stat").arg(::getppid()));
+    const QString running = ".~qp" + tag + line.mid(line.lastIndexOf(')') + 2).split(' ').value(19) + "-abcdef~a.htm";
+    const QString gone = ".~qp" + QByteArray::number(::getppid()) + "-1-abcdef~b.htm";
+    write(src + "/untouched/" + gone, "x");
+    write(src + "/untouched/" + running, "x");
+    write(src + "/untouched/plain.htm", "no links");
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    EXPECT_EQ(QDir(src + "/untouched").entryList(QDir::Files | QDir::Hidden),
+              QStringList({running, "plain.htm"}));
+}
 
 TEST_F(LinkUpdaterTest, AMissingSourceFolderIsLogged) {
     write(dir.path() + "/plain", "x");
@@ -682,7 +704,7 @@ TEST_F(LinkUpdaterTest, PagesAreRewrittenInTheirCharacterSet) {
     EXPECT_EQ(read(src + "/wide.htm"), QPGlobals::EncodeIcuText("UTF-16LE", newWide, true).bytes);
     EXPECT_EQ(read(src + "/latin.htm"), latin);
     EXPECT_TRUE(log.contains("...latin.htm"));
-    EXPECT_TRUE(log.contains(">> Error: latin.htm"));
+    EXPECT_TRUE(log.contains(">> Error: latin.htm: cannot store the replacement in ISO-8859-1"));
     EXPECT_TRUE(up.errorLogged);
 }
 
@@ -708,18 +730,24 @@ TEST_F(LinkUpdaterTest, OpenPagesWithUnsavedChangesAreLeftAlone) {
     EXPECT_NE(reloadedBytes, kGuidePage);
 }
 
-TEST_F(LinkUpdaterTest, LinksAreNotFollowed) {
+// A link to a page is followed as the code window follows it; a link to a
+// folder or to nothing is named in the log; hidden items stay untouched.
+TEST_F(LinkUpdaterTest, LinksToPagesAreFollowedAndOtherLinksAreNamed) {
     QTemporaryDir outside;
     write(outside.path() + "/far.htm", "<a href=\"intro.htm\">x</a>");
     write(outside.path() + "/sub/near.htm", "<a href=\"../intro.htm\">x</a>");
     QFile::link(outside.path() + "/far.htm", src + "/far.htm");
     QFile::link(outside.path() + "/sub", src + "/sub");
+    QFile::link(outside.path() + "/gone.htm", src + "/gone.htm");
     write(src + "/.hidden.htm", "<a href=\"intro.htm\">x</a>");
     change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
-    EXPECT_EQ(read(outside.path() + "/far.htm"), "<a href=\"intro.htm\">x</a>");
-    EXPECT_EQ(read(outside.path() + "/sub/near.htm"), "<a href=\"../intro.htm\">x</a>");
-    EXPECT_EQ(read(src + "/.hidden.htm"), "<a href=\"intro.htm\">x</a>");
+    EXPECT_EQ(read(outside.path() + "/far.htm"), "<a href=\"start.htm\">x</a>");
     EXPECT_TRUE(QFileInfo(src + "/far.htm").isSymLink());
+    EXPECT_TRUE(log.contains("...far.htm"));
+    EXPECT_EQ(read(outside.path() + "/sub/near.htm"), "<a href=\"../intro.htm\">x</a>");
+    EXPECT_TRUE(log.contains(">> sub is a link to a folder, not followed"));
+    EXPECT_TRUE(log.contains(">> gone.htm is a link to nothing"));
+    EXPECT_EQ(read(src + "/.hidden.htm"), "<a href=\"intro.htm\">x</a>");
 }
 
 TEST_F(LinkUpdaterTest, AStopAtAYieldEndsThePassKeepingWhatItRewrote) {

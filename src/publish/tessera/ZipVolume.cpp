@@ -1,8 +1,10 @@
 #include "publish/tessera/ZipVolume.h"
 
+#include "core/FileHelpers.h"
+#include "core/TempFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <zip.h>
 
 namespace {
@@ -117,17 +120,6 @@ zip_int64_t diskFileCommand(void* state, void* data, zip_uint64_t length, zip_so
     }
 }
 
-// A random hidden name beside the volume: "." + its name + "." + 6 letters.
-QByteArray hiddenName(const QString& target) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray suffix(6, 'x');
-    for (char& c : suffix)
-        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
-    const QFileInfo info(target);
-    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')) +
-           suffix;
-}
-
 // Renames without replacing an item at `to`.
 int renameNoReplace(const QByteArray& from, const QByteArray& to) {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
@@ -171,22 +163,17 @@ struct ZipVolume::Output {
     bool open() {
         drop();
         const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-        fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return true;
-        // No unnamed files here: a hidden one.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = hiddenName(target);
-            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                named = name;
-                return true;
-            }
-            if (errno != EEXIST)
-                break;
+        TempFiles::removeStale(folder);
+        TempFiles::Options options;
+        options.access = O_RDWR;
+        options.mode = 0666;  // as the creation mask allows
+        if (const int e = TempFiles::open(folder, QFile::encodeName(QFileInfo(target).fileName()), options, &fd,
+                                          &named);
+            e != 0) {
+            zip_error_set(&error, ZIP_ER_TMPOPEN, e);
+            return false;
         }
-        zip_error_set(&error, ZIP_ER_TMPOPEN, errno);
-        return false;
+        return true;
     }
 
     zip_int64_t write(const void* data, zip_uint64_t length) {
@@ -412,22 +399,32 @@ bool ZipVolume::place(QString& error, const std::function<bool(QString& error)>&
         return false;
     }
     Output& o = *m_out;
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    // The volume's bytes reach the disk before it takes its name.
+    const int injected = QPGlobals::AtomicWriteFault ? QPGlobals::AtomicWriteFault(QPGlobals::AtomicWriteStep::Sync) : 0;
+    if (injected > 0)
+        errno = injected;
+    if (injected > 0 || ::fdatasync(o.fd) != 0) {
+        error = QStringLiteral("The volume could not be saved in %1: %2")
+                    .arg(QFileInfo(m_path).absolutePath(), errnoText(errno));
+        o.drop();
+        return false;
+    }
     if (o.named.isEmpty()) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(o.fd);
-        for (int attempt = 0; o.named.isEmpty(); ++attempt) {
-            const QByteArray name = hiddenName(m_path);
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
-                o.named = name;
-            } else if (errno != EEXIST || attempt == 100) {
-                error = QStringLiteral("The volume could not be saved in %1: %2")
-                            .arg(QFileInfo(m_path).absolutePath(), errnoText(errno));
-                o.drop();
-                return false;
-            }
+        if (const int e = TempFiles::link(o.fd, folder, QFile::encodeName(QFileInfo(m_path).fileName()), &o.named);
+            e != 0) {
+            error = QStringLiteral("The volume could not be saved in %1: %2")
+                        .arg(QFileInfo(m_path).absolutePath(), errnoText(e));
+            o.drop();
+            return false;
         }
     }
-    ::close(o.fd);
-    o.fd = -1;
+    if (::close(std::exchange(o.fd, -1)) != 0 && errno != EINTR) {
+        error = QStringLiteral("The volume could not be saved in %1: %2")
+                    .arg(QFileInfo(m_path).absolutePath(), errnoText(errno));
+        o.drop();
+        return false;
+    }
     m_hiddenPath = QFile::decodeName(o.named);
     if (clearWay && !clearWay(error)) {
         o.drop();
@@ -441,5 +438,15 @@ bool ZipVolume::place(QString& error, const std::function<bool(QString& error)>&
     }
     o.named.clear();
     o.complete = false;
+    // And the folder keeps the name.
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || (::fsync(dir) != 0 && errno != EINVAL)) {
+        error = QStringLiteral("The volume could not be saved in %1: %2")
+                    .arg(QFileInfo(m_path).absolutePath(), errnoText(errno));
+        if (dir >= 0)
+            ::close(dir);
+        return false;
+    }
+    ::close(dir);
     return true;
 }

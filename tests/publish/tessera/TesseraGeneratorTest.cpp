@@ -1,4 +1,6 @@
+#include "core/FileHelpers.h"
 #include "core/QPGlobals.h"
+#include "core/TempFiles.h"
 #include "publish/common/HelpIndex.h"
 #include "publish/common/PublishProject.h"
 #include "publish/tessera/KilnCode.h"
@@ -14,7 +16,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
@@ -578,12 +582,27 @@ TEST(ZipVolumeTest, AFailedOrAbandonedVolumeLeavesNothing) {
         ASSERT_TRUE(volume.addDiskFile("page.html", tmp.path() + "/page.html", error));
         ASSERT_TRUE(volume.finish(error));
         EXPECT_FALSE(volume.place(error, [&](QString& e) {
-            EXPECT_TRUE(QFileInfo(volume.hiddenPath()).fileName().startsWith(".Help.vv."));
+            EXPECT_TRUE(TempFiles::isTemporaryName(QFileInfo(volume.hiddenPath()).fileName()));
+            EXPECT_TRUE(volume.hiddenPath().endsWith("~Help.vv"));
             EXPECT_EQ(readVolume(volume.hiddenPath()).at("page.html"), "page");
             e = "in the way";
             return false;
         }));
         EXPECT_EQ(error, "in the way");
+    }
+    EXPECT_TRUE(everything(folder).isEmpty());
+    {
+        // Bytes that do not reach the disk are never named.
+        ZipVolume volume;
+        ASSERT_TRUE(volume.create(folder + "/Help.vv", error));
+        ASSERT_TRUE(volume.addFile("a.html", "a", error));
+        ASSERT_TRUE(volume.finish(error));
+        QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
+            return step == QPGlobals::AtomicWriteStep::Sync ? EIO : 0;
+        };
+        EXPECT_FALSE(volume.place(error));
+        QPGlobals::AtomicWriteFault = nullptr;
+        EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(std::strerror(EIO)))) << error.toStdString();
     }
     EXPECT_TRUE(everything(folder).isEmpty());
     // An item at the path is never replaced.

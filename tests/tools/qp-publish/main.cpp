@@ -7,6 +7,7 @@
 // the table of contents' name then. A test and benchmark driver: alerts are
 // printed, never shown. Exits 0 only when the run reached its end with no
 // failed step.
+#include "core/FileHelpers.h"
 #include "core/Prompts.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The PDF run prints pages with a web engine, which needs a GUI; the
     // others read pictures (the logo size) but show nothing.
+    QPGlobals::RaiseOpenFileLimit();
     const bool gui = argc > 2 && std::strcmp(argv[2], "pdf") == 0;
     PageServer::registerScheme();
     std::unique_ptr<QCoreApplication> application;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+// A file of a batch that could not be put in place, with the system's reason.
+struct WriteFailure {
+    QString path;    // as it was staged
+    QString reason;
+    bool operator==(const WriteFailure&) const = default;
+};
+
+// Atomic writes of many files: each staged file is written to a temporary
+// file beside its target (several threads may stage at once); commit syncs
+// each one, names and renames over its target those whose bytes reached the
+// disk, then syncs the folders. A file whose bytes did not reach the disk is
+// never renamed and is among the failures with the system's reason.
+// The temporary files stay unnamed and open while the process has
+// descriptors to spare; past that, what is staged so far is committed as a
+// group before more is staged. A file that a new file cannot replace
+// without losing something (see writeFileAtomic) is written in place at the
+// commit. What is staged but not committed is removed by the destructor.
+class AtomicWriteBatch {
+public:
+    AtomicWriteBatch();
+    ~AtomicWriteBatch();
+    AtomicWriteBatch(const AtomicWriteBatch&) = delete;
+    AtomicWriteBatch& operator=(const AtomicWriteBatch&) = delete;
+
+    // False with the system's reason when the file cannot be written;
+    // nothing of it then remains and its target is as it was.
+    bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    // Every staged file that could not be put in place, in staging order,
+    // groups committed earlier included.
+    std::vector<WriteFailure> commit();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
