@@ -117,6 +117,30 @@ void sendKey(QWidget& w, int key, const QString& text) {
     QApplication::sendEvent(&w, &release);
 }
 
+// Types the k-th letter and returns the time in ns from the key event to
+// the paint that shows its line coloured again.
+qint64 typeTimed(Field& field, Host& host, int k) {
+    const QString character(QChar('a' + k % 26));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + k % 26, Qt::NoModifier, character);
+    field.coloured.clear();
+    const int paintsBefore = host.paints;
+    QElapsedTimer clock;
+    clock.start();
+    QApplication::sendEvent(&field, &press);
+    int paintsAfterColour = -1;
+    while (true) {
+        if (paintsAfterColour < 0 && field.coloured.count(0))
+            paintsAfterColour = host.paints;
+        if (paintsAfterColour >= 0 && host.paints > paintsAfterColour && host.paints > paintsBefore)
+            break;
+        QApplication::processEvents();
+    }
+    const qint64 elapsed = clock.nsecsElapsed();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + k % 26, Qt::NoModifier, character);
+    QApplication::sendEvent(&field, &release);
+    return elapsed;
+}
+
 // The slowest of 50 keys typed into the first words of a one-line
 // minified page.
 void typeMinified(Field& field, Host& host, int length) {
@@ -131,25 +155,8 @@ void typeMinified(Field& field, Host& host, int length) {
     field.setSelStart(int(unit.size()) + 20);  // inside "lorem"
     QApplication::processEvents();
     double worst = 0;
-    QElapsedTimer clock;
     for (int k = 0; k < 50; ++k) {
-        const QString character(QChar('a' + k % 26));
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + k % 26, Qt::NoModifier, character);
-        field.coloured.clear();
-        const int paintsBefore = host.paints;
-        clock.restart();
-        QApplication::sendEvent(&field, &press);
-        int paintsAfterColour = -1;
-        while (true) {
-            if (paintsAfterColour < 0 && field.coloured.count(0))
-                paintsAfterColour = host.paints;
-            if (paintsAfterColour >= 0 && host.paints > paintsAfterColour && host.paints > paintsBefore)
-                break;
-            QApplication::processEvents();
-        }
-        worst = std::max(worst, clock.nsecsElapsed() / 1e6);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + k % 26, Qt::NoModifier, character);
-        QApplication::sendEvent(&field, &release);
+        worst = std::max(worst, typeTimed(field, host, k) / 1e6);
         waitColoured(field);
     }
     std::printf("type-minified: %.2f ms\n", worst);
@@ -407,23 +414,7 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
 
     for (int k = 0; k < keys; ++k) {
-        const QString character(QChar('a' + k % 26));
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + k % 26, Qt::NoModifier, character);
-        field.coloured.clear();
-        const int paintsBefore = host.paints;
-        clock.restart();
-        QApplication::sendEvent(&field, &press);
-        int paintsAfterColour = -1;
-        while (true) {
-            if (paintsAfterColour < 0 && field.coloured.count(0))
-                paintsAfterColour = host.paints;
-            if (paintsAfterColour >= 0 && host.paints > paintsAfterColour && host.paints > paintsBefore)
-                break;
-            QApplication::processEvents();
-        }
-        std::printf("key: %.1f us\n", clock.nsecsElapsed() / 1e3);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + k % 26, Qt::NoModifier, character);
-        QApplication::sendEvent(&field, &release);
+        std::printf("key: %.1f us\n", typeTimed(field, host, k) / 1e3);
         while (field.lineHighlighter()->isRunning())
             QApplication::processEvents();
     }
