@@ -6,6 +6,7 @@
 //   index-open: N ms, M MB (resident growth), P MB (peak growth), R rows.
 #include "core/XmlRef.h"
 #include "viewer/TesseraViewer.h"
+#include "web/PageServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     // The viewer's page view starts a web engine; as root it runs unsandboxed.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    PageServer::registerScheme();
     QApplication app(argc, argv);
     if (argc != 4) {
         std::fprintf(stderr, "usage: bench-viewer-contents SMALL LARGE INDEX\n");
