@@ -40,14 +40,22 @@ export QUILLPATH_RESOURCES="$top/resources"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQP_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target qp_editor_control qp_codewindow >/dev/null
-libs=("$build/libqp_codewindow.a" "$build/libqp_editor_control.a" "$build/libqp_app.a"
-      "$build/libqp_project.a" "$build/libqp_editor_model.a" "$build/libqp_core.a")
+libs=("$build/libqp_editor_control.a" "$build/libqp_app.a" "$build/libqp_project.a"
+      "$build/libqp_editor_model.a" "$build/libqp_core.a")
+# The field alone, and (for replace-all-window) with the code window, whose
+# libraries would otherwise count in the field's resident memory.
 # shellcheck disable=SC2046
 g++ -std=c++20 -O2 -fPIC -DQT_NO_KEYWORDS -Isrc $(pkg-config --cflags Qt6Widgets Qt6PrintSupport pugixml) \
   bench/editor/BenchEditor.cpp -Wl,--start-group "${libs[@]}" -Wl,--end-group \
+  $(pkg-config --libs Qt6Widgets Qt6Svg Qt6PrintSupport Qt6Network pugixml icu-uc icu-i18n libpcre2-16) \
+  -o "$build/bench-editor"
+# shellcheck disable=SC2046
+g++ -std=c++20 -O2 -fPIC -DQT_NO_KEYWORDS -DQP_BENCH_CODEWIN -Isrc \
+  $(pkg-config --cflags Qt6Widgets Qt6PrintSupport pugixml) \
+  bench/editor/BenchEditor.cpp -Wl,--start-group "$build/libqp_codewindow.a" "${libs[@]}" -Wl,--end-group \
   $(pkg-config --libs Qt6Widgets Qt6Svg Qt6PrintSupport Qt6Network Qt6Qml Qt6Multimedia \
     Qt6MultimediaWidgets Qt6WebEngineWidgets pugixml icu-uc icu-i18n libpcre2-16) \
-  -o "$build/bench-editor"
+  -o "$build/bench-editor-window"
 # shellcheck disable=SC2046
 g++ -std=c++17 -O2 -fPIC -I/usr/include/KF5/KSyntaxHighlighting -I/usr/include/KF5 \
   $(pkg-config --cflags Qt5Widgets) bench/editor/RefEditor.cpp \
@@ -158,7 +166,7 @@ o_rep10=$(pick replace-all-large 10)
 o_undo10=$(pick undo-large 10)
 o_rep100=$(pick replace-all-large 100)
 o_undo100=$(pick undo-large 100)
-o_win=$(best replace-all-window "$build/bench-editor" replace-all-window "$def" "$work/page.html")
+o_win=$(best replace-all-window "$build/bench-editor-window" replace-all-window "$def" "$work/page.html")
 python3 - "$o_rep10" "$o_undo10" "$o_rep100" "$o_undo100" "$o_win" "$r_rep" <<'PY'
 import sys
 rep10, undo10, rep100, undo100, win, ref = map(float, sys.argv[1:])

@@ -29,11 +29,15 @@
 //   bench-editor replace-all-window DEFINITION.xml PAGE.html
 // Opens the page in a code window and replaces every "Section" by "Part"
 // through its Find window; "replace-all-window: N ms", timed until the page
-// is coloured again and painted.
+// is coloured again and painted. Built with QP_BENCH_CODEWIN only
+// (bench-editor-window): the code window's libraries would count in the
+// other binary's resident memory.
 #include "../BenchSupport.h"
+#ifdef QP_BENCH_CODEWIN
 #include "codewindow/CodeWin.h"
 #include "core/FolderListing.h"
 #include "core/QPGlobals.h"
+#endif
 #include "editor/control/CEFindWin.h"
 #include "editor/control/CodeEditField.h"
 
@@ -241,6 +245,7 @@ int largeRun(Field& field, Host& host, const QString& page) {
     return 0;
 }
 
+#ifdef QP_BENCH_CODEWIN
 int replaceAllWindow(const std::shared_ptr<HighlightDefinition>& definition, const char* page) {
     QPGlobals::ResetAll();
     QPGlobals::HTMLSyntaxDefinition = definition;
@@ -279,6 +284,7 @@ int replaceAllWindow(const std::shared_ptr<HighlightDefinition>& definition, con
     delete w;
     return 0;
 }
+#endif
 
 int otherModes(const QString& mode, int argc, char** argv) {
     auto definition = std::make_shared<HighlightDefinition>();
@@ -286,8 +292,10 @@ int otherModes(const QString& mode, int argc, char** argv) {
         std::fprintf(stderr, "usage: bench-editor MODE DEFINITION.xml PAGE|LENGTH\n");
         return 2;
     }
+#ifdef QP_BENCH_CODEWIN
     if (mode == QLatin1String("replace-all-window"))
         return replaceAllWindow(definition, argv[3]);
+#endif
     Host host;
     Field field;
     setUp(field, host, definition);
