@@ -11,6 +11,7 @@
 #include "tools/FindReplace.h"
 #include "tools/LinkUpdater.h"
 #include "tools/ToolFiles.h"
+#include "../PageReads.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -42,8 +43,7 @@ void writeBack(const QByteArray& bytes, const PageRead& page, const QString& rew
             fail("a rewrite is refused that the set can hold");
         return;
     }
-    const auto read = QPGlobals::DecodeIcuText(page.set.icuName, out.bytes, page.set.byteOrderMark);
-    if (!read || *read != rewritten)
+    if (!readsAs(page.set, out.bytes, rewritten))
         fail("a rewritten page does not read as the rewritten text");
     if (rewritten == page.text && out.bytes != bytes)
         fail("a page without changes was not written back byte for byte");
