@@ -198,13 +198,7 @@ void ButtonRow::assignMnemonics() {
     for (QAbstractButton* b : std::as_const(m_added))
         if (buttons().contains(b))
             row << b;
-    QStringList texts;
-    for (QAbstractButton* b : row)
-        texts << b->text();
-    const QStringList marked = withMnemonics(texts);
-    for (qsizetype i = 0; i < row.size(); ++i)
-        if (marked[i] != texts[i])
-            row[i]->setText(marked[i]);
+    markMnemonics(row);
 }
 
 void ButtonRow::setCaption(QAbstractButton* button, const QString& text) {
