@@ -56,4 +56,5 @@ TEST_F(ProjectWinTest, PdfPublisherIsModelessAndClosesWithTheProjectWindowMidRun
     EXPECT_FALSE(work.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(work));
     EXPECT_TRUE(prompts.alerts().empty());
+    PdfRun::waitForReleasedPages();  // as the program does before it quits
 }

@@ -50,6 +50,8 @@ protected:
         ASSERT_TRUE(out.isValid());
         project = PublishProject::read(testfiles::fixture("project/realistic/Manual.qpj"));
     }
+    // A run's hidden pages go before the next test, and before the web engine.
+    void TearDown() override { PdfRun::waitForReleasedPages(); }
 
     PdfJob job() {
         PdfJob j;

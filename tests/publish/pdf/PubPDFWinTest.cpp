@@ -44,6 +44,7 @@ protected:
     void TearDown() override {
         QPGlobals::qppubset = 0;
         FinishedWin::OpenLocal = nullptr;
+        PdfRun::waitForReleasedPages();
     }
 
     QPointer<PubPDFWin> open() {
