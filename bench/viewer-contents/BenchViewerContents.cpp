@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
-#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 
