@@ -1077,6 +1077,70 @@ TEST_F(TesseraViewerTest, ExpandAndCollapseTakeOneWalkOverManyRows) {
     EXPECT_EQ(v->contentsRows().size(), 300u);
 }
 
+TEST_F(TesseraViewerTest, ShownPageRevealsItsRowAndAClickedRowOpensItsPage) {
+    // 60 chapters of 20 pages: the page's row lies far below the list's end.
+    QTemporaryDir tmp;
+    QByteArray xml = "<helpbook>";
+    for (int c = 1; c <= 60; ++c) {
+        xml += "<chapter name=\"Chapter " + QByteArray::number(c) + "\">";
+        for (int p = 1; p <= 20; ++p) {
+            const QByteArray file = "c" + QByteArray::number(c) + "/p" + QByteArray::number(p) + ".html";
+            testfiles::write(tmp.path() + "/" + QString::fromLatin1(file), "<html><body>page</body></html>");
+            xml += "<page name=\"Page " + QByteArray::number(c) + "." + QByteArray::number(p) + "\" source=\"" + file +
+                   "\"/>";
+        }
+        xml += "</chapter>";
+    }
+    xml += "</helpbook>";
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/c55/p10.html", tocOf(xml.constData()));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    const auto shown = [v](const QModelIndex& row) {
+        QCoreApplication::processEvents();
+        return v->HelpList->viewport()->rect().contains(v->HelpList->visualRect(row));
+    };
+    QModelIndex current = v->HelpList->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(current.data().toString(), "Page 55.10");
+    EXPECT_TRUE(v->HelpList->selectionModel()->isSelected(current));
+    EXPECT_TRUE(shown(current));
+    EXPECT_EQ(v->contentsRows().size(), 80u);
+
+    // A click on the page row above opens its page; the list stays as it is.
+    const QModelIndex next = v->HelpList->indexAbove(current);
+    ASSERT_TRUE(shown(next));
+    QTest::mouseClick(v->HelpList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      v->HelpList->visualRect(next).center());
+    EXPECT_EQ(v->HelpList->currentIndex(), next);
+    EXPECT_TRUE(v->shownFile().endsWith("/c55/p9.html"));
+    EXPECT_EQ(v->history().count(), 2);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(v->contentsRows().size(), 80u);
+    // A click on a chapter's row opens no page.
+    const QModelIndex chapter = v->contents()->index(55, 0);
+    v->HelpList->scrollTo(chapter);
+    ASSERT_TRUE(shown(chapter));
+    QTest::mouseClick(v->HelpList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      v->HelpList->visualRect(chapter).center());
+    EXPECT_EQ(v->HelpList->currentIndex(), chapter);
+    EXPECT_TRUE(v->shownFile().endsWith("/c55/p9.html"));
+    EXPECT_EQ(v->history().count(), 2);
+
+    // Typing a row's name selects it among the rows shown.
+    v->HelpList->setFocus();
+    QTest::keyClicks(v->HelpList, "Page 55.1");
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Page 55.1");
+
+    // Opened from the history, a page in another chapter selects and shows
+    // its row again, the contents built anew.
+    v->LoadHistoryTopic(QString(), tmp.path() + "/c2/p20.html");
+    current = v->HelpList->currentIndex();
+    EXPECT_EQ(current.data().toString(), "Page 2.20");
+    EXPECT_TRUE(shown(current));
+    EXPECT_EQ(v->contentsRows().size(), 80u);
+    ASSERT_TRUE(waitLoad(v));
+}
+
 TEST_F(TesseraViewerTest, CollapseAndExpandTouchEachRowABoundedNumberOfTimes) {
     // 200,200 chapters three levels deep: a signal or a change per chapter
     // would count here as often as the rows themselves.
