@@ -315,6 +315,10 @@ TEST_F(TesseraViewerTest, Screenshot) {
     loop.exec();
     QDir().mkpath(folder);
     v->grab().save(folder + "/tesseraviewer.png");
+    // Every chapter open, the selected row kept.
+    v->BtnExpand_MouseDown();
+    QCoreApplication::processEvents();
+    v->grab().save(folder + "/tesseraviewer-expanded.png");
 }
 
 namespace {
