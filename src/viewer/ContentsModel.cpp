@@ -24,11 +24,13 @@ ContentsModel::ContentsModel(QObject* parent) : QAbstractItemModel(parent), m_to
 ContentsModel::~ContentsModel() = default;
 
 ContentsModel::Row* ContentsModel::rowOf(const QModelIndex& index) const {
-    return index.isValid() && index.model() == this ? static_cast<Row*>(index.internalPointer()) : m_top.get();
+    if (!index.isValid())
+        return m_top.get();
+    return index.model() == this ? static_cast<Row*>(index.internalPointer()) : nullptr;
 }
 
 bool ContentsModel::canList(const Row* row) const {
-    return row->node && row->chapter && !row->listed && row->depth < maxDepth;
+    return row && row->node && row->chapter && !row->listed && row->depth < maxDepth;
 }
 
 void ContentsModel::list(Row* row) {
@@ -106,7 +108,7 @@ void ContentsModel::dropBelowTop() {
 }
 
 void ContentsModel::drop(const QModelIndex& chapter) {
-    Row* row = chapter.isValid() ? rowOf(chapter) : nullptr;
+    Row* row = chapter.isValid() ? rowOf(chapter) : nullptr;  // never the top
     if (!row || !row->listed)
         return;
     if (row->rows.empty()) {
@@ -119,37 +121,40 @@ void ContentsModel::drop(const QModelIndex& chapter) {
 }
 
 bool ContentsModel::isChapter(const QModelIndex& index) const {
-    return index.isValid() && rowOf(index)->chapter;
+    const Row* row = index.isValid() ? rowOf(index) : nullptr;
+    return row && row->chapter;
 }
 
 int ContentsModel::depth(const QModelIndex& index) const {
-    return rowOf(index)->depth;
+    const Row* row = rowOf(index);
+    return row ? row->depth : 0;
 }
 
 pugi::xml_node ContentsModel::element(const QModelIndex& index) const {
-    return index.isValid() ? pugi::xml_node(rowOf(index)->node) : pugi::xml_node();
+    const Row* row = index.isValid() ? rowOf(index) : nullptr;
+    return row ? pugi::xml_node(row->node) : pugi::xml_node();
 }
 
 QModelIndex ContentsModel::index(int row, int column, const QModelIndex& parent) const {
     const Row* p = rowOf(parent);
-    if (column != 0 || row < 0 || size_t(row) >= p->rows.size() || (parent.isValid() && parent.column() != 0))
+    if (!p || column != 0 || row < 0 || size_t(row) >= p->rows.size() || (parent.isValid() && parent.column() != 0))
         return QModelIndex();
     return createIndex(row, 0, const_cast<Row*>(&p->rows[size_t(row)]));
 }
 
 QModelIndex ContentsModel::parent(const QModelIndex& child) const {
-    if (!child.isValid())
-        return QModelIndex();
-    Row* p = rowOf(child)->parent;
+    const Row* row = child.isValid() ? rowOf(child) : nullptr;
+    Row* p = row ? row->parent : nullptr;
     if (!p || p == m_top.get())
         return QModelIndex();
     return createIndex(p->place, 0, p);
 }
 
 int ContentsModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() && parent.column() != 0)
+    const Row* row = rowOf(parent);
+    if (!row || (parent.isValid() && parent.column() != 0))
         return 0;
-    return int(rowOf(parent)->rows.size());
+    return int(row->rows.size());
 }
 
 int ContentsModel::columnCount(const QModelIndex&) const {
@@ -158,13 +163,15 @@ int ContentsModel::columnCount(const QModelIndex&) const {
 
 bool ContentsModel::hasChildren(const QModelIndex& parent) const {
     // Every chapter shows its open control, listed or not.
-    return parent.isValid() ? rowOf(parent)->chapter && parent.column() == 0 : !m_top->rows.empty();
+    if (!parent.isValid())
+        return !m_top->rows.empty();
+    return isChapter(parent) && parent.column() == 0;
 }
 
 QVariant ContentsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid())
+    const Row* row = index.isValid() ? rowOf(index) : nullptr;
+    if (!row)
         return QVariant();
-    const Row* row = rowOf(index);
     const pugi::xml_node node(row->node);
     switch (role) {
     case Qt::DisplayRole:
@@ -190,10 +197,11 @@ QVariant ContentsModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags ContentsModel::flags(const QModelIndex& index) const {
-    if (!index.isValid())
+    const Row* row = index.isValid() ? rowOf(index) : nullptr;
+    if (!row)
         return Qt::NoItemFlags;
     const Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    return rowOf(index)->chapter ? f : f | Qt::ItemNeverHasChildren;
+    return row->chapter ? f : f | Qt::ItemNeverHasChildren;
 }
 
 bool ContentsModel::canFetchMore(const QModelIndex& parent) const {

@@ -687,9 +687,7 @@ void TesseraViewer::LoadTOC() {
 }
 
 void TesseraViewer::setToc(std::shared_ptr<pugi::xml_document> toc) {
-    m_filling = true;
     m_contents->setHelpbook(pugi::xml_node());
-    m_filling = false;
     m_toc = std::move(toc);
 }
 
@@ -993,17 +991,12 @@ const QIcon& TesseraViewer::rowIcon(const QString& name) {
 }
 
 void TesseraViewer::ListTOC(const QString& file) {
-    m_filling = true;
-    m_contents->setHelpbook(pugi::xml_node());
-    m_filling = false;
+    m_contents->icons = {rowIcon(IconCategory), rowIcon(IconCategoryOpen), rowIcon(IconPage)};
+    m_contents->setHelpbook(toc());
     if (!toc()) {
         TesseraGlobals::TSError(viewerdata::tocMissingMessage());
         return;
     }
-    m_contents->icons = {rowIcon(IconCategory), rowIcon(IconCategoryOpen), rowIcon(IconPage)};
-    m_filling = true;
-    m_contents->setHelpbook(toc());
-    m_filling = false;
     SelectListTopic(file);
 }
 
@@ -1320,7 +1313,6 @@ void TesseraViewer::setAllChapters(bool expanded) {
         return;
     QModelIndex current = HelpList->currentIndex();
     const bool selected = current.isValid() && HelpList->selectionModel()->isSelected(current);
-    m_filling = true;
     if (expanded) {
         m_contents->listAll();
         // Every row is listed: opening them needs no handler.
@@ -1331,7 +1323,6 @@ void TesseraViewer::setAllChapters(bool expanded) {
             current = QModelIndex();
         m_contents->dropBelowTop();
     }
-    m_filling = false;
     if (current.isValid() && selected)
         HelpList->setCurrentIndex(current);
 }

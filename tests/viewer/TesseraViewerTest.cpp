@@ -1130,6 +1130,25 @@ TEST_F(TesseraViewerTest, ShownPageRevealsItsRowAndAClickedRowOpensItsPage) {
     EXPECT_TRUE(v->shownFile().endsWith("/c55/p9.html"));
     EXPECT_EQ(v->history().count(), 2);
 
+    // The chapter's open control closes it, taking the selected row's
+    // place with it, and opens it again, its rows listed anew.
+    const QModelIndex open = v->contents()->index(54, 0);
+    const auto control = [v](const QModelIndex& row) {
+        const QRect r = v->HelpList->visualRect(row);
+        return QPoint(r.left() - v->HelpList->indentation() / 2, r.center().y());
+    };
+    v->HelpList->setCurrentIndex(v->contents()->index(3, 0, open));
+    v->HelpList->scrollTo(open);
+    QTest::mouseClick(v->HelpList->viewport(), Qt::LeftButton, Qt::NoModifier, control(open));
+    EXPECT_FALSE(v->HelpList->isExpanded(open));
+    EXPECT_EQ(v->contentsRows().size(), 60u);
+    EXPECT_EQ(v->contents()->rowCount(open), 0);
+    EXPECT_FALSE(v->HelpList->currentIndex().isValid());
+    QTest::mouseClick(v->HelpList->viewport(), Qt::LeftButton, Qt::NoModifier, control(open));
+    EXPECT_TRUE(v->HelpList->isExpanded(open));
+    EXPECT_EQ(v->contentsRows().size(), 80u);
+    EXPECT_TRUE(v->shownFile().endsWith("/c55/p9.html"));
+
     // Typing a row's name selects it among the rows shown.
     v->HelpList->setFocus();
     QTest::keyClicks(v->HelpList, "Page 55.1");
