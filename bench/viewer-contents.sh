@@ -54,10 +54,10 @@ for i in 1 2 3; do
     > "$work/run$i.txt"
 done
 size=$(( $(stat -c %s "$work/index/tsindex.xml") / 1048576 ))
-e25=$(sed -n 's/^expand-25025: \([0-9]*\) ms/\1/p' "$work"/run*.txt | best)
-c25=$(sed -n 's/^collapse-25025: \([0-9]*\) ms/\1/p' "$work"/run*.txt | best)
-e200=$(sed -n 's/^expand-200200: \([0-9]*\) ms/\1/p' "$work"/run*.txt | best)
-c200=$(sed -n 's/^collapse-200200: \([0-9]*\) ms/\1/p' "$work"/run*.txt | best)
+e25=$(sed -n 's/^expand-25025: \([0-9.]*\) ms/\1/p' "$work"/run*.txt | best)
+c25=$(sed -n 's/^collapse-25025: \([0-9.]*\) ms/\1/p' "$work"/run*.txt | best)
+e200=$(sed -n 's/^expand-200200: \([0-9.]*\) ms/\1/p' "$work"/run*.txt | best)
+c200=$(sed -n 's/^collapse-200200: \([0-9.]*\) ms/\1/p' "$work"/run*.txt | best)
 line=$(grep -h '^index-open:' "$work"/run*.txt | sort -t' ' -k2 -n | head -1)
 echo "expand-25k: $e25 ms"
 echo "collapse-25k: $c25 ms"

@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
-#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 
@@ -37,12 +36,13 @@ TesseraViewer* open(const char* folder) {
     return v;
 }
 
-qint64 timed(const std::function<void()>& command) {
+// Milliseconds, to a tenth: Collapse of 25k rows takes less than one.
+double timed(const std::function<void()>& command) {
     QElapsedTimer clock;
     clock.start();
     command();
     QApplication::processEvents();
-    return clock.elapsed();
+    return double(clock.nsecsElapsed()) / 1e6;
 }
 
 bool contents(const char* folder) {
@@ -53,11 +53,10 @@ bool contents(const char* folder) {
     }
     v->OpenPage(QString());
     QApplication::processEvents();
-    const qint64 expand = timed([v] { v->BtnExpand_MouseDown(); });
+    const double expand = timed([v] { v->BtnExpand_MouseDown(); });
     const size_t rows = v->contentsRows().size();
-    const qint64 collapse = timed([v] { v->BtnCollapse_MouseDown(); });
-    std::printf("expand-%zu: %lld ms\ncollapse-%zu: %lld ms\n", rows, static_cast<long long>(expand), rows,
-                static_cast<long long>(collapse));
+    const double collapse = timed([v] { v->BtnCollapse_MouseDown(); });
+    std::printf("expand-%zu: %.1f ms\ncollapse-%zu: %.1f ms\n", rows, expand, rows, collapse);
     delete v;
     return true;
 }
@@ -83,12 +82,12 @@ int main(int argc, char** argv) {
     const long long resident = statusMegabytes("VmRSS:");
     const long long peak = statusMegabytes("VmHWM:");
     bool ok = false;
-    const qint64 ms = timed([&] { ok = v->CustomizeHelp(XmlRef()); });
+    const auto ms = static_cast<long long>(timed([&] { ok = v->CustomizeHelp(XmlRef()); }));
     if (!ok) {
         std::fprintf(stderr, "bench-viewer-contents: the index does not open\n");
         return 1;
     }
-    std::printf("index-open: %lld ms, %lld MB, %lld MB peak, %d rows\n", static_cast<long long>(ms),
+    std::printf("index-open: %lld ms, %lld MB, %lld MB peak, %d rows\n", ms,
                 statusMegabytes("VmRSS:") - resident, std::max(0LL, statusMegabytes("VmHWM:") - peak),
                 v->IndexList->model()->rowCount());
     delete v;

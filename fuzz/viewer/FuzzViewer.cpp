@@ -10,6 +10,7 @@
 #include "SilentPrompts.h"
 #include "core/ExternalUrl.h"
 #include "core/Prompts.h"
+#include "viewer/ContentsModel.h"
 #include "viewer/TesseraViewer.h"
 #include "viewer/ViewerData.h"
 #include "viewer/ViewerText.h"
@@ -21,7 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,15 +43,18 @@ void write(const QString& name, const QByteArray& bytes) {
         fail("the help folder cannot be written");
 }
 
+QString kindOf(const QModelIndex& row) {
+    return row.data(ContentsModel::KindRole).toString();
+}
+
 // A row's path as its place in the list gives it.
-QString expectedPath(QTreeWidgetItem* row) {
+QString expectedPath(QModelIndex row) {
     QStringList steps;
-    for (; row; row = row->parent()) {
-        QTreeWidgetItem* parent = row->parent() ? row->parent() : row->treeWidget()->invisibleRootItem();
-        const QString kind = row->text(2);
+    for (; row.isValid(); row = row.parent()) {
+        const QString kind = kindOf(row);
         int n = 0;
-        for (int i = 0; i <= parent->indexOfChild(row); ++i)
-            if (parent->child(i)->text(2) == kind)
+        for (int i = 0; i <= row.row(); ++i)
+            if (kindOf(row.model()->index(i, 0, row.parent())) == kind)
                 ++n;
         steps.prepend(kind + QLatin1Char('[') + QString::number(n) + QLatin1Char(']'));
     }
@@ -138,15 +142,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     viewer->TabSelected(0);
     viewer->BtnExpand_MouseDown();
     const auto rows = viewer->contentsRows();
-    for (QTreeWidgetItem* row : rows) {
-        if (row->text(1) != expectedPath(row))
+    for (const QModelIndex& row : rows) {
+        if (row.data(ContentsModel::PathRole).toString() != expectedPath(row))
             fail("a row's path does not follow its place");
-        if (row->text(2) == QLatin1String("chapter") && row->childCount() > 0 && !row->isExpanded())
+        if (!viewer->HelpList->isExpanded(row) && viewer->contents()->rowCount(row) > 0)
+            fail("a closed chapter holds rows");
+        if (kindOf(row) == QLatin1String("chapter") && viewer->contents()->rowCount(row) > 0 &&
+            !viewer->HelpList->isExpanded(row))
             fail("Expand left a chapter closed");
     }
     viewer->BtnCollapse_MouseDown();
-    if (viewer->contentsRows().size() != size_t(viewer->HelpList->topLevelItemCount()))
+    if (viewer->contentsRows().size() != size_t(viewer->contents()->rowCount()))
         fail("Collapse left rows below the top level");
+    for (const QModelIndex& row : viewer->contentsRows())
+        if (viewer->contents()->rowCount(row) != 0)
+            fail("Collapse kept rows below the top level");
 
     // The index's type-ahead with the start of an entry, and the search.
     if (!viewer->index().empty())

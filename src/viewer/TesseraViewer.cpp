@@ -9,6 +9,7 @@
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
 #include "publish/common/HtmlParts.h"
+#include "viewer/ContentsModel.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
 #include "viewer/ViewerCanvas.h"
@@ -35,9 +36,8 @@
 #include <QPrinter>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QTimer>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 #include <QUuid>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -60,91 +60,9 @@ const QString kTooDeepNote = QStringLiteral(
 const QString kMissing =
     QStringLiteral("The requested file is either invalid or could not be found or there is not enough memory to open it.");
 
-// Hidden cells of a contents row: the row path, the row kind, the source;
-// the chapter's element travels in the path cell's data.
-constexpr int kPathCell = 1;
-constexpr int kKindCell = 2;
-constexpr int kSourceCell = 3;
-
 QColor darkBevel(const QWidget* w) {
     return w->palette().color(QPalette::Dark);
 }
-
-pugi::xml_node rowElement(const QTreeWidgetItem* row) {
-    return pugi::xml_node(
-        reinterpret_cast<pugi::xml_node_struct*>(row->data(kPathCell, Qt::UserRole).value<quintptr>()));
-}
-
-bool isChapter(const QTreeWidgetItem* row) {
-    return row->text(kKindCell) == QLatin1String("chapter");
-}
-
-}  // namespace
-
-// The pictures of the contents rows; a chapter's follows its open state.
-struct ContentsIcons {
-    QIcon chapter;
-    QIcon chapterOpen;
-    QIcon page;
-};
-
-namespace {
-
-// A row of the contents list: its element, its number among its siblings of
-// its kind and its depth. Its cells and picture are made when asked for
-// (the path from its own step and its chapter rows), so a row costs little
-// memory whatever its depth, and opening or closing a chapter changes no
-// row. The element belongs to the viewer's table of contents, which the
-// rows do not outlive.
-class ContentsRow : public QTreeWidgetItem {
-public:
-    static constexpr int Type = QTreeWidgetItem::UserType + 1;
-
-    ContentsRow(pugi::xml_node node, bool chapter, int number, int depth, const ContentsIcons* icons)
-        : QTreeWidgetItem(Type), m_node(node), m_icons(icons), m_number(number), m_depth(depth), m_chapter(chapter) {
-        if (chapter)
-            setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    }
-
-    QVariant data(int column, int role) const override {
-        if (role == Qt::DisplayRole || role == Qt::EditRole) {
-            switch (column) {
-            case 0:
-                return htmlparts::attrOf(m_node, "name");
-            case kPathCell: {
-                QStringList steps;
-                for (const QTreeWidgetItem* r = this; r && r->type() == Type; r = r->parent())
-                    steps.prepend(static_cast<const ContentsRow*>(r)->step());
-                return QStringLiteral("helpbook/") + steps.join(QLatin1Char('/'));
-            }
-            case kKindCell:
-                return m_chapter ? QStringLiteral("chapter") : QStringLiteral("page");
-            case kSourceCell:
-                return m_chapter ? QString() : htmlparts::attrOf(m_node, "source");
-            default:
-                break;
-            }
-        }
-        if (column == kPathCell && role == Qt::UserRole && m_chapter)
-            return QVariant::fromValue(quintptr(m_node.internal_object()));
-        if (column == 0 && role == Qt::DecorationRole)
-            return !m_chapter ? m_icons->page : isExpanded() ? m_icons->chapterOpen : m_icons->chapter;
-        return QTreeWidgetItem::data(column, role);
-    }
-
-    int depth() const { return m_depth; }
-
-private:
-    QString step() const {
-        return (m_chapter ? QStringLiteral("chapter[%1]") : QStringLiteral("page[%1]")).arg(m_number);
-    }
-
-    pugi::xml_node m_node;
-    const ContentsIcons* m_icons;
-    int m_number;
-    int m_depth;
-    bool m_chapter;
-};
 
 // The keyword rows, made when the list shows them.
 class IndexRows : public QAbstractListModel {
@@ -375,16 +293,17 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     SearchField = new QLineEdit(searchPanel);
     SearchField->setObjectName(QStringLiteral("SearchField"));
-    HelpList = new QTreeWidget(contentsPanel);
+    HelpList = new QTreeView(contentsPanel);
     HelpList->setObjectName(QStringLiteral("HelpList"));
     HelpList->setHeaderHidden(true);
-    HelpList->setColumnCount(4);
-    for (int c = 1; c < 4; ++c)
-        HelpList->setColumnHidden(c, true);
     HelpList->setExpandsOnDoubleClick(false);
+    HelpList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     HelpList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     HelpList->setUniformRowHeights(true);
-    m_rowIcons = std::make_unique<ContentsIcons>();
+    m_contents = new ContentsModel(HelpList);
+    m_contents->maxDepth = kMaxContentsDepth;
+    m_contents->isOpen = [this](const QModelIndex& row) { return HelpList->isExpanded(row); };
+    HelpList->setModel(m_contents);
     SearchList = new QListWidget(searchPanel);
     SearchList->setObjectName(QStringLiteral("SearchList"));
     SearchBtn = new QToolButton(searchPanel);
@@ -485,28 +404,19 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     placeControls();
 
-    connect(HelpList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        const auto rows = contentsRows();
-        const auto at = std::find(rows.begin(), rows.end(), item);
-        GetSelectedTopic(at == rows.end() ? -1 : int(at - rows.begin()), 0);
-    });
-    connect(HelpList, &QTreeWidget::itemDoubleClicked, this, [this] { HelpList_DoubleClick(); });
-    connect(HelpList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { HelpList_ExpandRow(item); });
-    connect(HelpList, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* item) { HelpList_CollapseRow(item); });
+    connect(HelpList, &QTreeView::clicked, this, [this](const QModelIndex& row) { openContentsRow(row); });
+    connect(HelpList, &QTreeView::doubleClicked, this, [this] { HelpList_DoubleClick(); });
+    connect(HelpList, &QTreeView::expanded, this, [this](const QModelIndex& row) { HelpList_ExpandRow(row); });
+    connect(HelpList, &QTreeView::collapsed, this, [this](const QModelIndex& row) { HelpList_CollapseRow(row); });
     connect(IndexList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!m_filling)
                     GetSelectedTopic(current.isValid() ? current.row() : -1, 1);
             });
-    // Every change of the contents list, counted by the rows it covers.
-    const auto count = [this](const QModelIndex&, int first, int last) { m_rowsTouched += size_t(last - first + 1); };
-    connect(HelpList->model(), &QAbstractItemModel::rowsInserted, this, count);
-    connect(HelpList->model(), &QAbstractItemModel::rowsRemoved, this, count);
-    connect(HelpList->model(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& from, const QModelIndex& to) {
-                m_rowsTouched += size_t(std::max(1, to.row() - from.row() + 1));
-            });
+    // A change of a contents row other than made or dropped, counted by the rows it covers.
+    connect(m_contents, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        m_rowsTouched += size_t(std::max(1, to.row() - from.row() + 1));
+    });
     connect(SearchList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_filling)
             GetSelectedTopic(row, 2);
@@ -777,9 +687,7 @@ void TesseraViewer::LoadTOC() {
 }
 
 void TesseraViewer::setToc(std::shared_ptr<pugi::xml_document> toc) {
-    m_filling = true;
-    HelpList->clear();
-    m_filling = false;
+    m_contents->setHelpbook(pugi::xml_node());
     m_toc = std::move(toc);
 }
 
@@ -1054,12 +962,25 @@ void TesseraViewer::HelpView_StatusChanged(const QString& link) {
 
 // --- Contents ----------------------------------------------------------------------------
 
-std::vector<QTreeWidgetItem*> TesseraViewer::contentsRows() const {
-    // Child rows exist only while their chapter is expanded, so every row is shown.
-    std::vector<QTreeWidgetItem*> rows;
-    for (QTreeWidgetItemIterator it(HelpList); *it; ++it)
-        rows.push_back(*it);
+std::vector<QModelIndex> TesseraViewer::contentsRows() const {
+    // Rows exist only below open chapters; the walk still asks the list.
+    std::vector<QModelIndex> rows;
+    std::vector<QModelIndex> walk;
+    for (int i = m_contents->rowCount() - 1; i >= 0; --i)
+        walk.push_back(m_contents->index(i, 0));
+    while (!walk.empty()) {
+        const QModelIndex row = walk.back();
+        walk.pop_back();
+        rows.push_back(row);
+        if (m_contents->isChapter(row) && HelpList->isExpanded(row))
+            for (int i = m_contents->rowCount(row) - 1; i >= 0; --i)
+                walk.push_back(m_contents->index(i, 0, row));
+    }
     return rows;
+}
+
+size_t TesseraViewer::contentsRowsTouched() const {
+    return m_rowsTouched + m_contents->touched;
 }
 
 const QIcon& TesseraViewer::rowIcon(const QString& name) {
@@ -1070,64 +991,48 @@ const QIcon& TesseraViewer::rowIcon(const QString& name) {
 }
 
 void TesseraViewer::ListTOC(const QString& file) {
-    m_filling = true;
-    HelpList->clear();
-    m_filling = false;
+    m_contents->icons = {rowIcon(IconCategory), rowIcon(IconCategoryOpen), rowIcon(IconPage)};
+    m_contents->setHelpbook(toc());
     if (!toc()) {
         TesseraGlobals::TSError(viewerdata::tocMissingMessage());
         return;
     }
-    *m_rowIcons = {rowIcon(IconCategory), rowIcon(IconCategoryOpen), rowIcon(IconPage)};
-    QList<QTreeWidgetItem*> rows;
-    forEachChildRow(toc(), [&](pugi::xml_node n, bool chapter, int number) {
-        rows.append(new ContentsRow(n, chapter, number, 1, m_rowIcons.get()));
-    });
-    HelpList->addTopLevelItems(rows);
     SelectListTopic(file);
 }
 
-int TesseraViewer::ListTOCFolder(pugi::xml_node chapter, QTreeWidgetItem* row) {
-    const int depth = row->type() == ContentsRow::Type ? static_cast<ContentsRow*>(row)->depth() : 0;
-    if (depth >= kMaxContentsDepth)
+int TesseraViewer::ListTOCFolder(const QModelIndex& row) {
+    if (!m_contents->canFetchMore(row))
         return 0;
-    // Made first and added in one step: the list takes them in one change.
-    QList<QTreeWidgetItem*> rows;
-    forEachChildRow(chapter, [&](pugi::xml_node n, bool isChapter, int number) {
-        rows.append(new ContentsRow(n, isChapter, number, depth + 1, m_rowIcons.get()));
-    });
-    row->addChildren(rows);
-    return int(rows.size());
+    m_contents->fetchMore(row);
+    return m_contents->rowCount(row);
 }
 
-void TesseraViewer::HelpList_ExpandRow(QTreeWidgetItem* row) {
+void TesseraViewer::HelpList_ExpandRow(const QModelIndex& row) {
     ++m_rowsTouched;
-    // The row's picture follows its open state.
-    if (!isChapter(row) || row->childCount() > 0)
-        return;  // listed already
-    if (const pugi::xml_node chapter = rowElement(row))
-        ListTOCFolder(chapter, row);
+    // The list lists a row it lays out open; one opened while a layout is
+    // pending is listed here, so its rows are there at once.
+    ListTOCFolder(row);
 }
 
-void TesseraViewer::HelpList_CollapseRow(QTreeWidgetItem* row) {
+void TesseraViewer::HelpList_CollapseRow(const QModelIndex& row) {
     ++m_rowsTouched;
-    if (!isChapter(row))
+    if (!m_contents->isChapter(row))
         return;
     // A selected row inside leaves with the rows: the list has no selection.
-    for (QTreeWidgetItem* p = HelpList->currentItem(); p; p = p->parent())
-        if (p->parent() == row) {
-            HelpList->setCurrentItem(nullptr);
+    for (QModelIndex p = HelpList->currentIndex(); p.isValid(); p = p.parent())
+        if (p.parent() == row) {
+            HelpList->setCurrentIndex(QModelIndex());
             HelpList->clearSelection();
             break;
         }
-    const QList<QTreeWidgetItem*> children = row->takeChildren();
-    qDeleteAll(children);
+    m_contents->drop(row);
 }
 
 void TesseraViewer::HelpList_DoubleClick() {
-    QTreeWidgetItem* row = HelpList->currentItem();
-    if (!row || !row->isSelected() || !isChapter(row))
+    const QModelIndex row = HelpList->currentIndex();
+    if (!row.isValid() || !HelpList->selectionModel()->isSelected(row) || !m_contents->isChapter(row))
         return;
-    row->setExpanded(!row->isExpanded());
+    HelpList->setExpanded(row, !HelpList->isExpanded(row));
 }
 
 // A note of the page just opened: the status line shows it after any note
@@ -1138,7 +1043,7 @@ void TesseraViewer::addStatusNote(const QString& note) {
 }
 
 void TesseraViewer::SelectListTopic(const QString& file) {
-    m_walkParent = nullptr;
+    m_walkParent = QModelIndex();
     // The page's path in the form its `source` is stored in.
     const QString path = QPGlobals::EncodeSourcePath(relativePath(HelpFolder, file));
     const pugi::xml_node page = pageBySource(toc(), path);
@@ -1155,20 +1060,19 @@ void TesseraViewer::SelectListTopic(const QString& file) {
 }
 
 void TesseraViewer::SelectListDig(const QString& name) {
-    const int count = m_walkParent ? m_walkParent->childCount() : HelpList->topLevelItemCount();
+    const int count = m_contents->rowCount(m_walkParent);
     for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* row = m_walkParent ? m_walkParent->child(i) : HelpList->topLevelItem(i);
-        if (row->text(0).compare(name, Qt::CaseInsensitive) != 0)
+        const QModelIndex row = m_contents->index(i, 0, m_walkParent);
+        if (row.data().toString().compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        if (isChapter(row)) {
-            row->setExpanded(true);
+        if (m_contents->isChapter(row)) {
+            HelpList->expand(row);
+            ListTOCFolder(row);
             m_walkParent = row;
             return;
         }
-        if (row->text(kKindCell) == QLatin1String("page")) {
-            HelpList->setCurrentItem(row);
-            return;
-        }
+        HelpList->setCurrentIndex(row);
+        return;
     }
 }
 
@@ -1186,14 +1090,24 @@ void TesseraViewer::GetSelectedTopic(int row, int listKind) {
         link = m_hits[size_t(row)].source;
         term = m_hits[size_t(row)].term;
     } else {
-        const QTreeWidgetItem* selected = HelpList->currentItem();
-        if (!selected || !selected->isSelected() || selected->text(0).isEmpty())
-            return;
         const auto rows = contentsRows();
-        if (row < 0 || row >= int(rows.size()) || rows[size_t(row)]->text(kKindCell) != QLatin1String("page"))
-            return;
-        link = rows[size_t(row)]->text(kSourceCell);
+        openContentsRow(row >= 0 && row < int(rows.size()) ? rows[size_t(row)] : QModelIndex());
+        return;
     }
+    openTopic(link, term, listKind);
+}
+
+void TesseraViewer::openContentsRow(const QModelIndex& row) {
+    const QModelIndex selected = HelpList->currentIndex();
+    if (!selected.isValid() || !HelpList->selectionModel()->isSelected(selected) ||
+        selected.data().toString().isEmpty())
+        return;
+    if (!row.isValid() || row.data(ContentsModel::KindRole).toString() != QLatin1String("page"))
+        return;
+    openTopic(row.data(ContentsModel::SourceRole).toString(), QString(), 0);
+}
+
+void TesseraViewer::openTopic(const QString& link, const QString& term, int listKind) {
     switch (classifyLink(link)) {
     case LinkKind::Anchor:
         return;
@@ -1363,18 +1277,22 @@ void TesseraViewer::stepList(int step) {
             selectRow(list, r + step);
         return;
     }
-    const auto rows = contentsRows();
-    if (rows.empty())
+    if (m_contents->rowCount() == 0)
         return;
-    QTreeWidgetItem* current = HelpList->currentItem();
-    const auto at = current && current->isSelected() ? std::find(rows.begin(), rows.end(), current) : rows.end();
-    const int r = at == rows.end() ? -1 : int(at - rows.begin());
-    HelpList->setCurrentItem(nullptr);
+    // The rows as shown: the row above or below the selected one, the
+    // first one below none.
+    const QModelIndex current = HelpList->currentIndex();
+    const bool selected = current.isValid() && HelpList->selectionModel()->isSelected(current);
+    HelpList->setCurrentIndex(QModelIndex());
     HelpList->clearSelection();
-    const int next = r + step;
-    if (next >= 0 && next < int(rows.size()))
-        HelpList->setCurrentItem(rows[size_t(next)]);
-    GetSelectedTopic(next >= 0 && next < int(rows.size()) ? next : -1, 0);
+    QModelIndex next;
+    if (selected)
+        next = step > 0 ? HelpList->indexBelow(current) : HelpList->indexAbove(current);
+    else if (step == 1)
+        next = m_contents->index(0, 0);
+    if (next.isValid())
+        HelpList->setCurrentIndex(next);
+    openContentsRow(next);
 }
 
 void TesseraViewer::BtnCollapse_MouseDown() {
@@ -1387,51 +1305,26 @@ void TesseraViewer::BtnExpand_MouseDown() {
 
 // Collapse and Expand: Expand opens every chapter at every depth, each
 // listed before its own chapters are; Collapse closes the top level and
-// drops every row below it. One walk over the rows, then one layout of the
-// list, whatever the number of rows.
+// drops every row below it. One walk over the rows and one change of the
+// model, then one layout of the list, whatever the number of rows and
+// chapters; the selected row stays selected while it is listed.
 void TesseraViewer::setAllChapters(bool expanded) {
     if (HelpTabs->currentIndex() != 0)
         return;
-    QTreeWidgetItem* top = HelpList->invisibleRootItem();
-    if (!expanded) {
-        if (QTreeWidgetItem* current = HelpList->currentItem(); current && current->parent()) {
-            HelpList->setCurrentItem(nullptr);
-            HelpList->clearSelection();
-        }
-        // The top level leaves the list and comes back closed: two changes
-        // of the list, however many rows and chapters, and no signal per
-        // chapter. The rows below go while out of the list.
-        QTreeWidgetItem* current = HelpList->currentItem();
-        const bool selected = current && current->isSelected();
-        const QList<QTreeWidgetItem*> rows = top->takeChildren();
-        for (QTreeWidgetItem* row : rows) {
-            ++m_rowsTouched;
-            if (isChapter(row) && row->childCount() > 0)
-                qDeleteAll(row->takeChildren());
-        }
-        HelpList->addTopLevelItems(rows);
-        if (current && selected)
-            HelpList->setCurrentItem(current);
-        return;
+    QModelIndex current = HelpList->currentIndex();
+    const bool selected = current.isValid() && HelpList->selectionModel()->isSelected(current);
+    if (expanded) {
+        m_contents->listAll();
+        // Every row is listed: opening them needs no handler.
+        const QSignalBlocker quiet(HelpList);
+        HelpList->expandAll();
+    } else {
+        if (current.parent().isValid())
+            current = QModelIndex();
+        m_contents->dropBelowTop();
     }
-    std::vector<QTreeWidgetItem*> walk;
-    for (int i = top->childCount() - 1; i >= 0; --i)
-        walk.push_back(top->child(i));
-    while (!walk.empty()) {
-        QTreeWidgetItem* row = walk.back();
-        walk.pop_back();
-        ++m_rowsTouched;
-        if (!isChapter(row))
-            continue;
-        if (row->childCount() == 0)
-            if (const pugi::xml_node chapter = rowElement(row))
-                ListTOCFolder(chapter, row);
-        for (int i = row->childCount() - 1; i >= 0; --i)
-            walk.push_back(row->child(i));
-    }
-    // Every row is listed: opening them needs no handler.
-    const QSignalBlocker quiet(HelpList);
-    HelpList->expandAll();
+    if (current.isValid() && selected)
+        HelpList->setCurrentIndex(current);
 }
 
 // --- Navigation --------------------------------------------------------------------------

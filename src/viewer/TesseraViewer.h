@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
+#include <QModelIndex>
 #include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -24,15 +25,14 @@ class QPainter;
 class QPrinter;
 class QStackedWidget;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
 class PageServer;
 class TesseraViewer;
 class ViewerCanvas;
-struct ContentsIcons;
+class ContentsModel;
 
 // The viewer's page: every navigation asks the viewer first. Help pages are
 // content of their own: scripts run, but the pages and what they load come
@@ -114,18 +114,20 @@ public:
 
     // --- Contents ----------------------------------------------------------------
     void ListTOC(const QString& file);
-    // Lists a chapter's rows under its row (their paths follow from it).
-    int ListTOCFolder(pugi::xml_node chapter, QTreeWidgetItem* row);
+    // Lists a chapter's rows under its row, once; the number listed.
+    int ListTOCFolder(const QModelIndex& row);
     void SelectListTopic(const QString& file);
     void LoadTOC();
-    void HelpList_ExpandRow(QTreeWidgetItem* row);
-    void HelpList_CollapseRow(QTreeWidgetItem* row);
+    void HelpList_ExpandRow(const QModelIndex& row);
+    void HelpList_CollapseRow(const QModelIndex& row);
     void HelpList_DoubleClick();
     // The contents rows as the list shows them, top to bottom.
-    std::vector<QTreeWidgetItem*> contentsRows() const;
-    // The rows of the contents list added, removed, changed or walked so far:
+    std::vector<QModelIndex> contentsRows() const;
+    // The contents list's rows (cells: ContentsModel's roles).
+    ContentsModel* contents() const { return m_contents; }
+    // The rows of the contents list made, dropped or walked so far:
     // Collapse and Expand each touch a row a bounded number of times.
-    size_t contentsRowsTouched() const { return m_rowsTouched; }
+    size_t contentsRowsTouched() const;
 
     // --- Index and search ----------------------------------------------------------
     void ListIndex();
@@ -209,7 +211,7 @@ public:
     ViewerCanvas* BtnHistory = nullptr;
     QStackedWidget* HelpTabs = nullptr;
     QLineEdit* SearchField = nullptr;
-    QTreeWidget* HelpList = nullptr;
+    QTreeView* HelpList = nullptr;
     QListWidget* SearchList = nullptr;
     QToolButton* SearchBtn = nullptr;
     QLineEdit* IndexField = nullptr;
@@ -250,6 +252,11 @@ private:
                   bool leftEdge);
     void paintTool(QPainter& p, ViewerCanvas* button, const QString& picture, bool second);
     void SelectListDig(const QString& name);
+    // A contents row chosen (clicked or stepped to): its page opens when it
+    // is the selected page row.
+    void openContentsRow(const QModelIndex& row);
+    // Opens a link of a list's row (list kind as GetSelectedTopic's).
+    void openTopic(const QString& link, const QString& term, int listKind);
     void addStatusNote(const QString& note);
     // Replaces the table of contents; the rows made from the old one go first.
     void setToc(std::shared_ptr<pugi::xml_document> toc);
@@ -266,8 +273,8 @@ private:
     QString m_shownFile;
     bool m_highlighted = false;
     bool m_filling = false;
-    // The selection walk: the parent whose rows it searches (null: the top level).
-    QTreeWidgetItem* m_walkParent = nullptr;
+    // The selection walk: the parent whose rows it searches (none: the top level).
+    QModelIndex m_walkParent;
     int m_split = 230;
     bool m_splitDragged = false;
     bool m_dragging = false;
@@ -292,8 +299,7 @@ private:
     // navigation's completion changes nothing.
     bool m_navigationAccepted = false;
     QHash<QString, QIcon> m_icons;
-    // The contents rows' pictures (rows hold a pointer, not a copy).
-    std::unique_ptr<ContentsIcons> m_rowIcons;
+    ContentsModel* m_contents = nullptr;
     QAbstractListModel* m_indexModel = nullptr;
     size_t m_rowsTouched = 0;
 };

@@ -7,6 +7,7 @@
 #include "support/HostilePages.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
+#include "viewer/ContentsModel.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
 #include "viewer/TesseraViewer.h"
@@ -25,7 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest/QTest>
@@ -75,6 +76,14 @@ void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
     QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)),
                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+}
+
+// A picture as the list draws it.
+QImage image(const QIcon& icon) {
+    return icon.pixmap(16, 16).toImage();
+}
+QImage image(const QModelIndex& row) {
+    return image(row.data(Qt::DecorationRole).value<QIcon>());
 }
 
 QString js(TesseraViewer* v, const QString& script) {
@@ -128,18 +137,17 @@ TEST_F(TesseraViewerTest, PreviewContentsIndexSearchAndHistory) {
     EXPECT_EQ(v->windowTitle(), "Preview");
     EXPECT_EQ(v->geometry(), QRect(50, 80, 700, 400));
     // Contents: the page's row selected.
-    ASSERT_NE(v->HelpList->currentItem(), nullptr);
-    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Welcome");
+    ASSERT_TRUE(v->HelpList->currentIndex().isValid());
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Welcome");
     EXPECT_EQ(v->history().count(), 1);
     EXPECT_FALSE(v->history().canGoBack());
     // Chapters open and close with their book picture.
-    QTreeWidgetItem* guide = v->HelpList->topLevelItem(1);
-    ASSERT_NE(guide, nullptr);
-    guide->setExpanded(true);
-    const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
-    EXPECT_EQ(image(guide->icon(0)), image(Pictures::icon("bookblueopen")));
-    guide->setExpanded(false);
-    EXPECT_EQ(image(guide->icon(0)), image(Pictures::icon("bookblue")));
+    const QModelIndex guide = v->contents()->index(1, 0);
+    ASSERT_TRUE(guide.isValid());
+    v->HelpList->expand(guide);
+    EXPECT_EQ(image(guide), image(Pictures::icon("bookblueopen")));
+    v->HelpList->collapse(guide);
+    EXPECT_EQ(image(guide), image(Pictures::icon("bookblue")));
     EXPECT_NE(image(Pictures::icon("bookblue")), image(Pictures::icon("bookblueopen")));
     EXPECT_EQ(v->buildHistoryMenu(), nullptr);
 
@@ -152,8 +160,8 @@ TEST_F(TesseraViewerTest, PreviewContentsIndexSearchAndHistory) {
     v->IndexList->setCurrentIndex(found[0]);
     ASSERT_TRUE(waitLoad(v));
     EXPECT_TRUE(v->shownFile().endsWith("Guide/Advanced/deep.html"));
-    ASSERT_NE(v->HelpList->currentItem(), nullptr);
-    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Deep Dive");
+    ASSERT_TRUE(v->HelpList->currentIndex().isValid());
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Deep Dive");
     EXPECT_EQ(v->history().count(), 2);
     EXPECT_TRUE(v->history().canGoBack());
 
@@ -206,8 +214,8 @@ TEST_F(TesseraViewerTest, PageReachedByALinkJoinsTheHistory) {
     ASSERT_TRUE(waitLoad(v));
     EXPECT_EQ(v->history().count(), 2);
     EXPECT_EQ(v->history().titles().value(0), "Page B");
-    ASSERT_NE(v->HelpList->currentItem(), nullptr);
-    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Page B");
+    ASSERT_TRUE(v->HelpList->currentIndex().isValid());
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Page B");
 }
 
 TEST_F(TesseraViewerTest, ExternalAndScriptLinksLeaveThroughTheirHooks) {
@@ -307,6 +315,10 @@ TEST_F(TesseraViewerTest, Screenshot) {
     loop.exec();
     QDir().mkpath(folder);
     v->grab().save(folder + "/tesseraviewer.png");
+    // Every chapter open, the selected row kept.
+    v->BtnExpand_MouseDown();
+    QCoreApplication::processEvents();
+    v->grab().save(folder + "/tesseraviewer-expanded.png");
 }
 
 namespace {
@@ -333,8 +345,8 @@ const char* kNestedToc =
 
 QStringList rowTexts(TesseraViewer* v) {
     QStringList out;
-    for (QTreeWidgetItem* row : v->contentsRows())
-        out << row->text(0);
+    for (const QModelIndex& row : v->contentsRows())
+        out << row.data().toString();
     return out;
 }
 
@@ -520,24 +532,24 @@ TEST_F(TesseraViewerTest, ContentsListedOneLevelAtATime) {
     ASSERT_TRUE(waitLoad(v));
     // Only the chapters on the way to the page are open, and the page is chosen.
     EXPECT_EQ(rowTexts(v), QStringList({"Guide", "Intro", "Input/Output", "Deep", "Setup", "Other", "Top"}));
-    ASSERT_NE(v->HelpList->currentItem(), nullptr);
-    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Setup");
-    EXPECT_EQ(v->HelpList->currentItem()->text(1), "helpbook/chapter[1]/chapter[1]/chapter[1]/page[1]");
-    EXPECT_EQ(v->HelpList->currentItem()->text(3), "Sub%20Folder/set%20up.html");
+    ASSERT_TRUE(v->HelpList->currentIndex().isValid());
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Setup");
+    EXPECT_EQ(v->HelpList->currentIndex().data(ContentsModel::PathRole).toString(), "helpbook/chapter[1]/chapter[1]/chapter[1]/page[1]");
+    EXPECT_EQ(v->HelpList->currentIndex().data(ContentsModel::SourceRole).toString(), "Sub%20Folder/set%20up.html");
     const auto rows = v->contentsRows();
-    EXPECT_EQ(rows[5]->text(1), "helpbook/chapter[2]");  // the skipped element is not counted
-    EXPECT_EQ(rows[6]->text(1), "helpbook/page[1]");
-    const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
-    EXPECT_EQ(image(rows[3]->icon(0)), image(Pictures::icon("bookblueopen")));
-    EXPECT_EQ(image(rows[5]->icon(0)), image(Pictures::icon("bookblue")));
+    EXPECT_EQ(rows[5].data(ContentsModel::PathRole).toString(), "helpbook/chapter[2]");  // the skipped element is not counted
+    EXPECT_EQ(rows[6].data(ContentsModel::PathRole).toString(), "helpbook/page[1]");
+    EXPECT_EQ(image(rows[3]), image(Pictures::icon("bookblueopen")));
+    EXPECT_EQ(image(rows[5]), image(Pictures::icon("bookblue")));
+    EXPECT_EQ(image(rows[4]), image(Pictures::icon("docwhite")));
 
     // A double click opens and closes the selected chapter.
-    v->HelpList->setCurrentItem(rows[5]);
+    v->HelpList->setCurrentIndex(rows[5]);
     v->HelpList_DoubleClick();
     EXPECT_EQ(rowTexts(v), QStringList({"Guide", "Intro", "Input/Output", "Deep", "Setup", "Other", "O", "Top"}));
     v->HelpList_DoubleClick();
-    EXPECT_EQ(rows[5]->childCount(), 0);
-    v->HelpList->setCurrentItem(v->contentsRows()[6]);  // "Top": a page does not change
+    EXPECT_EQ(v->contents()->rowCount(rows[5]), 0);
+    v->HelpList->setCurrentIndex(v->contentsRows()[6]);  // "Top": a page does not change
     v->HelpList_DoubleClick();
     EXPECT_EQ(v->contentsRows().size(), 7u);
 
@@ -551,23 +563,23 @@ TEST_F(TesseraViewerTest, ContentsListedOneLevelAtATime) {
     EXPECT_EQ(rowTexts(v), QStringList({"Guide", "Other", "Top"}));
 
     // Up and Down step through the rows; a chapter row opens nothing.
-    v->HelpList->setCurrentItem(nullptr);
+    v->HelpList->setCurrentIndex(QModelIndex());
     v->HelpList->clearSelection();
     const QString shown = v->shownFile();
     const int entries = v->history().count();
     press(v->BtnUp);  // nothing selected: no row
-    EXPECT_EQ(v->HelpList->currentItem(), nullptr);
+    EXPECT_FALSE(v->HelpList->currentIndex().isValid());
     press(v->BtnDown);
-    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Guide");
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Guide");
     EXPECT_EQ(v->shownFile(), shown);
     press(v->BtnDown);
     press(v->BtnDown);
-    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Top");
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Top");
     EXPECT_TRUE(v->shownFile().endsWith("/top.html"));
     EXPECT_EQ(v->history().count(), entries + 1);
     ASSERT_TRUE(waitLoad(v));
     press(v->BtnDown);  // past the last row: no selection
-    EXPECT_TRUE(v->HelpList->selectedItems().isEmpty());
+    EXPECT_FALSE(v->HelpList->selectionModel()->hasSelection());
     // On the Index tab the chapter tools do nothing.
     v->TabSelected(1);
     v->BtnExpand_MouseDown();
@@ -576,14 +588,14 @@ TEST_F(TesseraViewerTest, ContentsListedOneLevelAtATime) {
     // Collapsing the chapter of the selected row leaves no selection.
     v->TabSelected(0);
     v->ListTOC(tmp.path() + "/Sub Folder/set up.html");
-    ASSERT_NE(v->HelpList->currentItem(), nullptr);
+    ASSERT_TRUE(v->HelpList->currentIndex().isValid());
     press(v->BtnCollapse);
-    EXPECT_EQ(v->HelpList->currentItem(), nullptr);
+    EXPECT_FALSE(v->HelpList->currentIndex().isValid());
 
     // A page not in the contents: all collapsed, nothing selected.
     v->ListTOC(tmp.path() + "/elsewhere.html");
     EXPECT_EQ(rowTexts(v), QStringList({"Guide", "Other", "Top"}));
-    EXPECT_EQ(v->HelpList->currentItem(), nullptr);
+    EXPECT_FALSE(v->HelpList->currentIndex().isValid());
 }
 
 TEST_F(TesseraViewerTest, PageListedBeforeItsChapterNameIsChosen) {
@@ -594,8 +606,8 @@ TEST_F(TesseraViewerTest, PageListedBeforeItsChapterNameIsChosen) {
                      "<page name=\"In\" source=\"in.html\"/></chapter></helpbook>");
     TesseraViewer* v = run(tmp.path(), tmp.path() + "/in.html", XmlRef(doc, doc->child("helpbook")));
     ASSERT_NE(v, nullptr);
-    ASSERT_NE(v->HelpList->currentItem(), nullptr);
-    EXPECT_EQ(v->HelpList->currentItem()->text(1), "helpbook/page[1]");
+    ASSERT_TRUE(v->HelpList->currentIndex().isValid());
+    EXPECT_EQ(v->HelpList->currentIndex().data(ContentsModel::PathRole).toString(), "helpbook/page[1]");
     EXPECT_EQ(rowTexts(v), QStringList({"Guide", "Guide"}));
     ASSERT_TRUE(waitLoad(v));
 }
@@ -618,13 +630,13 @@ TEST_F(TesseraViewerTest, PublishedHelpFolderReadsItsDataFiles) {
     EXPECT_FALSE(v->BtnPrint->isVisible());
     EXPECT_FALSE(v->BtnPrint->isEnabled());
     EXPECT_EQ(rowTexts(v), QStringList({"A", "Ch"}));
-    EXPECT_EQ(v->HelpList->currentItem()->text(0), "A");
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "A");
     ASSERT_EQ(v->IndexList->model()->rowCount(), 2);
     v->TabSelected(1);
     v->IndexList->setCurrentIndex(v->IndexList->model()->index(1, 0));
     ASSERT_TRUE(waitLoad(v));
     EXPECT_TRUE(v->shownFile().endsWith("/Ch/b.html"));
-    EXPECT_EQ(v->HelpList->currentItem()->text(0), "B");
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "B");
     v->SearchField->setText("beta");
     v->StartSearch();
     EXPECT_EQ(v->SearchList->count(), 1);
@@ -656,7 +668,7 @@ TEST_F(TesseraViewerTest, OpenSearchShowsTheFirstHitOrTheHomePage) {
     EXPECT_TRUE(v->shownHighlighted());
     EXPECT_EQ(v->history().count(), 2);
     EXPECT_FALSE(v->history().canGoBack());
-    EXPECT_EQ(v->HelpList->currentItem()->text(0), "Introduction");
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Introduction");
 
     // (The view's own status changes may empty the status line after a load.)
     v->OpenSearch("zzzz-nowhere");
@@ -794,8 +806,8 @@ TEST_F(TesseraViewerTest, OutsideAddressesLeaveOnlyWhenClicked) {
     TesseraViewer* v = run(help, help + "/page.html", tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
-    QTreeWidgetItem* row = v->HelpList->currentItem();
-    ASSERT_NE(row, nullptr);
+    const QPersistentModelIndex row = v->HelpList->currentIndex();
+    ASSERT_TRUE(row.isValid());
     pump(2500);  // the timed navigation, the frame and the pop-up have had their turn
     // A script's click is no user's click.
     js(v, "document.getElementById('space').click(); document.getElementById('blank').click(); true");
@@ -824,7 +836,7 @@ TEST_F(TesseraViewerTest, OutsideAddressesLeaveOnlyWhenClicked) {
     // The page stayed, and nothing was recorded or listed again.
     EXPECT_EQ(v->HelpView->url(), v->pageUrl(help + "/page.html"));
     EXPECT_EQ(v->history().count(), 1);
-    EXPECT_EQ(v->HelpList->currentItem(), row);
+    EXPECT_EQ(QPersistentModelIndex(v->HelpList->currentIndex()), row);
 
     // A relative link up and out stays in the help folder, where there is
     // no such page.
@@ -1017,10 +1029,10 @@ TEST_F(TesseraViewerTest, PageBelowTheDeepestListedRowSaysWhyItHasNone) {
         v->SearchList->setCurrentRow(c.hit);
         EXPECT_EQ(v->StatusLabel->text(), c.status) << c.hit;
         if (c.row) {
-            ASSERT_NE(v->HelpList->currentItem(), nullptr);
-            EXPECT_EQ(v->HelpList->currentItem()->text(0), c.row);
+            ASSERT_TRUE(v->HelpList->currentIndex().isValid());
+            EXPECT_EQ(v->HelpList->currentIndex().data().toString(), c.row);
         } else {
-            EXPECT_EQ(v->HelpList->currentItem(), nullptr);
+            EXPECT_FALSE(v->HelpList->currentIndex().isValid());
         }
         ASSERT_TRUE(waitLoad(v));
         EXPECT_TRUE(v->shownHighlighted());
@@ -1061,12 +1073,95 @@ TEST_F(TesseraViewerTest, ExpandAndCollapseTakeOneWalkOverManyRows) {
     // and the bound leaves room for a loaded machine.
     EXPECT_LT(clock.elapsed(), speedBoundMs(30000));
     EXPECT_EQ(v->contentsRows().size(), 30300u);
-    EXPECT_TRUE(v->HelpList->topLevelItem(299)->isExpanded());
-    EXPECT_EQ(v->contentsRows()[30299]->text(1), "helpbook/chapter[300]/page[100]");
+    EXPECT_TRUE(v->HelpList->isExpanded(v->contents()->index(299, 0)));
+    EXPECT_EQ(v->contentsRows()[30299].data(ContentsModel::PathRole).toString(), "helpbook/chapter[300]/page[100]");
     clock.restart();
     press(v->BtnCollapse);
     EXPECT_LT(clock.elapsed(), speedBoundMs(30000));
     EXPECT_EQ(v->contentsRows().size(), 300u);
+}
+
+TEST_F(TesseraViewerTest, ShownPageRevealsItsRowAndAClickedRowOpensItsPage) {
+    // 60 chapters of 20 pages: the page's row lies far below the list's end.
+    QTemporaryDir tmp;
+    QByteArray xml = "<helpbook>";
+    for (int c = 1; c <= 60; ++c) {
+        xml += "<chapter name=\"Chapter " + QByteArray::number(c) + "\">";
+        for (int p = 1; p <= 20; ++p) {
+            const QByteArray file = "c" + QByteArray::number(c) + "/p" + QByteArray::number(p) + ".html";
+            testfiles::write(tmp.path() + "/" + QString::fromLatin1(file), "<html><body>page</body></html>");
+            xml += "<page name=\"Page " + QByteArray::number(c) + "." + QByteArray::number(p) + "\" source=\"" + file +
+                   "\"/>";
+        }
+        xml += "</chapter>";
+    }
+    xml += "</helpbook>";
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/c55/p10.html", tocOf(xml.constData()));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    const auto shown = [v](const QModelIndex& row) {
+        QCoreApplication::processEvents();
+        return v->HelpList->viewport()->rect().contains(v->HelpList->visualRect(row));
+    };
+    QModelIndex current = v->HelpList->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(current.data().toString(), "Page 55.10");
+    EXPECT_TRUE(v->HelpList->selectionModel()->isSelected(current));
+    EXPECT_TRUE(shown(current));
+    EXPECT_EQ(v->contentsRows().size(), 80u);
+
+    // A click on the page row above opens its page; the list stays as it is.
+    const QModelIndex next = v->HelpList->indexAbove(current);
+    ASSERT_TRUE(shown(next));
+    QTest::mouseClick(v->HelpList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      v->HelpList->visualRect(next).center());
+    EXPECT_EQ(v->HelpList->currentIndex(), next);
+    EXPECT_TRUE(v->shownFile().endsWith("/c55/p9.html"));
+    EXPECT_EQ(v->history().count(), 2);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(v->contentsRows().size(), 80u);
+    // A click on a chapter's row opens no page.
+    const QModelIndex chapter = v->contents()->index(55, 0);
+    v->HelpList->scrollTo(chapter);
+    ASSERT_TRUE(shown(chapter));
+    QTest::mouseClick(v->HelpList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      v->HelpList->visualRect(chapter).center());
+    EXPECT_EQ(v->HelpList->currentIndex(), chapter);
+    EXPECT_TRUE(v->shownFile().endsWith("/c55/p9.html"));
+    EXPECT_EQ(v->history().count(), 2);
+
+    // The chapter's open control closes it, taking the selected row's
+    // place with it, and opens it again, its rows listed anew.
+    const QModelIndex open = v->contents()->index(54, 0);
+    const auto control = [v](const QModelIndex& row) {
+        const QRect r = v->HelpList->visualRect(row);
+        return QPoint(r.left() - v->HelpList->indentation() / 2, r.center().y());
+    };
+    v->HelpList->setCurrentIndex(v->contents()->index(3, 0, open));
+    v->HelpList->scrollTo(open);
+    QTest::mouseClick(v->HelpList->viewport(), Qt::LeftButton, Qt::NoModifier, control(open));
+    EXPECT_FALSE(v->HelpList->isExpanded(open));
+    EXPECT_EQ(v->contentsRows().size(), 60u);
+    EXPECT_EQ(v->contents()->rowCount(open), 0);
+    EXPECT_FALSE(v->HelpList->currentIndex().isValid());
+    QTest::mouseClick(v->HelpList->viewport(), Qt::LeftButton, Qt::NoModifier, control(open));
+    EXPECT_TRUE(v->HelpList->isExpanded(open));
+    EXPECT_EQ(v->contentsRows().size(), 80u);
+    EXPECT_TRUE(v->shownFile().endsWith("/c55/p9.html"));
+
+    // Typing a row's name selects it among the rows shown.
+    v->HelpList->setFocus();
+    QTest::keyClicks(v->HelpList, "Page 55.1");
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Page 55.1");
+
+    // Opened from the history, a page in another chapter selects and shows
+    // its row again, the contents built anew.
+    v->LoadHistoryTopic(QString(), tmp.path() + "/c2/p20.html");
+    current = v->HelpList->currentIndex();
+    EXPECT_EQ(current.data().toString(), "Page 2.20");
+    EXPECT_TRUE(shown(current));
+    EXPECT_EQ(v->contentsRows().size(), 80u);
+    ASSERT_TRUE(waitLoad(v));
 }
 
 TEST_F(TesseraViewerTest, CollapseAndExpandTouchEachRowABoundedNumberOfTimes) {
@@ -1093,17 +1188,17 @@ TEST_F(TesseraViewerTest, CollapseAndExpandTouchEachRowABoundedNumberOfTimes) {
     EXPECT_LE(v->contentsRowsTouched() - before, 2 * kRows);
     const auto rows = v->contentsRows();
     ASSERT_EQ(rows.size(), kRows);
-    EXPECT_EQ(rows.back()->text(1), "helpbook/chapter[200]/chapter[10]/chapter[99]");
-    EXPECT_TRUE(rows[rows.size() - 100]->isExpanded());
+    EXPECT_EQ(rows.back().data(ContentsModel::PathRole).toString(), "helpbook/chapter[200]/chapter[10]/chapter[99]");
+    EXPECT_TRUE(v->HelpList->isExpanded(rows[rows.size() - 100]));
     before = v->contentsRowsTouched();
     press(v->BtnCollapse);
     EXPECT_LE(v->contentsRowsTouched() - before, 2 * kRows);
     EXPECT_EQ(v->contentsRows().size(), 200u);
-    EXPECT_FALSE(v->HelpList->topLevelItem(199)->isExpanded());
+    EXPECT_FALSE(v->HelpList->isExpanded(v->contents()->index(199, 0)));
     // Opened again by hand, a chapter lists its rows closed.
-    v->HelpList->topLevelItem(0)->setExpanded(true);
+    v->HelpList->expand(v->contents()->index(0, 0));
     EXPECT_EQ(v->contentsRows().size(), 210u);
-    EXPECT_FALSE(v->HelpList->topLevelItem(0)->child(0)->isExpanded());
+    EXPECT_FALSE(v->HelpList->isExpanded(v->contents()->index(0, 0, v->contents()->index(0, 0))));
 }
 
 TEST_F(TesseraViewerTest, DeepContentsCostMemoryByTheirRows) {
@@ -1128,8 +1223,9 @@ TEST_F(TesseraViewerTest, DeepContentsCostMemoryByTheirRows) {
     // The rows go as deep as the list can lay out; each row knows its path.
     const auto rows = v->contentsRows();
     ASSERT_EQ(rows.size(), size_t(TesseraViewer::kMaxContentsDepth));
-    EXPECT_TRUE(rows.back()->text(1).startsWith("helpbook/chapter[1]/chapter[1]/"));
-    EXPECT_EQ(rows.back()->text(1).count("chapter[1]"), TesseraViewer::kMaxContentsDepth);
+    const QString path = rows.back().data(ContentsModel::PathRole).toString();
+    EXPECT_TRUE(path.startsWith("helpbook/chapter[1]/chapter[1]/"));
+    EXPECT_EQ(path.count("chapter[1]"), TesseraViewer::kMaxContentsDepth);
     ASSERT_TRUE(waitLoad(v));
 }
 
