@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // How a table-of-contents page's `source` text names a file of the source
@@ -25,6 +26,27 @@ struct ResolvedSource {
 // and anything whose canonical location (links followed) lies outside the
 // folder's canonical location.
 ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& source);
+
+// A source folder looked up once, for reading many of its sources (a
+// search over every page). Reads exactly the files resolveSourcePath finds
+// and readRegularFile reads: most are opened by the system in one step that
+// cannot leave the folder, any other the long way.
+class SourceFolderReader {
+public:
+    explicit SourceFolderReader(const QString& folder);
+    ~SourceFolderReader();
+    SourceFolderReader(const SourceFolderReader&) = delete;
+    SourceFolderReader& operator=(const SourceFolderReader&) = delete;
+
+    // Reads the regular file a stored source names into `bytes` (whose
+    // buffer is reused); false when the source does not resolve to one
+    // inside the folder or it cannot be read. Safe on any thread.
+    bool read(const QString& source, QByteArray* bytes) const;
+
+private:
+    QString m_folder;
+    int m_fd = -1;  // the folder, open; -1 when every source goes the long way
+};
 
 // Whether `path` is `folder` or lies inside it, comparing canonical paths
 // (links followed; for a path that does not exist, its deepest existing
