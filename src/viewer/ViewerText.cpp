@@ -220,7 +220,7 @@ char32_t referenceNamed(Text<Ch> name) {
         const char32_t c = findPacked(p.exact, packed(name, false));
         return c ? c : findPacked(p.caseless, packed(name, true));
     }
-    // Other names never match; they are looked up as text all the same.
+    // Other names are looked up as text.
     QString text;
     if constexpr (std::is_same_v<Ch, char16_t>)
         text = QString(reinterpret_cast<const QChar*>(name.data()), qsizetype(name.size()));
@@ -245,12 +245,25 @@ bool decodeInto(Text<Ch> text, Sink& sink) {
         const size_t amp = text.find(Ch('&'), i);
         if (amp == npos)
             break;
+        // The first ";" at most kLongestName + 1 UTF-16 units after the "&"
+        // (counted as UTF-16 units in UTF-8 too).
         size_t semi = npos;
-        for (size_t k = amp + 1; k < n && k <= amp + kLongestName + 1; ++k)
+        for (size_t k = amp + 1, units = 0; k < n; ++k) {
+            if constexpr (std::is_same_v<Ch, char>) {
+                const auto b = uchar(text[k]);
+                if ((b & 0xC0) == 0x80)
+                    continue;  // inside a character
+                units += b >= 0xF0 ? 2 : 1;
+            } else {
+                ++units;
+            }
+            if (units > kLongestName + 1)
+                break;
             if (text[k] == Ch(';')) {
                 semi = k;
                 break;
             }
+        }
         i = amp + 1;
         if (semi == npos || semi <= amp + 1)
             continue;
