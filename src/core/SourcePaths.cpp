@@ -1,12 +1,12 @@
 #include "core/SourcePaths.h"
 
-#include "core/QPGlobals.h"
-
 #include "core/FileHelpers.h"
+#include "core/QPGlobals.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -111,7 +111,7 @@ SourceFolderReader::~SourceFolderReader() {
 
 bool SourceFolderReader::read(const QString& source, QByteArray* bytes) const {
 #ifdef SYS_openat2
-    if (m_fd >= 0) {
+    if (m_fd >= 0 && m_beneath.load(std::memory_order_relaxed)) {
         const QString decoded = QPGlobals::DecodeSourcePath(source);
         if (!plainRelative(decoded))
             return false;  // refused by resolveSourcePath as well
@@ -129,6 +129,8 @@ bool SourceFolderReader::read(const QString& source, QByteArray* bytes) const {
             if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
                 return QPGlobals::readOpenFile(fd, bytes, nullptr, qsizetype(st.st_size));
             ::close(fd);
+        } else if (errno == ENOSYS || errno == EINVAL) {
+            m_beneath.store(false, std::memory_order_relaxed);  // a system without the call
         }
     }
 #endif

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 
 // How a table-of-contents page's `source` text names a file of the source
 // folder, and the one resolver through which every source is opened.
@@ -46,6 +47,7 @@ public:
 private:
     QString m_folder;
     int m_fd = -1;  // the folder, open; -1 when every source goes the long way
+    mutable std::atomic<bool> m_beneath{true};  // the system opens beneath a folder
 };
 
 // Whether `path` is `folder` or lies inside it, comparing canonical paths
