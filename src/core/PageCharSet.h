@@ -63,8 +63,9 @@ QString tagName(const QByteArray& bytes);
 PageRead read(const QByteArray& bytes);
 
 // The bytes read() decodes as UTF-8 without a flaw when it reads the page
-// so (a leading mark left out): its text is exactly those bytes decoded.
-// Nothing for a page it reads in another set or with flaws.
+// so (a view into `bytes`, a leading mark left out): its text is exactly
+// those bytes decoded. Nothing for a page it reads in another set or with
+// flaws.
 std::optional<QByteArrayView> utf8Form(const QByteArray& bytes);
 
 // The question to ask before a page with NUL bytes is opened in a set of

@@ -490,6 +490,9 @@ bool FoldedMatcher::feedUtf8(QByteArrayView piece) {
             step(ascii[b]);
         } else {
             // Valid UTF-8 (checked by the caller): a lead byte and 1-3 more.
+            // A cut sequence ends the piece rather than read past it.
+            if (end - p < (b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3))
+                break;
             char32_t c;
             if (b < 0xE0) {
                 c = char32_t(b & 0x1F) << 6 | (p[0] & 0x3F);
