@@ -2,12 +2,14 @@
 
 #include "core/TextEncoding.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 #include <memory>
+#include <mutex>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -560,6 +562,33 @@ bool isUtf8(QByteArrayView b) {
     return true;
 }
 
+// Whether a set reads every ASCII byte as that character: a set of single
+// bytes (read byte by byte, so one probe of all of them tells) that maps
+// each one to itself. Asked once per set name.
+bool readsEveryAsciiByteAsItself(const QString& icuName) {
+    static std::mutex lock;
+    static QHash<QString, bool> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto it = known.constFind(icuName); it != known.constEnd())
+        return *it;
+    bool same = false;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, ConverterCloser> cnv(ucnv_open(icuName.toLatin1().constData(), &status));
+    if (U_SUCCESS(status) && cnv) {
+        const UConverterType type = ucnv_getType(cnv.get());
+        if (type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII) {
+            QByteArray probe;
+            for (char c = 1; c < 0x7F; ++c)
+                probe += c;
+            probe += '\x7F';
+            const auto text = QPGlobals::DecodeIcuText(icuName, probe);
+            same = text && *text == QLatin1String(probe);
+        }
+    }
+    known.insert(icuName, same);
+    return same;
+}
+
 PageRead readUnconfirmed(const QByteArray& bytes) {
     if (auto marked = markedForm(bytes))
         return *marked;
@@ -618,7 +647,8 @@ std::optional<QByteArrayView> utf8Form(const QByteArray& bytes) {
     // The order of readUnconfirmed(): the UTF-8 mark wins over everything
     // (the other marks hold a NUL or bytes never found in UTF-8); then a
     // tag naming another set, the escapes of ISO-2022, NUL bytes (a 16- or
-    // 32-bit form) and bytes that are not UTF-8 each lead elsewhere.
+    // 32-bit form) and bytes that are not UTF-8 each lead elsewhere, but
+    // for ASCII in a set that reads it unchanged.
     const QByteArrayView all(bytes);
     if (all.startsWith("\xEF\xBB\xBF")) {
         const QByteArrayView rest = all.sliced(3);
@@ -627,9 +657,15 @@ std::optional<QByteArrayView> utf8Form(const QByteArray& bytes) {
     if (all.contains('\0') || all.contains('\x1b') || !isUtf8(all))
         return std::nullopt;
     const QString named = prescan(all);
-    if (!named.isEmpty() && named.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return all;
+    if (named.isEmpty() || named.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+        return all;
+    // ASCII bytes in a named set that reads them as themselves (the set
+    // decodes them cleanly, as readUnconfirmed() asks).
+    const bool ascii = std::all_of(all.begin(), all.end(), [](char c) { return uchar(c) < 0x80; });
+    const MenuSet* row = menuSet(named);
+    if (ascii && readsEveryAsciiByteAsItself(row ? QString::fromLatin1(row->icu) : named))
+        return all;
+    return std::nullopt;
 }
 
 QString unconfirmedMessage(const QString& fileName) {
