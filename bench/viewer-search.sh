@@ -2,7 +2,7 @@
 # The viewer's full-text search over 5,000 generated pages whose term occurs
 # only in the bodies of a known subset, against `rg -l -i -F` over the same
 # folder in the same run. Both must find the same pages.
-# Prints "viewer-search: N ms, R.Rx" (R: our time / ripgrep's; goal at most 2.0).
+# Prints "viewer-search: N ms, R.Rx" (R: our time / ripgrep's; goal at most 1.0).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

@@ -6,7 +6,8 @@
 // view never loads a page. Checks that each contents row's path follows its
 // place, that Expand and Collapse leave the rows they should, that the
 // index read in small parts holds the rows of one parse, and that the
-// search's streaming match agrees with the stripped text.
+// search's streaming match, in the page's text and in its bytes, agrees
+// with the stripped text.
 #include "SilentPrompts.h"
 #include "core/ExternalUrl.h"
 #include "core/Prompts.h"
@@ -131,6 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (viewertext::strippedContains(text, term) !=
         viewertext::StripHTML(text).contains(term, Qt::CaseInsensitive))
         fail("the streaming match and the stripped text disagree");
+    // The search's match in the page's bytes (UTF-8 pages are not converted).
+    QFile pageFile(folder->filePath(QStringLiteral("fuzz page.html")));
+    viewertext::FoldedMatcher matcher(term);
+    if (!pageFile.open(QIODevice::ReadOnly) ||
+        viewertext::pageHolds(pageFile.readAll(), matcher) != viewertext::strippedContains(text, term))
+        fail("the match in the page's bytes and in its text disagree");
     const QString marked = viewertext::highlightText(term, text);
     if (marked.size() < text.size())
         fail("highlighting lost text");

@@ -173,22 +173,41 @@ bool readRegularFile(const QString& path, QByteArray* data, QString* error) {
     if (fd < 0)
         return false;
     QByteArray out;
-    char buffer[65536];
+    if (!readOpenFile(fd, &out, error))
+        return false;
+    *data = std::move(out);
+    return true;
+}
+
+bool readOpenFile(int fd, QByteArray* data, QString* error, qsizetype size) {
+    // Read in place, in a buffer the size the file has (grown if it grows).
+    if (size < 0) {
+        struct stat st {};
+        size = ::fstat(fd, &st) == 0 ? qsizetype(st.st_size) : 0;
+    }
+    const qsizetype expected = std::max<qsizetype>(size, 0);
+    data->resize(std::max<qsizetype>(expected + 1, 256));
+    qsizetype filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (filled == data->size())
+            data->resize(data->size() * 2);
+        const ssize_t n = ::read(fd, data->data() + filled, size_t(data->size() - filled));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             const int saved = errno;
             ::close(fd);
-            return fail(QString::fromLocal8Bit(std::strerror(saved)));
+            data->clear();
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(saved));
+            return false;
         }
         if (n == 0)
             break;
-        out.append(buffer, n);
+        filled += n;
     }
     ::close(fd);
-    *data = std::move(out);
+    data->resize(filled);
     return true;
 }
 

@@ -27,6 +27,11 @@ void CopyPubFileFolder(const QString& item, const QString& destFolder);
 // reason in `error` when it is not a regular file or cannot be read.
 bool readRegularFile(const QString& path, QByteArray* data, QString* error = nullptr);
 
+// Reads an open file from where it stands to its end into `data` (whose
+// buffer is reused) and closes it; `size`, when known, is the file's size.
+// False with the reason in `error` when a read fails.
+bool readOpenFile(int fd, QByteArray* data, QString* error = nullptr, qsizetype size = -1);
+
 // Opens a file for reading only when it is a regular file: the open never
 // blocks (a FIFO, socket or device is refused once opened, by what it is),
 // and with `followLinks` false a link as the last name is refused. The

@@ -2,11 +2,14 @@
 
 #include "core/TextEncoding.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <memory>
+#include <mutex>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -472,6 +475,12 @@ QString metaCharset(QByteArrayView b, qsizetype& at) {
 QString prescan(QByteArrayView all) {
     const QByteArrayView b = all.first(qMin(all.size(), kPrescanBytes));
     const qsizetype n = b.size();
+    // Only a meta tag names a set: without one the walk below finds none.
+    bool meta = false;
+    for (qsizetype at = b.indexOf('<'); at >= 0 && !meta; at = b.indexOf('<', at + 1))
+        meta = startsAt(b, at, "<meta");
+    if (!meta)
+        return {};
     auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     for (qsizetype at = 0; at < n; ++at) {
         if (b[at] != '<')
@@ -509,6 +518,75 @@ QString prescan(QByteArrayView all) {
         }
     }
     return {};
+}
+
+// Whether the bytes are well-formed UTF-8: no overlong form, surrogate,
+// code point above U+10FFFF or cut sequence.
+bool isUtf8(QByteArrayView b) {
+    const auto* p = reinterpret_cast<const uchar*>(b.data());
+    const auto* const end = p + b.size();
+    const auto tail = [](uchar c) { return c >= 0x80 && c <= 0xBF; };
+    while (p < end) {
+        // Eight ASCII bytes at a time.
+        for (quint64 word; end - p >= 8; p += 8) {
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+        }
+        if (p == end)
+            break;
+        const uchar c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        const qsizetype left = end - p;
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (left < 2 || !tail(p[1]))
+                return false;
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            const uchar low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+            if (left < 3 || p[1] < low || p[1] > high || !tail(p[2]))
+                return false;
+            p += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const uchar low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+            if (left < 4 || p[1] < low || p[1] > high || !tail(p[2]) || !tail(p[3]))
+                return false;
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a set reads every ASCII byte as that character: a set of single
+// bytes (read byte by byte, so one probe of all of them tells) that maps
+// each one to itself. Asked once per set name.
+bool readsEveryAsciiByteAsItself(const QString& icuName) {
+    static std::mutex lock;
+    static QHash<QString, bool> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto it = known.constFind(icuName); it != known.constEnd())
+        return *it;
+    bool same = false;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, ConverterCloser> cnv(ucnv_open(icuName.toLatin1().constData(), &status));
+    if (U_SUCCESS(status) && cnv) {
+        const UConverterType type = ucnv_getType(cnv.get());
+        if (type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII) {
+            QByteArray probe;
+            for (char c = 1; c < 0x7F; ++c)
+                probe += c;
+            probe += '\x7F';
+            const auto text = QPGlobals::DecodeIcuText(icuName, probe);
+            same = text && *text == QLatin1String(probe);
+        }
+    }
+    known.insert(icuName, same);
+    return same;
 }
 
 PageRead readUnconfirmed(const QByteArray& bytes) {
@@ -563,6 +641,31 @@ PageRead read(const QByteArray& bytes) {
     if (!page.set.byteOrderMark && bytes.contains('\0') && !isWideUnicode(page.set.icuName))
         page.set.confirmed = false;
     return page;
+}
+
+std::optional<QByteArrayView> utf8Form(const QByteArray& bytes) {
+    // The order of readUnconfirmed(): the UTF-8 mark wins over everything
+    // (the other marks hold a NUL or bytes never found in UTF-8); then a
+    // tag naming another set, the escapes of ISO-2022, NUL bytes (a 16- or
+    // 32-bit form) and bytes that are not UTF-8 each lead elsewhere, but
+    // for ASCII in a set that reads it unchanged.
+    const QByteArrayView all(bytes);
+    if (all.startsWith("\xEF\xBB\xBF")) {
+        const QByteArrayView rest = all.sliced(3);
+        return isUtf8(rest) ? std::optional(rest) : std::nullopt;
+    }
+    if (all.contains('\0') || all.contains('\x1b') || !isUtf8(all))
+        return std::nullopt;
+    const QString named = prescan(all);
+    if (named.isEmpty() || named.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+        return all;
+    // ASCII bytes in a named set that reads them as themselves (the set
+    // decodes them cleanly, as readUnconfirmed() asks).
+    const bool ascii = std::all_of(all.begin(), all.end(), [](char c) { return uchar(c) < 0x80; });
+    const MenuSet* row = menuSet(named);
+    if (ascii && readsEveryAsciiByteAsItself(row ? QString::fromLatin1(row->icu) : named))
+        return all;
+    return std::nullopt;
 }
 
 QString unconfirmedMessage(const QString& fileName) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The character set of a page as the code window holds it: the name shown in
 // its bar, the converter that reads and writes it, and whether the file
@@ -59,6 +61,12 @@ QString tagName(const QByteArray& bytes);
 // pages); ISO-8859-1 (which reads any bytes). A page holding NUL bytes read
 // in a set of bytes comes back unconfirmed.
 PageRead read(const QByteArray& bytes);
+
+// The bytes read() decodes as UTF-8 without a flaw when it reads the page
+// so (a view into `bytes`, a leading mark left out): its text is exactly
+// those bytes decoded. Nothing for a page it reads in another set or with
+// flaws.
+std::optional<QByteArrayView> utf8Form(const QByteArray& bytes);
 
 // The question to ask before a page with NUL bytes is opened in a set of
 // bytes.

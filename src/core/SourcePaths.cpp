@@ -1,9 +1,21 @@
 #include "core/SourcePaths.h"
 
+#include "core/FileHelpers.h"
 #include "core/QPGlobals.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#else
+#undef SYS_openat2
+#endif
 
 namespace {
 
@@ -42,6 +54,24 @@ QString folderPrefix(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// Whether a decoded source is a relative path of plain names: not empty, no
+// leading "/", no empty, "." or ".." name, no NUL.
+bool plainRelative(const QString& decoded) {
+    if (decoded.isEmpty() || decoded.startsWith(QLatin1Char('/')))
+        return false;
+    for (qsizetype from = 0; from <= decoded.size();) {
+        qsizetype end = decoded.indexOf(QLatin1Char('/'), from);
+        if (end < 0)
+            end = decoded.size();
+        const QStringView field = QStringView(decoded).sliced(from, end - from);
+        if (field.isEmpty() || field == QLatin1String(".") || field == QLatin1String("..") ||
+            field.contains(QChar(0)))
+            return false;
+        from = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& source) {
@@ -51,14 +81,8 @@ ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& sou
         return result;
     }
     const QString decoded = QPGlobals::DecodeSourcePath(source);
-    if (decoded.isEmpty() || decoded.startsWith(QLatin1Char('/')))
+    if (!plainRelative(decoded))
         return result;
-    const QStringList fields = decoded.split(QLatin1Char('/'));
-    for (const QString& field : fields) {
-        if (field.isEmpty() || field == QLatin1String(".") || field == QLatin1String("..") ||
-            field.contains(QChar(0)))
-            return result;
-    }
     const QString folder = QDir::cleanPath(QFileInfo(sourceFolder).absoluteFilePath());
     const QString path = folderPrefix(folder) + decoded;
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
@@ -68,6 +92,50 @@ ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& sou
     result.status = QFileInfo::exists(path) ? ResolvedSource::Status::Found
                                             : ResolvedSource::Status::Missing;
     return result;
+}
+
+SourceFolderReader::SourceFolderReader(const QString& folder) : m_folder(folder) {
+#ifdef SYS_openat2
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        // The folder as resolveSourcePath joins sources to it.
+        const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        m_fd = ::open(QFile::encodeName(clean).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+#endif
+}
+
+SourceFolderReader::~SourceFolderReader() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SourceFolderReader::read(const QString& source, QByteArray* bytes) const {
+#ifdef SYS_openat2
+    if (m_fd >= 0 && m_beneath.load(std::memory_order_relaxed)) {
+        const QString decoded = QPGlobals::DecodeSourcePath(source);
+        if (!plainRelative(decoded))
+            return false;  // refused by resolveSourcePath as well
+        // Beneath the folder: no step of the lookup (".." or a link) may
+        // leave it, so the file lies inside the folder's canonical path. A
+        // refusal (an absolute link, one that leaves and comes back, no
+        // such call) is settled the long way, as is anything but a regular
+        // file.
+        open_how how{};
+        how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const int fd = int(::syscall(SYS_openat2, m_fd, QFile::encodeName(decoded).constData(), &how, sizeof how));
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+                return QPGlobals::readOpenFile(fd, bytes, nullptr, qsizetype(st.st_size));
+            ::close(fd);
+        } else if (errno == ENOSYS || errno == EINVAL) {
+            m_beneath.store(false, std::memory_order_relaxed);  // a system without the call
+        }
+    }
+#endif
+    const ResolvedSource resolved = resolveSourcePath(m_folder, source);
+    return resolved.found() && QPGlobals::readRegularFile(resolved.path, bytes);
 }
 
 bool isSameOrInside(const QString& path, const QString& folder) {
@@ -111,6 +179,8 @@ QString EncodeSourcePath(const QString& file, const QString& sourceFolder) {
 }
 
 QString DecodeSourcePath(const QString& source) {
+    if (!source.contains(QLatin1Char('%')))
+        return source;
     QString out = source;
     out.replace(QLatin1String("%20"), QLatin1String(" "));
     out.replace(QLatin1String("%26"), QLatin1String("&"));

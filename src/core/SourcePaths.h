@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <atomic>
 
 // How a table-of-contents page's `source` text names a file of the source
 // folder, and the one resolver through which every source is opened.
@@ -25,6 +27,28 @@ struct ResolvedSource {
 // and anything whose canonical location (links followed) lies outside the
 // folder's canonical location.
 ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& source);
+
+// A source folder looked up once, for reading many of its sources (a
+// search over every page). Reads exactly the files resolveSourcePath finds
+// and readRegularFile reads: most are opened by the system in one step that
+// cannot leave the folder, any other the long way.
+class SourceFolderReader {
+public:
+    explicit SourceFolderReader(const QString& folder);
+    ~SourceFolderReader();
+    SourceFolderReader(const SourceFolderReader&) = delete;
+    SourceFolderReader& operator=(const SourceFolderReader&) = delete;
+
+    // Reads the regular file a stored source names into `bytes` (whose
+    // buffer is reused); false when the source does not resolve to one
+    // inside the folder or it cannot be read. Safe on any thread.
+    bool read(const QString& source, QByteArray* bytes) const;
+
+private:
+    QString m_folder;
+    int m_fd = -1;  // the folder, open; -1 when every source goes the long way
+    mutable std::atomic<bool> m_beneath{true};  // the system opens beneath a folder
+};
 
 // Whether `path` is `folder` or lies inside it, comparing canonical paths
 // (links followed; for a path that does not exist, its deepest existing

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -39,16 +40,35 @@ QString tocMissingMessage() {
         "compatible with Tessera.");
 }
 
+namespace {
+
+// Whether the link starts with a scheme and ":": an ASCII letter, then
+// ASCII letters, digits, "+", "." or "-".
+bool startsWithScheme(const QString& link) {
+    const auto letter = [](char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (link.isEmpty() || !letter(link[0].unicode()))
+        return false;
+    for (qsizetype i = 1; i < link.size(); ++i) {
+        const char16_t c = link[i].unicode();
+        if (c == ':')
+            return true;
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '.' && c != '-')
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 LinkKind classifyLink(const QString& link) {
     if (link.startsWith(QLatin1Char('#')))
         return LinkKind::Anchor;
     if (link.contains(kScript, Qt::CaseInsensitive))
         return LinkKind::Script;
     // An address: a scheme before "://", or "mailto:", and no blank.
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     const bool address = !link.contains(QLatin1Char(' ')) &&
-                         ((scheme.match(link).hasMatch() && link.indexOf(QLatin1String("://")) ==
-                                                                 link.indexOf(QLatin1Char(':'))) ||
+                         ((startsWithScheme(link) && link.indexOf(QLatin1String("://")) ==
+                                                         link.indexOf(QLatin1Char(':'))) ||
                           link.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive));
     if (address)
         return ExternalUrl::isAllowed(link) ? LinkKind::External : LinkKind::Refused;
@@ -402,12 +422,7 @@ namespace {
 // when the file cannot be read. Runs on any thread.
 bool pageFileHolds(const QString& file, viewertext::FoldedMatcher& matcher) {
     QByteArray bytes;
-    if (file.isEmpty() || !QPGlobals::readRegularFile(file, &bytes))
-        return false;
-    const QString text = PageCharSets::read(bytes).text;
-    bytes = QByteArray();
-    matcher.reset();
-    return viewertext::strippedContains(text, matcher);
+    return !file.isEmpty() && QPGlobals::readRegularFile(file, &bytes) && viewertext::pageHolds(bytes, matcher);
 }
 
 // Workers for the page files of one search: enough to keep the disk and the
@@ -429,40 +444,56 @@ bool SearchPage(const QString& term, const QString& source, const QString& helpF
 
 std::vector<Hit> searchContents(pugi::xml_node helpbook, const QString& term, bool fullText,
                                 const QString& helpFolder) {
-    struct Candidate {
-        QString name;
-        QString source;
-        bool found = false;
+    const std::vector<pugi::xml_node> pages = ChapterNumbers::allPages(helpbook);
+    // The pages are looked at on a few workers, each with its own matcher
+    // and buffer: the name, key and description, then the page file (the
+    // folder looked up once). Each result goes to its own page, so the hits
+    // keep the contents' order.
+    const std::optional<SourceFolderReader> folder =
+        fullText ? std::optional<SourceFolderReader>(std::in_place, helpFolder) : std::nullopt;
+    struct Worker {
+        std::optional<viewertext::FoldedMatcher> matcher;
+        QByteArray bytes;
+        std::exception_ptr failure;
     };
-    std::vector<Candidate> pages;
-    std::vector<size_t> toRead;  // pages whose file is searched
-    for (pugi::xml_node p : ChapterNumbers::allPages(helpbook)) {
-        Candidate c{attrOf(p, "name"), attrOf(p, "source")};
-        c.found = c.name.contains(term, Qt::CaseInsensitive) || attrOf(p, "key").contains(term, Qt::CaseInsensitive) ||
-                  attrOf(p, "desc").contains(term, Qt::CaseInsensitive);
-        if (!c.found && fullText && classifyLink(c.source) == LinkKind::Page)
-            toRead.push_back(pages.size());
-        pages.push_back(std::move(c));
-    }
-    // The page files are read and searched on a few workers; each result
-    // goes to its own page, so the hits keep the contents' order.
-    const int workers = searchWorkers(toRead.size());
-    std::vector<std::optional<viewertext::FoldedMatcher>> matchers(static_cast<size_t>(workers));
-    parallelFor(toRead.size(), size_t(workers), [&](size_t i, size_t worker) {
-        if (!matchers[worker])
-            matchers[worker].emplace(term);
-        Candidate& c = pages[toRead[i]];
+    const int workers = searchWorkers(pages.size());
+    std::vector<Worker> work(static_cast<size_t>(workers));
+    std::vector<char> found(pages.size(), 0);
+    parallelFor(pages.size(), size_t(workers), [&](size_t i, size_t worker) {
+        Worker& w = work[worker];
+        if (w.failure)
+            return;
+        const pugi::xml_node p = pages[i];
+        QString source;
         try {
-            c.found = pageFileHolds(resolvePage(helpFolder, c.source), *matchers[worker]);
+            if (attrOf(p, "name").contains(term, Qt::CaseInsensitive) ||
+                attrOf(p, "key").contains(term, Qt::CaseInsensitive) ||
+                attrOf(p, "desc").contains(term, Qt::CaseInsensitive)) {
+                found[i] = 1;
+                return;
+            }
+            if (!folder || classifyLink(source = attrOf(p, "source")) != LinkKind::Page)
+                return;
+            if (!w.matcher)
+                w.matcher.emplace(term);
         } catch (...) {
-            c.found = false;  // an unreadable page is no hit
+            w.failure = std::current_exception();
+            return;
+        }
+        try {
+            found[i] = folder->read(source, &w.bytes) && viewertext::pageHolds(w.bytes, *w.matcher);
+        } catch (...) {
+            found[i] = 0;  // an unreadable page is no hit
         }
     });
+    for (const Worker& w : work)
+        if (w.failure)
+            std::rethrow_exception(w.failure);
 
     std::vector<Hit> hits;
-    for (Candidate& c : pages)
-        if (c.found)
-            hits.push_back({std::move(c.name), std::move(c.source), term});
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (found[i])
+            hits.push_back({attrOf(pages[i], "name"), attrOf(pages[i], "source"), term});
     return hits;
 }
 

@@ -8,6 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace viewertext {
 
@@ -88,37 +94,45 @@ const QRegularExpression& tagPattern() {
 
 namespace {
 
+// The scans below run over UTF-16 units or over UTF-8 bytes: every
+// character they look for ("<", ">", "*", CR, LF, "&", ";") is ASCII, and
+// in UTF-8 no byte of another character is below 0x80, so both find the
+// same characters.
+template <class Ch>
+using Text = std::basic_string_view<Ch>;
+
 // Finds the runs of tagPattern() in one left-to-right pass. A run starts at
 // a "<" and ends at the first ">" after it when no "*" comes between; else
 // at the first ">" after a carriage return that lies before the first line
 // feed following the "<" and has no "*" between it and that ">" (the first
 // such carriage return wins). Each pointer below only moves forward, so the
 // whole scan is linear in the text.
+template <class Ch>
 class TagScanner {
 public:
-    explicit TagScanner(QStringView text) : t(text), n(text.size()) {}
+    explicit TagScanner(Text<Ch> text) : t(text), n(text.size()) {}
 
     // The next run at or after `from`: its "<" and its ">"; false when none is left.
-    bool next(qsizetype from, qsizetype* start, qsizetype* end) {
+    bool next(size_t from, size_t* start, size_t* end) {
         while (!m_done) {
-            const qsizetype p = firstOf(lt, from, u'<');
+            const size_t p = firstOf(lt, from, '<');
             if (p >= n)
                 break;
-            const qsizetype g = firstOf(gt, p + 1, u'>');
+            const size_t g = firstOf(gt, p + 1, '>');
             if (g >= n)
                 break;  // no ">" left: no later "<" can close either
-            if (firstOf(star, p + 1, u'*') > g) {
+            if (firstOf(star, p + 1, '*') > g) {
                 *start = p;
                 *end = g;
                 return true;
             }
-            const qsizetype lf = firstOf(nl, p + 1, u'\n');
+            const size_t lf = firstOf(nl, p + 1, '\n');
             for (;;) {
-                const qsizetype r = firstOf(cr, p + 1, u'\r');
+                const size_t r = firstOf(cr, p + 1, '\r');
                 if (r >= lf)
                     break;
-                const qsizetype rg = firstOf(crGt, r + 1, u'>');
-                if (rg < n && firstOf(crStar, r + 1, u'*') > rg) {
+                const size_t rg = firstOf(crGt, r + 1, '>');
+                if (rg < n && firstOf(crStar, r + 1, '*') > rg) {
                     *start = p;
                     *end = rg;
                     return true;
@@ -133,87 +147,210 @@ public:
 
 private:
     // The first `c` at or after `from`, or n; `ptr` remembers the answer.
-    qsizetype firstOf(qsizetype& ptr, qsizetype from, char16_t c) {
+    size_t firstOf(size_t& ptr, size_t from, char c) {
         if (ptr < from)
             ptr = from;
-        while (ptr < n && t[ptr].unicode() != c)
-            ++ptr;
+        if (ptr < n) {
+            const size_t at = t.find(Ch(c), ptr);
+            ptr = at == Text<Ch>::npos ? n : at;
+        }
         return ptr;
     }
 
-    QStringView t;
-    qsizetype n;
-    qsizetype lt = 0, gt = 0, star = 0, nl = 0, cr = 0, crGt = 0, crStar = 0;
+    Text<Ch> t;
+    size_t n;
+    size_t lt = 0, gt = 0, star = 0, nl = 0, cr = 0, crGt = 0, crStar = 0;
     bool m_done = false;
 };
 
-// The longest name in the table has 7 characters ("#8482", "plusmn").
-constexpr qsizetype kLongestName = 7;
+Text<char16_t> textOf(QStringView s) {
+    return {s.utf16(), size_t(s.size())};
+}
 
-// Feeds `sink` the text with the table's references decoded, in pieces,
-// while the sink answers true; false when it asked to stop.
-template <class Sink>
-bool decodeInto(QStringView text, Sink& sink) {
+// The longest name in the table has 7 characters ("#8482", "plusmn").
+constexpr size_t kLongestName = 7;
+
+// The table's names packed with their length into one number each (every
+// name is ASCII and at most 7 long), sorted for lookup without a string.
+struct PackedNames {
+    std::vector<std::pair<quint64, char32_t>> exact, caseless;
+};
+
+template <class Ch>
+quint64 packed(Text<Ch> name, bool lower) {
+    quint64 key = quint64(name.size()) << 56;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = quint64(name[i]);
+        key |= (lower && c >= 'A' && c <= 'Z' ? c + 32 : c) << (8 * i);
+    }
+    return key;
+}
+
+const PackedNames& packedNames() {
+    static const PackedNames names = [] {
+        PackedNames p;
+        const auto pack = [](const QHash<QString, char32_t>& from, std::vector<std::pair<quint64, char32_t>>& to) {
+            for (auto it = from.constBegin(); it != from.constEnd(); ++it) {
+                const QString& name = it.key();
+                to.emplace_back(packed(textOf(name), false), it.value());
+            }
+            std::sort(to.begin(), to.end());
+        };
+        pack(lookup().exact, p.exact);
+        pack(lookup().caseless, p.caseless);
+        return p;
+    }();
+    return names;
+}
+
+char32_t findPacked(const std::vector<std::pair<quint64, char32_t>>& names, quint64 key) {
+    const auto it = std::lower_bound(names.begin(), names.end(), std::pair<quint64, char32_t>(key, 0));
+    return it != names.end() && it->first == key ? it->second : 0;
+}
+
+// The character a reference's name (between "&" and ";") stands for, or 0:
+// the letters' names as written, the others' in lower case.
+template <class Ch>
+char32_t referenceNamed(Text<Ch> name) {
+    bool ascii = name.size() <= kLongestName;
+    for (size_t i = 0; ascii && i < name.size(); ++i)
+        ascii = quint32(name[i]) < 0x80;
+    if (ascii) {
+        const PackedNames& p = packedNames();
+        const char32_t c = findPacked(p.exact, packed(name, false));
+        return c ? c : findPacked(p.caseless, packed(name, true));
+    }
+    // Other names are looked up as text.
+    QString text;
+    if constexpr (std::is_same_v<Ch, char16_t>)
+        text = QString(reinterpret_cast<const QChar*>(name.data()), qsizetype(name.size()));
+    else
+        text = QString::fromUtf8(name.data(), qsizetype(name.size()));
     const Lookup& l = lookup();
-    const qsizetype n = text.size();
-    qsizetype i = 0, run = 0;
+    if (auto hit = l.exact.constFind(text); hit != l.exact.constEnd())
+        return *hit;
+    auto hit = l.caseless.constFind(text.toLower());
+    return hit != l.caseless.constEnd() ? *hit : 0;
+}
+
+// Feeds `sink` the text with the table's references decoded, in pieces
+// (sink.text) and decoded characters (sink.character), while the sink
+// answers true; false when it asked to stop.
+template <class Ch, class Sink>
+bool decodeInto(Text<Ch> text, Sink& sink) {
+    constexpr size_t npos = Text<Ch>::npos;
+    const size_t n = text.size();
+    size_t i = 0, run = 0;
     while (i < n) {
-        const qsizetype amp = text.indexOf(u'&', i);
-        if (amp < 0)
+        const size_t amp = text.find(Ch('&'), i);
+        if (amp == npos)
             break;
-        qsizetype semi = -1;
-        for (qsizetype k = amp + 1; k < n && k <= amp + kLongestName + 1; ++k)
-            if (text[k] == u';') {
+        // The first ";" at most kLongestName + 1 UTF-16 units after the "&"
+        // (counted as UTF-16 units in UTF-8 too).
+        size_t semi = npos;
+        for (size_t k = amp + 1, units = 0; k < n; ++k) {
+            if constexpr (std::is_same_v<Ch, char>) {
+                const auto b = uchar(text[k]);
+                if ((b & 0xC0) == 0x80)
+                    continue;  // inside a character
+                units += b >= 0xF0 ? 2 : 1;
+            } else {
+                ++units;
+            }
+            if (units > kLongestName + 1)
+                break;
+            if (text[k] == Ch(';')) {
                 semi = k;
                 break;
             }
+        }
         i = amp + 1;
-        if (semi <= amp + 1)
+        if (semi == npos || semi <= amp + 1)
             continue;
-        const QString name = text.mid(amp + 1, semi - amp - 1).toString();
-        auto hit = l.exact.constFind(name);
-        bool found = hit != l.exact.constEnd();
-        char32_t c = found ? *hit : 0;
-        if (!found) {
-            auto h2 = l.caseless.constFind(name.toLower());
-            found = h2 != l.caseless.constEnd();
-            c = found ? *h2 : 0;
-        }
-        if (!found)
+        const char32_t c = referenceNamed(text.substr(amp + 1, semi - amp - 1));
+        if (!c)
             continue;
-        if (amp > run && !sink(text.mid(run, amp - run)))
+        if (amp > run && !sink.text(text.substr(run, amp - run)))
             return false;
-        char16_t units[2];
-        qsizetype count = 1;
-        if (QChar::requiresSurrogates(c)) {
-            units[0] = QChar::highSurrogate(c);
-            units[1] = QChar::lowSurrogate(c);
-            count = 2;
-        } else {
-            units[0] = char16_t(c);
-        }
-        if (!sink(QStringView(units, count)))
+        if (!sink.character(c))
             return false;
         i = run = semi + 1;
     }
-    return run >= n || sink(text.mid(run));
+    return run >= n || sink.text(text.substr(run));
+}
+
+// Where the first "<body" is, letter case ignored; npos when there is none.
+size_t bodyStart(Text<char16_t> page) {
+    const qsizetype at = QStringView(page.data(), qsizetype(page.size())).indexOf(u"<body", 0, Qt::CaseInsensitive);
+    return at < 0 ? Text<char16_t>::npos : size_t(at);
+}
+
+// The same in UTF-8: no character outside ASCII folds to one of "<body".
+size_t bodyStart(Text<char> page) {
+    static constexpr char kBody[] = "<body";
+    for (size_t at = page.find('<'); at != Text<char>::npos; at = page.find('<', at + 1)) {
+        if (page.size() - at < 5)
+            break;
+        size_t k = 1;
+        while (k < 5 && (page[at + k] | 0x20) == kBody[k])
+            ++k;
+        if (k == 5)
+            return at;
+    }
+    return Text<char>::npos;
 }
 
 // Feeds `sink` the plain search text of a page, in pieces, while it answers true.
-template <class Sink>
-void stripInto(QStringView page, Sink& sink) {
-    const qsizetype body = page.indexOf(u"<body", 0, Qt::CaseInsensitive);
-    const QStringView text = body > 0 ? page.mid(body) : page;
-    TagScanner tags(text);
-    qsizetype pos = 0, start = 0, end = 0;
-    static const char16_t blank = u' ';
+template <class Ch, class Sink>
+void stripInto(Text<Ch> page, Sink& sink) {
+    const size_t body = bodyStart(page);
+    const Text<Ch> text = body != Text<Ch>::npos && body > 0 ? page.substr(body) : page;
+    TagScanner<Ch> tags(text);
+    size_t pos = 0, start = 0, end = 0;
     while (tags.next(pos, &start, &end)) {
-        if (!decodeInto(text.mid(pos, start - pos), sink) || !sink(QStringView(&blank, 1)))
+        if (!decodeInto(text.substr(pos, start - pos), sink) || !sink.character(U' '))
             return;
         pos = end + 1;
     }
-    decodeInto(text.mid(pos), sink);
+    decodeInto(text.substr(pos), sink);
 }
+
+QStringView viewOf(Text<char16_t> s) {
+    return {s.data(), qsizetype(s.size())};
+}
+
+// A character as UTF-16 units; returns their count.
+qsizetype unitsOf(char32_t c, char16_t units[2]) {
+    if (QChar::requiresSurrogates(c)) {
+        units[0] = QChar::highSurrogate(c);
+        units[1] = QChar::lowSurrogate(c);
+        return 2;
+    }
+    units[0] = char16_t(c);
+    return 1;
+}
+
+// Collects the plain text.
+struct Appender {
+    QString& out;
+    bool text(Text<char16_t> piece) {
+        out += viewOf(piece);
+        return true;
+    }
+    bool character(char32_t c) {
+        char16_t units[2];
+        out += QStringView(units, unitsOf(c, units));
+        return true;
+    }
+};
+
+// Feeds a matcher until it has found its term.
+struct Feeder {
+    FoldedMatcher& matcher;
+    bool text(Text<char16_t> piece) { return !matcher.feed(viewOf(piece)); }
+    bool text(Text<char> piece) { return !matcher.feedUtf8(QByteArrayView(piece.data(), qsizetype(piece.size()))); }
+    bool character(char32_t c) { return !matcher.feedCharacter(c); }
+};
 
 char32_t fold(char32_t c) {
     if (c < 0x80)
@@ -226,11 +363,8 @@ char32_t fold(char32_t c) {
 QString decodeReferences(const QString& text) {
     QString out;
     out.reserve(text.size());
-    auto append = [&out](QStringView piece) {
-        out += piece;
-        return true;
-    };
-    decodeInto(QStringView(text), append);
+    Appender append{out};
+    decodeInto(textOf(text), append);
     return out;
 }
 
@@ -244,11 +378,8 @@ QString StripHTML(const QString& page, const QRegularExpression& tags) {
 QString StripHTML(const QString& page) {
     QString out;
     out.reserve(page.size());
-    auto append = [&out](QStringView piece) {
-        out += piece;
-        return true;
-    };
-    stripInto(QStringView(page), append);
+    Appender append{out};
+    stripInto(textOf(page), append);
     return out;
 }
 
@@ -320,6 +451,87 @@ bool FoldedMatcher::feed(QStringView piece) {
     return m_found;
 }
 
+bool FoldedMatcher::feedUtf8(QByteArrayView piece) {
+    if (m_found)
+        return true;
+    if (m_high)
+        flushHigh();
+    // ASCII folded as feed() folds it.
+    static const std::array<char16_t, 128> ascii = [] {
+        std::array<char16_t, 128> a{};
+        for (char16_t c = 0; c < 128; ++c)
+            a[c] = c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
+        return a;
+    }();
+    const char16_t first = m_term.front();
+    // The bytes that start the term when they are ASCII, eight times over.
+    constexpr quint64 kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    const quint64 lowerFirst = kOnes * (first < 0x80 ? first : 0x80);
+    const quint64 upperFirst = first >= 'a' && first <= 'z' ? kOnes * (first - 32) : lowerFirst;
+    const auto anyZero = [](quint64 v) { return (v - kOnes) & ~v & kHighs; };
+    const auto* p = reinterpret_cast<const uchar*>(piece.data());
+    const auto* const end = p + piece.size();
+    while (p < end) {
+        if (m_state == 0) {
+            // ASCII that cannot start the term leaves the matcher as it is:
+            // skipped eight bytes at a time, then one at a time.
+            for (quint64 word; end - p >= 8; p += 8) {
+                std::memcpy(&word, p, 8);
+                if ((word & kHighs) | anyZero(word ^ lowerFirst) | anyZero(word ^ upperFirst))
+                    break;
+            }
+            while (p < end && *p < 0x80 && ascii[*p] != first)
+                ++p;
+            if (p == end)
+                break;
+        }
+        const uchar b = *p++;
+        if (b < 0x80) {
+            step(ascii[b]);
+        } else {
+            // Valid UTF-8 (checked by the caller): a lead byte and 1-3 more.
+            // A cut sequence ends the piece rather than read past it.
+            if (end - p < (b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3))
+                break;
+            char32_t c;
+            if (b < 0xE0) {
+                c = char32_t(b & 0x1F) << 6 | (p[0] & 0x3F);
+                p += 1;
+            } else if (b < 0xF0) {
+                c = char32_t(b & 0x0F) << 12 | char32_t(p[0] & 0x3F) << 6 | (p[1] & 0x3F);
+                p += 2;
+            } else {
+                c = char32_t(b & 0x07) << 18 | char32_t(p[0] & 0x3F) << 12 | char32_t(p[1] & 0x3F) << 6 |
+                    (p[2] & 0x3F);
+                p += 3;
+            }
+            if (QChar::requiresSurrogates(c)) {
+                const char32_t f = fold(c);
+                step(QChar::highSurrogate(f));
+                step(QChar::lowSurrogate(f));
+            } else {
+                step(char16_t(fold(c)));
+            }
+        }
+        if (m_found)
+            return true;
+    }
+    return m_found;
+}
+
+bool FoldedMatcher::feedCharacter(char32_t c) {
+    if (c >= 0x80) {
+        char16_t units[2];
+        return feed(QStringView(units, unitsOf(c, units)));
+    }
+    if (m_found)
+        return true;
+    if (m_high)
+        flushHigh();
+    step(char16_t(fold(c)));
+    return m_found;
+}
+
 bool FoldedMatcher::finish() {
     if (m_high && !m_found)
         flushHigh();
@@ -336,9 +548,24 @@ bool strippedContains(QStringView page, FoldedMatcher& matcher) {
     matcher.reset();
     if (matcher.found())
         return true;
-    auto feed = [&matcher](QStringView piece) { return !matcher.feed(piece); };
-    stripInto(page, feed);
+    Feeder feed{matcher};
+    stripInto(textOf(page), feed);
     return matcher.finish();
+}
+
+bool strippedContainsUtf8(QByteArrayView page, FoldedMatcher& matcher) {
+    matcher.reset();
+    if (matcher.found())
+        return true;
+    Feeder feed{matcher};
+    stripInto(Text<char>(page.data(), size_t(page.size())), feed);
+    return matcher.finish();
+}
+
+bool pageHolds(const QByteArray& bytes, FoldedMatcher& matcher) {
+    if (const auto utf8 = PageCharSets::utf8Form(bytes))
+        return strippedContainsUtf8(*utf8, matcher);
+    return strippedContains(PageCharSets::read(bytes).text, matcher);
 }
 
 bool strippedContains(QStringView page, QStringView term) {

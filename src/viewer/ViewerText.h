@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringView>
@@ -35,6 +37,11 @@ public:
     explicit FoldedMatcher(QStringView term);
     // Feeds the next piece; true once the term has been seen.
     bool feed(QStringView piece);
+    // The same for a piece of valid UTF-8 made of whole characters: each
+    // character is matched as feed() matches its UTF-16 units.
+    bool feedUtf8(QByteArrayView piece);
+    // The same for one character.
+    bool feedCharacter(char32_t c);
     // The text has ended (a high surrogate left waiting is taken alone).
     bool finish();
     bool found() const { return m_found; }
@@ -56,6 +63,14 @@ private:
 bool strippedContains(QStringView page, QStringView term);
 // The same with a matcher made for the term (reset, then fed).
 bool strippedContains(QStringView page, FoldedMatcher& matcher);
+// The same for a page given as valid UTF-8: the same answer as for the page
+// in UTF-16, without converting it.
+bool strippedContainsUtf8(QByteArrayView page, FoldedMatcher& matcher);
+
+// Whether a page file's bytes, read as the page reader reads them, hold the
+// term after stripping. A page the reader takes as UTF-8 is searched in its
+// bytes, any other is converted first.
+bool pageHolds(const QByteArray& bytes, FoldedMatcher& matcher);
 
 // The page file's HTML with every hit of the term after the first "<body"
 // (from the start when there is none) that is not inside a tag replaced by

@@ -2,6 +2,7 @@
 #include "core/PageSplice.h"
 #include "core/TextEncoding.h"
 
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 namespace {
@@ -362,6 +363,53 @@ TEST(PageCharSetTest, PagesAreReadAsBrowsersReadThem) {
         } else {
             EXPECT_TRUE(same.unconfirmed && PageCharSets::encode(read.set, read.text).unconfirmed)
                 << c.what;
+        }
+    }
+}
+
+TEST(PageCharSetTest, Utf8FormIsExactlyWhatTheReaderDecodes) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"ASCII", "<p>plain</p>", true},
+        {"UTF-8", "<p>caf\xc3\xa9 \xf0\x9f\x98\x80 \xef\xbf\xbf</p>", true},
+        {"empty", "", true},
+        {"mark", "\xef\xbb\xbf<p>\xc3\xa9</p>", true},
+        {"two marks", "\xef\xbb\xbf\xef\xbb\xbf<p>x</p>", true},
+        {"mark before a tag naming KOI8-R", "\xef\xbb\xbf<meta charset=\"koi8-r\">\xc3\xa9", true},
+        {"mark and a flaw", "\xef\xbb\xbf<p>\xe9</p>", false},
+        {"meta naming UTF-8", "<meta charset=UTF-8><p>\xc3\xa9", true},
+        {"meta naming a 16-bit form", "<meta charset=\"utf-16\"><p>\xc3\xa9", true},
+        {"meta naming KOI8-R, ASCII text", "<meta charset=\"koi8-r\"><p>quokka ~\x7f", true},
+        {"meta naming KOI8-R, KOI8-R text", "<meta charset=\"koi8-r\"><p>\xf0\xd2", false},
+        {"meta naming a menu set, ASCII text", "<meta charset=\"WINDOWS-1252\"><p>x", true},
+        {"meta naming EBCDIC, ASCII bytes", "<meta charset=\"IBM037\"><p>x", false},
+        {"meta naming UTF-7, ASCII bytes", "<meta charset=\"UTF-7\"><p>+AGEA-", false},
+        {"meta naming Shift_JIS, ASCII bytes", "<meta charset=\"Shift_JIS\"><p>x\\", false},
+        {"meta after the first 1,024 bytes", QByteArray(1100, ' ') + "<meta charset=\"koi8-r\">\xc3\xa9", true},
+        {"meta in a comment", "<!-- <meta charset=\"koi8-r\"> --><p>\xc3\xa9", true},
+        {"http-equiv naming Latin-1, ASCII text",
+         "<meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\"><p>x", true},
+        {"http-equiv naming Latin-1, Latin-1 text",
+         "<meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\"><p>\xe9", false},
+        {"content without http-equiv", "<meta content=\"text/html; charset=iso-8859-1\"><p>\xc3\xa9", true},
+        {"Latin-1 bytes", "<p>caf\xe9", false},
+        {"overlong", "<p>\xc0\xaf", false},
+        {"surrogate", "<p>\xed\xa0\x80", false},
+        {"above U+10FFFF", "<p>\xf4\x90\x80\x80", false},
+        {"cut at the end", "<p>\xe2\x82", false},
+        {"UTF-16LE mark", QByteArray("\xff\xfe<\0p\0>\0", 8), false},
+        {"NUL bytes", QByteArray("<\0p\0>\0", 6), false},
+        {"ISO-2022-JP", "<p>\x1b$B$3$s\x1b(B", false},
+    };
+    for (const auto& c : cases) {
+        const auto form = PageCharSets::utf8Form(c.bytes);
+        EXPECT_EQ(form.has_value(), c.utf8) << c.what;
+        if (form) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+            EXPECT_EQ(QString(decoder(*form)), PageCharSets::read(c.bytes).text) << c.what;
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "core/FileHelpers.h"
 #include "core/SourcePaths.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -5,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using Status = ResolvedSource::Status;
 
@@ -170,4 +172,58 @@ TEST_F(SourceFolder, SameOrInside) {
     EXPECT_FALSE(isSameOrInside(src + " 2", src));
     EXPECT_FALSE(isSameOrInside(root.path(), src));
     EXPECT_TRUE(isSameOrInside(src + "/../Source Files/index.html", src));
+}
+
+TEST_F(SourceFolder, ReaderReadsExactlyWhatTheResolverFinds) {
+    ASSERT_TRUE(QFile::link("index.html", src + "/rel.html"));                       // relative, inside
+    ASSERT_TRUE(QFile::link("../Source Files/index.html", src + "/back.html"));      // leaves and comes back
+    ASSERT_TRUE(QFile::link("../outside/secret.html", src + "/relleak.html"));       // relative, outside
+    ASSERT_TRUE(QFile::link("gs/../../outside/secret.html", src + "/deepleak.html"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(src + "/pipe.html").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(src, root.filePath("srclink")));
+    const struct {
+        const char* source;
+        const char* bytes;  // nullptr: refused
+    } cases[] = {
+        {"index.html", "i"},
+        {"Getting%20Started/My%20Page%20%26%20Notes.html", "p"},
+        {"a%20b/c%26d.html", "c"},
+        {"alias.html", "i"},  // an absolute link inside
+        {"rel.html", "i"},
+        {"back.html", "i"},
+        {"gs/My%20Page%20%26%20Notes.html", "p"},
+        {"Getting%20Started", nullptr},  // a folder
+        {"pipe.html", nullptr},          // a FIFO: refused at once
+        {"leak.html", nullptr},
+        {"relleak.html", nullptr},
+        {"deepleak.html", nullptr},
+        {"outdir/secret.html", nullptr},
+        {"../outside/secret.html", nullptr},
+        {"gs/../index.html", nullptr},
+        {"/etc/hostname", nullptr},
+        {"missing.html", nullptr},
+        {"100%20.html", nullptr},
+        {"", nullptr},
+    };
+    // The folder as given, through a link, and with a ".." that the
+    // resolver takes by its text (the system would go to `root`).
+    for (const QString& folder : {src, root.filePath("srclink"), src + "/outdir/.."}) {
+        const SourceFolderReader reader(folder);
+        QByteArray bytes = QByteArray(100000, 'x');  // a used buffer
+        for (const auto& c : cases) {
+            const QString source = QString::fromUtf8(c.source);
+            const bool read = reader.read(source, &bytes);
+            EXPECT_EQ(read, c.bytes != nullptr) << c.source << " in " << folder.toStdString();
+            if (read) {
+                EXPECT_EQ(bytes, QByteArray(c.bytes)) << c.source;
+            }
+            const ResolvedSource resolved = resolveSourcePath(folder, source);
+            QByteArray expected;
+            EXPECT_EQ(read, resolved.found() && QPGlobals::readRegularFile(resolved.path, &expected)) << c.source;
+        }
+    }
+    QByteArray bytes;
+    EXPECT_FALSE(SourceFolderReader(root.filePath("gone")).read("index.html", &bytes));
+    EXPECT_FALSE(SourceFolderReader("").read("index.html", &bytes));
+    EXPECT_FALSE(SourceFolderReader(src + "/index.html").read("x", &bytes));
 }

@@ -4,8 +4,10 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace viewerdata;
 
@@ -320,6 +322,38 @@ TEST(ViewerData, SearchOverManyPagesKeepsTheContentsOrder) {
     for (const Hit& h : searchContents(doc.child("helpbook"), "wombat", true, tmp.path()))
         got << h.name;
     EXPECT_EQ(got, expected);
+}
+
+TEST(ViewerData, SearchFindsPagesInEveryCharacterSetAndNothingOutsideTheFolder) {
+    QTemporaryDir tmp;
+    const QString help = tmp.path() + "/help", outside = tmp.path() + "/outside";
+    // "Привет" in KOI8-R (named by a meta tag), UTF-8 and UTF-16.
+    const QByteArray koi8 = "\xf0\xd2\xc9\xd7\xc5\xd4";
+    const QString privet = QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");
+    const QString wide = "<body>" + privet + "</body>";
+    QByteArray utf16 = "\xff\xfe";
+    utf16.append(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    testfiles::write(help + "/koi8.html", "<html><head><meta charset=\"koi8-r\"></head><body>" + koi8 + "</body>");
+    testfiles::write(help + "/utf8.html", "\xef\xbb\xbf<body>\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");
+    testfiles::write(help + "/utf16.html", utf16);
+    testfiles::write(help + "/split.html", "<body>\xd0\x9f\xd1\x80<b>\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82</b>");
+    testfiles::write(help + "/sub/page.html", "<body>&#8482; \xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2");
+    testfiles::write(outside + "/secret.html", "<body>\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");
+    ASSERT_TRUE(QFile::link(outside + "/secret.html", help + "/leak.html"));
+    ASSERT_TRUE(QFile::link("../outside/secret.html", help + "/relleak.html"));
+    ASSERT_TRUE(QFile::link(help + "/sub/page.html", help + "/alias.html"));  // absolute, inside
+    ASSERT_EQ(::mkfifo(QFile::encodeName(help + "/pipe.html").constData(), 0600), 0);
+    pugi::xml_document doc;
+    doc.load_string("<helpbook name=\"B\"><page name=\"KOI8\" source=\"koi8.html\"/>"
+                    "<page name=\"UTF8\" source=\"utf8.html\"/><page name=\"UTF16\" source=\"utf16.html\"/>"
+                    "<page name=\"Split\" source=\"split.html\"/><page name=\"Sub\" source=\"sub/page.html\"/>"
+                    "<page name=\"Leak\" source=\"leak.html\"/><page name=\"RelLeak\" source=\"relleak.html\"/>"
+                    "<page name=\"Up\" source=\"../outside/secret.html\"/><page name=\"Alias\" source=\"alias.html\"/>"
+                    "<page name=\"Pipe\" source=\"pipe.html\"/><page name=\"Gone\" source=\"gone.html\"/></helpbook>");
+    QStringList got;
+    for (const Hit& h : searchContents(doc.child("helpbook"), privet.toLower(), true, help))
+        got << h.name;
+    EXPECT_EQ(got, QStringList({"KOI8", "UTF8", "UTF16", "Sub", "Alias"}));
 }
 
 TEST(ViewerData, UrlsAreClassedByTheirScheme) {
