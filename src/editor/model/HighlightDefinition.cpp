@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 
 using namespace HighlightXml;
@@ -25,11 +26,14 @@ double leadingNumber(const QString& text) {
 }  // namespace
 
 HighlightDefinition::HighlightDefinition() {
+    static std::atomic<quint64> made{0};
+    serial = ++made;
     addContext(HighlightContext::makeWhitespaceContext());
 }
 
 void HighlightDefinition::setCaseSensitive(bool value) {
     _caseSensitive = value;
+    lookbehind = -1;
     scanner = LineRegex(searchPattern, _caseSensitive, true);
 }
 
@@ -45,6 +49,7 @@ void HighlightDefinition::addContext(HighlightContext::Ptr context) {
     if (!context)
         return;
     subContexts.push_back(context);
+    lookbehind = -1;
     subExpressionCount += 1;
     subExpressionIndex.push_back(subExpressionCount);
     const QString expression = context->contextRegEx();
@@ -95,51 +100,220 @@ void HighlightDefinition::addBlockEndMarker(const QString& regex) {
 
 HighlightContext::Ptr HighlightDefinition::highlight(const QString& text,
                                                      std::vector<TextSegment>& segments,
-                                                     const HighlightContext::Ptr& previous) const {
-    HighlightContext::Ptr open = previous;
+                                                     const HighlightContext::Ptr& previous,
+                                                     HighlightSteps* steps) const {
+    if (steps) {
+        steps->steps.clear();
+        steps->definition = serial;
+    }
+    return walk(text, 0, 0, previous, segments, steps ? &steps->steps : nullptr, nullptr, nullptr);
+}
+
+int HighlightDefinition::nextContext(QStringView text, int from, bool within, int& alternative,
+                                     int& start, int& length) const {
+    const int n = int(text.size());
+    while (from <= n) {
+        const int found = within ? scanner.matchWithin(text, from) : (scanner.match(text, from) ? 1 : 0);
+        if (found <= 0)
+            return found;
+        const int i = HighlightContext::matchedAlternative(scanner, subExpressionIndex);
+        if (i < 0)
+            return 0;
+        const int s = scanner.matchStart(), e = scanner.matchEnd();
+        if (e == s && !subContexts[size_t(i)]->isStartEnd()) {
+            // An empty match colours nothing; the search moves on.
+            if (s >= n)
+                return 0;
+            from = s + charLengthAt(text, s);
+            continue;
+        }
+        alternative = i;
+        start = s;
+        length = e - s;
+        return 1;
+    }
+    return 0;
+}
+
+HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int from,
+                                                HighlightContext::Ptr open,
+                                                std::vector<TextSegment>& segments,
+                                                std::vector<HighlightSteps::Step>* steps,
+                                                const LineUp& lineUp, bool* linedUp) const {
     HighlightContext::Ptr result;
-    int last = 0;
     const int length = int(text.size());
     SearchCursor cursor{0, _caseSensitive};
     const bool usable = scanner.isValid();
-
-    bool found = !open && usable && scanner.match(text, 0);
-    while (open || found) {
+    while (true) {
         HighlightContext::Ptr context;
-        int start = 0, matchLength = 0;
-        if (!open) {
-            const int i = HighlightContext::matchedAlternative(scanner, subExpressionIndex);
-            if (i < 0)
+        const int searchFrom = from;
+        const bool continuing = bool(open);
+        int start = from, matchLength = 0;
+        if (continuing) {
+            context = std::move(open);
+            open.reset();
+        } else {
+            int i = 0;
+            if (!usable || from > length || nextContext(text, from, false, i, start, matchLength) <= 0)
                 break;
             context = subContexts[size_t(i)];
-            start = scanner.matchStart();
-            matchLength = scanner.matchEnd() - start;
-            if (matchLength == 0 && !context->isStartEnd()) {
-                // An empty match colours nothing; the search moves on.
-                found = start < length && scanner.match(text, start + charLengthAt(text, start));
-                continue;
-            }
-        } else {
-            context = open;
-            open.reset();
         }
         if (start > last)
             segments.emplace_back(last, start - last, TextSegment::Word, _defaultColor, 0, false,
                                   false, false);
         cursor.position = start + matchLength;
-        if (context->highlight(text, 0, start, matchLength, cursor, segments))
+        const bool leftOpen = context->highlight(text, 0, start, matchLength, cursor, segments);
+        if (leftOpen)
             result = context;
         last = std::max(cursor.position, start);
-        int searchFrom = last;
-        if (matchLength == 0 && searchFrom <= start && start < length)  // always advance
-            searchFrom = start + charLengthAt(text, start);
-        found = usable && searchFrom <= length && !(matchLength == 0 && start >= length) &&
-                scanner.match(text, searchFrom);
+        from = last;
+        if (matchLength == 0 && from <= start && start < length)  // always advance
+            from = start + charLengthAt(text, start);
+        if (matchLength == 0 && start >= length)
+            from = length + 1;  // nothing is searched after an empty match at the end
+        unitsScanned += std::min(std::max(last, from), length) - searchFrom;
+        if (steps)
+            steps->push_back({last, from,
+                              stepReach(text, searchFrom, continuing, *context, start, matchLength, last, from),
+                              leftOpen});
+        if (lineUp && lineUp(last, from)) {
+            *linedUp = true;
+            return result;
+        }
     }
+    if (from < length)
+        unitsScanned += length - from;
     if (length > last)
         segments.emplace_back(last, length - last, TextSegment::Word, _defaultColor, 0, false,
                               false, false);
     return result;
+}
+
+int HighlightDefinition::stepReach(QStringView text, int searchFrom, bool continuing,
+                                   const HighlightContext& context, int start, int matchLength,
+                                   int last, int from) const {
+    // The step's searches are run again on the text cut a little after the
+    // stretch: when none of them reads up to the cut, text after it cannot
+    // change the step. Where one does, a later cut is tried.
+    const int length = int(text.size());
+    const int end = std::max(last, std::min(from, length));
+    for (const int slack : {8, 256, 8192}) {
+        const int cut = end + slack;
+        if (cut >= length)
+            break;
+        const QStringView head = text.left(cut);
+        unitsScanned += cut - searchFrom;
+        if (!continuing) {
+            int i = 0, s = 0, l = 0;
+            if (nextContext(head, searchFrom, true, i, s, l) != 1 || subContexts[size_t(i)].get() != &context ||
+                s != start || l != matchLength)
+                continue;
+        }
+        if (context.isStartEnd()) {
+            const LineRegex& stretchEnd = context.endRegex(_caseSensitive);
+            if (stretchEnd.matchWithin(head, start + matchLength) != 1 || stretchEnd.matchEnd() != last)
+                continue;
+        }
+        return cut;
+    }
+    return length;
+}
+
+int HighlightDefinition::lookbehindUnits() const {
+    if (lookbehind < 0) {
+        int units = scanner.maxLookbehind();
+        for (const auto& context : subContexts)
+            if (context->isStartEnd())
+                units = std::max(units, context->endRegex(_caseSensitive).maxLookbehind());
+        lookbehind = units + 1;
+    }
+    return lookbehind;
+}
+
+bool HighlightDefinition::highlightEdited(const QString& text, const std::vector<TextSegment>& old,
+                                          std::vector<TextSegment>& segments, HighlightSteps& record,
+                                          int from, int oldEnd, int shift,
+                                          HighlightContext::Ptr& context) const {
+    using Step = HighlightSteps::Step;
+    std::vector<Step>& steps = record.steps;
+    if (record.definition != serial || steps.empty() || from < 0 || oldEnd < from)
+        return false;
+    // The last state that no step before it read past from to reach.
+    int resume = -1;
+    int reach = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        reach = std::max(reach, steps[i].reach);
+        if (reach > from)
+            break;
+        resume = int(i);
+    }
+    if (resume < 0)
+        return false;
+    const Step at = steps[size_t(resume)];
+    const int newEnd = oldEnd + shift;
+    const int behind = lookbehindUnits();
+
+    // A state after the edit lines up with an old one when both are the
+    // same (moved by shift) and the searches from it look back no further
+    // than the text after the edit.
+    size_t oldStep = size_t(resume) + 1;
+    size_t linedUpAt = 0;
+    const LineUp lineUp = [&](int last, int next) {
+        if (last < newEnd || next - behind < newEnd)
+            return false;
+        const int oldLast = last - shift, oldNext = next - shift;
+        while (oldStep < steps.size() && steps[oldStep].last < oldLast)
+            ++oldStep;
+        for (size_t q = oldStep; q < steps.size() && steps[q].last == oldLast; ++q) {
+            if (steps[q].from == oldNext) {
+                linedUpAt = q;
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<TextSegment> fresh;
+    std::vector<Step> freshSteps;
+    bool linedUp = false;
+    const HighlightContext::Ptr result =
+        walk(text, at.last, at.from, nullptr, fresh, &freshSteps, lineUp, &linedUp);
+
+    // The old runs before the state resumed from, the new ones, and (once
+    // lined up) the old runs after, moved.
+    const auto keptEnd = std::partition_point(old.begin(), old.end(),
+                                              [&](const TextSegment& s) { return s.offset < at.last; });
+    auto tail = old.end();
+    if (linedUp) {
+        const int oldLast = steps[linedUpAt].last;
+        tail = std::partition_point(keptEnd, old.end(), [&](const TextSegment& s) { return s.offset < oldLast; });
+    }
+    segments.clear();
+    segments.reserve(size_t(keptEnd - old.begin()) + fresh.size() + size_t(old.end() - tail));
+    segments.insert(segments.end(), old.begin(), keptEnd);
+    segments.insert(segments.end(), fresh.begin(), fresh.end());
+    for (auto it = tail; it != old.end(); ++it) {
+        segments.push_back(*it);
+        segments.back().offset += shift;
+    }
+
+    std::vector<Step> merged;
+    merged.reserve(size_t(resume) + 1 + freshSteps.size() + (linedUp ? steps.size() - linedUpAt - 1 : 0));
+    merged.insert(merged.end(), steps.begin(), steps.begin() + resume + 1);
+    merged.insert(merged.end(), freshSteps.begin(), freshSteps.end());
+    // The context left open is that of the last step that found no end:
+    // an old one after the states lined up, else a new one (none before the
+    // state resumed from: such a step reads to the end).
+    bool openAfter = false;
+    if (linedUp) {
+        for (size_t q = linedUpAt + 1; q < steps.size(); ++q) {
+            merged.push_back({steps[q].last + shift, steps[q].from + shift, steps[q].reach + shift, steps[q].open});
+            openAfter = openAfter || steps[q].open;
+        }
+    }
+    steps.swap(merged);
+    if (!openAfter)
+        context = result;
+    return true;
 }
 
 int HighlightDefinition::isBlockStart(const QString& text) const {

@@ -57,6 +57,7 @@ void TextLine::addWord(int offset, int length, int type, RgbColor color) {
 }
 
 void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
+    colourSteps.reset();
     std::vector<TextSegment> old;
     old.swap(words);
     std::unique_ptr<StretchList> oldStretches = std::move(stretches);
@@ -184,8 +185,10 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
                                           const HighlightContext::Ptr& previousContext,
                                           RgbColor defaultColor) {
     LineSymbols.clear();
+    const bool wasHighlighted = highlighted;
     highlighted = false;
     if (length() == 0) {
+        colourSteps.reset();
         words.clear();
         stretches.reset();
         carryWidths({}, nullptr);
@@ -200,8 +203,23 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
     std::unique_ptr<StretchList> oldStretches = std::move(stretches);
     const QString t = buffer.getText(offset, length());
     const int n = int(t.size());
-    startContext = previousContext;
-    Context = definition->highlight(t + QLatin1Char('\r'), words, previousContext);
+    // The appended CR lets expressions that look for a line end find one on
+    // the last line too.
+    const QString text = t + QLatin1Char('\r');
+    const bool typedInto = wasHighlighted && colourSteps && !editUnknown && pending && pending->edited &&
+                           startContext == previousContext && n >= kStepsFrom && !old.empty();
+    if (!(typedInto && definition->highlightEdited(text, old, words, *colourSteps, pending->from,
+                                                   pending->oldEnd, pending->shift, Context))) {
+        words.clear();
+        if (n >= kStepsFrom) {
+            if (!colourSteps)
+                colourSteps = std::make_unique<HighlightSteps>();
+        } else {
+            colourSteps.reset();
+        }
+        startContext = previousContext;
+        Context = definition->highlight(text, words, previousContext, colourSteps.get());
+    }
     // Take the run made for the appended CR out of the segments; a run that
     // also covers line text keeps that part.
     while (!words.empty() && words.back().EndOffset() > n) {

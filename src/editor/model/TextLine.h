@@ -3,6 +3,7 @@
 #include "CharSelection.h"
 #include "DocumentSymbol.h"
 #include "HighlightContext.h"
+#include "HighlightDefinition.h"
 #include "TextSegment.h"
 
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class GapBuffer;
-class HighlightDefinition;
 class LineGraphics;
 
 // One line of the editor's document: a range of the text buffer that
@@ -24,7 +24,9 @@ public:
     // Rebuilds the segments without a definition, all in one colour.
     void ParseLine(const GapBuffer& buffer, RgbColor color);
     // Rebuilds the segments (through the definition when given) and returns
-    // the context open at the line's end, or none.
+    // the context open at the line's end, or none. A long line typed into
+    // since it was coloured from the same context is coloured again only
+    // around the edits.
     HighlightContext::Ptr Highlight(const HighlightDefinition* definition, const GapBuffer& buffer,
                                     const HighlightContext::Ptr& previousContext,
                                     RgbColor defaultColor);
@@ -131,7 +133,12 @@ private:
     void setStyle(LineGraphics& g, const TextSegment& s) const;
     void paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t index, double cx, double y);
 
+    // A line at least this long keeps its colouring's steps.
+    static constexpr int kStepsFrom = 2048;
+
     std::vector<TextSegment> words;
+    // The steps of the last colouring of a long line; none otherwise.
+    std::unique_ptr<HighlightSteps> colourSteps;
     // Keyed by segment index; none while the line has no long run measured.
     std::unique_ptr<StretchList> stretches;
     // Sum of the runs' known widths.
