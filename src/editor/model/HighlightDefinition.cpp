@@ -230,12 +230,26 @@ int HighlightDefinition::lookbehindUnits() const {
     return lookbehind;
 }
 
-bool HighlightDefinition::highlightEdited(const QString& text, const std::vector<TextSegment>& old,
-                                          std::vector<TextSegment>& segments, HighlightSteps& record,
-                                          int from, int oldEnd, int shift,
-                                          HighlightContext::Ptr& context) const {
+namespace {
+// Puts the items of fresh in place of items [first, end) of list.
+template <typename T>
+void spliceIn(std::vector<T>& list, size_t first, size_t end, std::vector<T>& fresh) {
+    const size_t common = std::min(end - first, fresh.size());
+    std::move(fresh.begin(), fresh.begin() + common, list.begin() + first);
+    if (common < end - first)
+        list.erase(list.begin() + first + common, list.begin() + end);
+    else
+        list.insert(list.begin() + end, std::make_move_iterator(fresh.begin() + common),
+                    std::make_move_iterator(fresh.end()));
+}
+}  // namespace
+
+bool HighlightDefinition::highlightEdited(const QString& text, std::vector<TextSegment>& runs,
+                                          HighlightSteps& record, const TextEdit& edit,
+                                          HighlightContext::Ptr& context, RunSplice* splice) const {
     using Step = HighlightSteps::Step;
     std::vector<Step>& steps = record.steps;
+    const int from = edit.from, oldEnd = edit.oldEnd, shift = edit.shift;
     if (record.definition != serial || steps.empty() || from < 0 || oldEnd < from)
         return false;
     // The last state that no step before it read past from to reach.
@@ -278,54 +292,100 @@ bool HighlightDefinition::highlightEdited(const QString& text, const std::vector
     const HighlightContext::Ptr result =
         walk(text, at.last, at.from, nullptr, fresh, &freshSteps, lineUp, &linedUp);
 
-    // The old runs before the state resumed from, the new ones, and (once
-    // lined up) the old runs after, moved.
-    const auto keptEnd = std::partition_point(old.begin(), old.end(),
-                                              [&](const TextSegment& s) { return s.offset < at.last; });
-    auto tail = old.end();
+    // The old runs before the state resumed from stay, the new ones take
+    // the place of those after it (up to where the states lined up, when
+    // they did), and the old runs after that move by shift.
+    const size_t first = size_t(std::partition_point(runs.begin(), runs.end(),
+                                                     [&](const TextSegment& s) { return s.offset < at.last; }) -
+                                runs.begin());
+    size_t end = runs.size();
     if (linedUp) {
         const int oldLast = steps[linedUpAt].last;
-        tail = std::partition_point(keptEnd, old.end(), [&](const TextSegment& s) { return s.offset < oldLast; });
+        end = size_t(std::partition_point(runs.begin() + first, runs.end(),
+                                          [&](const TextSegment& s) { return s.offset < oldLast; }) -
+                     runs.begin());
+        for (size_t q = end; q < runs.size(); ++q)
+            runs[q].offset += shift;
     }
-    segments.clear();
-    segments.reserve(size_t(keptEnd - old.begin()) + fresh.size() + size_t(old.end() - tail));
-    segments.insert(segments.end(), old.begin(), keptEnd);
-    segments.insert(segments.end(), fresh.begin(), fresh.end());
-    for (auto it = tail; it != old.end(); ++it) {
-        segments.push_back(*it);
-        segments.back().offset += shift;
+    if (splice) {
+        splice->first = first;
+        splice->removed.assign(runs.begin() + first, runs.begin() + end);
+        splice->added = fresh.size();
     }
+    spliceIn(runs, first, end, fresh);
 
-    std::vector<Step> merged;
-    merged.reserve(size_t(resume) + 1 + freshSteps.size() + (linedUp ? steps.size() - linedUpAt - 1 : 0));
-    merged.insert(merged.end(), steps.begin(), steps.begin() + resume + 1);
-    merged.insert(merged.end(), freshSteps.begin(), freshSteps.end());
     // The context left open is that of the last step that found no end:
     // an old one after the states lined up, else a new one (none before the
     // state resumed from: such a step reads to the end).
     bool openAfter = false;
-    if (linedUp) {
-        for (size_t q = linedUpAt + 1; q < steps.size(); ++q) {
-            merged.push_back({steps[q].last + shift, steps[q].from + shift, steps[q].reach + shift, steps[q].open});
-            openAfter = openAfter || steps[q].open;
-        }
+    const size_t stepsEnd = linedUp ? linedUpAt + 1 : steps.size();
+    for (size_t q = stepsEnd; q < steps.size(); ++q) {
+        steps[q].last += shift;
+        steps[q].from += shift;
+        steps[q].reach += shift;
+        openAfter = openAfter || steps[q].open;
     }
-    steps.swap(merged);
+    spliceIn(steps, size_t(resume) + 1, stepsEnd, freshSteps);
     if (!openAfter)
         context = result;
     return true;
 }
 
-int HighlightDefinition::isBlockStart(const QString& text) const {
-    if (blockStartDef.empty() || !blockStartRegex.isValid())
-        return 0;
-    return blockStartRegex.match(text, 0) ? blockStartDef.front().second : 0;
+bool HighlightDefinition::proofStands(const LineRegex& marker, MarkerProof& proof, const TextEdit& edit) {
+    if (proof.at < 0)
+        return false;
+    // The match stands when the edit lies wholly after what it read, or
+    // wholly before (then it moves); "^" counts as a look-behind.
+    if (proof.cut <= edit.from)
+        return true;
+    if (proof.at - marker.maxLookbehind() - 1 > edit.oldEnd) {
+        proof.at += edit.shift;
+        proof.cut += edit.shift;
+        return true;
+    }
+    return false;
 }
 
-bool HighlightDefinition::isBlockEnd(const QString& text) const {
+bool HighlightDefinition::blockEndStands(MarkerProof& proof, const TextEdit& edit) const {
+    return !blockEndDef.isEmpty() && blockEndRegex.isValid() && proofStands(blockEndRegex, proof, edit);
+}
+
+bool HighlightDefinition::markerMatches(const LineRegex& marker, const QString& text,
+                                        MarkerProof* proof, const TextEdit* edit) {
+    if (proof && edit && proofStands(marker, *proof, *edit))
+        return true;
+    if (proof)
+        proof->at = -1;
+    if (!marker.match(text, 0))
+        return false;
+    if (proof) {
+        // The attempt that matched, made again on the text cut short: when
+        // it reads no further than the cut, no text after it matters.
+        const int at = marker.matchStart(), end = marker.matchEnd();
+        for (const int slack : {8, 256, 8192}) {
+            const int cut = end + slack;
+            if (cut >= text.size())
+                break;
+            if (marker.matchWithin(QStringView(text).left(cut), at, true) == 1) {
+                proof->at = at;
+                proof->cut = cut;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+int HighlightDefinition::isBlockStart(const QString& text, MarkerProof* proof, const TextEdit* edit) const {
+    if (blockStartDef.empty() || !blockStartRegex.isValid())
+        return 0;
+    return markerMatches(blockStartRegex, text, proof, edit) ? blockStartDef.front().second : 0;
+}
+
+bool HighlightDefinition::isBlockEnd(const QString& text, MarkerProof* proof, const TextEdit* edit) const {
     if (blockEndDef.isEmpty() || !blockEndRegex.isValid())
         return false;
-    return blockEndRegex.match(text, 0);
+    return markerMatches(blockEndRegex, text, proof, edit);
 }
 
 SymbolMap HighlightDefinition::ScanSymbols(const QString& text) const {

@@ -11,6 +11,29 @@
 #include <utility>
 #include <vector>
 
+// Where a block marker matched in a line: the match found at `at` reads no
+// text from cut on, nor more than the expression's look-behind before at.
+// at is -1 when no such match is known.
+struct MarkerProof {
+    int at = -1;
+    int cut = 0;
+};
+
+// An edit that turned the text's [from, oldEnd) into [from, oldEnd + shift).
+struct TextEdit {
+    int from = 0;
+    int oldEnd = 0;
+    int shift = 0;
+};
+
+// The runs an edit's colouring replaced: removed (copies of the old runs)
+// from index first on, now added new ones in their place.
+struct RunSplice {
+    size_t first = 0;
+    std::vector<TextSegment> removed;
+    size_t added = 0;
+};
+
 // The states the colouring of one line went through, one after each step (a
 // context found at the top level and coloured), kept for long lines so an
 // edit recolours from a state before it to the first state after it that
@@ -25,6 +48,8 @@ struct HighlightSteps {
     };
     std::vector<Step> steps;
     quint64 definition = 0;  // Serial() of the definition that coloured
+    // Where the block markers matched (see MarkerProof).
+    MarkerProof blockStart, blockEnd;
 };
 
 // How one language is coloured: contexts, the colour and letter-case rule
@@ -58,17 +83,17 @@ public:
     HighlightContext::Ptr highlight(const QString& text, std::vector<TextSegment>& segments,
                                     const HighlightContext::Ptr& previous,
                                     HighlightSteps* steps = nullptr) const;
-    // Colours text again after an edit turned the old text's [from, oldEnd)
-    // into text's [from, oldEnd + shift); old and steps hold the old text's
-    // colouring (with steps recorded). Resumes at the last recorded state
-    // that nothing before read past from, and takes the old runs back once
-    // a state after the edit lines up with an old one (moved by shift). The
-    // runs go to segments, steps is brought up to date and context (the one
-    // open at the end of the old text) becomes the new text's. False, with
-    // nothing changed, when no state can be resumed from.
-    bool highlightEdited(const QString& text, const std::vector<TextSegment>& old,
-                         std::vector<TextSegment>& segments, HighlightSteps& steps, int from,
-                         int oldEnd, int shift, HighlightContext::Ptr& context) const;
+    // Colours text again after edit; runs and steps hold the colouring of
+    // the text before it (with steps recorded). Resumes at the last
+    // recorded state that nothing before read past the edit's start, and
+    // keeps the old runs again once a state after the edit lines up with an
+    // old one (moved by the edit's shift). The runs, steps and context (the
+    // one open at the end of the old text) are brought up to date in place;
+    // splice tells which runs were replaced. False, with nothing changed,
+    // when no state can be resumed from.
+    bool highlightEdited(const QString& text, std::vector<TextSegment>& runs, HighlightSteps& steps,
+                         const TextEdit& edit, HighlightContext::Ptr& context,
+                         RunSplice* splice = nullptr) const;
     // Unique to this definition among all made in the process.
     quint64 Serial() const { return serial; }
     // Text units the top-level searches of every line colouring passed over
@@ -76,8 +101,16 @@ public:
     static inline qint64 unitsScanned = 0;
 
     // The first start marker's indent when it matches the line; 0 otherwise.
-    int isBlockStart(const QString& text) const;
-    bool isBlockEnd(const QString& text) const;
+    // With proof, a match is recorded there; with edit too, proof is of the
+    // text before the edit, and a match the edit cannot have changed is
+    // taken (moved with the text) without searching.
+    int isBlockStart(const QString& text, MarkerProof* proof = nullptr,
+                     const TextEdit* edit = nullptr) const;
+    bool isBlockEnd(const QString& text, MarkerProof* proof = nullptr,
+                    const TextEdit* edit = nullptr) const;
+    // Whether proof (of a block-end match in the text before edit) still
+    // stands after it; moves it with the text when it does.
+    bool blockEndStands(MarkerProof& proof, const TextEdit& edit) const;
     bool SupportsCodeBlocks() const { return !blockStartDef.empty() && !blockEndDef.isEmpty(); }
     // The symbols found in the line, keyed by trimmed name; empty for none.
     SymbolMap ScanSymbols(const QString& text) const;
@@ -123,6 +156,11 @@ private:
                   int start, int matchLength, int last, int from) const;
     // The most units a top-level search looks back before where it tries.
     int lookbehindUnits() const;
+    // Whether the marker expression matches text, through proof and edit as
+    // isBlockStart says.
+    static bool proofStands(const LineRegex& marker, MarkerProof& proof, const TextEdit& edit);
+    static bool markerMatches(const LineRegex& marker, const QString& text, MarkerProof* proof,
+                              const TextEdit* edit);
 
     static QString bool2YN(bool value);
     static bool YN2Bool(const QString& value);

@@ -62,7 +62,7 @@ bool LineRegex::match(QStringView text, qsizetype start) const {
     return compiled->lastResult >= 0;
 }
 
-int LineRegex::matchWithin(QStringView text, qsizetype start) const {
+int LineRegex::matchWithin(QStringView text, qsizetype start, bool anchored) const {
     if (!compiled || start < 0 || start > text.size())
         return 0;
     if (!compiled->partialCompiled) {
@@ -70,7 +70,8 @@ int LineRegex::matchWithin(QStringView text, qsizetype start) const {
         compiled->partialCompiled = true;
     }
     compiled->lastResult = pcre2_match(compiled->code, reinterpret_cast<PCRE2_SPTR>(text.utf16()),
-                                       PCRE2_SIZE(text.size()), PCRE2_SIZE(start), PCRE2_PARTIAL_HARD,
+                                       PCRE2_SIZE(text.size()), PCRE2_SIZE(start),
+                                       PCRE2_PARTIAL_HARD | (anchored ? PCRE2_ANCHORED : 0u),
                                        compiled->data, matchContext());
     if (compiled->lastResult == PCRE2_ERROR_PARTIAL)
         return -1;

@@ -26,7 +26,8 @@ public:
     // The search of match whose outcome is known not to depend on any text
     // after text's end: 1 a match, 0 none, -1 when the search read up to the
     // end (more text could change what it finds).
-    int matchWithin(QStringView text, qsizetype start) const;
+    // Anchored, only a match starting at start counts.
+    int matchWithin(QStringView text, qsizetype start, bool anchored = false) const;
     // The most units any look-behind (\b counts one) reads before a
     // position the search tries.
     int maxLookbehind() const;

@@ -31,6 +31,11 @@ public:
                                     const HighlightContext::Ptr& previousContext,
                                     RgbColor defaultColor);
 
+    // Whether the line's text as it is now is a block end by the definition
+    // (its mark is set only when it is coloured): a match of the last
+    // colouring that the typing since cannot have touched is taken as is.
+    bool textIsBlockEnd(const HighlightDefinition& definition, const GapBuffer& buffer) const;
+
     // Changes the line's text length by an edit at a line offset; runs away
     // from the edits keep their widths when the line is split again.
     void editText(int at, int removed, int inserted);
@@ -130,6 +135,10 @@ private:
     // text the edits since did not touch; the others are measured when
     // needed.
     void carryWidths(const std::vector<TextSegment>& old, std::unique_ptr<StretchList> oldStretches);
+    // The same after a colouring that replaced only the runs splice names.
+    void spliceWidths(const RunSplice& splice, const TextEdit& edit);
+    // Takes the runs past n (made for the appended CR) off the end.
+    void trimRuns(int n);
     void setStyle(LineGraphics& g, const TextSegment& s) const;
     void paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t index, double cx, double y);
 

@@ -19,6 +19,8 @@ namespace {
 const char* const kCodeDefinition = R"~(<?xml version="1.0" encoding="UTF-8"?>
 <highlightDefinition version="1.1">
 <name>Code</name>
+<blockStartMarker indent="1">\bfunction\b[^{]*\{</blockStartMarker>
+<blockEndMarker>(?&lt;=;)\s*\}</blockEndMarker>
 <contexts defaultColor="#101010" caseSensitive="yes">
 <highlightContext name="Comment" highlightColor="#808080" italic="true">
 <startRegEx>/\*</startRegEx>
@@ -52,6 +54,12 @@ const char* const kCodeDefinition = R"~(<?xml version="1.0" encoding="UTF-8"?>
 </highlightContext>
 <highlightContext name="Nothing" highlightColor="#123456">
 <entryRegEx>(?=#)</entryRegEx>
+</highlightContext>
+<highlightContext name="Dot" highlightColor="#654321">
+<entryRegEx>\.</entryRegEx>
+</highlightContext>
+<highlightContext name="Member" highlightColor="#ABCDEF">
+<entryRegEx>(?&lt;=\.)x+</entryRegEx>
 </highlightContext>
 </contexts>
 </highlightDefinition>
@@ -114,9 +122,9 @@ std::vector<Case> cases() {
     const QStringList codePieces = {
         QStringLiteral("if (x) "), QStringLiteral("return 42; "), QStringLiteral("/* TODO c */"),
         QStringLiteral("\"s\\\"t\" "), QStringLiteral("call(1.5) "),
-        QStringLiteral("@anno "), QStringLiteral("#x "), QStringLiteral("else{y} "), QStringLiteral("a.7 "),
-        QStringLiteral("function f() "), QStringLiteral("FIXME ")};
-    const QString codeTyped = QStringLiteral("a1 \"/*()\\@#;.\t");
+        QStringLiteral("@anno "), QStringLiteral("#x "), QStringLiteral("else{y;} "), QStringLiteral("a.7 "),
+        QStringLiteral("function f() "), QStringLiteral("FIXME "), QStringLiteral("o.x "), QStringLiteral(".xx")};
+    const QString codeTyped = QStringLiteral("a1 \"/*()\\@#;.\tx{}");
     const QStringList stylePieces = {
         QStringLiteral("p.c { color: red; } "), QStringLiteral("#id{background: url(a.png)}"),
         QStringLiteral("/* c */ "), QStringLiteral("@media screen "), QStringLiteral("a:hover {x:y} "),
@@ -148,13 +156,22 @@ HighlightContext::Ptr contextNamed(const HighlightDefinition& definition, const 
     return nullptr;
 }
 
-// The runs and the open context of the whole line coloured afresh.
-std::pair<QStringList, HighlightContext::Ptr> whole(const HighlightDefinition& definition, const QString& text,
-                                                    const HighlightContext::Ptr& open) {
+struct Colouring {
+    QStringList runs;
+    HighlightContext::Ptr context;
+    int width = 0;
+    bool blockStart = false, blockEnd = false;
+};
+
+// The runs, the open context and the drawn width of the first line coloured
+// afresh.
+Colouring whole(const HighlightDefinition& definition, const QString& text, const HighlightContext::Ptr& open) {
     Document fresh(text);
     const auto line = fresh.lines.getLine(0);
     const auto context = line->Highlight(&definition, fresh.buffer, open, 0);
-    return {describe(line->Words()), context};
+    FakeGraphics g;
+    line->Paint(fresh.buffer, g, 0, 20, 0, false, true);
+    return {describe(line->Words()), context, line->TotalWidth(), line->isBlockStart, line->isBlockEnd};
 }
 
 // Where two colourings part, with a few runs around.
@@ -187,6 +204,9 @@ TEST(IncrementalHighlightTest, EditsOnLongLinesColourAsTheWholeLineDoes) {
             Document doc(text + after);
             const auto line = doc.lines.getLine(0);
             line->Highlight(definition.get(), doc.buffer, open, 0);
+            FakeGraphics g;
+            if (lineNo != 1)  // the line's widths measured, or not, before the edits
+                line->Paint(doc.buffer, g, 0, 20, 0, false, true);
             qint64 incremental = 0, afresh = 0;
             for (int round = 0; round < 60; ++round) {
                 // One to three single-character edits before colouring again,
@@ -206,24 +226,86 @@ TEST(IncrementalHighlightTest, EditsOnLongLinesColourAsTheWholeLineDoes) {
                     }
                 }
                 ASSERT_EQ(doc.lines.getLine(0), line);  // the same line, edited in place
+                // Before it is coloured again, the line's text is judged a
+                // block end as its whole text is.
+                const QString lineText = doc.buffer.getText(line->offset, line->length());
+                ASSERT_EQ(line->textIsBlockEnd(*definition, doc.buffer), definition->isBlockEnd(lineText))
+                    << "line " << lineNo << ", round " << round;
                 const qint64 before = HighlightDefinition::unitsScanned;
                 const auto context = line->Highlight(definition.get(), doc.buffer, open, 0);
                 incremental += HighlightDefinition::unitsScanned - before;
                 const qint64 before2 = HighlightDefinition::unitsScanned;
                 const auto expected = whole(*definition, text + after, open);
                 afresh += HighlightDefinition::unitsScanned - before2;
-                ASSERT_EQ(describe(line->Words()), expected.first)
+                ASSERT_EQ(describe(line->Words()), expected.runs)
                     << "line " << lineNo << ", round " << round << ", "
-                    << firstDifference(describe(line->Words()), expected.first);
-                ASSERT_EQ(context, expected.second) << "line " << lineNo << ", round " << round << " expected "
-                                                    << (expected.second ? expected.second->Name().toStdString() : "none")
+                    << firstDifference(describe(line->Words()), expected.runs);
+                ASSERT_EQ(context, expected.context) << "line " << lineNo << ", round " << round << " expected "
+                                                    << (expected.context ? expected.context->Name().toStdString() : "none")
                                                     << " got " << (context ? context->Name().toStdString() : "none")
                                                     << " tail " << text.right(40).toStdString();
                 EXPECT_EQ(line->Context, context);
+                ASSERT_EQ(line->isBlockStart, expected.blockStart) << "line " << lineNo << ", round " << round;
+                ASSERT_EQ(line->isBlockEnd, expected.blockEnd) << "line " << lineNo << ", round " << round;
+                // The widths kept for the runs still add up to the line's.
+                if (round % 3 != 1) {
+                    line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+                    ASSERT_EQ(line->TotalWidth(), expected.width) << "line " << lineNo << ", round " << round;
+                }
             }
             // Most edits are coloured around themselves, not over the line.
             if (!c.openBefore) {
                 EXPECT_LT(incremental * 4, afresh) << "line " << lineNo;
+            }
+        }
+    }
+}
+
+// Block markers of a long line are searched again only when an edit comes
+// near what their match read: edits at every place around a match (inside
+// its look-behind, its match and its look-ahead) judge the line as its
+// whole text does, before it is coloured again and after.
+TEST(IncrementalHighlightTest, BlockMarkersAroundEditsAsTheWholeLine) {
+    const auto markers = load(QStringLiteral(R"~(<?xml version="1.0" encoding="UTF-8"?>
+<highlightDefinition version="1.1">
+<name>Markers</name>
+<blockStartMarker indent="1">\{(?![^x]{0,6}x)</blockStartMarker>
+<blockEndMarker>(?&lt;=;;)\}</blockEndMarker>
+<contexts defaultColor="#0" caseSensitive="yes"></contexts>
+</highlightDefinition>
+)~"));
+    ASSERT_TRUE(markers);
+    const QString pad = QStringLiteral("a ").repeated(1200);
+    struct Base {
+        QString text;
+        int match;  // where the marker's match starts
+    };
+    const std::vector<Base> bases = {
+        {pad + QStringLiteral("{ bcdefghij k") + pad, int(pad.size())},
+        {pad + QStringLiteral("q;;} r") + pad, int(pad.size()) + 3},
+        {pad + QStringLiteral("{ bc;;} x") + pad, int(pad.size())},
+    };
+    const QStringList typed = {QStringLiteral("x"), QStringLiteral(";"), QStringLiteral(" "), QString()};
+    for (const Base& base : bases) {
+        for (int at = base.match - 8; at <= base.match + 16; ++at) {
+            for (const QString& ch : typed) {
+                SCOPED_TRACE(QStringLiteral("at %1, %2").arg(at - base.match).arg(ch.isEmpty() ? QStringLiteral("deleted") : ch).toStdString());
+                Document doc(base.text);
+                const auto line = doc.lines.getLine(0);
+                line->Highlight(markers.get(), doc.buffer, nullptr, 0);
+                QString text = base.text;
+                if (ch.isEmpty()) {
+                    doc.remove(at, 1);
+                    text.remove(at, 1);
+                } else {
+                    doc.replace(at, 0, ch);
+                    text.insert(at, ch);
+                }
+                EXPECT_EQ(line->textIsBlockEnd(*markers, doc.buffer), markers->isBlockEnd(text));
+                line->Highlight(markers.get(), doc.buffer, nullptr, 0);
+                const Colouring expected = whole(*markers, text, nullptr);
+                EXPECT_EQ(line->isBlockStart, expected.blockStart);
+                EXPECT_EQ(line->isBlockEnd, expected.blockEnd);
             }
         }
     }
@@ -266,7 +348,7 @@ TEST(IncrementalHighlightTest, TypingOnAMinifiedMegabyteLineScansLittlePerKey) {
     typeAndColour(QStringLiteral(">"));
     for (int k = 0; k < 10; ++k)
         EXPECT_LE(typeAndColour(QStringLiteral("x")), 4096) << "key " << k;
-    EXPECT_EQ(describe(line->Words()), whole(*html, page, nullptr).first);
+    EXPECT_EQ(describe(line->Words()), whole(*html, page, nullptr).runs);
 }
 
 }  // namespace
