@@ -58,6 +58,7 @@ void TextLine::addWord(int offset, int length, int type, RgbColor color) {
 
 void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
     colourSteps.reset();
+    backgroundRuns = false;
     std::vector<TextSegment> old;
     old.swap(words);
     std::unique_ptr<StretchList> oldStretches = std::move(stretches);
@@ -189,6 +190,7 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
     highlighted = false;
     if (length() == 0) {
         colourSteps.reset();
+        backgroundRuns = false;
         words.clear();
         stretches.reset();
         carryWidths({}, nullptr);
@@ -216,6 +218,8 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
         if (newAtEnd)
             splice.added = words.size() - splice.first;
         spliceWidths(splice, edit);
+        for (size_t i = splice.first; i < splice.first + splice.added && !backgroundRuns; ++i)
+            backgroundRuns = words[i].hasBackgroundColor;
     } else {
         std::vector<TextSegment> old;
         old.swap(words);
@@ -232,6 +236,8 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
         // Every line of a page keeps its runs: no room to spare.
         words.shrink_to_fit();
         carryWidths(old, std::move(oldStretches));
+        backgroundRuns = std::any_of(words.begin(), words.end(),
+                                     [](const TextSegment& s) { return s.hasBackgroundColor; });
     }
     MarkerProof* startProof = colourSteps ? &colourSteps->blockStart : nullptr;
     MarkerProof* endProof = colourSteps ? &colourSteps->blockEnd : nullptr;
@@ -631,6 +637,8 @@ const TextSegment* TextLine::LocalSegmentForXPos(int x) const {
 
 void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>>& selections,
                                       int lineIndex) const {
+    if (!backgroundRuns)
+        return;
     for (const TextSegment& s : words)
         if (s.hasBackgroundColor)
             selections.push_back(std::make_shared<CharSelection>(

@@ -169,6 +169,8 @@ private:
     bool allUnmeasured = true;
     // The length changed other than through editText: nothing carries.
     bool editUnknown = true;
+    // Some run may have a background colour (false: none has).
+    bool backgroundRuns = false;
     bool noting = false;
     QString TABCHAR;
 };

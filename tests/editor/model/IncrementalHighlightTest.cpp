@@ -48,7 +48,7 @@ const char* const kCodeDefinition = R"~(<?xml version="1.0" encoding="UTF-8"?>
 <highlightContext name="Call" highlightColor="#CC0000">
 <entryRegEx>\w+(?=\s*\()</entryRegEx>
 </highlightContext>
-<highlightContext name="Annotation" highlightColor="#00CCCC">
+<highlightContext name="Annotation" highlightColor="#00CCCC" backgroundColor="#FFFF00">
 <startRegEx>@</startRegEx>
 <endRegEx>(?=[\s;])</endRegEx>
 </highlightContext>
@@ -161,7 +161,14 @@ struct Colouring {
     HighlightContext::Ptr context;
     int width = 0;
     bool blockStart = false, blockEnd = false;
+    int marked = 0;  // runs shown on a background colour
 };
+
+int markedRuns(const TextLine& line) {
+    std::vector<std::shared_ptr<CharSelection>> marked;
+    line.AppendHighlightedWords(marked, 0);
+    return int(marked.size());
+}
 
 // The runs, the open context and the drawn width of the first line coloured
 // afresh.
@@ -171,7 +178,8 @@ Colouring whole(const HighlightDefinition& definition, const QString& text, cons
     const auto context = line->Highlight(&definition, fresh.buffer, open, 0);
     FakeGraphics g;
     line->Paint(fresh.buffer, g, 0, 20, 0, false, true);
-    return {describe(line->Words()), context, line->TotalWidth(), line->isBlockStart, line->isBlockEnd};
+    return {describe(line->Words()), context, line->TotalWidth(), line->isBlockStart, line->isBlockEnd,
+            markedRuns(*line)};
 }
 
 // Where two colourings part, with a few runs around.
@@ -247,6 +255,7 @@ TEST(IncrementalHighlightTest, EditsOnLongLinesColourAsTheWholeLineDoes) {
                 EXPECT_EQ(line->Context, context);
                 ASSERT_EQ(line->isBlockStart, expected.blockStart) << "line " << lineNo << ", round " << round;
                 ASSERT_EQ(line->isBlockEnd, expected.blockEnd) << "line " << lineNo << ", round " << round;
+                ASSERT_EQ(markedRuns(*line), expected.marked) << "line " << lineNo << ", round " << round;
                 // The widths kept for the runs still add up to the line's.
                 if (round % 3 != 1) {
                     line->Paint(doc.buffer, g, 0, 20, 0, false, true);
@@ -309,6 +318,28 @@ TEST(IncrementalHighlightTest, BlockMarkersAroundEditsAsTheWholeLine) {
             }
         }
     }
+}
+
+// A run on a background colour typed into a long line that had none shows
+// its background, and goes when it is deleted again.
+TEST(IncrementalHighlightTest, ABackgroundRunTypedIntoALongLineShows) {
+    const auto code = load(QString::fromUtf8(kCodeDefinition));
+    ASSERT_TRUE(code);
+    QString text = QStringLiteral("a ").repeated(1500);
+    Document doc(text);
+    const auto line = doc.lines.getLine(0);
+    line->Highlight(code.get(), doc.buffer, nullptr, 0);
+    EXPECT_EQ(markedRuns(*line), 0);
+    const int at = 1501;
+    doc.replace(at, 0, QStringLiteral("@"));
+    text.insert(at, QStringLiteral("@"));
+    line->Highlight(code.get(), doc.buffer, nullptr, 0);
+    EXPECT_EQ(markedRuns(*line), 1);
+    EXPECT_EQ(markedRuns(*line), whole(*code, text, nullptr).marked);
+    doc.remove(at, 1);
+    text.remove(at, 1);
+    line->Highlight(code.get(), doc.buffer, nullptr, 0);
+    EXPECT_EQ(markedRuns(*line), 0);
 }
 
 // Typing into a 1 MB minified page: each key colours a few hundred
