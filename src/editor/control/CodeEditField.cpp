@@ -1025,7 +1025,7 @@ int CodeEditField::IndentBlockEndLine(int line, bool moveCaret) {
     if (!AutoIndentNewLines || !mSyntaxDefinition)
         return 0;
     const auto l = lines->getLine(line);
-    if (!l || !mSyntaxDefinition->isBlockEnd(GetLine(line)))
+    if (!l || !l->textIsBlockEnd(*mSyntaxDefinition, TextStorage))
         return 0;
     // The text is a block end by the definition; the line's own mark may
     // still be the one from before an edit that made the line anew.

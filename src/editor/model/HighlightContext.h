@@ -95,13 +95,15 @@ public:
     int SubExpressionCount() const { return subExpressionCount; }
     const QString& SearchPattern() const { return searchPattern; }
     const std::vector<int>& SubExpressionIndex() const { return subExpressionIndex; }
+    // The end expression as highlight searches it for a caller of that
+    // letter-case rule.
+    const LineRegex& endRegex(bool caseSensitive) const;
 
 private:
     QString subContextRegEx();
     void fixSubExpressionCount(const QString& expression);
     static void IndentNode(pugi::xml_node node, int depth, bool closing);
     void appendRun(std::vector<TextSegment>& segments, int offset, int length) const;
-    const LineRegex& endRegex(bool caseSensitive) const;
 
     RgbColor _color = 0;
     QString _name;

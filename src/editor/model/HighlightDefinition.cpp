@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 
 using namespace HighlightXml;
@@ -25,11 +26,14 @@ double leadingNumber(const QString& text) {
 }  // namespace
 
 HighlightDefinition::HighlightDefinition() {
+    static std::atomic<quint64> made{0};
+    serial = ++made;
     addContext(HighlightContext::makeWhitespaceContext());
 }
 
 void HighlightDefinition::setCaseSensitive(bool value) {
     _caseSensitive = value;
+    lookbehind = -1;
     scanner = LineRegex(searchPattern, _caseSensitive, true);
 }
 
@@ -45,6 +49,7 @@ void HighlightDefinition::addContext(HighlightContext::Ptr context) {
     if (!context)
         return;
     subContexts.push_back(context);
+    lookbehind = -1;
     subExpressionCount += 1;
     subExpressionIndex.push_back(subExpressionCount);
     const QString expression = context->contextRegEx();
@@ -95,63 +100,292 @@ void HighlightDefinition::addBlockEndMarker(const QString& regex) {
 
 HighlightContext::Ptr HighlightDefinition::highlight(const QString& text,
                                                      std::vector<TextSegment>& segments,
-                                                     const HighlightContext::Ptr& previous) const {
-    HighlightContext::Ptr open = previous;
+                                                     const HighlightContext::Ptr& previous,
+                                                     HighlightSteps* steps) const {
+    if (steps) {
+        steps->steps.clear();
+        steps->definition = serial;
+    }
+    return walk(text, 0, 0, previous, segments, steps ? &steps->steps : nullptr, nullptr, nullptr);
+}
+
+int HighlightDefinition::nextContext(QStringView text, int from, bool within, int& alternative,
+                                     int& start, int& length) const {
+    const int n = int(text.size());
+    while (from <= n) {
+        const int found = within ? scanner.matchWithin(text, from) : (scanner.match(text, from) ? 1 : 0);
+        if (found <= 0)
+            return found;
+        const int i = HighlightContext::matchedAlternative(scanner, subExpressionIndex);
+        if (i < 0)
+            return 0;
+        const int s = scanner.matchStart(), e = scanner.matchEnd();
+        if (e == s && !subContexts[size_t(i)]->isStartEnd()) {
+            // An empty match colours nothing; the search moves on.
+            if (s >= n)
+                return 0;
+            from = s + charLengthAt(text, s);
+            continue;
+        }
+        alternative = i;
+        start = s;
+        length = e - s;
+        return 1;
+    }
+    return 0;
+}
+
+HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int from,
+                                                HighlightContext::Ptr open,
+                                                std::vector<TextSegment>& segments,
+                                                std::vector<HighlightSteps::Step>* steps,
+                                                const LineUp& lineUp, bool* linedUp) const {
     HighlightContext::Ptr result;
-    int last = 0;
     const int length = int(text.size());
     SearchCursor cursor{0, _caseSensitive};
     const bool usable = scanner.isValid();
-
-    bool found = !open && usable && scanner.match(text, 0);
-    while (open || found) {
+    while (true) {
         HighlightContext::Ptr context;
-        int start = 0, matchLength = 0;
-        if (!open) {
-            const int i = HighlightContext::matchedAlternative(scanner, subExpressionIndex);
-            if (i < 0)
+        const int searchFrom = from;
+        const bool continuing = bool(open);
+        int start = from, matchLength = 0;
+        if (continuing) {
+            context = std::move(open);
+            open.reset();
+        } else {
+            int i = 0;
+            if (!usable || from > length || nextContext(text, from, false, i, start, matchLength) <= 0)
                 break;
             context = subContexts[size_t(i)];
-            start = scanner.matchStart();
-            matchLength = scanner.matchEnd() - start;
-            if (matchLength == 0 && !context->isStartEnd()) {
-                // An empty match colours nothing; the search moves on.
-                found = start < length && scanner.match(text, start + charLengthAt(text, start));
-                continue;
-            }
-        } else {
-            context = open;
-            open.reset();
         }
         if (start > last)
             segments.emplace_back(last, start - last, TextSegment::Word, _defaultColor, 0, false,
                                   false, false);
         cursor.position = start + matchLength;
-        if (context->highlight(text, 0, start, matchLength, cursor, segments))
+        const bool leftOpen = context->highlight(text, 0, start, matchLength, cursor, segments);
+        if (leftOpen)
             result = context;
         last = std::max(cursor.position, start);
-        int searchFrom = last;
-        if (matchLength == 0 && searchFrom <= start && start < length)  // always advance
-            searchFrom = start + charLengthAt(text, start);
-        found = usable && searchFrom <= length && !(matchLength == 0 && start >= length) &&
-                scanner.match(text, searchFrom);
+        from = last;
+        if (matchLength == 0 && from <= start && start < length)  // always advance
+            from = start + charLengthAt(text, start);
+        if (matchLength == 0 && start >= length)
+            from = length + 1;  // nothing is searched after an empty match at the end
+        unitsScanned += std::min(std::max(last, from), length) - searchFrom;
+        if (steps)
+            steps->push_back({last, from,
+                              stepReach(text, searchFrom, continuing, *context, start, matchLength, last, from),
+                              leftOpen});
+        if (lineUp && lineUp(last, from)) {
+            *linedUp = true;
+            return result;
+        }
     }
+    if (from < length)
+        unitsScanned += length - from;
     if (length > last)
         segments.emplace_back(last, length - last, TextSegment::Word, _defaultColor, 0, false,
                               false, false);
     return result;
 }
 
-int HighlightDefinition::isBlockStart(const QString& text) const {
-    if (blockStartDef.empty() || !blockStartRegex.isValid())
-        return 0;
-    return blockStartRegex.match(text, 0) ? blockStartDef.front().second : 0;
+int HighlightDefinition::stepReach(QStringView text, int searchFrom, bool continuing,
+                                   const HighlightContext& context, int start, int matchLength,
+                                   int last, int from) const {
+    // The step's searches are run again on the text cut a little after the
+    // stretch: when none of them reads up to the cut, text after it cannot
+    // change the step. Where one does, a later cut is tried.
+    const int length = int(text.size());
+    const int end = std::max(last, std::min(from, length));
+    for (const int slack : {8, 256, 8192}) {
+        const int cut = end + slack;
+        if (cut >= length)
+            break;
+        const QStringView head = text.left(cut);
+        unitsScanned += cut - searchFrom;
+        if (!continuing) {
+            int i = 0, s = 0, l = 0;
+            if (nextContext(head, searchFrom, true, i, s, l) != 1 || subContexts[size_t(i)].get() != &context ||
+                s != start || l != matchLength)
+                continue;
+        }
+        if (context.isStartEnd()) {
+            const LineRegex& stretchEnd = context.endRegex(_caseSensitive);
+            if (stretchEnd.matchWithin(head, start + matchLength) != 1 || stretchEnd.matchEnd() != last)
+                continue;
+        }
+        return cut;
+    }
+    return length;
 }
 
-bool HighlightDefinition::isBlockEnd(const QString& text) const {
+int HighlightDefinition::lookbehindUnits() const {
+    if (lookbehind < 0) {
+        int units = scanner.maxLookbehind();
+        for (const auto& context : subContexts)
+            if (context->isStartEnd())
+                units = std::max(units, context->endRegex(_caseSensitive).maxLookbehind());
+        lookbehind = units + 1;
+    }
+    return lookbehind;
+}
+
+namespace {
+// Puts the items of fresh in place of items [first, end) of list.
+template <typename T>
+void spliceIn(std::vector<T>& list, size_t first, size_t end, std::vector<T>& fresh) {
+    const size_t common = std::min(end - first, fresh.size());
+    std::move(fresh.begin(), fresh.begin() + common, list.begin() + first);
+    if (common < end - first)
+        list.erase(list.begin() + first + common, list.begin() + end);
+    else
+        list.insert(list.begin() + end, std::make_move_iterator(fresh.begin() + common),
+                    std::make_move_iterator(fresh.end()));
+}
+}  // namespace
+
+bool HighlightDefinition::highlightEdited(const QString& text, std::vector<TextSegment>& runs,
+                                          HighlightSteps& record, const TextEdit& edit,
+                                          HighlightContext::Ptr& context, RunSplice* splice) const {
+    using Step = HighlightSteps::Step;
+    std::vector<Step>& steps = record.steps;
+    const int from = edit.from, oldEnd = edit.oldEnd, shift = edit.shift;
+    if (record.definition != serial || steps.empty() || from < 0 || oldEnd < from)
+        return false;
+    // The last state that no step before it read past from to reach.
+    int resume = -1;
+    int reach = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        reach = std::max(reach, steps[i].reach);
+        if (reach > from)
+            break;
+        resume = int(i);
+    }
+    if (resume < 0)
+        return false;
+    const Step at = steps[size_t(resume)];
+    const int newEnd = oldEnd + shift;
+    const int behind = lookbehindUnits();
+
+    // A state after the edit lines up with an old one when both are the
+    // same (moved by shift) and the searches from it look back no further
+    // than the text after the edit.
+    size_t oldStep = size_t(resume) + 1;
+    size_t linedUpAt = 0;
+    const LineUp lineUp = [&](int last, int next) {
+        if (last < newEnd || next - behind < newEnd)
+            return false;
+        const int oldLast = last - shift, oldNext = next - shift;
+        while (oldStep < steps.size() && steps[oldStep].last < oldLast)
+            ++oldStep;
+        for (size_t q = oldStep; q < steps.size() && steps[q].last == oldLast; ++q) {
+            if (steps[q].from == oldNext) {
+                linedUpAt = q;
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<TextSegment> fresh;
+    std::vector<Step> freshSteps;
+    bool linedUp = false;
+    const HighlightContext::Ptr result =
+        walk(text, at.last, at.from, nullptr, fresh, &freshSteps, lineUp, &linedUp);
+
+    // The old runs before the state resumed from stay, the new ones take
+    // the place of those after it (up to where the states lined up, when
+    // they did), and the old runs after that move by shift.
+    const size_t first = size_t(std::partition_point(runs.begin(), runs.end(),
+                                                     [&](const TextSegment& s) { return s.offset < at.last; }) -
+                                runs.begin());
+    size_t end = runs.size();
+    if (linedUp) {
+        const int oldLast = steps[linedUpAt].last;
+        end = size_t(std::partition_point(runs.begin() + first, runs.end(),
+                                          [&](const TextSegment& s) { return s.offset < oldLast; }) -
+                     runs.begin());
+        for (size_t q = end; q < runs.size(); ++q)
+            runs[q].offset += shift;
+    }
+    if (splice) {
+        splice->first = first;
+        splice->removed.assign(runs.begin() + first, runs.begin() + end);
+        splice->added = fresh.size();
+    }
+    spliceIn(runs, first, end, fresh);
+
+    // The context left open is that of the last step that found no end:
+    // an old one after the states lined up, else a new one (none before the
+    // state resumed from: such a step reads to the end).
+    bool openAfter = false;
+    const size_t stepsEnd = linedUp ? linedUpAt + 1 : steps.size();
+    for (size_t q = stepsEnd; q < steps.size(); ++q) {
+        steps[q].last += shift;
+        steps[q].from += shift;
+        steps[q].reach += shift;
+        openAfter = openAfter || steps[q].open;
+    }
+    spliceIn(steps, size_t(resume) + 1, stepsEnd, freshSteps);
+    if (!openAfter)
+        context = result;
+    return true;
+}
+
+bool HighlightDefinition::proofStands(const LineRegex& marker, MarkerProof& proof, const TextEdit& edit) {
+    if (proof.at < 0)
+        return false;
+    // The match stands when the edit lies wholly after what it read, or
+    // wholly before (then it moves); "^" counts as a look-behind.
+    if (proof.cut <= edit.from)
+        return true;
+    if (proof.at - marker.maxLookbehind() - 1 > edit.oldEnd) {
+        proof.at += edit.shift;
+        proof.cut += edit.shift;
+        return true;
+    }
+    return false;
+}
+
+bool HighlightDefinition::blockEndStands(MarkerProof& proof, const TextEdit& edit) const {
+    return !blockEndDef.isEmpty() && blockEndRegex.isValid() && proofStands(blockEndRegex, proof, edit);
+}
+
+bool HighlightDefinition::markerMatches(const LineRegex& marker, const QString& text,
+                                        MarkerProof* proof, const TextEdit* edit) {
+    if (proof && edit && proofStands(marker, *proof, *edit))
+        return true;
+    if (proof)
+        proof->at = -1;
+    if (!marker.match(text, 0))
+        return false;
+    if (proof) {
+        // The attempt that matched, made again on the text cut short: when
+        // it reads no further than the cut, no text after it matters.
+        const int at = marker.matchStart(), end = marker.matchEnd();
+        for (const int slack : {8, 256, 8192}) {
+            const int cut = end + slack;
+            if (cut >= text.size())
+                break;
+            if (marker.matchWithin(QStringView(text).left(cut), at, true) == 1) {
+                proof->at = at;
+                proof->cut = cut;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+int HighlightDefinition::isBlockStart(const QString& text, MarkerProof* proof, const TextEdit* edit) const {
+    if (blockStartDef.empty() || !blockStartRegex.isValid())
+        return 0;
+    return markerMatches(blockStartRegex, text, proof, edit) ? blockStartDef.front().second : 0;
+}
+
+bool HighlightDefinition::isBlockEnd(const QString& text, MarkerProof* proof, const TextEdit* edit) const {
     if (blockEndDef.isEmpty() || !blockEndRegex.isValid())
         return false;
-    return blockEndRegex.match(text, 0);
+    return markerMatches(blockEndRegex, text, proof, edit);
 }
 
 SymbolMap HighlightDefinition::ScanSymbols(const QString& text) const {

@@ -6,9 +6,51 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+// Where a block marker matched in a line: the match found at `at` reads no
+// text from cut on, nor more than the expression's look-behind before at.
+// at is -1 when no such match is known.
+struct MarkerProof {
+    int at = -1;
+    int cut = 0;
+};
+
+// An edit that turned the text's [from, oldEnd) into [from, oldEnd + shift).
+struct TextEdit {
+    int from = 0;
+    int oldEnd = 0;
+    int shift = 0;
+};
+
+// The runs an edit's colouring replaced: removed (copies of the old runs)
+// from index first on, now added new ones in their place.
+struct RunSplice {
+    size_t first = 0;
+    std::vector<TextSegment> removed;
+    size_t added = 0;
+};
+
+// The states the colouring of one line went through, one after each step (a
+// context found at the top level and coloured), kept for long lines so an
+// edit recolours from a state before it to the first state after it that
+// lines up with an old one again.
+struct HighlightSteps {
+    struct Step {
+        int last;   // end of the text coloured so far
+        int from;   // where the next search starts; past the end when none
+        int reach;  // the outcome of the step ending here depends on no text
+                    // from this offset on
+        bool open;  // the step's context found no end
+    };
+    std::vector<Step> steps;
+    quint64 definition = 0;  // Serial() of the definition that coloured
+    // Where the block markers matched (see MarkerProof).
+    MarkerProof blockStart, blockEnd;
+};
 
 // How one language is coloured: contexts, the colour and letter-case rule
 // outside them, block-start and block-end markers and symbol rules. Read
@@ -37,12 +79,38 @@ public:
     // Colours one line (its text, line end included) into segments and
     // returns the context still open at its end, or none. previous is the
     // context open at the end of the line before.
+    // With steps, the states between the steps are recorded there.
     HighlightContext::Ptr highlight(const QString& text, std::vector<TextSegment>& segments,
-                                    const HighlightContext::Ptr& previous) const;
+                                    const HighlightContext::Ptr& previous,
+                                    HighlightSteps* steps = nullptr) const;
+    // Colours text again after edit; runs and steps hold the colouring of
+    // the text before it (with steps recorded). Resumes at the last
+    // recorded state that nothing before read past the edit's start, and
+    // keeps the old runs again once a state after the edit lines up with an
+    // old one (moved by the edit's shift). The runs, steps and context (the
+    // one open at the end of the old text) are brought up to date in place;
+    // splice tells which runs were replaced. False, with nothing changed,
+    // when no state can be resumed from.
+    bool highlightEdited(const QString& text, std::vector<TextSegment>& runs, HighlightSteps& steps,
+                         const TextEdit& edit, HighlightContext::Ptr& context,
+                         RunSplice* splice = nullptr) const;
+    // Unique to this definition among all made in the process.
+    quint64 Serial() const { return serial; }
+    // Text units the top-level searches of every line colouring passed over
+    // (a seam for counting the colouring's work).
+    static inline qint64 unitsScanned = 0;
 
     // The first start marker's indent when it matches the line; 0 otherwise.
-    int isBlockStart(const QString& text) const;
-    bool isBlockEnd(const QString& text) const;
+    // With proof, a match is recorded there; with edit too, proof is of the
+    // text before the edit, and a match the edit cannot have changed is
+    // taken (moved with the text) without searching.
+    int isBlockStart(const QString& text, MarkerProof* proof = nullptr,
+                     const TextEdit* edit = nullptr) const;
+    bool isBlockEnd(const QString& text, MarkerProof* proof = nullptr,
+                    const TextEdit* edit = nullptr) const;
+    // Whether proof (of a block-end match in the text before edit) still
+    // stands after it; moves it with the text when it does.
+    bool blockEndStands(MarkerProof& proof, const TextEdit& edit) const;
     bool SupportsCodeBlocks() const { return !blockStartDef.empty() && !blockEndDef.isEmpty(); }
     // The symbols found in the line, keyed by trimmed name; empty for none.
     SymbolMap ScanSymbols(const QString& text) const;
@@ -68,6 +136,32 @@ public:
     const std::vector<int>& SymbolIndex() const { return symbolIndex; }
 
 private:
+    using LineUp = std::function<bool(int last, int from)>;
+    // Colours text from the state (last, from), open being the context left
+    // open by the line before (only from the start). With steps, records
+    // the state after each step; with lineUp, stops after the first step
+    // whose state it accepts and sets *linedUp.
+    HighlightContext::Ptr walk(QStringView text, int last, int from, HighlightContext::Ptr open,
+                               std::vector<TextSegment>& segments,
+                               std::vector<HighlightSteps::Step>* steps, const LineUp& lineUp,
+                               bool* linedUp) const;
+    // The next context the top-level search finds from from (empty matches
+    // of contexts without an end are passed over): 1 found, 0 none; with
+    // within, -1 when the outcome could change with text after text's end.
+    int nextContext(QStringView text, int from, bool within, int& alternative, int& start,
+                    int& length) const;
+    // An offset from which on no text changes the outcome of the step that
+    // searched from searchFrom and coloured context's stretch [start, last).
+    int stepReach(QStringView text, int searchFrom, bool continuing, const HighlightContext& context,
+                  int start, int matchLength, int last, int from) const;
+    // The most units a top-level search looks back before where it tries.
+    int lookbehindUnits() const;
+    // Whether the marker expression matches text, through proof and edit as
+    // isBlockStart says.
+    static bool proofStands(const LineRegex& marker, MarkerProof& proof, const TextEdit& edit);
+    static bool markerMatches(const LineRegex& marker, const QString& text, MarkerProof* proof,
+                              const TextEdit* edit);
+
     static QString bool2YN(bool value);
     static bool YN2Bool(const QString& value);
     void fixSubExpressionCount(const QString& expression);
@@ -92,4 +186,6 @@ private:
     LineRegex blockStartRegex;
     LineRegex blockEndRegex;
     LineRegex symbolRegex;
+    quint64 serial;
+    mutable int lookbehind = -1;  // lookbehindUnits, once known
 };

@@ -13,6 +13,7 @@ struct LineRegex::Compiled {
     pcre2_code* code = nullptr;
     pcre2_match_data* data = nullptr;
     int lastResult = 0;
+    bool partialCompiled = false;
 };
 
 namespace {
@@ -59,6 +60,30 @@ bool LineRegex::match(QStringView text, qsizetype start) const {
                                        PCRE2_SIZE(text.size()), PCRE2_SIZE(start), 0, compiled->data,
                                        matchContext());
     return compiled->lastResult >= 0;
+}
+
+int LineRegex::matchWithin(QStringView text, qsizetype start, bool anchored) const {
+    if (!compiled || start < 0 || start > text.size())
+        return 0;
+    if (!compiled->partialCompiled) {
+        pcre2_jit_compile(compiled->code, PCRE2_JIT_PARTIAL_HARD);
+        compiled->partialCompiled = true;
+    }
+    compiled->lastResult = pcre2_match(compiled->code, reinterpret_cast<PCRE2_SPTR>(text.utf16()),
+                                       PCRE2_SIZE(text.size()), PCRE2_SIZE(start),
+                                       PCRE2_PARTIAL_HARD | (anchored ? PCRE2_ANCHORED : 0u),
+                                       compiled->data, matchContext());
+    if (compiled->lastResult == PCRE2_ERROR_PARTIAL)
+        return -1;
+    return compiled->lastResult >= 0 ? 1 : 0;
+}
+
+int LineRegex::maxLookbehind() const {
+    if (!compiled)
+        return 0;
+    uint32_t units = 0;
+    pcre2_pattern_info(compiled->code, PCRE2_INFO_MAXLOOKBEHIND, &units);
+    return int(units);
 }
 
 int LineRegex::groupStart(int group) const {

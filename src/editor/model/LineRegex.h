@@ -23,6 +23,14 @@ public:
     // Searches text from start. On a match the groups' positions stay
     // readable through groupStart/groupEnd until the next search.
     bool match(QStringView text, qsizetype start) const;
+    // The search of match whose outcome is known not to depend on any text
+    // after text's end: 1 a match, 0 none, -1 when the search read up to the
+    // end (more text could change what it finds).
+    // Anchored, only a match starting at start counts.
+    int matchWithin(QStringView text, qsizetype start, bool anchored = false) const;
+    // The most units any look-behind (\b counts one) reads before a
+    // position the search tries.
+    int maxLookbehind() const;
     // -1 for a group that took no part in the match.
     int groupStart(int group) const;
     int groupEnd(int group) const;

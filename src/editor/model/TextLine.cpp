@@ -57,6 +57,8 @@ void TextLine::addWord(int offset, int length, int type, RgbColor color) {
 }
 
 void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
+    colourSteps.reset();
+    backgroundRuns = false;
     std::vector<TextSegment> old;
     old.swap(words);
     std::unique_ptr<StretchList> oldStretches = std::move(stretches);
@@ -184,8 +186,11 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
                                           const HighlightContext::Ptr& previousContext,
                                           RgbColor defaultColor) {
     LineSymbols.clear();
+    const bool wasHighlighted = highlighted;
     highlighted = false;
     if (length() == 0) {
+        colourSteps.reset();
+        backgroundRuns = false;
         words.clear();
         stretches.reset();
         carryWidths({}, nullptr);
@@ -195,13 +200,55 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
         ParseLine(buffer, defaultColor);
         return nullptr;
     }
-    std::vector<TextSegment> old;
-    old.swap(words);
-    std::unique_ptr<StretchList> oldStretches = std::move(stretches);
     const QString t = buffer.getText(offset, length());
     const int n = int(t.size());
-    startContext = previousContext;
-    Context = definition->highlight(t + QLatin1Char('\r'), words, previousContext);
+    // The appended CR lets expressions that look for a line end find one on
+    // the last line too.
+    const QString text = t + QLatin1Char('\r');
+    // The edits since the last colouring, when all are known.
+    const bool knownEdit = wasHighlighted && colourSteps && colourSteps->definition == definition->Serial() &&
+                           !editUnknown && pending && pending->edited;
+    const TextEdit edit = knownEdit ? TextEdit{pending->from, pending->oldEnd, pending->shift} : TextEdit{};
+    const bool typedInto = knownEdit && startContext == previousContext && n >= kStepsFrom && !words.empty();
+    RunSplice splice;
+    if (typedInto && definition->highlightEdited(text, words, *colourSteps, edit, Context, &splice)) {
+        // Runs made at the end (for the appended CR) are new ones.
+        const bool newAtEnd = splice.first + splice.added == words.size();
+        trimRuns(n);
+        if (newAtEnd)
+            splice.added = words.size() - splice.first;
+        spliceWidths(splice, edit);
+        for (size_t i = splice.first; i < splice.first + splice.added && !backgroundRuns; ++i)
+            backgroundRuns = words[i].hasBackgroundColor;
+    } else {
+        std::vector<TextSegment> old;
+        old.swap(words);
+        std::unique_ptr<StretchList> oldStretches = std::move(stretches);
+        if (n >= kStepsFrom) {
+            if (!colourSteps)
+                colourSteps = std::make_unique<HighlightSteps>();
+        } else {
+            colourSteps.reset();
+        }
+        startContext = previousContext;
+        Context = definition->highlight(text, words, previousContext, colourSteps.get());
+        trimRuns(n);
+        // Every line of a page keeps its runs: no room to spare.
+        words.shrink_to_fit();
+        carryWidths(old, std::move(oldStretches));
+        backgroundRuns = std::any_of(words.begin(), words.end(),
+                                     [](const TextSegment& s) { return s.hasBackgroundColor; });
+    }
+    MarkerProof* startProof = colourSteps ? &colourSteps->blockStart : nullptr;
+    MarkerProof* endProof = colourSteps ? &colourSteps->blockEnd : nullptr;
+    isBlockStart = definition->isBlockStart(t, startProof, knownEdit ? &edit : nullptr) != 0;
+    isBlockEnd = definition->isBlockEnd(t, endProof, knownEdit ? &edit : nullptr);
+    LineSymbols = definition->ScanSymbols(t);
+    highlighted = true;
+    return Context;
+}
+
+void TextLine::trimRuns(int n) {
     // Take the run made for the appended CR out of the segments; a run that
     // also covers line text keeps that part.
     while (!words.empty() && words.back().EndOffset() > n) {
@@ -211,14 +258,93 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
         else
             last.setLength(n - last.offset);
     }
-    // Every line of a page keeps its runs: no room to spare.
-    words.shrink_to_fit();
-    carryWidths(old, std::move(oldStretches));
-    isBlockStart = definition->isBlockStart(t) != 0;
-    isBlockEnd = definition->isBlockEnd(t);
-    LineSymbols = definition->ScanSymbols(t);
-    highlighted = true;
-    return Context;
+}
+
+void TextLine::spliceWidths(const RunSplice& splice, const TextEdit& edit) {
+    const std::vector<TextSegment>& removed = splice.removed;
+    const size_t removedEnd = splice.first + removed.size();
+    const size_t addedEnd = splice.first + splice.added;
+    const std::ptrdiff_t moved = std::ptrdiff_t(splice.added) - std::ptrdiff_t(removed.size());
+    // Stretches and unmeasured runs are kept by index: those of the runs
+    // after the new ones move with them.
+    auto movedIndex = [&](size_t i) -> std::ptrdiff_t {
+        if (i < splice.first)
+            return std::ptrdiff_t(i);
+        return i < removedEnd ? -1 : std::ptrdiff_t(i) + moved;
+    };
+    if (stretches) {
+        StretchList kept;
+        for (auto& entry : *stretches) {
+            const std::ptrdiff_t i = movedIndex(entry.first);
+            if (i >= 0)
+                kept.emplace_back(size_t(i), std::move(entry.second));
+        }
+        if (kept.empty())
+            stretches.reset();
+        else
+            *stretches = std::move(kept);
+    }
+    std::vector<int> unmeasured;
+    if (pending)
+        for (const int i : pending->unmeasured) {
+            const std::ptrdiff_t to = movedIndex(size_t(i));
+            if (to >= 0)
+                unmeasured.push_back(int(to));
+        }
+    // A new run takes the width of a replaced one of the same text and
+    // style (text before the edit, or after it moved by its shift).
+    const int newEnd = edit.oldEnd + edit.shift;
+    size_t k = 0;
+    for (size_t j = splice.first; j < addedEnd; ++j) {
+        TextSegment& s = words[j];
+        s.width = -1;
+        if (allUnmeasured)
+            continue;
+        int before = -1;
+        if (s.EndOffset() <= edit.from)
+            before = s.offset;
+        else if (s.offset >= newEnd)
+            before = s.offset - edit.shift;
+        if (before >= 0) {
+            while (k < removed.size() && removed[k].offset < before)
+                ++k;
+            if (k < removed.size()) {
+                const TextSegment& o = removed[k];
+                if (o.offset == before && o.length() == s.length() && o.Type == s.Type && o.bold == s.bold &&
+                    o.italic == s.italic && o.underline == s.underline && o.width >= 0 &&
+                    o.length() <= kLongRun) {
+                    s.width = o.width;
+                    s.lastFont = o.lastFont;
+                    s.lastSize = o.lastSize;
+                }
+            }
+        }
+        if (s.width < 0)
+            unmeasured.push_back(int(j));
+        else
+            knownWidth += s.width;
+    }
+    if (!allUnmeasured)
+        for (const TextSegment& o : removed)
+            if (o.width >= 0)
+                knownWidth -= o.width;
+    pending.reset();
+    editUnknown = false;
+    if (!allUnmeasured && !unmeasured.empty()) {
+        pending = std::make_unique<Pending>();
+        pending->unmeasured = std::move(unmeasured);
+    }
+}
+
+bool TextLine::textIsBlockEnd(const HighlightDefinition& definition, const GapBuffer& buffer) const {
+    if (highlighted && colourSteps && colourSteps->definition == definition.Serial() && !editUnknown &&
+        pending && pending->edited) {
+        // A copy: the colouring moves the kept proof by the same edits.
+        MarkerProof proof = colourSteps->blockEnd;
+        if (definition.blockEndStands(proof, TextEdit{pending->from, pending->oldEnd, pending->shift}))
+            return true;
+    }
+    return definition.isBlockEnd(buffer.getText(offset, length()));
 }
 
 void TextLine::setTabWidth(int tabWidth) {
@@ -511,6 +637,8 @@ const TextSegment* TextLine::LocalSegmentForXPos(int x) const {
 
 void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>>& selections,
                                       int lineIndex) const {
+    if (!backgroundRuns)
+        return;
     for (const TextSegment& s : words)
         if (s.hasBackgroundColor)
             selections.push_back(std::make_shared<CharSelection>(

@@ -3,6 +3,7 @@
 #include "CharSelection.h"
 #include "DocumentSymbol.h"
 #include "HighlightContext.h"
+#include "HighlightDefinition.h"
 #include "TextSegment.h"
 
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class GapBuffer;
-class HighlightDefinition;
 class LineGraphics;
 
 // One line of the editor's document: a range of the text buffer that
@@ -24,10 +24,17 @@ public:
     // Rebuilds the segments without a definition, all in one colour.
     void ParseLine(const GapBuffer& buffer, RgbColor color);
     // Rebuilds the segments (through the definition when given) and returns
-    // the context open at the line's end, or none.
+    // the context open at the line's end, or none. A long line typed into
+    // since it was coloured from the same context is coloured again only
+    // around the edits.
     HighlightContext::Ptr Highlight(const HighlightDefinition* definition, const GapBuffer& buffer,
                                     const HighlightContext::Ptr& previousContext,
                                     RgbColor defaultColor);
+
+    // Whether the line's text as it is now is a block end by the definition
+    // (its mark is set only when it is coloured): a match of the last
+    // colouring that the typing since cannot have touched is taken as is.
+    bool textIsBlockEnd(const HighlightDefinition& definition, const GapBuffer& buffer) const;
 
     // Changes the line's text length by an edit at a line offset; runs away
     // from the edits keep their widths when the line is split again.
@@ -128,10 +135,19 @@ private:
     // text the edits since did not touch; the others are measured when
     // needed.
     void carryWidths(const std::vector<TextSegment>& old, std::unique_ptr<StretchList> oldStretches);
+    // The same after a colouring that replaced only the runs splice names.
+    void spliceWidths(const RunSplice& splice, const TextEdit& edit);
+    // Takes the runs past n (made for the appended CR) off the end.
+    void trimRuns(int n);
     void setStyle(LineGraphics& g, const TextSegment& s) const;
     void paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t index, double cx, double y);
 
+    // A line at least this long keeps its colouring's steps.
+    static constexpr int kStepsFrom = 2048;
+
     std::vector<TextSegment> words;
+    // The steps of the last colouring of a long line; none otherwise.
+    std::unique_ptr<HighlightSteps> colourSteps;
     // Keyed by segment index; none while the line has no long run measured.
     std::unique_ptr<StretchList> stretches;
     // Sum of the runs' known widths.
@@ -153,6 +169,8 @@ private:
     bool allUnmeasured = true;
     // The length changed other than through editText: nothing carries.
     bool editUnknown = true;
+    // Some run may have a background colour (false: none has).
+    bool backgroundRuns = false;
     bool noting = false;
     QString TABCHAR;
 };

@@ -282,6 +282,7 @@ TEST_F(GeometryTest, TypingOnALongMinifiedLineMeasuresOnlyWhatChangedAndShows) {
     const int visibleRuns = int(field->width() / charWidth()) + 1;
     for (int k = 0; k < 20; ++k) {
         PainterGraphics::stringsMeasured = 0;
+        const qint64 scannedBefore = HighlightDefinition::unitsScanned;
         if (k % 4 == 3)
             field->key(TestField::KeyAction::Backspace);
         else
@@ -289,6 +290,8 @@ TEST_F(GeometryTest, TypingOnALongMinifiedLineMeasuresOnlyWhatChangedAndShows) {
         colour();
         field->grab();
         EXPECT_LE(PainterGraphics::stringsMeasured, 2 + visibleRuns) << "key " << k;
+        // The line is coloured again around the key, not over its length.
+        EXPECT_LE(HighlightDefinition::unitsScanned - scannedBefore, 4096) << "key " << k;
     }
     page.insert(int(unit.size()) + 15, QString(10, QLatin1Char('x')));
     EXPECT_EQ(field->Text(), page);

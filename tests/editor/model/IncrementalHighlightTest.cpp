@@ -1,0 +1,385 @@
+// A long line typed into is coloured again only around the edits; the runs
+// and the context left open must be exactly those of colouring the whole
+// line afresh, for every kind of rule a definition can hold.
+#include "ModelTestSupport.h"
+
+#include "editor/model/SyntaxDefinitionLoader.h"
+
+#include "core/SyntaxColoring.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// Definitions with regions that span lines, look-behind and look-ahead in
+// entry and end expressions, keywords between word boundaries, nested
+// regions, empty matches and letter case.
+const char* const kCodeDefinition = R"~(<?xml version="1.0" encoding="UTF-8"?>
+<highlightDefinition version="1.1">
+<name>Code</name>
+<blockStartMarker indent="1">\bfunction\b[^{]*\{</blockStartMarker>
+<blockEndMarker>(?&lt;=;)\s*\}</blockEndMarker>
+<contexts defaultColor="#101010" caseSensitive="yes">
+<highlightContext name="Comment" highlightColor="#808080" italic="true">
+<startRegEx>/\*</startRegEx>
+<endRegEx>\*/</endRegEx>
+<highlightContext name="Todo" highlightColor="#FF00FF" bold="true">
+<keywords><string>TODO</string><string>FIXME</string></keywords>
+</highlightContext>
+</highlightContext>
+<highlightContext name="String" highlightColor="#008000">
+<startRegEx>"</startRegEx>
+<endRegEx>(?&lt;!\\)"</endRegEx>
+<highlightContext name="Escape" highlightColor="#00AA00">
+<entryRegEx>\\.</entryRegEx>
+</highlightContext>
+</highlightContext>
+<highlightContext name="LineComment" highlightColor="#777777">
+<entryRegEx>//[^\r\n]*</entryRegEx>
+</highlightContext>
+<highlightContext name="Keywords" highlightColor="#0000CC" bold="true">
+<keywords><string>if</string><string>else</string><string>return</string><string>function</string></keywords>
+</highlightContext>
+<highlightContext name="Number" highlightColor="#AA5500">
+<entryRegEx>(?&lt;![\w.])\d+(?:\.\d+)?(?![\w.])</entryRegEx>
+</highlightContext>
+<highlightContext name="Call" highlightColor="#CC0000">
+<entryRegEx>\w+(?=\s*\()</entryRegEx>
+</highlightContext>
+<highlightContext name="Annotation" highlightColor="#00CCCC" backgroundColor="#FFFF00">
+<startRegEx>@</startRegEx>
+<endRegEx>(?=[\s;])</endRegEx>
+</highlightContext>
+<highlightContext name="Nothing" highlightColor="#123456">
+<entryRegEx>(?=#)</entryRegEx>
+</highlightContext>
+<highlightContext name="Dot" highlightColor="#654321">
+<entryRegEx>\.</entryRegEx>
+</highlightContext>
+<highlightContext name="Member" highlightColor="#ABCDEF">
+<entryRegEx>(?&lt;=\.)x+</entryRegEx>
+</highlightContext>
+</contexts>
+</highlightDefinition>
+)~";
+
+const char* const kStyleDefinition = R"~(<?xml version="1.0" encoding="UTF-8"?>
+<highlightDefinition version="1.1">
+<name>Style</name>
+<contexts defaultColor="#0" caseSensitive="no">
+<highlightContext name="Comment" highlightColor="#808080">
+<startRegEx>/\*</startRegEx>
+<endRegEx>\*/</endRegEx>
+</highlightContext>
+<highlightContext name="Selector" highlightColor="#0000CC">
+<entryRegEx>[.#]?[\w-]+(?=\s*\{)</entryRegEx>
+</highlightContext>
+<highlightContext name="Block" highlightColor="#333333">
+<startRegEx>\{</startRegEx>
+<endRegEx>\}</endRegEx>
+<highlightContext name="Property" highlightColor="#FF0000">
+<entryRegEx>[\w-]+(?=\s*:)</entryRegEx>
+</highlightContext>
+<highlightContext name="Value" highlightColor="#008000">
+<startRegEx>:</startRegEx>
+<endRegEx>;|(?=\})</endRegEx>
+<highlightContext name="Url" highlightColor="#AA00AA" underline="true">
+<entryRegEx>url\([^)]*\)</entryRegEx>
+</highlightContext>
+</highlightContext>
+</highlightContext>
+<highlightContext name="AtRule" highlightColor="#0088FF">
+<entryRegEx>@[\w-]+\b</entryRegEx>
+</highlightContext>
+</contexts>
+</highlightDefinition>
+)~";
+
+std::shared_ptr<HighlightDefinition> load(const QString& text) {
+    auto definition = std::make_shared<HighlightDefinition>();
+    return definition->loadFromXml(text) ? definition : nullptr;
+}
+
+struct Case {
+    const char* name;
+    std::function<std::shared_ptr<HighlightDefinition>()> definition;
+    // Pieces the long lines are made of, and the characters edits type.
+    QStringList pieces;
+    QString typed;
+    // The name of the context left open by the line above, if any.
+    const char* openBefore;
+};
+
+std::vector<Case> cases() {
+    const QStringList htmlPieces = {
+        QStringLiteral("<div class=\"c\">"), QStringLiteral("<p>"), QStringLiteral("lorem "), QStringLiteral("ipsum"),
+        QStringLiteral("<a href='p.html' id=\"x\">"), QStringLiteral("</a>"), QStringLiteral("</p></div>"),
+        QStringLiteral("&amp;"), QStringLiteral("&lt;tag&gt;"), QStringLiteral("<!-- note -->"), QStringLiteral(" "),
+        QStringLiteral("\t"), QStringLiteral("a < b"), QStringLiteral("x=\"y\""), QStringLiteral("&nbsp")};
+    const QString htmlTyped = QStringLiteral("ab <>\"'=-!&;/ \t");
+    const QStringList codePieces = {
+        QStringLiteral("if (x) "), QStringLiteral("return 42; "), QStringLiteral("/* TODO c */"),
+        QStringLiteral("\"s\\\"t\" "), QStringLiteral("call(1.5) "),
+        QStringLiteral("@anno "), QStringLiteral("#x "), QStringLiteral("else{y;} "), QStringLiteral("a.7 "),
+        QStringLiteral("function f() "), QStringLiteral("FIXME "), QStringLiteral("o.x "), QStringLiteral(".xx")};
+    const QString codeTyped = QStringLiteral("a1 \"/*()\\@#;.\tx{}");
+    const QStringList stylePieces = {
+        QStringLiteral("p.c { color: red; } "), QStringLiteral("#id{background: url(a.png)}"),
+        QStringLiteral("/* c */ "), QStringLiteral("@media screen "), QStringLiteral("a:hover {x:y} "),
+        QStringLiteral("div "), QStringLiteral("{ margin : 0 }")};
+    const QString styleTyped = QStringLiteral("a{}:;/* ()@");
+    return {
+        {"fixture HTML", [] { return htmlDefinition(); }, htmlPieces, htmlTyped, nullptr},
+        {"the program's HTML",
+         [] {
+             return loadSyntaxDefinition(QPGlobals::HTMLSyntaxDefinitionText(
+                 QStringLiteral("#0000CC"), QStringLiteral("#FF0000"), QStringLiteral("#008000"),
+                 QStringLiteral("#808080")));
+         },
+         htmlPieces, htmlTyped, nullptr},
+        {"HTML inside a comment", [] { return htmlDefinition(); }, htmlPieces, htmlTyped, "Comment"},
+        {"code", [] { return load(QString::fromUtf8(kCodeDefinition)); }, codePieces, codeTyped, nullptr},
+        {"code inside a string", [] { return load(QString::fromUtf8(kCodeDefinition)); }, codePieces, codeTyped,
+         "String"},
+        {"style", [] { return load(QString::fromUtf8(kStyleDefinition)); }, stylePieces, styleTyped, nullptr},
+    };
+}
+
+HighlightContext::Ptr contextNamed(const HighlightDefinition& definition, const char* name) {
+    if (!name)
+        return nullptr;
+    for (const auto& c : definition.Contexts())
+        if (c->Name() == QLatin1String(name))
+            return c;
+    return nullptr;
+}
+
+struct Colouring {
+    QStringList runs;
+    HighlightContext::Ptr context;
+    int width = 0;
+    bool blockStart = false, blockEnd = false;
+    int marked = 0;  // runs shown on a background colour
+};
+
+int markedRuns(const TextLine& line) {
+    std::vector<std::shared_ptr<CharSelection>> marked;
+    line.AppendHighlightedWords(marked, 0);
+    return int(marked.size());
+}
+
+// The runs, the open context and the drawn width of the first line coloured
+// afresh.
+Colouring whole(const HighlightDefinition& definition, const QString& text, const HighlightContext::Ptr& open) {
+    Document fresh(text);
+    const auto line = fresh.lines.getLine(0);
+    const auto context = line->Highlight(&definition, fresh.buffer, open, 0);
+    FakeGraphics g;
+    line->Paint(fresh.buffer, g, 0, 20, 0, false, true);
+    return {describe(line->Words()), context, line->TotalWidth(), line->isBlockStart, line->isBlockEnd,
+            markedRuns(*line)};
+}
+
+// Where two colourings part, with a few runs around.
+std::string firstDifference(const QStringList& got, const QStringList& expected) {
+    int i = 0;
+    while (i < got.size() && i < expected.size() && got[i] == expected[i])
+        ++i;
+    if (i == got.size() && i == expected.size())
+        return "the same";
+    const int from = std::max(0, i - 2);
+    return "run " + std::to_string(i) + ": got " + got.mid(from, 6).join(QLatin1Char(' ')).toStdString() +
+           ", expected " + expected.mid(from, 6).join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(IncrementalHighlightTest, EditsOnLongLinesColourAsTheWholeLineDoes) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const auto definition = c.definition();
+        ASSERT_TRUE(definition);
+        const HighlightContext::Ptr open = contextNamed(*definition, c.openBefore);
+        ASSERT_EQ(open == nullptr, c.openBefore == nullptr);
+        std::mt19937 random(39);
+        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        for (int lineNo = 0; lineNo < 3; ++lineNo) {
+            QString text;
+            while (text.size() < 6000)
+                text += c.pieces[pick(int(c.pieces.size()))];
+            // The long line ends with a line end on two of the three.
+            const QString after = lineNo == 2 ? QString() : QStringLiteral("\nnext line");
+            Document doc(text + after);
+            const auto line = doc.lines.getLine(0);
+            line->Highlight(definition.get(), doc.buffer, open, 0);
+            FakeGraphics g;
+            if (lineNo != 1)  // the line's widths measured, or not, before the edits
+                line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+            qint64 incremental = 0, afresh = 0;
+            for (int round = 0; round < 60; ++round) {
+                // One to three single-character edits before colouring again,
+                // mostly near each other, as typing makes them, sometimes far
+                // apart.
+                const int edits = 1 + pick(3);
+                int at = pick(int(text.size()) + 1);
+                for (int e = 0; e < edits; ++e) {
+                    at = pick(5) == 0 ? pick(int(text.size()) + 1) : std::clamp(at + pick(9) - 4, 0, int(text.size()));
+                    if (pick(4) == 0 && at < text.size()) {
+                        doc.remove(at, 1);
+                        text.remove(at, 1);
+                    } else {
+                        const QString ch = c.typed.mid(pick(int(c.typed.size())), 1);
+                        doc.replace(at, 0, ch);
+                        text.insert(at, ch);
+                    }
+                }
+                ASSERT_EQ(doc.lines.getLine(0), line);  // the same line, edited in place
+                // Before it is coloured again, the line's text is judged a
+                // block end as its whole text is.
+                const QString lineText = doc.buffer.getText(line->offset, line->length());
+                ASSERT_EQ(line->textIsBlockEnd(*definition, doc.buffer), definition->isBlockEnd(lineText))
+                    << "line " << lineNo << ", round " << round;
+                const qint64 before = HighlightDefinition::unitsScanned;
+                const auto context = line->Highlight(definition.get(), doc.buffer, open, 0);
+                incremental += HighlightDefinition::unitsScanned - before;
+                const qint64 before2 = HighlightDefinition::unitsScanned;
+                const auto expected = whole(*definition, text + after, open);
+                afresh += HighlightDefinition::unitsScanned - before2;
+                ASSERT_EQ(describe(line->Words()), expected.runs)
+                    << "line " << lineNo << ", round " << round << ", "
+                    << firstDifference(describe(line->Words()), expected.runs);
+                ASSERT_EQ(context, expected.context) << "line " << lineNo << ", round " << round << " expected "
+                                                    << (expected.context ? expected.context->Name().toStdString() : "none")
+                                                    << " got " << (context ? context->Name().toStdString() : "none")
+                                                    << " tail " << text.right(40).toStdString();
+                EXPECT_EQ(line->Context, context);
+                ASSERT_EQ(line->isBlockStart, expected.blockStart) << "line " << lineNo << ", round " << round;
+                ASSERT_EQ(line->isBlockEnd, expected.blockEnd) << "line " << lineNo << ", round " << round;
+                ASSERT_EQ(markedRuns(*line), expected.marked) << "line " << lineNo << ", round " << round;
+                // The widths kept for the runs still add up to the line's.
+                if (round % 3 != 1) {
+                    line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+                    ASSERT_EQ(line->TotalWidth(), expected.width) << "line " << lineNo << ", round " << round;
+                }
+            }
+            // Most edits are coloured around themselves, not over the line.
+            if (!c.openBefore) {
+                EXPECT_LT(incremental * 4, afresh) << "line " << lineNo;
+            }
+        }
+    }
+}
+
+// Block markers of a long line are searched again only when an edit comes
+// near what their match read: edits at every place around a match (inside
+// its look-behind, its match and its look-ahead) judge the line as its
+// whole text does, before it is coloured again and after.
+TEST(IncrementalHighlightTest, BlockMarkersAroundEditsAsTheWholeLine) {
+    const auto markers = load(QStringLiteral(R"~(<?xml version="1.0" encoding="UTF-8"?>
+<highlightDefinition version="1.1">
+<name>Markers</name>
+<blockStartMarker indent="1">\{(?![^x]{0,6}x)</blockStartMarker>
+<blockEndMarker>(?&lt;=;;)\}</blockEndMarker>
+<contexts defaultColor="#0" caseSensitive="yes"></contexts>
+</highlightDefinition>
+)~"));
+    ASSERT_TRUE(markers);
+    const QString pad = QStringLiteral("a ").repeated(1200);
+    struct Base {
+        QString text;
+        int match;  // where the marker's match starts
+    };
+    const std::vector<Base> bases = {
+        {pad + QStringLiteral("{ bcdefghij k") + pad, int(pad.size())},
+        {pad + QStringLiteral("q;;} r") + pad, int(pad.size()) + 3},
+        {pad + QStringLiteral("{ bc;;} x") + pad, int(pad.size())},
+    };
+    const QStringList typed = {QStringLiteral("x"), QStringLiteral(";"), QStringLiteral(" "), QString()};
+    for (const Base& base : bases) {
+        for (int at = base.match - 8; at <= base.match + 16; ++at) {
+            for (const QString& ch : typed) {
+                SCOPED_TRACE(QStringLiteral("at %1, %2").arg(at - base.match).arg(ch.isEmpty() ? QStringLiteral("deleted") : ch).toStdString());
+                Document doc(base.text);
+                const auto line = doc.lines.getLine(0);
+                line->Highlight(markers.get(), doc.buffer, nullptr, 0);
+                QString text = base.text;
+                if (ch.isEmpty()) {
+                    doc.remove(at, 1);
+                    text.remove(at, 1);
+                } else {
+                    doc.replace(at, 0, ch);
+                    text.insert(at, ch);
+                }
+                EXPECT_EQ(line->textIsBlockEnd(*markers, doc.buffer), markers->isBlockEnd(text));
+                line->Highlight(markers.get(), doc.buffer, nullptr, 0);
+                const Colouring expected = whole(*markers, text, nullptr);
+                EXPECT_EQ(line->isBlockStart, expected.blockStart);
+                EXPECT_EQ(line->isBlockEnd, expected.blockEnd);
+            }
+        }
+    }
+}
+
+// A run on a background colour typed into a long line that had none shows
+// its background, and goes when it is deleted again.
+TEST(IncrementalHighlightTest, ABackgroundRunTypedIntoALongLineShows) {
+    const auto code = load(QString::fromUtf8(kCodeDefinition));
+    ASSERT_TRUE(code);
+    QString text = QStringLiteral("a ").repeated(1500);
+    Document doc(text);
+    const auto line = doc.lines.getLine(0);
+    line->Highlight(code.get(), doc.buffer, nullptr, 0);
+    EXPECT_EQ(markedRuns(*line), 0);
+    const int at = 1501;
+    doc.replace(at, 0, QStringLiteral("@"));
+    text.insert(at, QStringLiteral("@"));
+    line->Highlight(code.get(), doc.buffer, nullptr, 0);
+    EXPECT_EQ(markedRuns(*line), 1);
+    EXPECT_EQ(markedRuns(*line), whole(*code, text, nullptr).marked);
+    doc.remove(at, 1);
+    text.remove(at, 1);
+    line->Highlight(code.get(), doc.buffer, nullptr, 0);
+    EXPECT_EQ(markedRuns(*line), 0);
+}
+
+// Typing into a 1 MB minified page: each key colours a few hundred
+// characters around the caret, not the whole line; typing a comment's
+// start colours on to the end of the line, and closing it brings the
+// colouring back to a few characters.
+TEST(IncrementalHighlightTest, TypingOnAMinifiedMegabyteLineScansLittlePerKey) {
+    const QString unit =
+        QStringLiteral("<div class=\"c\"><p>lorem ipsum <a href=\"p.html\">link</a></p></div>");
+    QString page;
+    while (page.size() < 1000000)
+        page += unit;
+    const auto html = htmlDefinition();
+    Document doc(page);
+    const auto line = doc.lines.getLine(0);
+    line->Highlight(html.get(), doc.buffer, nullptr, 0);
+    int at = int(unit.size()) * 100 + 20;  // inside "lorem"
+    auto typeAndColour = [&](const QString& ch) {
+        doc.replace(at, 0, ch);
+        page.insert(at, ch);
+        at += int(ch.size());
+        const qint64 before = HighlightDefinition::unitsScanned;
+        line->Highlight(html.get(), doc.buffer, nullptr, 0);
+        return HighlightDefinition::unitsScanned - before;
+    };
+    for (int k = 0; k < 50; ++k)
+        EXPECT_LE(typeAndColour(QString(QChar('a' + k % 26))), 4096) << "key " << k;
+    // "<!--" opens a comment that runs to the end of the line.
+    typeAndColour(QStringLiteral("<"));
+    typeAndColour(QStringLiteral("!"));
+    typeAndColour(QStringLiteral("-"));
+    EXPECT_GE(typeAndColour(QStringLiteral("-")), page.size() - at);
+    EXPECT_EQ(line->Words()[line->Words().size() - 1].textColor, 0x808080u);
+    // "-->" closes it again; from there on keys are cheap once more.
+    typeAndColour(QStringLiteral("-"));
+    typeAndColour(QStringLiteral("-"));
+    typeAndColour(QStringLiteral(">"));
+    for (int k = 0; k < 10; ++k)
+        EXPECT_LE(typeAndColour(QStringLiteral("x")), 4096) << "key " << k;
+    EXPECT_EQ(describe(line->Words()), whole(*html, page, nullptr).runs);
+}
+
+}  // namespace
