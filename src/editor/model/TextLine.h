@@ -72,7 +72,28 @@ public:
     int textEnd() const { return offset + length() - delimiterLength; }
     const std::vector<TextSegment>& Words() const { return words; }
 
+    // The small fields come first, packed together: a page holds many lines.
     int delimiterLength = 0;
+    bool isBlockStart = false;
+    bool isBlockEnd = false;
+    bool folded = false;
+    bool visible = true;
+    bool isDirty = false;
+    bool highlighted = false;
+
+private:
+    MeasureFont widthFont;
+    qint16 widthSize = 0;
+    bool widthInvisible = false;
+    // No run has a carried width: every one is measured on demand.
+    bool allUnmeasured = true;
+    // The length changed other than through editText: nothing carries.
+    bool editUnknown = true;
+    // Some run may have a background colour (false: none has).
+    bool backgroundRuns = false;
+    bool noting = false;
+
+public:
     // The width of the line as last drawn (in double: a float drifts on
     // long lines).
     double lineWidth = 0;
@@ -81,13 +102,7 @@ public:
     // of the line above then).
     HighlightContext::Ptr startContext;
     QImage icon;
-    bool isBlockStart = false;
-    bool isBlockEnd = false;
-    bool folded = false;
-    bool visible = true;
     SymbolMap LineSymbols;
-    bool isDirty = false;
-    bool highlighted = false;
 
 protected:
     void LengthChanged() override;
@@ -162,16 +177,6 @@ private:
         std::vector<int> unmeasured;
     };
     std::unique_ptr<Pending> pending;
-    MeasureFont widthFont;
-    qint16 widthSize = 0;
-    bool widthInvisible = false;
-    // No run has a carried width: every one is measured on demand.
-    bool allUnmeasured = true;
-    // The length changed other than through editText: nothing carries.
-    bool editUnknown = true;
-    // Some run may have a background colour (false: none has).
-    bool backgroundRuns = false;
-    bool noting = false;
     QString TABCHAR;
 };
 
