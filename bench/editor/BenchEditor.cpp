@@ -75,10 +75,13 @@ class Field : public CodeEditField {
 public:
     void receiveMessage(Message& m) override {
         CodeEditField::receiveMessage(m);
-        if (m.Sender() == lineHighlighter() && m.Info(1).toInt() == LineHighlighter::LineHighlighted)
+        if (noting && m.Sender() == lineHighlighter() && m.Info(1).toInt() == LineHighlighter::LineHighlighted)
             coloured.insert(m.Info(2).toInt());
     }
     std::set<int> coloured;
+    // Off where the process's memory is measured: the set is the
+    // benchmark's, not the field's.
+    bool noting = true;
 };
 
 // The resident memory of this process, in kB.
@@ -353,6 +356,7 @@ int otherModes(const QString& mode, int argc, char** argv) {
         if (field.CaretPos() != length)
             std::fprintf(stderr, "(the caret went to %d, not %d)\n", field.CaretPos(), length);
     } else if (mode == QLatin1String("open-rss")) {
+        field.noting = false;
         field.setText(readFile(argv[3]));
         waitColoured(field);
         sendKey(field, Qt::Key_A, QStringLiteral("a"));
