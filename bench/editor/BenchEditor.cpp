@@ -79,8 +79,8 @@ public:
             coloured.insert(m.Info(2).toInt());
     }
     std::set<int> coloured;
-    // Off where the process's memory is measured: the set is the
-    // benchmark's, not the field's.
+    // Off where the process's memory or a page of millions of lines is
+    // measured: the set is the benchmark's, not the field's.
     bool noting = true;
 };
 
@@ -221,6 +221,7 @@ void waitForPaint(const int& paints, int before) {
 }
 
 int largeRun(Field& field, Host& host, const QString& page) {
+    field.noting = false;  // millions of lines: the set would be timed too
     field.setText(page);
     CEFindWin::instance();
     field.activateWindow();
