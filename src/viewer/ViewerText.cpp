@@ -415,6 +415,9 @@ void FoldedMatcher::reset() {
 }
 
 void FoldedMatcher::step(char16_t unit) {
+    // Found is final until reset: the state then stands past the term's end.
+    if (m_found)
+        return;
     const int last = int(m_term.size());
     while (m_state > 0 && m_term[size_t(m_state)] != unit)
         m_state = m_next[size_t(m_state - 1)];
