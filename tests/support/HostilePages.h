@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -67,24 +68,41 @@ inline void removeOddLink(const QString& folder) {
     ::unlink((QFile::encodeName(folder) + "/\xff").constData());
 }
 
+// A random marker in a file outside any help folder, at base/marker.txt:
+// no request header or random value holds it by chance.
+inline QByteArray writeOutsideMarker(const QString& base) {
+    const QByteArray marker =
+        "MARKER-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+    testfiles::write(base + "/marker.txt", marker);
+    return marker;
+}
+
+// Whether bytes a page sent out hold the marker, percent-encoded or not.
+inline bool holdsMarker(const QByteArray& sent, const QByteArray& marker) {
+    return sent.contains(marker) || QByteArray::fromPercentEncoding(sent).contains(marker);
+}
+
 // A folder whose page.html starts a dedicated and a shared worker; each
 // worker reads (XMLHttpRequest) a file inside, a file outside (up, through
-// a link, through a link named in bytes that are not text, by file:
-// address) and /etc/hostname, in that order, joined by "|" ("refused" for
-// each refusal), shows what it got in #w and #s and sends it to `listener`
-// (the page sends on what the shared worker got). With `hold`, the page
-// also loads that picture.
-inline void writeWorkerPages(const QString& base, const QString& folder, const QString& listener,
-                             const QString& hold = QString()) {
+// a link, through a link named in bytes that are not text, by absolute path,
+// by file: address, twice), in that order, joined by "|" ("refused" for each
+// refusal), shows what it got in #w and #s and sends it to `listener` (the
+// page sends on what the shared worker got). With `hold`, the page also
+// loads that picture. Returns the marker of base/marker.txt, which three of
+// the reads aim at.
+inline QByteArray writeWorkerPages(const QString& base, const QString& folder, const QString& listener,
+                                   const QString& hold = QString()) {
     testfiles::write(base + "/secret.txt", "SECRET-OUTSIDE");
+    const QByteArray marker = writeOutsideMarker(base);
+    const QByteArray markerPath = QFile::encodeName(base) + "/marker.txt";
     testfiles::write(folder + "/inside.txt", "INSIDE-NOTE");
     QFile::link(base + "/secret.txt", folder + "/linked.txt");
     ::symlink("/", (QFile::encodeName(folder) + "/\xff").constData());
     testfiles::write(folder + "/reader.js",
                      "function readAll(done) {\n"
-                     "  var urls = ['inside.txt', '../secret.txt', 'linked.txt', '%FF/etc/hostname',\n"
-                     "              '/etc/hostname', 'file:///etc/hostname', 'file://' + '" + QFile::encodeName(base) +
-                         "/secret.txt'];\n"
+                     "  var urls = ['inside.txt', '../secret.txt', 'linked.txt', '%FF" + markerPath + "',\n"
+                     "              '" + markerPath + "', 'file://" + markerPath + "', 'file://' + '" +
+                         QFile::encodeName(base) + "/secret.txt'];\n"
                      "  var out = [];\n"
                      "  var next = function (i) {\n"
                      "    if (i === urls.length) { done(out.join('|')); return; }\n"
@@ -118,6 +136,7 @@ inline void writeWorkerPages(const QString& base, const QString& folder, const Q
                      "shared.port.start();\n"
                      "</script>" + (hold.isEmpty() ? QByteArray() : "<img src=\"" + hold.toUtf8() + "\">") +
                      "</body></html>");
+    return marker;
 }
 
 }  // namespace hostile

@@ -748,20 +748,20 @@ TEST_F(PdfRunTest, PagesAndWorkersReadNothingOutsideTheSourceFolder) {
     hostile::LocalListener listener;
     ASSERT_TRUE(listener.server.isListening());
     // The page's load ends once the workers have read and sent.
-    hostile::writeWorkerPages(base, source, listener.address(), listener.holdAddress());
+    const QByteArray marker = hostile::writeWorkerPages(base, source, listener.address(), listener.holdAddress());
+    const QByteArray markerPath = QFile::encodeName(base) + "/marker.txt";
     // A page reading in its own script, shown in the page as it prints.
     testfiles::write(source + "/reads.html",
                      "<html><body><p>Reads</p><p id=\"r\"></p><script>\n"
                      "var out = [];\n"
-                     "['inside.txt', '../secret.txt', 'linked.txt', '%FF/etc/hostname', 'file:///etc/hostname']"
+                     "['inside.txt', '../secret.txt', 'linked.txt', '%FF" + markerPath + "', 'file://" + markerPath + "']"
                      ".forEach(function (u) {\n"
                      "  try { var x = new XMLHttpRequest(); x.open('GET', u, false); x.send();"
                      " out.push(x.status === 200 ? x.responseText : 'refused'); }"
                      " catch (e) { out.push('refused'); }\n"
                      "});\n"
                      "document.getElementById('r').textContent = out.join(' ');\n"
-                     "</script><img src=\"%FF/etc/hostname\"><iframe src=\"linked.txt\"></iframe></body></html>");
-    const QByteArray hostname = testfiles::read("/etc/hostname").trimmed();
+                     "</script><img src=\"%FF" + markerPath + "\"><iframe src=\"linked.txt\"></iframe></body></html>");
     PdfJob j = jobOver(job(), source, {"page.html", "reads.html"});
     PdfRun run(j, progress);
     run.start();
@@ -781,11 +781,9 @@ TEST_F(PdfRunTest, PagesAndWorkersReadNothingOutsideTheSourceFolder) {
     const QString text = pdfText(j.output);
     EXPECT_TRUE(text.contains("INSIDE-NOTE refused refused refused refused")) << text.toStdString();
     EXPECT_FALSE(text.contains("SECRET"));
-    EXPECT_FALSE(listener.received.contains("SECRET"));
-    if (!hostname.isEmpty()) {
-        EXPECT_FALSE(text.contains(QString::fromUtf8(hostname)));
-        EXPECT_FALSE(listener.received.contains(QUrl::toPercentEncoding(QString::fromUtf8(hostname))));
-    }
+    EXPECT_FALSE(hostile::holdsMarker(listener.received, "SECRET"));
+    EXPECT_FALSE(text.contains(QString::fromLatin1(marker)));
+    EXPECT_FALSE(hostile::holdsMarker(listener.received, marker)) << listener.received.constData();
     hostile::removeOddLink(source);
     QDir(run.workFolder()).removeRecursively();
 }
