@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -190,6 +191,8 @@ void QPApp::Event_OpenDocument(const QString& path) {
 }
 
 void QPApp::StartupApp() {
+    m_startingUp = true;
+    const auto started = qScopeGuard([this] { m_startingUp = false; });
     try {
         // The help book registration of the original platform has no
         // counterpart here.
@@ -301,6 +304,13 @@ bool QPApp::Event_Close() {
 void QPApp::Quit() {
     if (m_inQuit || m_quitting)
         return;
+    if (m_startingUp) {
+        // Nothing is open and the preferences are not read yet: end at once,
+        // writing nothing (a dialog shown by the start-up ends with the loop).
+        m_quitting = true;
+        QCoreApplication::exit(0);
+        return;
+    }
     m_inQuit = true;
     bool done = false;
     try {

@@ -96,6 +96,7 @@ private:
     QString m_lastStartupError;
     bool m_quitting = false;
     bool m_inQuit = false;
+    bool m_startingUp = false;  // inside StartupApp (the agreement may show)
     int m_openDepth = 0;
 };
 

@@ -61,6 +61,32 @@ TEST_F(ProgramTest, SigtermWhileRunningLeavesTheFourFiles) {
                                   "Recent List.xml", "Viewers List.xml"}));
 }
 
+TEST_F(ProgramTest, SigtermDuringTheAgreementEndsAtOnceWritingNothing) {
+    // No preferences folder: the first run shows the agreement.
+    const QString report = home.path() + "/windows.txt";
+    QProcess program;
+    ASSERT_TRUE(home.start(program, {}, {{"QUILLPATH_WINDOWS", report}}));
+    QElapsedTimer t;
+    t.start();
+    const auto shown = [&] {
+        QFile f(report);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("License Agreement");
+    };
+    while (!shown() && program.state() == QProcess::Running && t.elapsed() < 60000)
+        QThread::msleep(20);
+    ASSERT_TRUE(shown()) << "the agreement did not show";
+    program.terminate();  // SIGTERM
+    ASSERT_TRUE(program.waitForFinished(10000)) << "the program waits on a message";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(home.config()));
+    // No other window came up on the way out.
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : f.readAll().split('\n'))
+        EXPECT_TRUE(line.isEmpty() || line == "License Agreement") << line.constData();
+}
+
 TEST_F(ProgramTest, SecondLaunchHandsTheProjectToTheRunningProgram) {
     ScriptedPrompts prompts;
     XMLGlobals::SetPrefsFolder();  // this test's own preferences, for the recent list
