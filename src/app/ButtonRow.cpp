@@ -221,6 +221,24 @@ void ButtonRow::pressFocusedOnReturn(QWidget* window) {
         b->setAutoDefault(true);
 }
 
+namespace {
+
+class FocusDrawer : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            static_cast<QWidget*>(watched)->setAttribute(Qt::WA_KeyboardFocusChange);
+        return false;
+    }
+};
+
+}  // namespace
+
+void ButtonRow::drawFocusFromStart(QWidget* window) {
+    window->installEventFilter(new FocusDrawer(window));
+}
+
 void ButtonRow::showEvent(QShowEvent* event) {
     pressFocusedOnReturn(window());
     assignMnemonics();

@@ -37,6 +37,9 @@ public:
     // window's kind; with the focus elsewhere the default button answers
     // it. Done for a row's window when the row is shown.
     static void pressFocusedOnReturn(QWidget* window);
+    // The window draws its focus from the start, wherever it opens, as after
+    // a Tab (a window with a row does this itself).
+    static void drawFocusFromStart(QWidget* window);
 
 protected:
     bool event(QEvent* event) override;

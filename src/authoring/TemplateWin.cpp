@@ -1,8 +1,10 @@
 #include "authoring/TemplateWin.h"
 
+#include "app/ButtonRow.h"
 #include "authoring/PageTemplates.h"
 #include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
+#include "core/Mnemonics.h"
 #include "core/Prompts.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
@@ -67,6 +69,10 @@ TemplateWin::TemplateWin(QWidget* parent) : CloseKeyDialog(parent) {
     SaveBtn = button("SaveBtn", QStringLiteral("Done"), 158);
     EditBtn->setEnabled(false);
     DeleteBtn->setEnabled(false);
+    markMnemonics({AddBtn, EditBtn, DeleteBtn, SaveBtn});
+    // The list opens with the focus, drawn as after a Tab.
+    PTList->setFocus(Qt::OtherFocusReason);
+    ButtonRow::drawFocusFromStart(this);
     connect(AddBtn, &QPushButton::clicked, this, &TemplateWin::AddBtn_Action);
     connect(EditBtn, &QPushButton::clicked, this, &TemplateWin::EditBtn_Action);
     connect(DeleteBtn, &QPushButton::clicked, this, &TemplateWin::DeleteBtn_Action);

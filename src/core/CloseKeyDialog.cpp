@@ -19,5 +19,7 @@ void CloseKeyDialog::keyPressEvent(QKeyEvent* event) {
         Event_KeyDown(event->key(), event->modifiers());
         return;
     }
+    if (pressFocusedButton(this, event))
+        return;
     QDialog::keyPressEvent(event);
 }

@@ -22,7 +22,10 @@ QString linkText() {
 }  // namespace
 
 AboutWin::AboutWin()
-    : DialogWindow({QStringLiteral("AboutWin"), QStringLiteral("About Quillpath"), {370, 200}}) {
+    : DialogWindow({.className = QStringLiteral("AboutWin"),
+                    .title = QStringLiteral("About Quillpath"),
+                    .size = {370, 200},
+                    .escapeCloses = true}) {
     LogoHeader = new QLabel(content());
     LogoHeader->setObjectName(QStringLiteral("LogoHeader"));
     LogoHeader->setGeometry(0, 0, 370, 42);

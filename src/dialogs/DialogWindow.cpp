@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 DialogWindow::DialogWindow(const Options& options)
-    : QWidget(nullptr, Qt::Window), m_closeKey(options.closeKey) {
+    : QWidget(nullptr, Qt::Window), m_closeKey(options.closeKey), m_escapeCloses(options.escapeCloses) {
     setObjectName(options.className);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(options.title);
@@ -116,9 +116,16 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
         Event_KeyDown(event->key(), event->modifiers());
         return;
     }
+    if (pressFocusedButton(this, event))
+        return;
     const bool plain = !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
     if (plain && m_cancel && event->key() == Qt::Key_Escape) {
         m_cancel->click();
+        return;
+    }
+    if (plain && !m_cancel && m_escapeCloses && event->key() == Qt::Key_Escape) {
+        QPApp::markUserClose(this);
+        close();
         return;
     }
     if (plain && m_default && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {

@@ -23,6 +23,8 @@ public:
         QSize size;
         bool windowMenuEntry = true;
         bool closeKey = true;
+        // Escape closes a window that has no Cancel button (About).
+        bool escapeCloses = false;
         // Only the welcome window shows the menubar; the others keep its
         // shortcuts as window actions.
         bool showsMenubar = false;
@@ -66,4 +68,5 @@ private:
     QPushButton* m_cancel = nullptr;
     bool m_registered = false;
     bool m_closeKey = true;
+    bool m_escapeCloses = false;
 };

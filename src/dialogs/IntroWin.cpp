@@ -1,7 +1,9 @@
 #include "dialogs/IntroWin.h"
 
+#include "app/ButtonRow.h"
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
+#include "core/Mnemonics.h"
 #include "core/XMLGlobals.h"
 #include "project/ProjectRoutines.h"
 
@@ -22,7 +24,7 @@ QToolButton* bevelButton(QWidget* parent, const QString& name, const QString& te
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setGeometry(place);
     b->setFont(DialogWindow::controlFont());
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -51,11 +53,19 @@ IntroWin::IntroWin()
     RecentBtn->setText(QStringLiteral("Open Recent Project"));
     RecentBtn->setGeometry(12, 196, 346, 20);
     RecentBtn->setFont(controlFont());
-    RecentBtn->setFocusPolicy(Qt::NoFocus);
+    RecentBtn->setFocusPolicy(Qt::TabFocus);
     RecentBtn->setPopupMode(QToolButton::InstantPopup);
     RecentMenu = new QMenu(RecentBtn);
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     RecentBtn->setMenu(RecentMenu);
+
+    // Tab goes along the three buttons, then down to the recent list.
+    setTabOrder(ProjNewBtn, ProjOpenBtn);
+    setTabOrder(ProjOpenBtn, ProjImpBtn);
+    setTabOrder(ProjImpBtn, RecentBtn);
+    markMnemonics({ProjNewBtn, ProjOpenBtn, ProjImpBtn, RecentBtn});
+    ProjNewBtn->setFocus(Qt::OtherFocusReason);
+    ButtonRow::drawFocusFromStart(this);
 
     connect(ProjNewBtn, &QToolButton::clicked, this, &IntroWin::ProjNewBtn_Action);
     connect(ProjOpenBtn, &QToolButton::clicked, this, &IntroWin::ProjOpenBtn_Action);

@@ -7,6 +7,7 @@
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "core/ExternalUrl.h"
+#include "core/Mnemonics.h"
 #include "items/SearchSites.h"
 #include "items/WorkURLWin.h"
 
@@ -75,11 +76,15 @@ FarsightWin::FarsightWin(QWidget* parent) : QWidget(parent, Qt::Window) {
     CancelBtn = button(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), {204, 124, 90, 20});
     label(QStringLiteral("SitesPLabel"), QStringLiteral("Select a Site to Search"), {12, 14, 384, 16});
     label(QStringLiteral("SearchLabel"), QStringLiteral("Search Keyword(s)"), {12, 66, 384, 16});
+    // Tab goes down the fields, then along the buttons from left to right.
     setTabOrder(SitesPMenu, SearchField);
     setTabOrder(SearchField, SaveBtn);
-    setTabOrder(SaveBtn, SearchBtn);
-    setTabOrder(SearchBtn, CancelBtn);
+    setTabOrder(SaveBtn, CancelBtn);
+    setTabOrder(CancelBtn, SearchBtn);
+    markMnemonics({SaveBtn, CancelBtn, SearchBtn});
     ButtonRow::pressFocusedOnReturn(this);
+    // Typing goes to the keywords, not to the site pop-up.
+    SearchField->setFocus(Qt::OtherFocusReason);
 
     connect(SaveBtn, &QPushButton::clicked, this, &FarsightWin::SaveBtn_Action);
     connect(SearchBtn, &QPushButton::clicked, this, &FarsightWin::SearchBtn_Action);

@@ -55,6 +55,21 @@ TEST_F(AboutAgreeTest, AboutShowsTheVersionAndOpensTheProductPage) {
     ExternalUrl::opener() = saved;
 }
 
+TEST_F(AboutAgreeTest, EscapeClosesAbout) {
+    MenuGlobals::MShowAbout();
+    ASSERT_EQ(open<AboutWin>().size(), 1);
+    QPointer<AboutWin> w = open<AboutWin>().first();
+    // Keys with a modifier leave it open.
+    QTest::keyClick(w, Qt::Key_Escape, Qt::ControlModifier);
+    settle();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(w, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(windowMenu().contains("About Quillpath"));
+}
+
 TEST_F(AboutAgreeTest, TheAgreementText) {
     const QString text = AgreeWin::agreementText();
     EXPECT_GT(text.size(), 3400);

@@ -51,10 +51,11 @@ TEST_F(IntroWinTest, OpensAtItsSizeWithItsWindowMenuEntry) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Welcome");
     EXPECT_EQ(w->content()->size(), QSize(370, 228));
-    EXPECT_EQ(w->ProjNewBtn->text(), "New Project");
-    EXPECT_EQ(w->ProjOpenBtn->text(), "Open Project");
-    EXPECT_EQ(w->ProjImpBtn->text(), "Import Set");
-    EXPECT_EQ(w->RecentBtn->text(), "Open Recent Project");
+    // Each button with a letter of its own, none taken by the menubar's.
+    EXPECT_EQ(w->ProjNewBtn->text(), "&New Project");
+    EXPECT_EQ(w->ProjOpenBtn->text(), "&Open Project");
+    EXPECT_EQ(w->ProjImpBtn->text(), "&Import Set");
+    EXPECT_EQ(w->RecentBtn->text(), "Open &Recent Project");
     EXPECT_TRUE(windowMenu().contains("Welcome"));
     w->close();
     settle();

@@ -1,6 +1,7 @@
 #include "app/MenuBars.h"
 #include "core/ExternalUrl.h"
 #include "items/FarsightWin.h"
+#include "core/Mnemonics.h"
 #include "items/SearchSites.h"
 #include "items/WorkDocWin.h"
 #include "items/WorkURLWin.h"
@@ -16,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -98,6 +101,34 @@ TEST_F(Farsight, SaveSearchUrlFillsNewLinkEditor) {
     // The search window stays open with its site and keywords.
     EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(win->SitesPMenu->currentIndex(), 3);
+}
+
+TEST_F(Farsight, OpensOnTheKeywordFieldWithButtonsInReadingOrder) {
+    ScriptedPrompts prompts;
+    FarsightWin* win = FarsightWin::showSearch();
+    QApplication::setActiveWindow(win);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(win->focusWidget(), win->SearchField);
+    // A typed keyword goes to the field; the site stays as it was.
+    QTest::keyClicks(QApplication::focusWidget(), "web");
+    EXPECT_EQ(win->SearchField->text(), "web");
+    EXPECT_EQ(win->SitesPMenu->currentIndex(), 0);
+    // Tab visits the buttons from left to right.
+    QList<QWidget*> order;
+    for (QWidget* w = win->SearchField->nextInFocusChain(); w && w != win->SearchField; w = w->nextInFocusChain())
+        if (qobject_cast<QPushButton*>(w))
+            order << w;
+    ASSERT_EQ(order.size(), 3);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        EXPECT_LT(order[i - 1]->mapTo(win, QPoint()).x(), order[i]->mapTo(win, QPoint()).x());
+    // Each button has a letter of its own.
+    QSet<QChar> letters;
+    for (QPushButton* b : {win->SaveBtn, win->CancelBtn, win->SearchBtn}) {
+        const QChar letter = mnemonicOf(b->text());
+        EXPECT_FALSE(letter.isNull()) << b->text().toStdString();
+        letters.insert(letter);
+    }
+    EXPECT_EQ(letters.size(), 3);
 }
 
 TEST_F(Farsight, KeywordCheckAndNoProject) {

@@ -8,10 +8,13 @@
 #include "app/ButtonRow.h"
 #include "authoring/HTMLDefWin.h"
 #include "authoring/SpCharPal.h"
+#include "authoring/TemplateWin.h"
 #include "codewindow/CodePlugin.h"
 #include "core/Mnemonics.h"
+#include "editor/control/CEFindWin.h"
 #include "dialogs/AgreeWin.h"
 #include "dialogs/ImpProjWin.h"
+#include "dialogs/IntroWin.h"
 #include "dialogs/ImpSelectWin.h"
 #include "dialogs/NewProjWin.h"
 #include "dialogs/PrefsWin.h"
@@ -40,7 +43,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
+#include <QToolButton>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <functional>
@@ -136,6 +141,14 @@ protected:
             p->focusFirstRow();
             p->BlockField[1]->setObjectName("BlockField1");
             return p;
+        }
+        if (name == "CEFindWin") return CEFindWin::instance();
+        if (name == "IntroWin") return new IntroWin;
+        if (name == "TemplateWin") {
+            QPGlobals::templatesdir = QStringLiteral(QP_SOURCE_DIR "/resources/Page Templates");
+            auto* templates = new TemplateWin(win);
+            templates->Populate();
+            return templates;
         }
         if (name == "PubWebWin") return publisher("Web-based Help", &ProjectDocument::qpjxmlpubweb);
         if (name == "PubAppleWin") return publisher("Apple Help", &ProjectDocument::qpjxmlpubapple);
@@ -257,6 +270,7 @@ const ScreenCase kScreenCases[] = {
     {"PubAppleWin", "LogoTextField"}, {"PubTesWin", "AutosetMenu"}, {"PubMSHHWin", "TabLangCField"},
     {"PubPDFWin", "DocumentTitleField"}, {"FRSearchWin", "FindField"}, {"HTMLDefWin", "TitleField"},
     {"TagPlugin", "TextField1"},    {"BlockPlugin", "BlockField1"},
+    {"CEFindWin", "txtToFind"},     {"IntroWin", "ProjNewBtn"},       {"TemplateWin", "PTList"},
 };
 
 QRect placeIn(const QWidget* w, const QWidget* window) {
@@ -470,6 +484,57 @@ TEST_F(DialogButtonsTest, ReturnPressesTheFocusedButton) {
                     auto* row = w->findChild<ButtonRow*>();
                     EXPECT_EQ(row->buttonRole(clicks.begin().key()), QDialogButtonBox::AcceptRole);
                 }
+                delete w.data();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    }
+}
+
+// Windows whose buttons stand loose, without a row: Return presses the
+// focused button under every layout, and each button has a letter of its
+// own.
+TEST_F(DialogButtonsTest, ReturnPressesTheFocusedLooseButton) {
+    ScriptedPrompts prompts;
+    for (const auto layout : kLayouts) {
+        QApplication::setStyle(new LayoutStyle(layout));
+        for (const char* windowName : {"CEFindWin", "TemplateWin", "IntroWin"}) {
+            SCOPED_TRACE(std::string(windowName) + layoutName(layout));
+            QPointer<QWidget> probe = make(windowName);
+            ASSERT_NE(probe, nullptr);
+            QStringList names;
+            QSet<QChar> letters;
+            for (QAbstractButton* b : probe->findChildren<QAbstractButton*>()) {
+                if ((!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)) || b->window() != probe ||
+                    b->text().isEmpty())
+                    continue;
+                const QChar letter = mnemonicOf(b->text());
+                EXPECT_FALSE(letter.isNull()) << b->text().toStdString();
+                EXPECT_FALSE(letters.contains(letter)) << b->text().toStdString();
+                letters.insert(letter);
+                // A button that opens a menu is left out: the menu would wait.
+                auto* tool = qobject_cast<QToolButton*>(b);
+                if (b->isEnabled() && b->focusPolicy() != Qt::NoFocus && !(tool && tool->menu()))
+                    names << b->objectName();
+            }
+            delete probe.data();
+            ASSERT_FALSE(names.isEmpty());
+            for (const QString& name : names) {
+                QPointer<QWidget> w = make(windowName);
+                w->show();
+                QApplication::setActiveWindow(w);
+                QCoreApplication::processEvents();
+                QHash<QAbstractButton*, int> clicks;
+                for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+                    QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+                    QObject::connect(b, &QAbstractButton::clicked, [&clicks, b] { ++clicks[b]; });
+                }
+                auto* target = w->findChild<QAbstractButton*>(name);
+                ASSERT_NE(target, nullptr) << name.toStdString();
+                target->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(target, Qt::Key_Return);
+                EXPECT_EQ(clicks.value(target), 1) << name.toStdString();
+                EXPECT_EQ(clicks.size(), 1) << name.toStdString();
                 delete w.data();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }

@@ -4,8 +4,10 @@
 #include "EditFieldHooks.h"
 #include "EditRun.h"
 
+#include "app/ButtonRow.h"
 #include "app/MenuBars.h"
 #include "core/CloseKey.h"
+#include "core/Mnemonics.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -49,7 +51,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
     auto* b = place(new QPushButton(caption), parent, left, 114, width, 20);
     b->setObjectName(QLatin1String(name));
     b->setToolTip(tip);
-    b->setAutoDefault(false);
     return b;
 }
 
@@ -90,6 +91,11 @@ CEFindWin::CEFindWin()
     auto* next = button(content, "btnNext", QStringLiteral("Next"), 427, 80,
                         QStringLiteral("find next occurrence of the find text"));
     next->setDefault(true);
+    markMnemonics({all, one, both, next});
+    // Return presses the focused button, as Space does; the focus is drawn
+    // from the start.
+    ButtonRow::pressFocusedOnReturn(this);
+    ButtonRow::drawFocusFromStart(this);
     results = place(new QLabel, content, 357, 79, 150, 20);
     results->setObjectName(QStringLiteral("results"));
     results->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
