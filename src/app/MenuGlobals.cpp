@@ -240,9 +240,9 @@ void AddPluginMenu(const QString& name, const QString& category, const QString& 
     markMnemonicsOnShow(insert);
 }
 
-void AddRecentMenu(const QString& name, const QString& projectFile) {
+void AddRecentMenu(const QString& name, const QString& projectFile, const QString& caption) {
     auto* e = new RecentMenuItem(name, projectFile, qApp);
-    e->setText(literalCaption(name));
+    e->setText(literalCaption(caption.isEmpty() ? name : caption));
     for (QMenu* m : recentMenus()) {
         m->addAction(e);
         markMnemonicsOnShow(m);
@@ -331,8 +331,22 @@ void ModRecentMenu() {
     ClearRecentMenu();
     const qsizetype count = std::min(XMLGlobals::recentname.size(), XMLGlobals::recentproj.size());
     const qsizetype last = std::min<qsizetype>(count - 1, 9);
+    // Projects of one name are told apart by their folders.
+    QHash<QString, int> named;
     for (qsizetype i = 0; i <= last; ++i)
-        AddRecentMenu(XMLGlobals::recentname.at(i), XMLGlobals::recentproj.at(i));
+        ++named[XMLGlobals::recentname.at(i)];
+    const QString home = QDir::homePath();
+    for (qsizetype i = 0; i <= last; ++i) {
+        const QString& name = XMLGlobals::recentname.at(i);
+        QString caption;
+        if (named.value(name) > 1) {
+            QString folder = QFileInfo(XMLGlobals::recentproj.at(i)).absolutePath();
+            if (folder == home || folder.startsWith(home + QLatin1Char('/')))
+                folder = QLatin1Char('~') + folder.mid(home.size());
+            caption = name + QStringLiteral(" \u2014 ") + folder;
+        }
+        AddRecentMenu(name, XMLGlobals::recentproj.at(i), caption);
+    }
     AddClearRecMenu(QStringLiteral("-"));
     AddClearRecMenu(QStringLiteral("Clear Recent List"));
 }

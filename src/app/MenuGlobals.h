@@ -53,7 +53,8 @@ void AddEditorMenu(const QString& name);
 void BuildViewerMenu();
 void AddPreviewMenu(const QString& name);
 void AddPluginMenu(const QString& name, const QString& category, const QString& submenu);
-void AddRecentMenu(const QString& name, const QString& projectFile);
+// `caption`, when given, is shown instead of the name.
+void AddRecentMenu(const QString& name, const QString& projectFile, const QString& caption = {});
 void AddClearRecMenu(const QString& text);
 void AddWindowMenu(QWidget* window, const QString& title);
 void ClearEditorMenu();

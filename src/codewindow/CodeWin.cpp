@@ -276,7 +276,9 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
         }
         page.set.confirmed = true;
     }
+    QWidget* openedFrom = QApplication::focusWidget();
     auto* window = new CodeWin;
+    window->m_openedFrom = openedFrom;
     const QString title = QFileInfo(file).fileName();
     window->setWindowTitle(title + QStringLiteral("[*]"));
     window->docfile = QFileInfo(file).absoluteFilePath();
@@ -337,6 +339,16 @@ void CodeWin::closeEvent(QCloseEvent* event) {
     m_closed = true;
     MenuGlobals::RemoveWindowMenu(this);
     event->accept();
+    // The focus goes back to the list the page was opened from, not to its
+    // window's menubar, once that window is the active one again.
+    if (QPointer<QWidget> from = m_openedFrom; from && from->window() != this)
+        QTimer::singleShot(0, from, [from] {
+            QWidget* window = from->window();
+            if (!from->isVisible() || (QApplication::activeWindow() && QApplication::activeWindow() != window))
+                return;
+            window->activateWindow();
+            from->setFocus(Qt::ActiveWindowFocusReason);
+        });
 }
 
 void CodeWin::changeEvent(QEvent* event) {

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 class BevelHeader;
@@ -139,6 +140,9 @@ private:
     void populate(const QByteArray& bytes, const PageRead& page);
     void fileMissing();
     bool m_closed = false;
+    // The control the window was opened from: it has the focus again when the
+    // window closes.
+    QPointer<QWidget> m_openedFrom;
 
     // The file as last read or written: its bytes, the text and set they
     // were read in (so a save changes only the bytes of what was edited),

@@ -43,7 +43,7 @@ const QString kOpenHeadline =
 const QString kOpenDetail = QStringLiteral(
     "You must close that file's Code Editor window before renaming, moving or deleting the file.");
 const QString kPopulatedHeadline = QStringLiteral(
-    "Moving or deleting populated folders is not yet supported by Devi Zavaruv.");
+    "Moving or deleting populated folders is not yet supported by Quillpath.");
 const QString kPopulatedDetail =
     QStringLiteral("You can move or delete individual files and delete empty folders.");
 const QString kTakenHeadline =
@@ -57,7 +57,7 @@ const QString kInvalidHeadline =
 const QString kInvalidDetail = QStringLiteral(
     "Choose a different filename. Do NOT use colons, slashes or question marks.");
 const QString kLinkDetail = QStringLiteral(
-    "Do you want Devi Zavaruv to check for any affected links in your TOC and HTML pages?");
+    "Do you want Quillpath to check for any affected links in your TOC and HTML pages?");
 const QString kOutsideHeadline =
     QStringLiteral("The selected folder is not inside your source files folder.");
 const QString kOutsideDetail =

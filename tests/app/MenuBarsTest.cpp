@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -251,6 +252,25 @@ TEST_F(MenuTest, RecentMenuWithZeroThreeAndTwelveProjects) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->mPrj, "/projects/P0.qpj");
     EXPECT_TRUE(first->shortcut().isEmpty());
+}
+
+TEST_F(MenuTest, RecentProjectsOfOneNameShowTheirFolders) {
+    const QString home = QDir::homePath();
+    XMLGlobals::recentname = {"Manual", "Guide", "Manual", "Manual"};
+    XMLGlobals::recentproj = {home + "/work/Manual/Manual.qpj", home + "/Guide/Guide.qpj", "/srv/old/Manual.qpj",
+                              home + "/Manual.qpj"};
+    MenuGlobals::ModRecentMenu();
+    const QString dash = QString::fromUtf8(" \u2014 ");
+    EXPECT_EQ(captions(MenuBasic().menu("FileRecent")),
+              QStringList({"Manual" + dash + "~/work/Manual", "Guide", "Manual" + dash + "/srv/old",
+                           "Manual" + dash + "~", "-", "Clear Recent List"}));
+    auto* third = qobject_cast<RecentMenuItem*>(MenuBasic().menu("FileRecent")->actions().value(2));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->mNme, "Manual");
+    EXPECT_EQ(third->mPrj, "/srv/old/Manual.qpj");
+    XMLGlobals::recentname.clear();
+    XMLGlobals::recentproj.clear();
+    MenuGlobals::ModRecentMenu();
 }
 
 TEST_F(MenuTest, WindowEntriesRemovedByIdentityAndDestroyedOnesDropped) {

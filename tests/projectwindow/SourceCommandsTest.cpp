@@ -175,7 +175,7 @@ TEST_F(SourceCommandsTest, DeleteByKeyAndMenu) {
     prompts.answer(1);
     command("SourceDelete");
     EXPECT_EQ(headlines(prompts).last(),
-              "Moving or deleting populated folders is not yet supported by Devi Zavaruv.");
+              "Moving or deleting populated folders is not yet supported by Quillpath.");
     EXPECT_NE(topRow(win->ListFiles, "images"), nullptr);
     EXPECT_TRUE(QFileInfo::exists(src("images/logo.png")));
     // The table of contents keeps its page: only the link updater changes it.

@@ -25,7 +25,7 @@ namespace {
 const QString kTaken = QStringLiteral("That filename is already taken by a file in that location.");
 const QString kInvalid = QStringLiteral("That filename is invalid or contains illegal characters.");
 const QString kPopulated = QStringLiteral(
-    "Moving or deleting populated folders is not yet supported by Devi Zavaruv.");
+    "Moving or deleting populated folders is not yet supported by Quillpath.");
 const QString kOutside = QStringLiteral("The selected folder is not inside your source files folder.");
 const QString kOpen = QStringLiteral("The selected file is currently open in the Code Editor.");
 

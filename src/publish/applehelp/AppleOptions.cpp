@@ -3,7 +3,6 @@
 #include "core/QPGlobals.h"
 #include "core/TextEncoding.h"
 
-#include <QFontDatabase>
 #include <exception>
 
 namespace {
@@ -48,7 +47,7 @@ const QStringList& AppleOptions::htmlMenu() {
 }
 
 QStringList AppleOptions::installedFonts() {
-    return QFontDatabase::families();
+    return PublisherSettings::installedFontFamilies();
 }
 
 QString AppleOptions::tocFontText() const { return PublisherSettings::menuEntry(tocFontMenu(), tocFont); }

@@ -5,6 +5,8 @@
 #include "core/QPGlobals.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QSet>
 
 bool PublisherSettings::shouldLoad(const XmlRef& element, const QString& ownName) {
     if (QPGlobals::qppubset != 1)
@@ -67,6 +69,25 @@ const QStringList& PublisherSettings::fontFamilyMenu() {
                                "Times New Roman, Times, serif", "Courier, monospace",
                                "Courier New, Courier, monospace"};
     return m;
+}
+
+QStringList PublisherSettings::installedFontFamilies() {
+    return familyNames(QFontDatabase::families());
+}
+
+QStringList PublisherSettings::familyNames(const QStringList& families) {
+    QStringList names;
+    QSet<QString> seen;
+    for (QString family : families) {
+        const qsizetype tag = family.lastIndexOf(QLatin1String(" ["));
+        if (tag > 0 && family.endsWith(QLatin1Char(']')))
+            family.truncate(tag);
+        if (!seen.contains(family)) {
+            seen.insert(family);
+            names << family;
+        }
+    }
+    return names;
 }
 
 QString PublisherSettings::menuEntry(const QStringList& menu, int index) {

@@ -73,6 +73,11 @@ public:
     static QStringList numberMenu(int from, int to);
     static const QStringList& bookColourMenu();
     static const QStringList& fontFamilyMenu();
+    // The font families installed, each named once as users know it.
+    static QStringList installedFontFamilies();
+    // The families without the foundry tag that the font database adds to a
+    // family several foundries make ("Sans [UKWN]"), each once, in order.
+    static QStringList familyNames(const QStringList& families);
     // The menu's entry at the index; its first entry for an index outside.
     static QString menuEntry(const QStringList& menu, int index);
     // The last entry whose text equals the value (letter case ignored);

@@ -339,8 +339,7 @@ void PubPDFWin::PublishEnd() {
 void PubPDFWin::PubFinishedPDF() {
     auto* dialog = new FinishedWin(this);
     dialog->FinTitle->setText(QStringLiteral("Publication is complete! Your new PDF file is now ready!"));
-    QString text = QStringLiteral("Your new PDF file should be viewable in any PDF compatible viewer such as "
-                                  "Adobe Reader or Apple Preview.");
+    QString text = QStringLiteral("Your new PDF file should be viewable in any PDF reader.");
     if (m_run && m_run->workFolderKept())
         text += QStringLiteral("\n\nSome temporary files needed repairs; they are kept with publish.log, which "
                                "lists them, in ") +

@@ -4,7 +4,6 @@
 #include "core/QPGlobals.h"
 
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <exception>
 
 namespace {
@@ -70,7 +69,7 @@ QStringList TesseraOptions::pageFiles(const QString& sourceFolder) {
 }
 
 QStringList TesseraOptions::installedFonts() {
-    return QFontDatabase::families();
+    return PublisherSettings::installedFontFamilies();
 }
 
 TesseraOptions TesseraOptions::built(const QStringList& pages, const QStringList& fonts) {

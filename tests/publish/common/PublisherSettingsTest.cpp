@@ -123,3 +123,21 @@ TEST(PublisherSettings, SaveBroadcastIsCode500WithOneEmptyText) {
     EXPECT_EQ(b.values[0].toString(), QString());
     EXPECT_EQ(b.values[0].typeId(), QMetaType::QString);
 }
+
+TEST(PublisherSettings, FontFamiliesAreNamedWithoutTheirFoundryTags) {
+    struct Case {
+        QStringList families;
+        QStringList names;
+    } const cases[] = {
+        {{"DejaVu Sans", "Noto Sans"}, {"DejaVu Sans", "Noto Sans"}},
+        {{"Sans [UKWN]", "Sans [Bitstream]", "Serif"}, {"Sans", "Serif"}},
+        {{"Mono", "Mono [UKWN]"}, {"Mono"}},
+        {{"[Odd]", "Name [not a tag", "Brackets [x] inside"}, {"[Odd]", "Name [not a tag", "Brackets [x] inside"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PublisherSettings::familyNames(c.families), c.names) << c.families.join('|').toStdString();
+    // What the pop-ups list on this machine.
+    for (const QString& family : PublisherSettings::installedFontFamilies())
+        EXPECT_FALSE(family.endsWith(']')) << family.toStdString();
+}

@@ -251,8 +251,7 @@ TEST_F(PubPDFWinTest, PublishTwiceRunsOnceToTheEndAndShowsTheFinishedDialog) {
         finishedShown = true;
         EXPECT_EQ(fin->FinTitle->text(), "Publication is complete! Your new PDF file is now ready!");
         EXPECT_EQ(fin->ShowBtn->text(), "Open Your Published PDF File");
-        EXPECT_EQ(fin->FinText->text(), "Your new PDF file should be viewable in any PDF compatible viewer such as "
-                                        "Adobe Reader or Apple Preview.");
+        EXPECT_EQ(fin->FinText->text(), "Your new PDF file should be viewable in any PDF reader.");
         EXPECT_EQ(fin->finfolder, pdf);
         fin->ShowBtn->click();
         return int(QDialog::Accepted);
