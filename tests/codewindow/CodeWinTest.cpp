@@ -35,6 +35,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -132,6 +136,32 @@ TEST_F(CodeWinTest, OpensOnceAndStartsUnmodified) {
     EXPECT_TRUE(CodeWin::openWindows().isEmpty());
     EXPECT_EQ(windows->actions().size(), entries - 1);
     EXPECT_TRUE(prompts.asked().empty());
+}
+
+// The focus goes back to the list the page was opened from.
+TEST_F(CodeWinTest, ClosingGivesTheFocusBackToTheListItCameFrom) {
+    ScriptedPrompts prompts;
+    QMainWindow project;
+    project.setMenuBar(new QMenuBar);
+    project.menuBar()->addMenu(QStringLiteral("&File"));
+    auto* list = new QListWidget;
+    list->addItems({QStringLiteral("a.html"), QStringLiteral("b.html")});
+    project.setCentralWidget(list);
+    project.show();
+    QApplication::setActiveWindow(&project);
+    list->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    QPointer<CodeWin> w = openPage("a.html", "<p>one</p>\n");
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), list);
+    EXPECT_TRUE(w->close());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &project);
+    EXPECT_EQ(QApplication::focusWidget(), list);
 }
 
 TEST_F(CodeWinTest, StatusTexts) {
