@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <algorithm>
+#include <vector>
 
 namespace {
 // Set on a window whose Tab order follows the places of its controls.
@@ -133,6 +134,7 @@ void ButtonRow::orderTabsByPlace(QWidget* window) {
         QRect block;     // the group's place, else the control's own
         QRect place;
         int line = 0;
+        qsizetype column = 0;
     };
     QList<Stop> stops;
     for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -146,7 +148,30 @@ void ButtonRow::orderTabsByPlace(QWidget* window) {
         QWidget* block = blockOf(w, window);
         stops.append({w, block == w ? nullptr : block, placeIn(block, window), placeIn(w, window)});
     }
+    // Columns: blocks whose spans across overlap, one after another, stand in
+    // one column; Tab goes down a column before the next one at its right.
+    std::vector<std::pair<int, int>> columns;
+    for (const Stop& stop : stops)
+        columns.emplace_back(stop.block.left(), stop.block.right());
+    std::sort(columns.begin(), columns.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& [left, right] : columns) {
+        if (!merged.empty() && left <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, right);
+        else
+            merged.emplace_back(left, right);
+    }
+    const auto columnOf = [&](const Stop& stop) {
+        qsizetype c = 0;
+        while (c + 1 < qsizetype(merged.size()) && merged[size_t(c + 1)].first <= stop.block.left())
+            ++c;
+        return c;
+    };
+    for (Stop& stop : stops)
+        stop.column = columnOf(stop);
     std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
+        if (a.column != b.column)
+            return a.column < b.column;
         if (a.block.top() != b.block.top())
             return a.block.top() < b.block.top();
         if (a.block.left() != b.block.left())
@@ -158,7 +183,8 @@ void ButtonRow::orderTabsByPlace(QWidget* window) {
     int line = 0;
     int lineTop = 0;
     for (qsizetype i = 0; i < stops.size(); ++i) {
-        if (i == 0 || stops[i].group != stops[i - 1].group || stops[i].place.top() > lineTop + 6) {
+        if (i == 0 || stops[i].column != stops[i - 1].column || stops[i].group != stops[i - 1].group ||
+            stops[i].place.top() > lineTop + 6) {
             ++line;
             lineTop = stops[i].place.top();
         }

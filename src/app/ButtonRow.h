@@ -28,9 +28,10 @@ public:
 
     // Puts the buttons after every other control in the Tab order.
     void orderTabs();
-    // Orders the window's Tab stops as they stand on screen (group by group,
-    // each top to bottom and line by line left to right), the buttons of its
-    // rows last, left to right.
+    // Orders the window's Tab stops as they stand on screen (column by
+    // column, left to right; in a column group by group, each top to bottom
+    // and line by line left to right), the buttons of its rows last, left to
+    // right.
     static void orderTabsByPlace(QWidget* window);
 
     // Return presses the focused push button of the window, whatever the

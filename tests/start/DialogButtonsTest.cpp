@@ -433,6 +433,26 @@ TEST_F(DialogButtonsTest, EveryWindowShowsEachControlWholeAndTabsTopToBottom) {
                 EXPECT_TRUE(onward) << describe(stops[i - 1], w).toStdString() << " then "
                                     << describe(stops[i], w).toStdString();
             }
+            // In a window laid out in columns (gaps no control crosses), Tab
+            // goes down one, then on to the next at its right, never back.
+            const bool byPlace = w->property("qpTabsByPlace").toBool();
+            std::vector<std::pair<int, int>> spans;
+            for (qsizetype i = 0; i < fields; ++i)
+                spans.emplace_back(blockOf(stops[i], w).left(), blockOf(stops[i], w).right());
+            std::sort(spans.begin(), spans.end());
+            std::vector<int> gaps;  // the left edge of each column after the first
+            int reach = spans.empty() ? 0 : spans.front().second;
+            for (const auto& [left, right] : spans) {
+                if (left > reach)
+                    gaps.push_back(left);
+                reach = std::max(reach, right);
+            }
+            const auto columnOf = [&](QWidget* stop) {
+                return std::upper_bound(gaps.begin(), gaps.end(), blockOf(stop, w).left()) - gaps.begin();
+            };
+            for (qsizetype i = 1; byPlace && i < fields; ++i)
+                EXPECT_LE(columnOf(stops[i - 1]), columnOf(stops[i]))
+                    << describe(stops[i - 1], w).toStdString() << " then " << describe(stops[i], w).toStdString();
             delete w.data();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
