@@ -97,6 +97,41 @@ QString shownPath(const QUrl& url) {
     return out;
 }
 
+// What goes before a worker script: the fetch() script, after the script's
+// "use strict" when it starts with one (so that it stays strict).
+QByteArray workerPrefix(int fd) {
+    char head[1024];
+    ssize_t n;
+    do
+        n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    const QByteArrayView b(head, n > 0 ? n : 0);
+    qsizetype at = b.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    bool strict = false;
+    while (at < b.size()) {
+        const char c = b[at];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';') {
+            ++at;
+        } else if (b.sliced(at).startsWith("//")) {
+            const qsizetype end = b.indexOf('\n', at);
+            at = end < 0 ? b.size() : end + 1;
+        } else if (b.sliced(at).startsWith("/*")) {
+            const qsizetype end = b.indexOf("*/", at + 2);
+            at = end < 0 ? b.size() : end + 2;
+        } else if (c == '\'' || c == '"') {
+            // A directive: a string on its own.
+            const qsizetype end = b.indexOf(c, at + 1);
+            if (end < 0)
+                break;
+            strict = strict || b.sliced(at + 1, end - at - 1) == "use strict";
+            at = end + 1;
+        } else {
+            break;
+        }
+    }
+    return strict ? "'use strict';" + PageServer::fetchScript() : PageServer::fetchScript();
+}
+
 // A worker script with the fetch() script first, then the file.
 class PrefixedFile : public QIODevice {
 public:
@@ -372,8 +407,13 @@ void PageServer::requestStarted(QWebEngineUrlRequestJob* job) {
         Q_EMIT refused(url, a.path, Refusal::Unreadable);
         return;
     }
-    if (job->requestHeaders().value(FileUrlBlock::kWorkerHeader) == "1") {
-        auto* script = new PrefixedFile(fetchScript(), file, job);
+    // A worker's script gets the fetch() script first. Shared workers ask
+    // past the request filter: their scripts carry no mark at all.
+    const QMap<QByteArray, QByteArray> headers = job->requestHeaders();
+    const auto mark = headers.constFind(FileUrlBlock::kWorkerHeader);
+    const bool script = a.mimeType == "application/javascript" || a.mimeType == "text/javascript";
+    if (mark == headers.constEnd() ? script : mark.value() == "1") {
+        auto* script = new PrefixedFile(workerPrefix(a.fd), file, job);
         script->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         job->reply(a.mimeType, script);
         return;

@@ -1379,8 +1379,8 @@ TEST_F(TesseraViewerTest, PagesAndWorkersFetchTheirOwnFilesOnly) {
     ASSERT_TRUE(waitLoad(v));
     pumpUntil([&] { return listener.received.contains("fetched="); }, 20000);
     for (const char* id : {"p", "w", "s"})
-        EXPECT_EQ(js(v, QString("document.getElementById('%1').textContent").arg(id)),
-                  QString(id) + ":FETCHED-JSON|refused|refused|refused");
+        EXPECT_EQ(js(v, QString("document.getElementById('%1').textContent").arg(id)).toStdString(),
+                  std::string(id) + ":FETCHED-JSON|refused|refused|refused");
     EXPECT_FALSE(js(v, "document.body.innerText").contains("SECRET"));
 }
 
