@@ -132,6 +132,15 @@ const char* kLinkWatch = R"JS(
       event.preventDefault();
       return;
     }
+    // The engine shows an about: address in the view without asking the
+    // viewer, which shows none there.
+    var target = (link.getAttribute('target') || '').toLowerCase();
+    var top = window.top === window ? (target === '' || target === '_self' || target === '_top' || target === '_parent')
+                                    : (target === '_top' || (target === '_parent' && window.parent === window.top));
+    if (top && /^[\s\u0000-\u001f]*about:/i.test(href)) {
+      event.preventDefault();
+      return;
+    }
     if (event.isTrusted)
       note(link);
   }, true);

@@ -1425,3 +1425,26 @@ TEST_F(TesseraViewerTest, APageTheServerRefusesIsNeitherShownNorRemembered) {
     EXPECT_EQ(prompts.alerts().size(), size_t(1 + refused.size()));
     EXPECT_TRUE(v->shownFile().isEmpty());
 }
+
+TEST_F(TesseraViewerTest, ABlankPageLinkLeavesThePageShown) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/page.html",
+                     "<html><body style=\"font-size: 20px\"><p>Still here</p>"
+                     "<p><a id=\"ab\" href=\"about:blank\">blank</a></p>"
+                     "<p><a id=\"abs\" href=\"about:srcdoc\">srcdoc</a></p></body></html>");
+    ScriptedPrompts prompts;
+    prompts.answer(1).answer(1);
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/page.html",
+                           tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    for (const char* id : {"ab", "abs"}) {
+        clickElement(v, id);
+        pump(1500);
+        EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/page.html")) << id;
+        EXPECT_EQ(js(v, "document.body ? document.body.innerText : ''").split('\n').value(0).toStdString(),
+                  "Still here")
+            << id;
+        EXPECT_EQ(v->history().count(), 1) << id;
+    }
+}
