@@ -1394,6 +1394,10 @@ TEST_F(TesseraViewerTest, RefusedFilesAreNamedOnTheStatusLine) {
     ASSERT_TRUE(waitLoad(v));
     pumpUntil([&] { return v->StatusLabel->text().contains("caf"); }, 5000);
     EXPECT_EQ(v->StatusLabel->text(), "\"caf%E9.png\" is not an address of a file in the folder and was left out.");
+    if (const QString shots = qEnvironmentVariable("QP_SCREENSHOTS"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        v->grab().save(shots + "/tesseraviewer-refused.png");
+    }
     ::unlink((QFile::encodeName(help) + "/caf\xe9.png").constData());
 }
 
