@@ -135,9 +135,9 @@ const char* kLinkWatch = R"JS(
     // The engine shows an about: address in the view without asking the
     // viewer, which shows none there.
     var target = (link.getAttribute('target') || '').toLowerCase();
-    var top = window.top === window ? (target === '' || target === '_self' || target === '_top' || target === '_parent')
+    var inView = window.top === window ? (target === '' || target === '_self' || target === '_top' || target === '_parent')
                                     : (target === '_top' || (target === '_parent' && window.parent === window.top));
-    if (top && /^[\s\u0000-\u001f]*about:/i.test(href)) {
+    if (inView && /^[\s\u0000-\u001f]*about:/i.test(href)) {
       event.preventDefault();
       return;
     }

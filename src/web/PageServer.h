@@ -85,8 +85,8 @@ public:
     static Answer answer(const SourceFolderReader& folder, const QUrl& url,
                          const QSet<QString>* onlyNames = nullptr);
 
-    // The line naming a refused request (its path as in Answer, or the
-    // address of a file: request): ""pics/caf%E9.png" ... was left out."
+    // The line naming a refused request, for a log or a status line; `path`
+    // as in Answer, or the address of a file: request.
     static QString refusalText(const QString& path, Refusal why);
     // The file: address in a message the engine gives when it stops a
     // page's load of a local file itself; empty for any other message.
