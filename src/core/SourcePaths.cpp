@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -95,13 +96,17 @@ ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& sou
 }
 
 SourceFolderReader::SourceFolderReader(const QString& folder) : m_folder(folder) {
-#ifdef SYS_openat2
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
         // The folder as resolveSourcePath joins sources to it.
-        const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-        m_fd = ::open(QFile::encodeName(clean).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
+        const QByteArray clean = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+        if (char* resolved = ::realpath(clean.constData(), nullptr)) {
+            m_canonical = resolved;
+            std::free(resolved);
+        }
+#ifdef SYS_openat2
+        m_fd = ::open(clean.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
+    }
 }
 
 SourceFolderReader::~SourceFolderReader() {
@@ -109,33 +114,117 @@ SourceFolderReader::~SourceFolderReader() {
         ::close(m_fd);
 }
 
-bool SourceFolderReader::read(const QString& source, QByteArray* bytes) const {
+namespace {
+
+#ifdef SYS_openat2
+// Opens `relative` beneath the folder `dirFd`: no step (".." or a link) may
+// leave it. Follows links when `links`.
+int openBeneath(int dirFd, const QByteArray& relative, bool links) {
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (links ? 0 : RESOLVE_NO_SYMLINKS);
+    return int(::syscall(SYS_openat2, dirFd, relative.constData(), &how, sizeof how));
+}
+#endif
+
+// Keeps `fd` when it is a regular file.
+int regularOnly(int fd, SourceFolderReader::Opened* why) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (why)
+            *why = SourceFolderReader::Opened::File;
+        return fd;
+    }
+    ::close(fd);
+    if (why)
+        *why = SourceFolderReader::Opened::NotAFile;
+    return -1;
+}
+
+SourceFolderReader::Opened openFailure(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return SourceFolderReader::Opened::Missing;
+    case ENXIO:  // a socket
+        return SourceFolderReader::Opened::NotAFile;
+    default:
+        return SourceFolderReader::Opened::Unreadable;
+    }
+}
+
+}  // namespace
+
+int SourceFolderReader::open(const QByteArray& relative, Opened* why) const {
+    if (m_canonical.isEmpty()) {
+        if (why)
+            *why = Opened::Missing;
+        return -1;
+    }
+    if (relative.isEmpty()) {
+        if (why)
+            *why = Opened::NotAFile;  // the folder itself
+        return -1;
+    }
 #ifdef SYS_openat2
     if (m_fd >= 0 && m_beneath.load(std::memory_order_relaxed)) {
-        const QString decoded = QPGlobals::DecodeSourcePath(source);
-        if (!plainRelative(decoded))
-            return false;  // refused by resolveSourcePath as well
-        // Beneath the folder: no step of the lookup (".." or a link) may
-        // leave it, so the file lies inside the folder's canonical path. A
-        // refusal (an absolute link, one that leaves and comes back, no
-        // such call) is settled the long way, as is anything but a regular
-        // file.
-        open_how how{};
-        how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        const int fd = int(::syscall(SYS_openat2, m_fd, QFile::encodeName(decoded).constData(), &how, sizeof how));
-        if (fd >= 0) {
-            struct stat st {};
-            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-                return QPGlobals::readOpenFile(fd, bytes, nullptr, qsizetype(st.st_size));
-            ::close(fd);
-        } else if (errno == ENOSYS || errno == EINVAL) {
+        const int fd = openBeneath(m_fd, relative, true);
+        if (fd >= 0)
+            return regularOnly(fd, why);
+        const int error = errno;
+        if (error == ENOSYS || error == EINVAL) {
             m_beneath.store(false, std::memory_order_relaxed);  // a system without the call
+        } else if (error != EXDEV && error != ELOOP) {
+            if (why)
+                *why = openFailure(error);
+            return -1;
         }
+        // A link that leaves the folder, perhaps to come back (an absolute
+        // link to a file inside): settled the long way.
     }
 #endif
-    const ResolvedSource resolved = resolveSourcePath(m_folder, source);
-    return resolved.found() && QPGlobals::readRegularFile(resolved.path, bytes);
+    return openLongWay(relative, why);
+}
+
+int SourceFolderReader::openLongWay(const QByteArray& relative, Opened* why) const {
+    auto fail = [why](Opened reason) {
+        if (why)
+            *why = reason;
+        return -1;
+    };
+    char* found = ::realpath((m_canonical + '/' + relative).constData(), nullptr);
+    if (!found)
+        return fail(openFailure(errno));
+    const QByteArray resolved(found);
+    std::free(found);
+    const QByteArray prefix = m_canonical.endsWith('/') ? m_canonical : m_canonical + '/';
+    if (!resolved.startsWith(prefix) || resolved.size() == prefix.size())
+        return fail(resolved == m_canonical ? Opened::NotAFile : Opened::Outside);
+#ifdef SYS_openat2
+    if (m_fd >= 0 && m_beneath.load(std::memory_order_relaxed)) {
+        // The resolved path holds no link: one put there since is not
+        // followed.
+        const int fd = openBeneath(m_fd, resolved.mid(prefix.size()), false);
+        if (fd < 0)
+            return fail(errno == ELOOP || errno == EXDEV ? Opened::Outside : openFailure(errno));
+        return regularOnly(fd, why);
+    }
+#endif
+    const int fd = ::open(resolved.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0)
+        return fail(errno == ELOOP ? Opened::Outside : openFailure(errno));
+    return regularOnly(fd, why);
+}
+
+bool SourceFolderReader::read(const QString& source, QByteArray* bytes) const {
+    const QString decoded = QPGlobals::DecodeSourcePath(source);
+    if (!plainRelative(decoded))
+        return false;  // refused by resolveSourcePath as well
+    const int fd = open(QFile::encodeName(decoded));
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    return QPGlobals::readOpenFile(fd, bytes, nullptr, ::fstat(fd, &st) == 0 ? qsizetype(st.st_size) : -1);
 }
 
 bool isSameOrInside(const QString& path, const QString& folder) {

@@ -44,8 +44,20 @@ public:
     // inside the folder or it cannot be read. Safe on any thread.
     bool read(const QString& source, QByteArray* bytes) const;
 
+    enum class Opened { File, Missing, Outside, NotAFile, Unreadable };
+    // Opens for reading the regular file at `relative` (names as bytes, "/"
+    // between them, no "." or ".." name) under the folder: the descriptor
+    // (close-on-exec), or -1 with the reason in `why`. The lookup starts at
+    // the folder's own descriptor and no step of it may leave the folder, so
+    // a folder swapped for a link meanwhile is never read through. A link
+    // whose target lies inside the folder is followed. The open never blocks.
+    int open(const QByteArray& relative, Opened* why = nullptr) const;
+
 private:
+    int openLongWay(const QByteArray& relative, Opened* why) const;
+
     QString m_folder;
+    QByteArray m_canonical;  // the folder's canonical path; empty when it is not a folder
     int m_fd = -1;  // the folder, open; -1 when every source goes the long way
     mutable std::atomic<bool> m_beneath{true};  // the system opens beneath a folder
 };

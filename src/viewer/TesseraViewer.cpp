@@ -132,6 +132,15 @@ const char* kLinkWatch = R"JS(
       event.preventDefault();
       return;
     }
+    // The engine shows an about: address in the view without asking the
+    // viewer, which shows none there.
+    var target = (link.getAttribute('target') || '').toLowerCase();
+    var inView = window.top === window ? (target === '' || target === '_self' || target === '_top' || target === '_parent')
+                                    : (target === '_top' || (target === '_parent' && window.parent === window.top));
+    if (inView && /^[\s\u0000-\u001f]*about:/i.test(href)) {
+      event.preventDefault();
+      return;
+    }
     if (event.isTrusted)
       note(link);
   }, true);
@@ -345,6 +354,10 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     // its page go first.
     m_profile = new QWebEngineProfile(this);
     m_server = PageServer::install(m_profile);
+    connect(m_server, &PageServer::refused, this, [this](const QUrl&, const QString& path, PageServer::Refusal why) {
+        if (!path.isEmpty())
+            addStatusNote(PageServer::refusalText(path, why));
+    });
     m_clickToken = QStringLiteral("qp-link-") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char(':');
     m_loadLimit = new QTimer(this);
     m_loadLimit->setSingleShot(true);
@@ -790,6 +803,12 @@ bool TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
                                     .arg(QFileInfo(file).fileName()));
         return false;
     }
+    // What the server would refuse is not opened, nor added to the history.
+    if (served.fd < 0) {
+        TesseraGlobals::TSError(QStringLiteral("The page \"%1\" could not be read and is not shown.")
+                                    .arg(QFileInfo(file).fileName()));
+        return false;
+    }
     if ((kind == FileKind::Text || kind == FileKind::Page) && addToHistory) {
         AddToHistory(file);
         m_history.setCanGoBack(true);
@@ -823,6 +842,9 @@ bool TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
 }
 
 void TesseraViewer::noteUserLink(const QString& message) {
+    // A local file the engine would not load for the page.
+    if (const QUrl stopped = PageServer::stoppedLocalLoad(message); !stopped.isEmpty())
+        addStatusNote(PageServer::refusalText(stopped.toDisplayString(), PageServer::Refusal::BadAddress));
     if (!message.startsWith(m_clickToken))
         return;
     const QUrl url(message.mid(m_clickToken.size()));

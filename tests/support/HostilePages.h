@@ -139,4 +139,48 @@ inline QByteArray writeWorkerPages(const QString& base, const QString& folder, c
     return marker;
 }
 
+// A folder whose page.html, a dedicated worker and a shared worker each
+// fetch() data.json (its "word": "FETCHED-JSON") and then files outside
+// (up, through a link, by file: address), joined by "|" ("refused" for
+// each refusal), shown in #p, #w and #s. Once all three are in, the page
+// sends "fetched=<#p>" to `listener`. With `hold`, the page also loads
+// that picture.
+inline void writeFetchPages(const QString& base, const QString& folder, const QString& listener,
+                            const QString& hold = QString()) {
+    testfiles::write(base + "/secret.txt", "SECRET-OUTSIDE");
+    testfiles::write(folder + "/data.json", "{\"word\": \"FETCHED-JSON\"}");
+    QFile::link(base + "/secret.txt", folder + "/linked.txt");
+    testfiles::write(folder + "/fetcher.js",
+                     "function fetchAll(done) {\n"
+                     "  var urls = ['data.json', '../secret.txt', 'linked.txt', 'file:///etc/hostname'];\n"
+                     "  Promise.all(urls.map(function (u, i) {\n"
+                     "    return fetch(u).then(function (r) {\n"
+                     "      if (!r.ok) return 'refused';\n"
+                     "      return i === 0 ? r.json().then(function (j) { return j.word; }) : r.text();\n"
+                     "    }).catch(function () { return 'refused'; });\n"
+                     "  })).then(function (out) { done(out.join('|')); });\n"
+                     "}\n");
+    testfiles::write(folder + "/worker.js",
+                     "importScripts('fetcher.js');\n"
+                     "fetchAll(function (t) { postMessage(t); });\n");
+    testfiles::write(folder + "/shared.js",
+                     "importScripts('fetcher.js');\n"
+                     "onconnect = function (e) { var port = e.ports[0];\n"
+                     "  fetchAll(function (t) { port.postMessage(t); }); };\n");
+    testfiles::write(folder + "/page.html",
+                     "<html><body><p>Fetches</p><div id=\"p\"></div><div id=\"w\"></div><div id=\"s\"></div>"
+                     "<script src=\"fetcher.js\"></script><script>\n"
+                     "var got = 0;\n"
+                     "function put(id, t) { document.getElementById(id).textContent = id + ':' + t;\n"
+                     "  if (++got === 3) try { self.socket = new WebSocket('" + listener.toUtf8() +
+                         "?fetched=' + encodeURIComponent(document.getElementById('p').textContent)); } catch (e) {} }\n"
+                     "fetchAll(function (t) { put('p', t); });\n"
+                     "new Worker('worker.js').onmessage = function (e) { put('w', e.data); };\n"
+                     "var shared = new SharedWorker('shared.js');\n"
+                     "shared.port.onmessage = function (e) { put('s', e.data); };\n"
+                     "shared.port.start();\n"
+                     "</script>" + (hold.isEmpty() ? QByteArray() : "<img src=\"" + hold.toUtf8() + "\">") +
+                     "</body></html>");
+}
+
 }  // namespace hostile

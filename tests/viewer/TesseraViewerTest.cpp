@@ -31,6 +31,8 @@
 #include <QWebEngineView>
 #include <QtTest/QTest>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -1332,4 +1334,106 @@ TEST_F(TesseraViewerTest, APageThatNeverFinishesLeavesTheViewForTheNext) {
     ASSERT_TRUE(waitLoad(v));
     EXPECT_EQ(js(v, "document.body.innerText"), "normal");
     EXPECT_EQ(prompts.alerts().size(), 1u);
+}
+
+TEST_F(TesseraViewerTest, UndeclaredUtf8PagesAndTextFilesShowAsUtf8) {
+    QTemporaryDir tmp;
+    const QString help = tmp.path() + "/Help";
+    const QByteArray privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
+    testfiles::write(help + "/page.html", "<html><body><p>" + privet + "</p></body></html>");
+    testfiles::write(help + "/notes.txt", privet + " text\n");
+    TesseraViewer* v = run(help, help + "/page.html", tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(js(v, "document.body.innerText"), QString::fromUtf8(privet));
+    EXPECT_EQ(js(v, "document.characterSet"), "UTF-8");
+    ASSERT_TRUE(v->LoadHelpFile(help + "/notes.txt", true, false, QString()));
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(js(v, "document.body.innerText").trimmed(), QString::fromUtf8(privet + " text"));
+}
+
+TEST_F(TesseraViewerTest, PagesAndWorkersFetchTheirOwnFilesOnly) {
+    QTemporaryDir tmp;
+    const QString base = QFileInfo(tmp.path()).canonicalFilePath();
+    const QString help = base + "/Help";
+    hostile::LocalListener listener;
+    ASSERT_TRUE(listener.server.isListening());
+    hostile::writeFetchPages(base, help, listener.address());
+    TesseraViewer* v = run(help, help + "/page.html", tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    pumpUntil([&] { return listener.received.contains("fetched="); }, 20000);
+    for (const char* id : {"p", "w", "s"})
+        EXPECT_EQ(js(v, QString("document.getElementById('%1').textContent").arg(id)).toStdString(),
+                  std::string(id) + ":FETCHED-JSON|refused|refused|refused");
+    EXPECT_FALSE(js(v, "document.body.innerText").contains("SECRET"));
+}
+
+TEST_F(TesseraViewerTest, RefusedFilesAreNamedOnTheStatusLine) {
+    QTemporaryDir tmp;
+    const QString help = tmp.path() + "/Help";
+    testfiles::write(help + "/page.html", "<html><body><p>Picture</p><img src=\"caf%E9.png\"></body></html>");
+    testfiles::write(QFile::decodeName(QFile::encodeName(help) + "/caf\xe9.png"), "png");
+    TesseraViewer* v = run(help, help + "/page.html", tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    pumpUntil([&] { return v->StatusLabel->text().contains("caf"); }, 5000);
+    EXPECT_EQ(v->StatusLabel->text(), "\"caf%E9.png\" is not an address of a file in the folder and was left out.");
+    if (const QString shots = qEnvironmentVariable("QP_SCREENSHOTS"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        v->grab().save(shots + "/tesseraviewer-refused.png");
+    }
+    ::unlink((QFile::encodeName(help) + "/caf\xe9.png").constData());
+}
+
+TEST_F(TesseraViewerTest, APageTheServerRefusesIsNeitherShownNorRemembered) {
+    QTemporaryDir tmp;
+    const QString help = tmp.path() + "/Help";
+    testfiles::write(help + "/in.html", "<html><body>in</body></html>");
+    QDir(help).mkpath("folder.html");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(help + "/fifo.html").constData(), 0600), 0);
+    testfiles::write(help + "/locked.html", "<html><body>locked</body></html>");
+    QFile::setPermissions(help + "/locked.html", QFileDevice::Permissions());
+    const bool rootReads = testfiles::read(help + "/locked.html").size() > 0;
+    const XmlRef toc = tocOf("<helpbook><page name=\"In\" source=\"in.html\"/></helpbook>");
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    TesseraViewer* v = run(help, help + "/fifo.html", toc);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].explanation, "The page \"fifo.html\" could not be read and is not shown.");
+    EXPECT_EQ(v->history().count(), 0);
+    QStringList refused = {help + "/folder.html", help + "/fifo.html"};
+    if (!rootReads)
+        refused << help + "/locked.html";
+    for (const QString& page : refused) {
+        prompts.answer(1);
+        v->OpenPage(page);
+        EXPECT_EQ(v->history().count(), 0) << page.toStdString();
+    }
+    EXPECT_EQ(prompts.alerts().size(), size_t(1 + refused.size()));
+    EXPECT_TRUE(v->shownFile().isEmpty());
+}
+
+TEST_F(TesseraViewerTest, ABlankPageLinkLeavesThePageShown) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/page.html",
+                     "<html><body style=\"font-size: 20px\"><p>Still here</p>"
+                     "<p><a id=\"ab\" href=\"about:blank\">blank</a></p>"
+                     "<p><a id=\"abs\" href=\"about:srcdoc\">srcdoc</a></p></body></html>");
+    ScriptedPrompts prompts;
+    prompts.answer(1).answer(1);
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/page.html",
+                           tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    for (const char* id : {"ab", "abs"}) {
+        clickElement(v, id);
+        pump(1500);
+        EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/page.html")) << id;
+        EXPECT_EQ(js(v, "document.body ? document.body.innerText : ''").split('\n').value(0).toStdString(),
+                  "Still here")
+            << id;
+        EXPECT_EQ(v->history().count(), 1) << id;
+    }
 }

@@ -8,6 +8,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +155,95 @@ TEST_F(PageServerTest, EveryFileAddressIsBlocked) {
     for (const char* url : {"qppage://help/index.htm", "http://example.com/x.js", "https://example.com/",
                             "data:text/plain,hi", "about:blank"})
         EXPECT_TRUE(FileUrlBlock::allows(QUrl(url))) << url;
+}
+
+TEST_F(PageServerTest, PagesAndTextFilesNameTheSetThePageReaderDecides) {
+    const QByteArray privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";  // "Привет"
+    // UTF-8 text with a character across the end of the bytes that decide.
+    QByteArray large = QByteArray(64 * 1024 - 1, 'a') + privet + QByteArray(1000, 'b');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray contentType;
+    };
+    const Case cases[] = {
+        {"untagged.html", "<html><body><p>" + privet + "</p></body></html>", "text/html; charset=UTF-8"},
+        {"notes.txt", privet + "\n", "text/plain; charset=UTF-8"},
+        {"large.txt", large, "text/plain; charset=UTF-8"},
+        {"western.htm", "<p>caf\xe9 cr\xe8me br\xfbl\xe9" "e</p>", "text/html; charset=windows-1252"},
+        {"tagged.html",
+         "<meta charset=\"windows-1251\"><p>\xcf\xf0\xe8\xe2\xe5\xf2</p>", "text/html; charset=windows-1251"},
+        {"marked.txt", "\xef\xbb\xbfplain", "text/plain; charset=UTF-8"},
+        {"data.json", "{\"w\": \"" + privet + "\"}", "application/json"},
+        {"logo.png", "\x89PNG", "image/png"},
+    };
+    for (const Case& c : cases) {
+        testfiles::write(help + "/sets/" + c.name, c.bytes);
+        const PageServer::Answer a = PageServer::answer(help, QUrl(QString("qppage://help/sets/") + c.name));
+        ASSERT_GE(a.fd, 0) << c.name;
+        // The descriptor still reads the file from its start.
+        char first = 0;
+        EXPECT_EQ(::read(a.fd, &first, 1), 1);
+        EXPECT_EQ(first, c.bytes[0]) << c.name;
+        ::close(a.fd);
+        EXPECT_EQ(a.contentType(), c.contentType) << c.name;
+    }
+}
+
+TEST_F(PageServerTest, ARefusedNameIsShownWithTheBytesThatAreNotText) {
+    struct Case {
+        const char* url;
+        Refusal refusal;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"qppage://help/pics/caf%E9.png", Refusal::BadAddress, "pics/caf%E9.png"},
+        {"qppage://help/caf%C3%A9%FF.htm", Refusal::BadAddress, "caf\xc3\xa9%FF.htm"},
+        {"qppage://help/pics/../../outside.txt", Refusal::BadAddress, "pics/../../outside.txt"},
+        {"qppage://help/away/secret.txt", Refusal::Outside, "away/secret.txt"},
+        {"qppage://help/caf%C3%A9.htm", Refusal::None, "caf\xc3\xa9.htm"},
+    };
+    for (const Case& c : cases) {
+        const PageServer::Answer a = PageServer::answer(help, QUrl(c.url));
+        if (a.fd >= 0)
+            ::close(a.fd);
+        EXPECT_EQ(a.refusal, c.refusal) << c.url;
+        EXPECT_EQ(a.path, QString::fromUtf8(c.path)) << c.url;
+    }
+}
+
+TEST_F(PageServerTest, AFolderSwappedForALinkIsNeverReadThrough) {
+    // Another process swaps a folder of the help folder for a link to a
+    // folder outside, and back, while pages are served from it.
+    testfiles::write(help + "/swap/page.txt", "INSIDE");
+    testfiles::write(base + "/Elsewhere/page.txt", "SECRET");
+    QFile::link(base + "/Elsewhere", help + "/swaplink");
+    const QByteArray folder = QFile::encodeName(help + "/swap");
+    const QByteArray link = QFile::encodeName(help + "/swaplink");
+    const QByteArray parked = QFile::encodeName(help + "/swap.real");
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop.load()) {
+            ::rename(folder.constData(), parked.constData());
+            ::rename(link.constData(), folder.constData());  // "swap" is the link now
+            ::rename(folder.constData(), link.constData());
+            ::rename(parked.constData(), folder.constData());
+        }
+    });
+    int inside = 0, secret = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const PageServer::Answer a = PageServer::answer(help, QUrl("qppage://help/swap/page.txt"));
+        if (a.fd < 0)
+            continue;
+        char bytes[16] = {};
+        const ssize_t n = ::read(a.fd, bytes, sizeof bytes - 1);
+        ::close(a.fd);
+        (QByteArray(bytes, n > 0 ? n : 0) == "INSIDE" ? inside : secret)++;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(secret, 0);
+    EXPECT_GT(inside, 0);
 }
 
 }  // namespace

@@ -33,8 +33,9 @@ namespace {
 // anywhere.
 class QuietPage : public QWebEnginePage {
 public:
-    QuietPage(QWebEngineProfile* profile, std::function<bool(const QUrl&, bool)> allow)
-        : QWebEnginePage(profile), m_allow(std::move(allow)) {}
+    QuietPage(QWebEngineProfile* profile, std::function<bool(const QUrl&, bool)> allow,
+              std::function<void(const QUrl&)> stopped)
+        : QWebEnginePage(profile), m_allow(std::move(allow)), m_stopped(std::move(stopped)) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
@@ -43,10 +44,17 @@ protected:
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    // The engine stops a page's load of a local file before it asks: its
+    // message is the only word of it.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                  const QString&) override {
+        if (const QUrl url = PageServer::stoppedLocalLoad(message); !url.isEmpty())
+            m_stopped(url);
+    }
 
 private:
     std::function<bool(const QUrl&, bool)> m_allow;
+    std::function<void(const QUrl&)> m_stopped;
 };
 
 // The page server's roots: the source folder, and the run's own pages in
@@ -326,17 +334,16 @@ void PdfRun::makePages() {
     m_server->setRoot(kSourceRoot, m_job.sourceFolder);
     m_server->setFiles(kWorkRoot, m_workFolder, {});
     connect(m_server, &PageServer::refused, this, [this](const QUrl&, const QString& path, PageServer::Refusal why) {
-        if (m_outcome != Outcome::Running || path.isEmpty())
-            return;
-        if (why == PageServer::Refusal::NotAFile)
-            note(QStringLiteral("\"%1\" is not a file and was left out.").arg(path));
-        else if (why == PageServer::Refusal::Outside)
-            note(QStringLiteral("\"%1\" leads outside the folder and was left out.").arg(path));
+        if (m_outcome == Outcome::Running && !path.isEmpty())
+            noteOnce(PageServer::refusalText(path, why));
     });
     m_slots.resize(size_t(std::max(1, m_job.pagesAtOnce)));
     for (size_t i = 0; i < m_slots.size(); ++i) {
         QWebEnginePage* page = new QuietPage(m_profile, [this, i](const QUrl& url, bool mainFrame) {
             return i < m_slots.size() && allowNavigation(m_slots[i], url, mainFrame);
+        }, [this](const QUrl& url) {
+            if (m_outcome == Outcome::Running)
+                noteOnce(PageServer::refusalText(url.toDisplayString(), PageServer::Refusal::BadAddress));
         });
         page->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
         page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);
@@ -428,6 +435,13 @@ bool PdfRun::allowNavigation(Slot& slot, const QUrl& url, bool mainFrame) {
                  .arg(stepFile(slot.step), url.toDisplayString()));
     }
     return false;
+}
+
+void PdfRun::noteOnce(const QString& line) {
+    if (!m_noted.contains(line)) {
+        m_noted.insert(line);
+        note(line);
+    }
 }
 
 void PdfRun::note(const QString& line) {

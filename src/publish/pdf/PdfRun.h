@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPageLayout>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QTemporaryDir>
@@ -176,6 +177,8 @@ private:
     bool allowNavigation(Slot& slot, const QUrl& url, bool mainFrame);
     // A line of publish.log in the work folder (the folder is then kept).
     void note(const QString& line);
+    // A line naming what a page asked for and did not get, once a run.
+    void noteOnce(const QString& line);
     void onLoadFinished(Slot& slot, bool ok);
     void onPrinted(Slot& slot, const QByteArray& data);
     void onDeadline(Slot& slot, quint64 stepToken);
@@ -205,6 +208,7 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     PageServer* m_server = nullptr;  // serves the pages' files; owned by the profile
     QStringList m_workNames;         // the work folder's files the pages may load
+    QSet<QString> m_noted;           // the refusals named in publish.log
     QString m_titleRoot;             // the custom title page's folder, while its step runs
     std::vector<Slot> m_slots;
 };

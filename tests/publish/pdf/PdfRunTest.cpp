@@ -852,3 +852,76 @@ TEST_F(PdfRunTest, APageGoingElsewherePrintsAsItStands) {
         << log.toStdString();
     QDir(run.workFolder()).removeRecursively();
 }
+
+TEST_F(PdfRunTest, UndeclaredUtf8PagesAndTextFilesPrintAsUtf8) {
+    ScriptedPrompts prompts;
+    QTemporaryDir source;
+    const QByteArray privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
+    testfiles::write(source.filePath("page.html"), "<html><body><p>Page " + privet + "</p></body></html>");
+    testfiles::write(source.filePath("notes.txt"), "Text " + privet + "\n");
+    PdfJob j = jobOver(job(), source.path(), {"page.html", "notes.txt"});
+    PdfRun run(j, progress);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    const QString text = pdfText(j.output);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Page " + privet))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Text " + privet))) << text.toStdString();
+}
+
+TEST_F(PdfRunTest, PagesAndWorkersFetchTheirOwnFilesAndRefusalsAreNamed) {
+    ScriptedPrompts prompts;
+    QTemporaryDir tmp;
+    const QString base = QFileInfo(tmp.path()).canonicalFilePath();
+    const QString source = base + "/Source";
+    hostile::LocalListener listener;
+    ASSERT_TRUE(listener.server.isListening());
+    // The page's load ends once all three have fetched.
+    hostile::writeFetchPages(base, source, listener.address(), listener.holdAddress());
+    PdfJob j = jobOver(job(), source, {"page.html"});
+    PdfRun run(j, progress);
+    run.start();
+    QTimer::singleShot(30000, [&] { listener.releaseHolds(); });  // the test's own limit
+    pumpUntil([&] {
+        if (listener.received.contains("fetched="))
+            listener.releaseHolds();
+        return !run.running();
+    });
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    const QString text = pdfText(j.output);
+    for (const char* id : {"p", "w", "s"})
+        EXPECT_TRUE(text.contains(QString(id) + ":FETCHED-JSON|refused|refused|refused")) << id << text.toStdString();
+    EXPECT_FALSE(text.contains("SECRET"));
+    // Three asked for the link leading out: named once.
+    const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
+    EXPECT_EQ(log.count("\"linked.txt\" leads outside the folder and was left out.\n"), 1) << log.toStdString();
+    QDir(run.workFolder()).removeRecursively();
+}
+
+TEST_F(PdfRunTest, APictureNameThatIsNotTextAndAFileNavigationAreNamedOnce) {
+    ScriptedPrompts prompts;
+    QTemporaryDir source;
+    testfiles::write(source.filePath("page.html"),
+                     "<html><body><p>Odd page</p><img src=\"caf%E9.png\"><img src=\"caf%E9.png\">"
+                     "<script>location.href = 'file:///etc/hostname';"
+                     " setTimeout(function () { location.href = 'file:///etc/hostname'; }, 10);</script>"
+                     "</body></html>");
+    const QByteArray odd = QFile::encodeName(source.path()) + "/caf\xe9.png";
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(source.filePath("tmp.png")));
+    ASSERT_EQ(::rename(QFile::encodeName(source.filePath("tmp.png")).constData(), odd.constData()), 0);
+    PdfJob j = jobOver(job(), source.path(), {"page.html"});
+    PdfRun run(j, progress);
+    run.start();
+    waitForEnd(run);
+    ::unlink(odd.constData());
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    EXPECT_TRUE(pdfText(j.output).contains("Odd page"));
+    EXPECT_TRUE(run.workFolderKept());
+    const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
+    EXPECT_EQ(log.count("\"caf%E9.png\" is not an address of a file in the folder and was left out.\n"), 1)
+        << log.toStdString();
+    EXPECT_EQ(log.count("file:///etc/hostname"), 1) << log.toStdString();
+    QDir(run.workFolder()).removeRecursively();
+}
