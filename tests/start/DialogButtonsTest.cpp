@@ -10,6 +10,7 @@
 #include "authoring/SpCharPal.h"
 #include "codewindow/CodePlugin.h"
 #include "core/Mnemonics.h"
+#include "core/Prompts.h"
 #include "dialogs/AgreeWin.h"
 #include "dialogs/ImpProjWin.h"
 #include "dialogs/ImpSelectWin.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -136,6 +138,24 @@ protected:
             p->focusFirstRow();
             p->BlockField[1]->setObjectName("BlockField1");
             return p;
+        }
+        if (name == "AlertLong" || name == "AlertLongDetails") {
+            // A publish run's list of 60 dangling links, with its details shown.
+            Prompts::Alert a;
+            a.icon = Prompts::Alert::Icon::Caution;
+            a.message = "One or more help files could not be published.";
+            QStringList items;
+            for (int i = 1; i <= 60; ++i)
+                items << QString("/home/author/Received Project/Source/pages/chapter%1/page%1.html is a link to "
+                                 "an item that does not exist.").arg(i);
+            a.explanation = "These items were left out:\n" + items.join('\n');
+            QMessageBox* box = QtPrompts::buildAlert(a);
+            if (name == "AlertLongDetails") {
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QMessageBox::ActionRole)
+                        b->click();
+            }
+            return box;
         }
         if (name == "PubWebWin") return publisher("Web-based Help", &ProjectDocument::qpjxmlpubweb);
         if (name == "PubAppleWin") return publisher("Apple Help", &ProjectDocument::qpjxmlpubapple);
@@ -256,7 +276,8 @@ const ScreenCase kScreenCases[] = {
     {"FinishedWin", "OK"},          {"FinishedWinLong", "OK"},    {"PubWebWin", "LogoTextField"},
     {"PubAppleWin", "LogoTextField"}, {"PubTesWin", "AutosetMenu"}, {"PubMSHHWin", "TabLangCField"},
     {"PubPDFWin", "DocumentTitleField"}, {"FRSearchWin", "FindField"}, {"HTMLDefWin", "TitleField"},
-    {"TagPlugin", "TextField1"},    {"BlockPlugin", "BlockField1"},
+    {"TagPlugin", "TextField1"},    {"BlockPlugin", "BlockField1"}, {"AlertLong", "OK"},
+    {"AlertLongDetails", "OK"},
 };
 
 QRect placeIn(const QWidget* w, const QWidget* window) {
