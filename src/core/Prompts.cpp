@@ -39,6 +39,15 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+// The focus is drawn from the start, as in the program's other windows.
+class AlertBox : public QMessageBox {
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+};
+
 // What the box shows of a long explanation: its first lines, each cut to a
 // width that fits a screen, and how many more there are; the whole text goes
 // in the scrolling details area. A short one shows whole (empty details).
@@ -48,8 +57,8 @@ struct ShownText {
 };
 
 ShownText shownText(const QString& explanation) {
-    constexpr qsizetype kMaxLines = 12;
-    constexpr qsizetype kMaxLine = 120;  // characters
+    constexpr qsizetype kMaxLines = 10;
+    constexpr qsizetype kMaxLine = 100;  // characters
     const QStringList lines = explanation.split(QLatin1Char('\n'));
     const bool tooWide = std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.size() > kMaxLine; });
     if (lines.size() <= kMaxLines && !tooWide)
@@ -78,7 +87,7 @@ void Prompts::install(Prompts* prompts) {
 }
 
 QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
-    auto* box = new QMessageBox;
+    auto* box = new AlertBox;
     box->installEventFilter(new AltOnlyMnemonics(box));
     box->setWindowModality(Qt::ApplicationModal);
     box->setIcon(alert.icon == Alert::Icon::Caution ? QMessageBox::Warning

@@ -61,8 +61,8 @@ TEST(QtPromptsAlert, ALongExplanationShowsACountAndScrollsInTheDetails) {
     };
     const Case cases[] = {
         {"These items were left out:\n" + items.join('\n'), "These items were left out:\n" + items[0],
-         "49 more lines: Show Details lists everything.", 13},
-        {"Short\n" + items.mid(0, 11).join('\n'), QString(), QString(), 12},
+         "51 more lines: Show Details lists everything.", 11},
+        {"Short\n" + items.mid(0, 9).join('\n'), QString(), QString(), 10},
         {"Read:\n" + wide, "Read:\n/home/me/xxx", "Show Details shows the whole text.", 3},
     };
     for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST(QtPromptsAlert, ALongExplanationShowsACountAndScrollsInTheDetails) {
         EXPECT_TRUE(shown.startsWith(c.shownStart)) << shown.toStdString();
         EXPECT_TRUE(shown.endsWith(c.shownEnd)) << shown.toStdString();
         for (const QString& line : shown.split('\n'))
-            EXPECT_LE(line.size(), 120);
+            EXPECT_LE(line.size(), 100);
         EXPECT_EQ(box->detailedText(), c.explanation);
     }
 }

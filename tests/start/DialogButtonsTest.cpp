@@ -499,7 +499,8 @@ TEST_F(DialogButtonsTest, ReturnPressesTheFocusedButton) {
 }
 
 // QP_SCREENSHOTS=<folder> saves pictures of the screen with the Finished
-// window, the PDF publisher and a text-block plugin under each layout (run
+// window, the PDF publisher, a text-block plugin and a long alert (its
+// details closed and open) under each layout (run
 // on a real display with a window manager to see the frames).
 TEST_F(DialogButtonsTest, Screenshots) {
     const QString folder = qEnvironmentVariable("QP_SCREENSHOTS");
@@ -507,7 +508,8 @@ TEST_F(DialogButtonsTest, Screenshots) {
         GTEST_SKIP() << "QP_SCREENSHOTS not set";
     ScriptedPrompts prompts;
     const std::pair<const char*, const char*> shots[] = {
-        {"FinishedWinLong", "finishedwin"}, {"PubPDFWin", "pubpdfwin"}, {"BlockPlugin", "blockplugin"}};
+        {"FinishedWinLong", "finishedwin"}, {"PubPDFWin", "pubpdfwin"}, {"BlockPlugin", "blockplugin"},
+        {"AlertLong", "alertlong"}, {"AlertLongDetails", "alertlongdetails"}};
     for (const auto layout : kLayouts) {
         QApplication::setStyle(new LayoutStyle(layout));
         for (const auto& [name, file] : shots) {
