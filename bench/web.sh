@@ -4,7 +4,10 @@
 # `cp -r` of the same source folder, measured in the same run.
 # Prints "publish: N ms, R.Rx" (R: publish time / copy time; goal: at most 2.0)
 # and then "publish-output: N ms, R.Rx", the publish time against `cp -r` of
-# the folder the publish wrote (the same files and bytes; goal: at most 1.0).
+# the folder the publish wrote (the same files and bytes; goal: at most 1.0),
+# and "publish-run: N ms, R.Rx", the run's own time as qp-publish reports it
+# (reading the project to the last file written, without the process start
+# a user publishing from the program never pays) against the same copy.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
@@ -51,13 +54,15 @@ ms() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 sync
 # Warm the page cache, then take the best of three of each.
 cp -r "$project/Source" "$work/warm"
-best_copy=; best_pub=
+best_copy=; best_pub=; best_run=
 for i in 1 2 3; do
   rm -rf "$work/copy" "$work/out"
   t=$(date +%s%N); cp -r "$project/Source" "$work/copy"; c=$(ms "$t")
-  t=$(date +%s%N); "$driver" "$project/Bench.qpj" web "$work/out" 2> "$work/err.txt" || { cat "$work/err.txt" >&2; exit 1; }; p=$(ms "$t")
+  t=$(date +%s%N); QP_PUBLISH_RUN_TIME=1 "$driver" "$project/Bench.qpj" web "$work/out" 2> "$work/err.txt" || { cat "$work/err.txt" >&2; exit 1; }; p=$(ms "$t")
+  r=$(sed -n 's/^qp-publish: run \([0-9]*\) ms$/\1/p' "$work/err.txt")
   [ -z "$best_copy" ] || [ "$c" -lt "$best_copy" ] && best_copy=$c
   [ -z "$best_pub" ] || [ "$p" -lt "$best_pub" ] && best_pub=$p
+  [ -z "$best_run" ] || [ "$r" -lt "$best_run" ] && best_run=$r
 done
 # The published folder itself, copied the same way.
 best_out=
@@ -75,3 +80,4 @@ out_mb=$(du -sm "$work/out" | cut -f1)
 echo "published: $out_files files, $out_mb MB; copy of the output: $best_out ms"
 awk -v p="$best_pub" -v c="$best_copy" 'BEGIN { printf "publish: %d ms, %.1fx\n", p, p / c }'
 awk -v p="$best_pub" -v c="$best_out" 'BEGIN { printf "publish-output: %d ms, %.1fx\n", p, p / c }'
+awk -v p="$best_run" -v c="$best_out" 'BEGIN { printf "publish-run: %d ms, %.1fx\n", p, p / c }'

@@ -76,25 +76,34 @@ int copyContent(int in, int out) {
 
 class TreeCopier {
 public:
-    TreeCopier(const CopyOptions& options, CopyReport& report)
-        : m_options(options), m_report(report) {}
+    TreeCopier(const CopyOptions& options, CopyReport& report, const QString& linkFolder)
+        : m_options(options), m_report(report), m_links(linkFolder) {}
+
+    // A file given as the item is copied even through a link that leads out.
+    bool followItem = false;
 
     void issue(const QString& path, const QString& reason) {
         m_report.issues.push_back({path, reason});
     }
 
     // An entry of a folder (or the item itself), by what it is.
-    void copyEntry(const QFileInfo& entry, const QString& target) {
+    void copyEntry(const QFileInfo& entry, const QString& target, bool isItem = false) {
         const QString path = entry.absoluteFilePath();
         if (entry.isSymLink()) {
+            const QString inside = m_links.target(entry);
             if (!entry.exists())
                 issue(path, QStringLiteral("is a link to an item that does not exist."));
             else if (entry.isDir())
                 issue(path, QStringLiteral("is a link to a folder and was not copied."));
-            else if (entry.isFile())
-                copyFile(path, target);
-            else
+            else if (!entry.isFile())
                 issue(path, QStringLiteral("is a link to an item that is not a file."));
+            else if (!inside.isEmpty())
+                copyFile(path, target, inside);
+            else if (isItem && followItem)
+                copyFile(path, target, entry.canonicalFilePath());
+            else
+                issue(path, QStringLiteral("is a link to a file outside the ") + folderWord() +
+                                QStringLiteral(" and was not copied."));
         } else if (entry.isDir()) {
             copyFolder(path, target);
         } else if (entry.isFile()) {
@@ -135,7 +144,10 @@ public:
         }
     }
 
-    void copyFile(const QString& source, const QString& target) {
+    // Copies the file `source` names; a link's content is read from its
+    // checked target `linkTarget`, anything else is opened without following
+    // a link that took its place.
+    void copyFile(const QString& source, const QString& target, const QString& linkTarget = {}) {
         const QByteArray to = QFile::encodeName(target);
         struct stat there {};
         if (lstat(to.constData(), &there) == 0) {
@@ -163,7 +175,9 @@ public:
                 }
             }
         }
-        const int in = open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+        const int in = linkTarget.isEmpty()
+                           ? open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                           : open(QFile::encodeName(linkTarget).constData(), O_RDONLY | O_CLOEXEC);
         if (in < 0) {
             issue(source, QStringLiteral("could not be read: ") + errnoText(errno));
             return;
@@ -190,9 +204,14 @@ public:
         ++m_report.copiedFiles;
     }
 
+    QString folderWord() const {
+        return m_options.linkFolder.isEmpty() ? QStringLiteral("copied folder") : QStringLiteral("source folder");
+    }
+
 private:
     const CopyOptions& m_options;
     CopyReport& m_report;
+    SourceLinks m_links;
 };
 
 }  // namespace
@@ -224,8 +243,13 @@ QString CopyReport::message() const {
 
 CopyReport copyTree(const QString& item, const QString& destFolder, const CopyOptions& options) {
     CopyReport report;
-    TreeCopier copier(options, report);
     const QFileInfo source(QDir::cleanPath(QFileInfo(item).absoluteFilePath()));
+    const bool isFolder = source.isDir() && !source.isSymLink();
+    TreeCopier copier(options, report,
+                      !options.linkFolder.isEmpty() ? options.linkFolder
+                      : isFolder                    ? source.absoluteFilePath()
+                                                    : QString());
+    copier.followItem = options.linkFolder.isEmpty();
     if (item.isEmpty() || (!source.exists() && !source.isSymLink())) {
         copier.issue(item, QStringLiteral("does not exist."));
         return report;
@@ -237,7 +261,6 @@ CopyReport copyTree(const QString& item, const QString& destFolder, const CopyOp
     }
     const QString target = QDir::cleanPath(QFileInfo(destFolder).absoluteFilePath()) +
                            QLatin1Char('/') + source.fileName();
-    const bool isFolder = source.isDir() && !source.isSymLink();
     if (!isFolder && options.omits(source.fileName()))
         return report;
     if (isFolder && isSameOrInside(target, source.absoluteFilePath())) {
@@ -245,7 +268,7 @@ CopyReport copyTree(const QString& item, const QString& destFolder, const CopyOp
                      QStringLiteral("cannot be copied into itself."));
         return report;
     }
-    copier.copyEntry(source, target);
+    copier.copyEntry(source, target, true);
     return report;
 }
 

@@ -11,8 +11,9 @@
 //   never written through);
 // - a folder merges into an existing folder of the same name (nothing there
 //   is deleted);
-// - a link to a file is copied as its target's content under the link's own
-//   name; a link to a folder is skipped and reported;
+// - a link to a file inside the link folder (see CopyOptions) is copied as
+//   its target's content under the link's own name; a link to anything
+//   else (a folder, an item outside, nothing) is skipped and reported;
 // - a copy into the item itself (or onto itself) is refused;
 // - every item that could not be copied is reported, and the walk goes on.
 // Folders are walked with listFolderSorted. File contents are copied by the
@@ -29,6 +30,10 @@ struct CopyOptions {
     bool omitDot = false;
     bool omitUnderscore = false;
     bool omitCVS = false;
+    // Links are followed only to files inside this folder. Empty: inside the
+    // folder given as the item; a file given as the item is copied as chosen,
+    // even through a link.
+    QString linkFolder;
 
     bool omits(const QString& name) const;
 };

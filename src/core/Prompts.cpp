@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,43 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+// The focus is drawn from the start, as in the program's other windows.
+class AlertBox : public QMessageBox {
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+};
+
+// What the box shows of a long explanation: its first lines, each cut to a
+// width that fits a screen, and how many more there are; the whole text goes
+// in the scrolling details area. A short one shows whole (empty details).
+struct ShownText {
+    QString summary;
+    QString details;
+};
+
+ShownText shownText(const QString& explanation) {
+    constexpr qsizetype kMaxLines = 10;
+    constexpr qsizetype kMaxLine = 100;  // characters
+    const QStringList lines = explanation.split(QLatin1Char('\n'));
+    const bool tooWide = std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.size() > kMaxLine; });
+    if (lines.size() <= kMaxLines && !tooWide)
+        return {explanation, QString()};
+    QStringList shown;
+    for (qsizetype i = 0; i < std::min(lines.size(), kMaxLines); ++i) {
+        const QString& line = lines[i];
+        shown << (line.size() <= kMaxLine ? line
+                                          : line.left(kMaxLine / 2 - 1) + QChar(0x2026) + line.right(kMaxLine / 2));
+    }
+    if (lines.size() > kMaxLines)
+        shown << QStringLiteral("%1 more lines: Show Details lists everything.").arg(lines.size() - kMaxLines);
+    else
+        shown << QStringLiteral("Show Details shows the whole text.");
+    return {shown.join(QLatin1Char('\n')), explanation};
+}
+
 }  // namespace
 
 Prompts& Prompts::current() {
@@ -49,7 +87,7 @@ void Prompts::install(Prompts* prompts) {
 }
 
 QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
-    auto* box = new QMessageBox;
+    auto* box = new AlertBox;
     box->installEventFilter(new AltOnlyMnemonics(box));
     box->setWindowModality(Qt::ApplicationModal);
     box->setIcon(alert.icon == Alert::Icon::Caution ? QMessageBox::Warning
@@ -58,7 +96,11 @@ QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
     // (the detail label would otherwise render it and open its links).
     box->setTextFormat(Qt::PlainText);
     box->setText(alert.message);
-    box->setInformativeText(alert.explanation);
+    // A long list stays on screen: the rest scrolls in the details area.
+    const ShownText shown = shownText(alert.explanation);
+    box->setInformativeText(shown.summary);
+    if (!shown.details.isEmpty())
+        box->setDetailedText(shown.details);
     for (QLabel* label : box->findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
         label->setOpenExternalLinks(false);

@@ -145,7 +145,8 @@ void ProjectFinder::run(bool replacing) {
         }
         if (!stopped) {
             setStatus(QStringLiteral("Searching Source Files..."));
-            SearchSrcFiles(frsrcitem, pattern, replacing);
+            // Links are followed only to files inside the folder searched.
+            SearchSrcFiles(frsrcitem, pattern, replacing, SourceLinks(frsrcitem));
         }
         label = (replacing ? QStringLiteral("Matching Files Modified: ")
                            : QStringLiteral("Matching Files Found: ")) +
@@ -221,7 +222,7 @@ void ProjectFinder::searchToc(const FindPattern& pattern, bool replacing) {
 }
 
 void ProjectFinder::SearchSrcFiles(const QString& folder, const FindPattern& pattern,
-                                   bool replacing) {
+                                   bool replacing, const SourceLinks& links) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
     // What a killed run left here goes, whether or not this one writes here.
@@ -233,14 +234,14 @@ void ProjectFinder::SearchSrcFiles(const QString& folder, const FindPattern& pat
     for (int i = 1; i <= count; ++i) {
         const QFileInfo& item = items[i - 1];
         const QString name = item.fileName();
-        if (const QString why = ToolFiles::unfollowed(item); !why.isEmpty()) {
+        if (const QString why = ToolFiles::unfollowed(item, links); !why.isEmpty()) {
             passedLinks << item.filePath() + QLatin1Char(' ') + why;
-        } else if (ToolFiles::skipped(item) || !item.exists()) {
+        } else if (ToolFiles::skipped(item, links) || !item.exists()) {
             // hidden items and vanished entries are passed over
         } else if (item.isFile() && m_visited.contains(item.canonicalFilePath())) {
             // a file reached through a link too is searched once
         } else if (item.isDir()) {
-            SearchSrcFiles(item.filePath(), pattern, replacing);
+            SearchSrcFiles(item.filePath(), pattern, replacing, links);
             if (stopped)
                 return;
         } else if (isTextFile(name)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SourcePaths.h"
+
 #include "core/XmlRef.h"
 #include "tools/ToolFiles.h"
 
@@ -101,7 +103,8 @@ private:
     QSet<QString> m_visited;  // the files searched by this run (canonical paths)
     void run(bool replacing);
     void searchToc(const FindPattern& pattern, bool replacing);
-    void SearchSrcFiles(const QString& folder, const FindPattern& pattern, bool replacing);
+    void SearchSrcFiles(const QString& folder, const FindPattern& pattern, bool replacing,
+                        const SourceLinks& links);
     void row(const FindRow& r);
     void setStatus(const QString& text);
 };

@@ -970,6 +970,11 @@ ToolFiles::Written LinkUpdater::writePage(const QString& path, const ToolPage& p
 
 void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
                               const QString& newPath, bool update) {
+    searchFiles(folder, oldPath, newPath, update, SourceLinks(sourcewell.isEmpty() ? folder : sourcewell));
+}
+
+void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, const QString& newPath,
+                              bool update, const SourceLinks& links) {
     const QFileInfo here(folder);
     if (folder.isEmpty() || !here.isDir()) {
         error(here.fileName());
@@ -994,9 +999,9 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
     for (int i = 1; i <= count; ++i) {
         const QFileInfo& item = items[i - 1];
         const QString name = item.fileName();
-        if (const QString why = ToolFiles::unfollowed(item); !why.isEmpty()) {
+        if (const QString why = ToolFiles::unfollowed(item, links); !why.isEmpty()) {
             log(QStringLiteral(">> ") + name + QLatin1Char(' ') + why);
-        } else if (ToolFiles::skipped(item)) {
+        } else if (ToolFiles::skipped(item, links)) {
             // hidden items and special files: passed over
         } else if (!item.exists()) {
             error(name);
@@ -1005,8 +1010,8 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
             // a moved folder's pages are re-based as a whole afterwards
         } else if (item.isDir()) {
             const QString key = QPGlobals::EncodeSourcePath(name);
-            SearchFiles(item.filePath(), enterFolder(oldPath, key),
-                        deletion ? newPath : enterFolder(newPath, key), update);
+            searchFiles(item.filePath(), enterFolder(oldPath, key),
+                        deletion ? newPath : enterFolder(newPath, key), update, links);
             if (stopped)
                 break;
         } else if (isPageName(name)) {
@@ -1071,26 +1076,29 @@ void LinkUpdater::SelFileLinks(const QString& oldPath, const QString& newPath, b
         error(page.fileName());
         return;
     }
-    if (ToolFiles::skipped(page))
+    const SourceLinks links(sourcewell.isEmpty() ? page.absolutePath() : sourcewell);
+    if (const QString why = ToolFiles::unfollowed(page, links); !why.isEmpty())
+        log(QStringLiteral(">> ") + page.fileName() + QLatin1Char(' ') + why);
+    if (ToolFiles::skipped(page, links))
         return;
     if (page.isDir())
-        rebaseFolder(seldoc, oldPath, newPath, oldPath, newPath, update);
+        rebaseFolder(seldoc, oldPath, newPath, oldPath, newPath, update, links);
     else
         rebasePage(seldoc, oldPath, newPath, oldPath, newPath, update);
 }
 
 void LinkUpdater::rebaseFolder(const QString& folder, const QString& oldPath,
                                const QString& newPath, const QString& movedOld,
-                               const QString& movedNew, bool update) {
+                               const QString& movedNew, bool update, const SourceLinks& links) {
     for (const QFileInfo& item : listFolderSorted(folder)) {
-        if (const QString why = ToolFiles::unfollowed(item); !why.isEmpty())
+        if (const QString why = ToolFiles::unfollowed(item, links); !why.isEmpty())
             log(QStringLiteral(">> ") + item.fileName() + QLatin1Char(' ') + why);
-        if (ToolFiles::skipped(item))
+        if (ToolFiles::skipped(item, links))
             continue;
         const QString key = QPGlobals::EncodeSourcePath(item.fileName());
         if (item.isDir())
             rebaseFolder(item.filePath(), oldPath + key + QLatin1Char('/'),
-                         newPath + key + QLatin1Char('/'), movedOld, movedNew, update);
+                         newPath + key + QLatin1Char('/'), movedOld, movedNew, update, links);
         else
             rebasePage(item.filePath(), oldPath + key, newPath + key, movedOld, movedNew, update);
         if (!turn())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SourcePaths.h"
+
 #include "core/XmlRef.h"
 #include "tools/ToolFiles.h"
 
@@ -102,13 +104,17 @@ public:
     void SelFileLinks(const QString& oldPath, const QString& newPath, bool update);
 
 private:
+    // Links are followed only to files inside the source folder (the folder
+    // walked when none is set).
+    void searchFiles(const QString& folder, const QString& oldPath, const QString& newPath, bool update,
+                     const SourceLinks& links);
     void pass(bool update);
     void walk(bool update);
     // Through the pass's writer, or at once outside a pass.
     ToolFiles::Written writePage(const QString& path, const ToolPage& page, const QString& text,
                                  const QString& failName, QString* reason = nullptr);
     void rebaseFolder(const QString& folder, const QString& oldPath, const QString& newPath,
-                      const QString& movedOld, const QString& movedNew, bool update);
+                      const QString& movedOld, const QString& movedNew, bool update, const SourceLinks& links);
     void rebasePage(const QString& file, const QString& oldPath, const QString& newPath,
                     const QString& movedOld, const QString& movedNew, bool update);
     PageWriter* m_writer = nullptr;

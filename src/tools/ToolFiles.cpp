@@ -13,12 +13,12 @@
 #include <thread>
 #include <utility>
 
-bool ToolFiles::skipped(const QFileInfo& item) {
-    return item.fileName().startsWith(QLatin1Char('.')) || !unfollowed(item).isEmpty() ||
+bool ToolFiles::skipped(const QFileInfo& item, const SourceLinks& links) {
+    return item.fileName().startsWith(QLatin1Char('.')) || links.refuses(item) ||
            (item.exists() && !item.isDir() && !item.isFile());  // pipes, sockets, devices
 }
 
-QString ToolFiles::unfollowed(const QFileInfo& item) {
+QString ToolFiles::unfollowed(const QFileInfo& item, const SourceLinks& links) {
     if (!item.isSymLink() || item.fileName().startsWith(QLatin1Char('.')))
         return {};
     if (!item.exists())
@@ -27,6 +27,8 @@ QString ToolFiles::unfollowed(const QFileInfo& item) {
         return QStringLiteral("is a link to a folder, not followed");
     if (!item.isFile())
         return QStringLiteral("is a link to a special file, not followed");
+    if (links.refuses(item))
+        return QStringLiteral("is a link to a file outside the source folder, not followed");
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/AtomicWriteBatch.h"
 #include "core/PageCharSet.h"
+#include "core/SourcePaths.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -58,13 +59,14 @@ namespace ToolFiles {
 
 // Hidden items (a name starting with "."), special files (pipes, sockets,
 // devices) and the links `unfollowed` names are never walked, read or
-// rewritten. A link to a file is read and rewritten as that file, as the
-// code window does.
-bool skipped(const QFileInfo& item);
+// rewritten. A link to a file inside the source folder (`links`) is read and
+// rewritten as that file, as the code window does.
+bool skipped(const QFileInfo& item, const SourceLinks& links);
 
 // Why a link that is not hidden is not followed ("is a link to a folder,
-// not followed", "is a link to nothing"); empty for anything else.
-QString unfollowed(const QFileInfo& item);
+// not followed", "is a link to nothing", "is a link to a file outside the
+// source folder, not followed"); empty for anything else.
+QString unfollowed(const QFileInfo& item, const SourceLinks& links);
 
 // Reads a file whole and decodes it as the code window would (byte-order
 // mark, content-type tag, UTF-8, guess).

@@ -171,6 +171,72 @@ TEST_F(CopyTree, LinksToFoldersAreSkippedAndReported) {
     }
 }
 
+// A link is followed only to a file inside the link folder (by default the
+// folder copied): a link that leads out, however it is written, is left out
+// and named, and nothing of its target is copied.
+TEST_F(CopyTree, LinksAreFollowedOnlyToFilesInsideTheLinkFolder) {
+    ASSERT_TRUE(testfiles::write(root.filePath("secret.txt"), "secret"));
+    ASSERT_TRUE(QFile::link(root.path(), src + "/sub/door"));  // a folder link, reported itself
+    struct Case {
+        const char* at;      // the link, under the source folder
+        QString target;      // as written in the link
+        bool copied;         // inside the folder: the target's content under the link's name
+    };
+    const Case cases[] = {
+        {"in-rel.html", "index.html", true},
+        {"in-abs.html", src + "/sub/deep/page.html", true},
+        {"sub/in-up.html", "../index.html", true},
+        {"sub/in-round.html", "../../site/index.html", true},
+        {"out-rel.txt", "../secret.txt", false},
+        {"out-abs.txt", root.filePath("secret.txt"), false},
+        {"sub/deep/out-up.txt", "../../../secret.txt", false},
+        {"out-dotted.txt", "sub/../../secret.txt", false},
+        {"out-door.txt", "sub/door/secret.txt", false},
+        {"out-root.txt", "/etc/passwd", false},
+    };
+    for (const Case& c : cases)
+        ASSERT_EQ(::symlink(QFile::encodeName(c.target).constData(), QFile::encodeName(src + "/" + c.at).constData()),
+                  0)
+            << c.at;
+    const CopyReport report = copyTree(src, dest);
+    QStringList reported;
+    for (const CopyIssue& i : report.issues)
+        reported << QDir(src).relativeFilePath(i.path) + " " + i.reason;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        const QFileInfo copy(dest + "/site/" + c.at);
+        if (c.copied) {
+            EXPECT_TRUE(copy.isFile() && !copy.isSymLink());
+            EXPECT_EQ(testfiles::read(copy.filePath()), testfiles::read(src + "/" + c.at));
+        } else {
+            EXPECT_FALSE(copy.exists() || copy.isSymLink());
+            EXPECT_TRUE(reported.contains(QString(c.at) +
+                                          " is a link to a file outside the copied folder and was not copied."))
+                << reported.join("\n").toStdString();
+        }
+    }
+    EXPECT_EQ(reported.size(), 7);  // the six links out and the folder link
+
+    // The folder copied is a part of the link folder: a link to a file
+    // elsewhere in the link folder is followed, one out of it is not.
+    QTemporaryDir second;
+    CopyOptions options;
+    options.linkFolder = src;
+    const CopyReport part = copyTree(src + "/sub", second.path(), options);
+    EXPECT_EQ(testfiles::read(second.path() + "/sub/in-up.html"), "content of index.html");
+    EXPECT_FALSE(QFileInfo::exists(second.path() + "/sub/deep/out-up.txt"));
+    QStringList partReported;
+    for (const CopyIssue& i : part.issues)
+        partReported << QDir(src).relativeFilePath(i.path) + " " + i.reason;
+    EXPECT_TRUE(partReported.contains("sub/deep/out-up.txt is a link to a file outside the source folder and was "
+                                      "not copied."))
+        << partReported.join("\n").toStdString();
+    // Without it, the folder given is the link folder.
+    QTemporaryDir third;
+    copyTree(src + "/sub", third.path());
+    EXPECT_FALSE(QFileInfo::exists(third.path() + "/sub/in-up.html"));
+}
+
 TEST_F(CopyTree, TopLevelLinks) {
     ASSERT_TRUE(QFile::link(src + "/index.html", root.filePath("start.html")));
     ASSERT_TRUE(QFile::link(src, root.filePath("sitelink")));

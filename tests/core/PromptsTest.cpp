@@ -46,6 +46,46 @@ TEST(QtPromptsFileDialog, WithoutPromptOrCaptionKeepsTheDefaults) {
     EXPECT_EQ(name->text(), "untitled.html");
 }
 
+// A long explanation shows its first lines and a count; the whole text is
+// in the scrolling details area. A short one shows whole, with no details.
+TEST(QtPromptsAlert, ALongExplanationShowsACountAndScrollsInTheDetails) {
+    QStringList items;
+    for (int i = 1; i <= 60; ++i)
+        items << QString("/home/me/Source/pages/page%1.html is a link to an item that does not exist.").arg(i);
+    const QString wide = "/home/me/" + QString(400, 'x') + ".html could not be read.";
+    struct Case {
+        QString explanation;
+        QString shownStart;  // what the box shows begins so
+        QString shownEnd;    // and ends so; empty: the explanation whole, no details
+        int shownLines;
+    };
+    const Case cases[] = {
+        {"These items were left out:\n" + items.join('\n'), "These items were left out:\n" + items[0],
+         "51 more lines: Show Details lists everything.", 11},
+        {"Short\n" + items.mid(0, 9).join('\n'), QString(), QString(), 10},
+        {"Read:\n" + wide, "Read:\n/home/me/xxx", "Show Details shows the whole text.", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.explanation.left(20).toStdString());
+        Prompts::Alert a;
+        a.message = "One or more help files could not be published.";
+        a.explanation = c.explanation;
+        std::unique_ptr<QMessageBox> box(QtPrompts::buildAlert(a));
+        const QString shown = box->informativeText();
+        EXPECT_EQ(shown.split('\n').size(), c.shownLines);
+        if (c.shownEnd.isEmpty()) {
+            EXPECT_EQ(shown, c.explanation);
+            EXPECT_TRUE(box->detailedText().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(shown.startsWith(c.shownStart)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.shownEnd)) << shown.toStdString();
+        for (const QString& line : shown.split('\n'))
+            EXPECT_LE(line.size(), 100);
+        EXPECT_EQ(box->detailedText(), c.explanation);
+    }
+}
+
 TEST(QtPromptsAlert, BothTextsArePlainTextWithTheirLineBreaks) {
     Prompts::Alert a;
     a.message = "<b>Page</b> <a href=\"file:///etc/passwd\">here</a>";

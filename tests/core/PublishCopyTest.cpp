@@ -35,7 +35,8 @@ TEST(PublishCopy, CopiesByTheTreeRules) {
     testfiles::write(src + "/MyCVS/x.html", "x");
     testfiles::write(tmp.filePath("elsewhere/target.html"), "through a link");
     QDir().mkpath(tmp.filePath("elsewhere/folder"));
-    QFile::link(tmp.filePath("elsewhere/target.html"), src + "/linked.html");
+    QFile::link(src + "/sub/b.html", src + "/linked.html");
+    QFile::link(tmp.filePath("elsewhere/target.html"), src + "/outside.html");
     QFile::link(tmp.filePath("elsewhere/folder"), src + "/linkedfolder");
     testfiles::write(out + "/src/a.html", "old a");
     testfiles::write(out + "/src/sub/keep.html", "kept");
@@ -49,10 +50,12 @@ TEST(PublishCopy, CopiesByTheTreeRules) {
     EXPECT_FALSE(QFileInfo::exists(out + "/src/.hidden"));
     EXPECT_FALSE(QFileInfo::exists(out + "/src/cvsnotes.html"));
     EXPECT_FALSE(QFileInfo(out + "/src/linked.html").isSymLink());
-    EXPECT_EQ(testfiles::read(out + "/src/linked.html"), "through a link");
+    EXPECT_EQ(testfiles::read(out + "/src/linked.html"), "b");
+    EXPECT_FALSE(QFileInfo::exists(out + "/src/outside.html"));
     EXPECT_FALSE(QFileInfo::exists(out + "/src/linkedfolder"));
-    ASSERT_EQ(report.issues.size(), 1u);
+    ASSERT_EQ(report.issues.size(), 2u);
     EXPECT_TRUE(report.issues[0].path.endsWith("linkedfolder"));
+    EXPECT_TRUE(report.issues[1].path.endsWith("outside.html"));
 }
 
 TEST(PublishCopy, NeverWritesThroughALinkOrIntoItself) {

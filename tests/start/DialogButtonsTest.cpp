@@ -11,6 +11,7 @@
 #include "authoring/TemplateWin.h"
 #include "codewindow/CodePlugin.h"
 #include "core/Mnemonics.h"
+#include "core/Prompts.h"
 #include "editor/control/CEFindWin.h"
 #include "dialogs/AgreeWin.h"
 #include "dialogs/ImpProjWin.h"
@@ -39,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -149,6 +151,24 @@ protected:
             auto* templates = new TemplateWin(win);
             templates->Populate();
             return templates;
+        }
+        if (name == "AlertLong" || name == "AlertLongDetails") {
+            // A publish run's list of 60 dangling links, with its details shown.
+            Prompts::Alert a;
+            a.icon = Prompts::Alert::Icon::Caution;
+            a.message = "One or more help files could not be published.";
+            QStringList items;
+            for (int i = 1; i <= 60; ++i)
+                items << QString("/home/author/Received Project/Source/pages/chapter%1/page%1.html is a link to "
+                                 "an item that does not exist.").arg(i);
+            a.explanation = "These items were left out:\n" + items.join('\n');
+            QMessageBox* box = QtPrompts::buildAlert(a);
+            if (name == "AlertLongDetails") {
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QMessageBox::ActionRole)
+                        b->click();
+            }
+            return box;
         }
         if (name == "PubWebWin") return publisher("Web-based Help", &ProjectDocument::qpjxmlpubweb);
         if (name == "PubAppleWin") return publisher("Apple Help", &ProjectDocument::qpjxmlpubapple);
@@ -271,6 +291,7 @@ const ScreenCase kScreenCases[] = {
     {"PubPDFWin", "DocumentTitleField"}, {"FRSearchWin", "FindField"}, {"HTMLDefWin", "TitleField"},
     {"TagPlugin", "TextField1"},    {"BlockPlugin", "BlockField1"},
     {"CEFindWin", "txtToFind"},     {"IntroWin", "ProjNewBtn"},       {"TemplateWin", "PTList"},
+    {"AlertLong", "OK"},            {"AlertLongDetails", "OK"},
 };
 
 QRect placeIn(const QWidget* w, const QWidget* window) {
@@ -563,7 +584,8 @@ TEST_F(DialogButtonsTest, ReturnPressesTheFocusedLooseButton) {
 }
 
 // QP_SCREENSHOTS=<folder> saves pictures of the screen with the Finished
-// window, the PDF publisher and a text-block plugin under each layout (run
+// window, the PDF publisher, a text-block plugin and a long alert (its
+// details closed and open) under each layout (run
 // on a real display with a window manager to see the frames).
 TEST_F(DialogButtonsTest, Screenshots) {
     const QString folder = qEnvironmentVariable("QP_SCREENSHOTS");
@@ -571,7 +593,8 @@ TEST_F(DialogButtonsTest, Screenshots) {
         GTEST_SKIP() << "QP_SCREENSHOTS not set";
     ScriptedPrompts prompts;
     const std::pair<const char*, const char*> shots[] = {
-        {"FinishedWinLong", "finishedwin"}, {"PubPDFWin", "pubpdfwin"}, {"BlockPlugin", "blockplugin"}};
+        {"FinishedWinLong", "finishedwin"}, {"PubPDFWin", "pubpdfwin"}, {"BlockPlugin", "blockplugin"},
+        {"AlertLong", "alertlong"}, {"AlertLongDetails", "alertlongdetails"}};
     for (const auto layout : kLayouts) {
         QApplication::setStyle(new LayoutStyle(layout));
         for (const auto& [name, file] : shots) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testfiles::read;
 using testfiles::write;
@@ -242,30 +243,50 @@ TEST_F(ProjectFinderTest, AFailedWriteGivesTheSystemsReason) {
     EXPECT_EQ(read(src + "/a.htm"), "alpha and ALPHA\n");
 }
 
-// Replace All follows a link to a file as the code window does, changing
-// each file once however many names reach it; a link to a folder or to
-// nothing is named afterwards.
-TEST_F(ProjectFinderTest, LinksToFilesAreFollowedOnceAndOtherLinksAreNamed) {
-    ScriptedPrompts prompts;
-    prompts.answer(1);
+// Find and Replace All follow a link only to a file inside the source
+// folder, changing each file once however many names reach it; a link out
+// of the folder (relative or absolute), to a folder or to nothing is never
+// read or rewritten, and is named afterwards.
+TEST_F(ProjectFinderTest, OnlyLinksToFilesInsideTheFolderAreFollowedAndOthersAreNamed) {
     QTemporaryDir outside;
     write(outside.path() + "/far.htm", "alpha far\n");
+    write(outside.path() + "/rel.htm", "alpha rel\n");
     write(outside.path() + "/folder/near.htm", "alpha near\n");
+    write(src + "/sub/in.htm", "alpha in\n");
     ASSERT_TRUE(QFile::link(outside.path() + "/far.htm", src + "/far.htm"));
+    const QString up = QDir(src).relativeFilePath(outside.path() + "/rel.htm");
+    ASSERT_TRUE(up.startsWith("../"));
+    ASSERT_EQ(::symlink(up.toUtf8().constData(), (src + "/rel.htm").toUtf8().constData()), 0);
     ASSERT_TRUE(QFile::link(src + "/a.htm", src + "/0-first-name.htm"));
+    ASSERT_EQ(::symlink("sub/in.htm", (src + "/b-in.htm").toUtf8().constData()), 0);
     ASSERT_TRUE(QFile::link(outside.path() + "/folder", src + "/folder"));
     ASSERT_TRUE(QFile::link(outside.path() + "/gone.htm", src + "/gone.htm"));
+    const QString named = src + "/far.htm is a link to a file outside the source folder, not followed\n" + src +
+                          "/folder is a link to a folder, not followed\n" + src + "/gone.htm is a link to nothing\n" +
+                          src + "/rel.htm is a link to a file outside the source folder, not followed";
     finder.sourceFilesOnly = true;
+
     finder.texts = texts("alpha", "alpha beta");
+    finder.findAll();
+    EXPECT_FALSE(finder.failed) << finder.label.toStdString();
+    EXPECT_EQ(rows, QStringList({"none:0-first-name.htm", "none:b-in.htm", "none:c.txt.bak", "none:e.htm",
+                                 "none:f.TXT"}));
+    EXPECT_EQ(finder.passedLinks.join("\n"), named);
+
+    ScriptedPrompts prompts;
+    prompts.answer(1);
     finder.replaceAll();
     EXPECT_FALSE(finder.failed) << finder.label.toStdString();
-    EXPECT_EQ(read(outside.path() + "/far.htm"), "alpha beta far\n");
+    EXPECT_EQ(read(outside.path() + "/far.htm"), "alpha far\n");
+    EXPECT_EQ(read(outside.path() + "/rel.htm"), "alpha rel\n");
+    EXPECT_EQ(read(outside.path() + "/folder/near.htm"), "alpha near\n");
     EXPECT_TRUE(QFileInfo(src + "/far.htm").isSymLink());
     EXPECT_EQ(read(src + "/a.htm"), "alpha beta and alpha beta\n");
-    EXPECT_EQ(read(outside.path() + "/folder/near.htm"), "alpha near\n");
+    EXPECT_EQ(read(src + "/sub/in.htm"), "alpha beta in\n");
+    EXPECT_TRUE(QFileInfo(src + "/b-in.htm").isSymLink());
     ASSERT_EQ(prompts.alerts().size(), 1u);
-    EXPECT_EQ(prompts.alerts()[0].explanation,
-              src + "/folder is a link to a folder, not followed\n" + src + "/gone.htm is a link to nothing");
+    EXPECT_EQ(prompts.alerts()[0].message, "Some links in the source folder were not followed.");
+    EXPECT_EQ(prompts.alerts()[0].explanation, named);
 }
 
 TEST_F(ProjectFinderTest, AnEmptyMatchingPatternEndsAndFillsMissingAttributes) {

@@ -730,24 +730,50 @@ TEST_F(LinkUpdaterTest, OpenPagesWithUnsavedChangesAreLeftAlone) {
     EXPECT_NE(reloadedBytes, kGuidePage);
 }
 
-// A link to a page is followed as the code window follows it; a link to a
-// folder or to nothing is named in the log; hidden items stay untouched.
-TEST_F(LinkUpdaterTest, LinksToPagesAreFollowedAndOtherLinksAreNamed) {
+// A link to a page inside the source folder is followed as the code window
+// follows it; a link out of the folder (relative or absolute), to a folder
+// or to nothing is never read or rewritten and is named in the log; hidden
+// items stay untouched.
+TEST_F(LinkUpdaterTest, OnlyLinksToPagesInsideTheFolderAreFollowedAndOtherLinksAreNamed) {
     QTemporaryDir outside;
-    write(outside.path() + "/far.htm", "<a href=\"intro.htm\">x</a>");
+    const QByteArray page = "<a href=\"intro.htm\">x</a>";
+    write(outside.path() + "/far.htm", page);
+    write(outside.path() + "/rel.htm", page);
     write(outside.path() + "/sub/near.htm", "<a href=\"../intro.htm\">x</a>");
+    write(src + "/ref/in.htm", "<a href=\"../intro.htm\">x</a>");
     QFile::link(outside.path() + "/far.htm", src + "/far.htm");
+    const QString relTarget = QDir(src).relativeFilePath(outside.path() + "/rel.htm");
+    ASSERT_EQ(::symlink(relTarget.toUtf8().constData(), (src + "/rel.htm").toUtf8().constData()), 0);
+    ASSERT_EQ(::symlink("ref/in.htm", (src + "/in.htm").toUtf8().constData()), 0);
     QFile::link(outside.path() + "/sub", src + "/sub");
     QFile::link(outside.path() + "/gone.htm", src + "/gone.htm");
-    write(src + "/.hidden.htm", "<a href=\"intro.htm\">x</a>");
+    write(src + "/.hidden.htm", page);
     change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
-    EXPECT_EQ(read(outside.path() + "/far.htm"), "<a href=\"start.htm\">x</a>");
+    EXPECT_EQ(read(outside.path() + "/far.htm"), page);
+    EXPECT_EQ(read(outside.path() + "/rel.htm"), page);
     EXPECT_TRUE(QFileInfo(src + "/far.htm").isSymLink());
-    EXPECT_TRUE(log.contains("...far.htm"));
+    EXPECT_FALSE(log.contains("...far.htm"));
+    EXPECT_TRUE(log.contains(">> far.htm is a link to a file outside the source folder, not followed"));
+    EXPECT_TRUE(log.contains(">> rel.htm is a link to a file outside the source folder, not followed"));
+    EXPECT_EQ(read(src + "/ref/in.htm"), "<a href=\"../start.htm\">x</a>");
+    EXPECT_TRUE(QFileInfo(src + "/in.htm").isSymLink());
     EXPECT_EQ(read(outside.path() + "/sub/near.htm"), "<a href=\"../intro.htm\">x</a>");
     EXPECT_TRUE(log.contains(">> sub is a link to a folder, not followed"));
     EXPECT_TRUE(log.contains(">> gone.htm is a link to nothing"));
-    EXPECT_EQ(read(src + "/.hidden.htm"), "<a href=\"intro.htm\">x</a>");
+    EXPECT_EQ(read(src + "/.hidden.htm"), page);
+}
+
+// A moved folder's pages are re-based, but never one reached through a link
+// that leads out of the source folder.
+TEST_F(LinkUpdaterTest, AMovedFolderRebasesNoPageOutsideTheFolder) {
+    QTemporaryDir outside;
+    const QByteArray page = "<a href=\"../index.htm\">x</a>";
+    write(outside.path() + "/far.htm", page);
+    QFile::link(outside.path() + "/far.htm", src + "/guide/far.htm");
+    change(LinkUpdater::LinkChangeMove, "guide", "ref/guide");
+    EXPECT_EQ(read(outside.path() + "/far.htm"), page);
+    EXPECT_TRUE(log.contains(">> far.htm is a link to a file outside the source folder, not followed"));
+    EXPECT_EQ(read(src + "/ref/guide/page.htm").contains("../../intro.htm"), true);
 }
 
 TEST_F(LinkUpdaterTest, AStopAtAYieldEndsThePassKeepingWhatItRewrote) {

@@ -24,8 +24,14 @@ bool FramesetNames::isTaken(const QString& name) const {
     return m_taken.contains(name.toCaseFolded());
 }
 
+QString FramesetNames::takenAs(const QString& name) const {
+    return m_taken.value(name.toCaseFolded());
+}
+
 void FramesetNames::take(const QString& name) {
-    m_taken.insert(name.toCaseFolded());
+    const QString folded = name.toCaseFolded();
+    if (!m_taken.contains(folded))
+        m_taken.insert(folded, name);
 }
 
 QString FramesetNames::takeFree(const QString& cleaned) {

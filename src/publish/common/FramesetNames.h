@@ -18,6 +18,8 @@ public:
     void seed(const QString& folder);
 
     bool isTaken(const QString& name) const;
+    // The spelling the name was first taken in; empty when it is free.
+    QString takenAs(const QString& name) const;
     void take(const QString& name);
 
     // The first free name among "index_" + F, "index_1_" + F, "index_2_" +
@@ -25,6 +27,6 @@ public:
     QString takeFree(const QString& cleaned);
 
 private:
-    QSet<QString> m_taken;  // folded to lower case
+    QHash<QString, QString> m_taken;  // folded to lower case: the first spelling
     QHash<QString, int> m_nextNumber;  // per folded cleaned name: the first number to probe
 };

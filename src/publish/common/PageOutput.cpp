@@ -39,9 +39,33 @@ QList<QPair<QString, QString>> PageOutput::inTheWayOfCopy(const QString& sourceF
     return refusals;
 }
 
+QString PageOutput::inTheWay(const QStringList& names) {
+    if (names.size() == 1)
+        return inTheWay(names.first());
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    return QStringLiteral("Your items %1 in the source folder are in the way of generated files of those names. "
+                          "Your items were left alone and the generated files were not written. Please rename "
+                          "your items.")
+        .arg(quoted.join(QStringLiteral(", ")));
+}
+
+QString PageOutput::itemInTheWay(const QString& name) const {
+    return m_namesSeeded ? m_names.takenAs(name) : QString();
+}
+
 void PageOutput::claimFixedName(const QString& name) const {
-    if (m_namesSeeded && m_names.isTaken(name))
-        throw ItemInTheWay(inTheWay(name));
+    claimFixedNames({name});
+}
+
+void PageOutput::claimFixedNames(const QStringList& names) const {
+    QStringList items;
+    for (const QString& name : names)
+        if (const QString item = itemInTheWay(name); !item.isEmpty())
+            items << item;
+    if (!items.isEmpty())
+        throw ItemInTheWay(inTheWay(items));
 }
 
 namespace {

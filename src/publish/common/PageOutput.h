@@ -32,10 +32,16 @@ public:
     FramesetNames& names() { return m_names; }
 
     // A generated page with a fixed name: throws ItemInTheWay when a copied
-    // item has it (letter case ignored).
+    // item has it (letter case ignored), naming the item as the user spelt it.
     void claimFixedName(const QString& name) const;
-    // The words of that refusal.
+    // Pages that go together: throws ItemInTheWay naming every copied item
+    // that has one of the names.
+    void claimFixedNames(const QStringList& names) const;
+    // The copied item that has the name, as the user spelt it; empty: none.
+    QString itemInTheWay(const QString& name) const;
+    // The words of that refusal, naming the user's items.
     static QString inTheWay(const QString& name);
+    static QString inTheWay(const QStringList& names);
     // For pages written before the source copy, which would replace them:
     // each of the names that a top-level item of the source folder has
     // (letter case ignored), in the order given, with the refusal naming

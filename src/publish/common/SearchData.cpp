@@ -122,11 +122,10 @@ bool writeSearchPages(PageOutput& output, const SearchData& data, const SearchPa
     const QString frameset = "qpsearch" + s.ext;
     const QString blank = "qpblank" + s.ext;
     const QString latin1Name = QStringLiteral("ISO-8859-1");
-    output.claimFixedName(form);
+    // The three pages work only together.
+    output.claimFixedNames({form, frameset, blank});
     output.writePage(form, fillTemplate(text, values), formEncoding);
-    output.claimFixedName(frameset);
     output.writePage(frameset, searchFrameset(form, blank, s.version), latin1Name);
-    output.claimFixedName(blank);
     output.writePage(blank, blankResultsPage(s.blankBody, s.version), latin1Name);
     return true;
 }

@@ -25,7 +25,8 @@ struct CopyState {
 
 bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& progress, StepFailures& failures,
                      const QString& step) {
-    QStringList problems;
+    QStringList problems;  // the program's own: the output, the shipped images
+    QStringList leftOut;   // the user's items
     bool imagesFound = true;
     try {
         if (!QFileInfo(in.sourceFolder).isDir())
@@ -34,6 +35,8 @@ bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& 
         state->items = listFolderSorted(in.sourceFolder);
         state->outputFolder = in.outputFolder;
         state->omissions = in.omissions;
+        // Nothing outside the source folder is published through a link.
+        state->omissions.linkFolder = in.sourceFolder;
         const size_t count = size_t(state->items.size());
         state->reports.resize(count);
         state->done.resize(count);
@@ -68,7 +71,7 @@ bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& 
             finished[i].wait();
             progress.setValue(int(i) + 1);
             if (!state->reports[i].ok())
-                problems.append(state->reports[i].message());
+                leftOut.append(state->reports[i].message());
         }
     } catch (const std::exception& e) {
         problems.append(QString::fromUtf8(e.what()));
@@ -82,21 +85,28 @@ bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& 
             if (!QFileInfo(in.imagesFolder).isDir()) {
                 imagesFound = false;
             } else {
-                const CopyReport report = copyTree(in.imagesFolder, in.outputFolder, in.omissions);
+                CopyOptions shipped = in.omissions;
+                shipped.linkFolder.clear();
+                const CopyReport report = copyTree(in.imagesFolder, in.outputFolder, shipped);
                 if (!report.ok())
                     problems.append(report.message());
             }
         }
+        // The files the settings name, as chosen.
+        CopyOptions chosen = in.omissions;
+        chosen.linkFolder.clear();
         for (const QString& file : {in.iconFile, in.logoFile}) {
             if (file.isEmpty() || !QFileInfo(file).isFile())
                 continue;
-            const CopyReport report = copyTree(file, in.outputFolder, in.omissions);
+            const CopyReport report = copyTree(file, in.outputFolder, chosen);
             if (!report.ok())
-                problems.append(report.message());
+                leftOut.append(report.message());
         }
     } catch (const std::exception& e) {
         problems.append(QString::fromUtf8(e.what()));
     }
+    if (!leftOut.isEmpty())
+        failures.leftOut(step, QStringLiteral("These items were left out:\n") + leftOut.join(QLatin1Char('\n')));
     if (!problems.isEmpty())
         failures.report(step, QStringLiteral("These items could not be copied:\n") + problems.join(QLatin1Char('\n')));
     return imagesFound;

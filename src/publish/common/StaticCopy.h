@@ -18,8 +18,10 @@ struct StaticItems {
 };
 
 // The copy step: the source tree, the shipped images, the icon and the
-// logo. Every item that could not be copied is reported at the end of the
-// step, in one alert of `step`. Waits for the workers on every path out. Returns false
+// logo. A link in the source folder is followed only to a file inside it.
+// At the end of the step the user's items that were left out (with why) are
+// told in one alert, and what failed in the program's own files in another,
+// each recording `step`. Waits for the workers on every path out. Returns false
 // when the images folder is missing (the caller tells the user; nothing is
 // reported for it here).
 bool CopyStaticItems(const StaticItems& items, OutputWriter& writer, ProgressSink& progress,

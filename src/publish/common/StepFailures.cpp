@@ -36,6 +36,11 @@ void StepFailures::report(const QString& step, const std::exception& e, const QS
     report(step, QString::fromUtf8(e.what()), routine);
 }
 
+void StepFailures::leftOut(const QString& step, const QString& text) {
+    record(step);
+    QPGlobals::AlertWarning(headline(), text);
+}
+
 void StepFailures::record(const QString& step) {
     if (!m_failed.contains(step))
         m_failed.append(step);

@@ -31,6 +31,10 @@ public:
     // anything else as above.
     void report(const QString& step, const std::exception& e);
     void report(const QString& step, const std::exception& e, const QString& routine);
+    // The user's own items the step left out (links that lead out of the
+    // source folder, special files, items that could not be read or copied):
+    // told as they are, with no request for a report, and recorded.
+    void leftOut(const QString& step, const QString& text);
     // Records a step that failed and has already told the user.
     void record(const QString& step);
 

@@ -135,7 +135,13 @@ bool MSHHGenerator::AreFileNamesValid() {
         const bool control = std::any_of(name.begin(), name.end(), [](QChar c) {
             return c.unicode() < 0x20 || c.unicode() == 0x7F;
         });
-        if (!control)
+        // The compiler takes a backslash for a folder step and trims blanks
+        // off each name, so it would compile an empty file in their place.
+        const QStringList steps = name.split(QLatin1Char('/'));
+        const bool blank = std::any_of(steps.begin(), steps.end(), [](const QString& step) {
+            return step.startsWith(QLatin1Char(' ')) || step.endsWith(QLatin1Char(' '));
+        });
+        if (!control && !blank && !name.contains(QLatin1Char('\\')))
             continue;
         QString shown;
         for (QChar c : name)
@@ -145,6 +151,8 @@ bool MSHHGenerator::AreFileNamesValid() {
                      : c.unicode() < 0x20 || c.unicode() == 0x7F
                          ? QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'))
                          : QString(c);
+        if (blank)
+            shown = QLatin1Char('"') + shown + QLatin1Char('"');
         if (!refused.contains(shown))
             refused.append(shown);
     }
@@ -154,7 +162,8 @@ bool MSHHGenerator::AreFileNamesValid() {
     QPGlobals::AlertWarning(
         QStringLiteral("Your HTML Help could not be published."),
         QStringLiteral("An HTML Help project cannot hold a file name with a line break or another control "
-                       "character, so nothing was written. Please rename these source files:\n") +
+                       "character, a backslash, or a blank at the start or end of a name, so nothing was "
+                       "written. Please rename these source files:\n") +
             refused.join(QLatin1Char('\n')));
     return false;
 }
@@ -300,12 +309,20 @@ void MSHHGenerator::SaveMSIndex() {
         progress().setLabel(QStringLiteral("Publishing Index..."));
         progress().setValue(0);
         progress().setMaximum(int(entries.size()) - 1);
+        // Each file is written when it is free; every item in the way is named.
+        QStringList inTheWay;
         const QString sitemap = QStringLiteral("qpindex.hhk");
-        m_windowsOutput.claimFixedName(sitemap);
-        m_windowsOutput.writePage(sitemap, htmlhelp::indexSitemap(entries, m_job.sourceFolder), kUtf8, PageOutput::Kind::PlainText);
+        if (const QString item = m_windowsOutput.itemInTheWay(sitemap); !item.isEmpty())
+            inTheWay << item;
+        else
+            m_windowsOutput.writePage(sitemap, htmlhelp::indexSitemap(entries, m_job.sourceFolder), kUtf8,
+                                      PageOutput::Kind::PlainText);
 
         const QString file = "qpwebdex" + m_ext;
-        m_output.claimFixedName(file);
+        if (const QString item = m_output.itemInTheWay(file); !item.isEmpty()) {
+            inTheWay << item;
+            throw ItemInTheWay(PageOutput::inTheWay(inTheWay));
+        }
         IndexStyle style;
         style.charset = o.charSetText();
         style.version = version();
@@ -313,6 +330,8 @@ void MSHHGenerator::SaveMSIndex() {
         style.font = webfontface;
         style.fontSize = webfontsize;
         m_output.writePage(file, keywordIndexPage(groupKeywords(entries), style, progress()), o.charSetText());
+        if (!inTheWay.isEmpty())
+            throw ItemInTheWay(PageOutput::inTheWay(inTheWay));
     } catch (const std::exception& e) {
         m_failures.report(QStringLiteral("SaveMSIndex"), e);
     }

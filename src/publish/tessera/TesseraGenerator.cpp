@@ -180,11 +180,12 @@ void TesseraGenerator::CreateTSVV() {
     QStringList problems;
     try {
         const QFileInfoList items = listFolderSorted(m_job.sourceFolder);
+        const SourceLinks links(m_job.sourceFolder);
         progress().setValue(0);
         progress().setMaximum(int(items.size()));
         for (qsizetype i = 0; i < items.size(); ++i) {
             progress().setValue(int(i) + 1);
-            AddFileToTSVV(volume, items[i].filePath(), QString(), problems);
+            AddFileToTSVV(volume, items[i].filePath(), QString(), problems, links);
         }
     } catch (const std::exception& e) {
         problems.append(QString::fromUtf8(e.what()));
@@ -198,8 +199,8 @@ void TesseraGenerator::CreateTSVV() {
     };
     std::vector<LeftOut> dataLeftOut;
     const auto addData = [&](const QString& step, const QString& name, const QString& text) {
-        if (volume.contains(name, Qt::CaseInsensitive))
-            dataLeftOut.push_back({step, PageOutput::inTheWay(name), true});
+        if (const QString item = volume.entryNamed(name, Qt::CaseInsensitive); !item.isEmpty())
+            dataLeftOut.push_back({step, PageOutput::inTheWay(item), true});
         else if (!volume.addFile(name, text.toUtf8(), error))
             dataLeftOut.push_back({step, name + QStringLiteral(": ") + error, false});
     };
@@ -256,7 +257,7 @@ bool TesseraGenerator::clearVolumePath(QString& error) const {
 }
 
 void TesseraGenerator::AddFileToTSVV(ZipVolume& volume, const QString& item, const QString& inner,
-                                     QStringList& problems) {
+                                     QStringList& problems, const SourceLinks& links) {
     const QFileInfo info(item);
     const QString name = info.fileName();
     // Hidden items stay out of a volume at every depth.
@@ -264,16 +265,20 @@ void TesseraGenerator::AddFileToTSVV(ZipVolume& volume, const QString& item, con
         return;
     const QString path = inner.isEmpty() ? name : inner + QLatin1Char('/') + name;
     QString error;
-    // Links as in a help folder: a link to a file adds its target's content
-    // under the link's name; any other link is left out and named.
+    // Links as in a help folder: a link to a file inside the source folder
+    // adds its target's content under the link's name; any other link is
+    // left out and named.
     if (info.isSymLink()) {
+        const QString inside = links.target(info);
         if (!info.exists())
             problems.append(item + QStringLiteral(" is a link to an item that does not exist."));
         else if (info.isDir())
             problems.append(item + QStringLiteral(" is a link to a folder and was not added."));
         else if (!info.isFile())
             problems.append(item + QStringLiteral(" is a link to an item that is not a file."));
-        else if (!volume.addDiskFile(path, info.canonicalFilePath(), error))
+        else if (inside.isEmpty())
+            problems.append(item + QStringLiteral(" is a link to a file outside the source folder and was not added."));
+        else if (!volume.addDiskFile(path, inside, error))
             problems.append(item + QLatin1Char(' ') + error);
         return;
     }
@@ -292,7 +297,7 @@ void TesseraGenerator::AddFileToTSVV(ZipVolume& volume, const QString& item, con
         }
         ::close(folder);
         for (const QFileInfo& child : listFolderSorted(item))
-            AddFileToTSVV(volume, child.filePath(), path, problems);
+            AddFileToTSVV(volume, child.filePath(), path, problems, links);
         return;
     }
     // Pipes, sockets and devices are refused without being opened.
@@ -311,7 +316,7 @@ void TesseraGenerator::SaveKilnCode() {
             throw ItemInTheWay(QStringLiteral("Your item \"%1\" in the source folder is in the way of the "
                                               "integration code. Your item was left alone and the integration "
                                               "code was not written. Please rename your item.")
-                                   .arg(kCodeFile));
+                                   .arg(taken.isTaken(kCodeFile) ? taken.takenAs(kCodeFile) : kCodeFile));
         const QString error = OutputWriter::writeFile(codeFile, kilnCodeText(o, m_job.outputFolder).toUtf8());
         if (!error.isEmpty())
             throw QPError(QStringLiteral("The file ") + codeFile + QStringLiteral(" could not be written: ") + error);

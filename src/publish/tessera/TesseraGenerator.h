@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SourcePaths.h"
 #include "publish/common/KeywordIndex.h"
 #include "publish/common/PublishGenerator.h"
 #include "publish/tessera/TesseraOptions.h"
@@ -55,8 +56,10 @@ public:
 private:
     // Adds an item of the source tree under `inner` ("" for the root);
     // every item that could not be added, or was left out as not a file or
-    // folder, is listed in `problems` ("path reason").
-    void AddFileToTSVV(ZipVolume& volume, const QString& item, const QString& inner, QStringList& problems);
+    // folder, or as a link out of the source folder (`links`), is listed in
+    // `problems` ("path reason").
+    void AddFileToTSVV(ZipVolume& volume, const QString& item, const QString& inner, QStringList& problems,
+                       const SourceLinks& links);
     // Moves an old item at the volume's path out of the way, when asked to.
     bool clearVolumePath(QString& error) const;
 

@@ -352,16 +352,16 @@ bool ZipVolume::addDiskFile(const QString& name, const QString& path, QString& e
     return true;
 }
 
-bool ZipVolume::contains(const QString& name, Qt::CaseSensitivity cs) const {
+QString ZipVolume::entryNamed(const QString& name, Qt::CaseSensitivity cs) const {
     if (!m_zip)
-        return false;
+        return {};
     const zip_int64_t count = zip_get_num_entries(m_zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* entry = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (entry && QString::fromUtf8(entry).compare(name, cs) == 0)
-            return true;
+            return QString::fromUtf8(entry);
     }
-    return false;
+    return {};
 }
 
 void ZipVolume::setProgress(std::function<void(double)> progress) {

@@ -40,7 +40,9 @@ public:
     // once (also if one takes the file's place before it is read).
     bool addDiskFile(const QString& name, const QString& path, QString& error);
     // Whether an entry of that name exists.
-    bool contains(const QString& name, Qt::CaseSensitivity cs) const;
+    bool contains(const QString& name, Qt::CaseSensitivity cs) const { return !entryNamed(name, cs).isEmpty(); }
+    // The entry's name as it is in the volume; empty: none.
+    QString entryNamed(const QString& name, Qt::CaseSensitivity cs) const;
 
     // Called with the share written (0 to 1) while finish() writes.
     void setProgress(std::function<void(double)> progress);

@@ -2,6 +2,7 @@
 #include "publish/applehelp/AppleGenerator.h"
 #include "publish/common/PublishProject.h"
 #include "support/Golden.h"
+#include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -526,4 +527,18 @@ TEST_F(AppleGeneratorTest, AHostileProjectGivesASoundBook) {
     const QString main = page("index.html");
     EXPECT_TRUE(main.contains("<title>&lt;/script&gt;&lt;script&gt;x()</title>"));
     EXPECT_TRUE(main.contains("<meta name=\"AppleFont\" content=\"&lt;/script&gt;&quot;\">"));
+}
+
+// A link is followed only to a file inside the source folder: a link out,
+// relative or absolute, is left out and named, and no report is asked for.
+TEST_F(AppleGeneratorTest, LinksAreFollowedOnlyToFilesInsideTheSourceFolder) {
+    ApplePublishJob job = tocJob("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>");
+    linksout::plant(job.sourceFolder);
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    AppleGenerator generator(job);
+    ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(generator.failures().failed(), QStringList{"CopyStaticItems"});
+    linksout::expectOnlyInside(linksout::filesBelow(out), prompts.alerts(), job.sourceFolder);
 }

@@ -308,18 +308,22 @@ TEST_F(SharedWriters, CopyStepReportsEverythingAtItsEnd) {
     OutputWriter writer;
     // A page queued before the step whose write fails: the step reports it.
     writer.write(tmp.filePath("missing/page.html"), "p", "SaveNavBar");
-    StaticItems items{source, out(), images, logo, CopyOptions{true, false, false}, QString()};
+    StaticItems items{source, out(), images, logo, CopyOptions{true, false, false, QString()}, QString()};
     RecordingProgress progress;
     ScriptedPrompts prompts;
-    prompts.answer(1);
+    prompts.answer(1).answer(1);
     EXPECT_TRUE(CopyStaticItems(items, writer, progress, failures));
     for (const char* f : {"a.html", "sub/b.html", "qpimages/i.gif", "logo.gif"})
         EXPECT_TRUE(QFileInfo::exists(out() + "/" + f)) << f;
     EXPECT_FALSE(QFileInfo::exists(out() + "/.svn"));
     EXPECT_EQ(progress.value, 4);
-    ASSERT_EQ(prompts.alerts().size(), 1u);
-    EXPECT_TRUE(prompts.alerts()[0].explanation.contains("missing/page.html"));
-    EXPECT_TRUE(prompts.alerts()[0].explanation.contains("link"));
+    // The user's item left out is told as it is; the program's own failure
+    // asks for a report.
+    ASSERT_EQ(prompts.alerts().size(), 2u);
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "These items were left out:\n" + source + "/link is a link to a folder and was not copied.");
+    EXPECT_TRUE(prompts.alerts()[1].explanation.startsWith("Please report"));
+    EXPECT_TRUE(prompts.alerts()[1].explanation.contains("missing/page.html"));
     EXPECT_EQ(failures.failed(), QStringList{"CopyStaticItems"});
     EXPECT_TRUE(writer.wait().empty());
 

@@ -4,6 +4,7 @@
 #include "publish/common/PublishProject.h"
 #include "publish/htmlhelp/MSHHGenerator.h"
 #include "support/Golden.h"
+#include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -233,10 +234,23 @@ TEST_F(MSHHGeneratorTest, ABadLinkStopsTheRunWithoutWriting) {
     EXPECT_TRUE(prompts.alerts()[0].explanation.contains("Gone"));
 }
 
-// The project's line files cannot hold a name with a line break: the run
-// refuses it, naming the file, before anything is written.
-TEST_F(MSHHGeneratorTest, ASourceNameWithALineBreakIsRefusedBeforeWriting) {
-    for (const char* name : {"line&#10;break.html", "dir&#13;/a.html", "tab&#9;.html"}) {
+// The project's line files cannot hold a name with a line break, and the
+// compiler cannot open one with a backslash (a folder step to it) or a blank
+// at either end of a name (it trims them): the run refuses each, naming the
+// file, before anything is written.
+TEST_F(MSHHGeneratorTest, ASourceNameTheCompilerCannotOpenIsRefusedBeforeWriting) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"line&#10;break.html", "line\\nbreak.html"},
+        {"dir&#13;/a.html", "dir\\r/a.html"},
+        {"tab&#9;.html", "tab\\t.html"},
+        {"%20lead.html", "\" lead.html\""},
+        {"trail.html%20", "\"trail.html \""},
+        {"dir%20/a.html", "\"dir /a.html\""},
+        {"%20dir/a.html", "\" dir/a.html\""},
+        {"back\\slash.html", "back\\slash.html"},
+        {"dir\\a.html", "dir\\a.html"},
+    };
+    for (const auto& [name, shown] : cases) {
         SCOPED_TRACE(name);
         QDir(tmp.filePath("Source")).removeRecursively();
         ScriptedPrompts prompts;
@@ -250,11 +264,16 @@ TEST_F(MSHHGeneratorTest, ASourceNameWithALineBreakIsRefusedBeforeWriting) {
         EXPECT_FALSE(QPGlobals::pubfinsuccess);
         ASSERT_EQ(prompts.alerts().size(), 1u);
         EXPECT_EQ(prompts.alerts()[0].message, "Your HTML Help could not be published.");
-        const QString shown = QString(name).replace("&#10;", "\\n").replace("&#13;", "\\r").replace("&#9;", "\\t");
-        EXPECT_TRUE(prompts.alerts()[0].explanation.endsWith("\n" + shown))
+        EXPECT_TRUE(prompts.alerts()[0].explanation.endsWith("\n" + QString(shown)))
             << prompts.alerts()[0].explanation.toStdString();
         EXPECT_EQ(generator.failures().failed(), QStringList{"AreFileNamesValid"});
     }
+    // Blanks inside a name are ordinary.
+    QDir(tmp.filePath("Source")).removeRecursively();
+    ScriptedPrompts prompts;
+    MSHHGenerator generator(tocJob("<helpbook><page name=\"A\" source=\"my%20page.html\"/></helpbook>"));
+    EXPECT_EQ(generator.run(), MSHHGenerator::Outcome::Finished);
+    EXPECT_TRUE(prompts.alerts().empty());
 }
 
 TEST_F(MSHHGeneratorTest, SearchDataFollowsTheWebRule) {
@@ -541,4 +560,18 @@ TEST_F(MSHHGeneratorTest, SourceItemsNamedLikeTheTabPagesAreRefused) {
             }
         }
     }
+}
+
+// A link is followed only to a file inside the source folder: a link out,
+// relative or absolute, is left out and named, and no report is asked for.
+TEST_F(MSHHGeneratorTest, LinksAreFollowedOnlyToFilesInsideTheSourceFolder) {
+    MSHHPublishJob job = tocJob("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>");
+    linksout::plant(job.sourceFolder);
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    MSHHGenerator generator(job);
+    ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(generator.failures().failed(), QStringList{"CopyStaticItems"});
+    linksout::expectOnlyInside(linksout::filesBelow(out), prompts.alerts(), job.sourceFolder);
 }

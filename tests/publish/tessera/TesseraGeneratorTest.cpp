@@ -6,6 +6,7 @@
 #include "publish/tessera/KilnCode.h"
 #include "publish/tessera/TesseraGenerator.h"
 #include "support/Golden.h"
+#include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -704,4 +705,31 @@ TEST_F(TesseraGeneratorTest, AFailedCopyNamesOnlyTheSourceFiles) {
     const QString detail = TesseraGenerator::finishDetail(failures, false);
     EXPECT_TRUE(detail.startsWith("These steps failed: copying the source files.")) << detail.toStdString();
     EXPECT_FALSE(detail.contains("images"));
+}
+
+// In a help folder and in a volume alike, a link is followed only to a file
+// inside the source folder: a link out, relative or absolute, is left out
+// and named, and no report is asked for.
+TEST_F(TesseraGeneratorTest, LinksAreFollowedOnlyToFilesInsideTheSourceFolder) {
+    for (const bool volume : {false, true}) {
+        SCOPED_TRACE(volume ? "volume" : "folder");
+        const QString base = tmp.path() + (volume ? "/v" : "/f");
+        const QString src = base + "/Source";
+        linksout::plant(src);
+        const QString out = base + (volume ? "/Out/Help.vv" : "/Help");
+        QDir().mkpath(volume ? base + "/Out" : out);
+        TesseraPublishJob j = job(out, volume);
+        j.sourceFolder = src;
+        auto shared = std::make_shared<pugi::xml_document>();
+        shared->load_string("<helpbook name=\"V\"><page name=\"P\" source=\"page.html\"/></helpbook>");
+        j.helpbook = XmlRef(shared, shared->child("helpbook"));
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        TesseraGenerator generator(j);
+        ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+        EXPECT_TRUE(prompts.allAnswered());
+        EXPECT_EQ(generator.failures().failed(),
+                  QStringList{volume ? "AddFileToTSVV" : "CopyStaticItems"});
+        linksout::expectOnlyInside(volume ? readVolume(out) : linksout::filesBelow(out), prompts.alerts(), src);
+    }
 }

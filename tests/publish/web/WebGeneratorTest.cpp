@@ -3,6 +3,7 @@
 #include "publish/common/PublishProject.h"
 #include "publish/web/WebGenerator.h"
 #include "support/Golden.h"
+#include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -439,4 +440,48 @@ TEST_F(WebGeneratorTest, SourceItemsNamedLikeTheToolbarPagesAreRefused) {
             }
         }
     }
+}
+
+// Every user item in the way of a generated page is named, as the user
+// spelt it, in one alert per step; the pages that work only together are
+// not written, and the user's items stay.
+TEST_F(WebGeneratorTest, EveryUserItemInTheWayIsNamedAsTheUserSpeltIt) {
+    ScriptedPrompts prompts;
+    prompts.answer(1).answer(1);
+    WebPublishJob job = tocJob("<helpbook><page name=\"A\" source=\"a.html\"/></helpbook>");
+    testfiles::write(job.sourceFolder + "/a.html", "page");
+    const QStringList mine = {"QPSearchForm.html", "qpSearch.html", "QPBLANK.html", "Toc.html"};
+    for (const QString& name : mine)
+        testfiles::write(job.sourceFolder + "/" + name, "mine");
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_TRUE(generator.failures().failed().contains("CreateTOC"));
+    EXPECT_TRUE(generator.failures().failed().contains("SaveSearch"));
+    QString told;
+    for (const Prompts::Alert& a : prompts.alerts())
+        told += a.explanation + "\n";
+    EXPECT_TRUE(told.contains("Your item \"Toc.html\" in the source folder is in the way")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Your items \"QPSearchForm.html\", \"qpSearch.html\", \"QPBLANK.html\" in the source "
+                              "folder are in the way"))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains("report")) << told.toStdString();
+    for (const QString& name : mine)
+        EXPECT_EQ(testfiles::read(out + "/" + name), "mine") << name.toStdString();
+    for (const char* page : {"qpsearchform.html", "qpsearch.html", "qpblank.html", "toc.html"})
+        EXPECT_FALSE(QFileInfo::exists(out + "/" + page)) << page;
+}
+
+// A link is followed only to a file inside the source folder: a link out,
+// relative or absolute, is left out and named, and no report is asked for.
+TEST_F(WebGeneratorTest, LinksAreFollowedOnlyToFilesInsideTheSourceFolder) {
+    WebPublishJob job = tocJob("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>");
+    linksout::plant(job.sourceFolder);
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(generator.failures().failed(), QStringList{"CopyStaticItems"});
+    linksout::expectOnlyInside(linksout::filesBelow(out), prompts.alerts(), job.sourceFolder);
 }

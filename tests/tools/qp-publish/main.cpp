@@ -6,7 +6,8 @@
 // project; a required title the defaults leave empty (the Web logo text) is
 // the table of contents' name then. A test and benchmark driver: alerts are
 // printed, never shown. Exits 0 only when the run reached its end with no
-// failed step.
+// failed step. With QP_PUBLISH_RUN_TIME set it prints "qp-publish: run N ms",
+// the run's own time.
 #include "core/FileHelpers.h"
 #include "core/Prompts.h"
 #include "core/QPError.h"
@@ -258,6 +259,16 @@ int main(int argc, char** argv) {
         return usage();
     }
     const QString outdir = QFileInfo(args[3]).absoluteFilePath();
+    // With QP_PUBLISH_RUN_TIME set: the run's own time, from reading the
+    // project to the last file written (what a user publishing from the
+    // program waits for; the process start and exit are left out).
+    QElapsedTimer runClock;
+    runClock.start();
+    const auto runTime = [&runClock](int code) {
+        if (qEnvironmentVariableIsSet("QP_PUBLISH_RUN_TIME"))
+            std::fprintf(stderr, "qp-publish: run %lld ms\n", static_cast<long long>(runClock.elapsed()));
+        return code;
+    };
     try {
         const PublishProject project = PublishProject::read(args[1]);
         if (pathContains(project.sourceFolder, outdir)) {
@@ -271,7 +282,7 @@ int main(int argc, char** argv) {
         bool added = false;
         const XmlRef settings =
             format->addsDefaults ? settingsOf(project, format->element, added) : XmlRef();
-        return format->publish(project, settings, added, outdir);
+        return runTime(format->publish(project, settings, added, outdir));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qp-publish: %s\n", e.what());
         return 1;
