@@ -1469,6 +1469,7 @@ TEST_F(TesseraViewerTest, KeysReachEveryTabButtonAndRow) {
                              "<chapter name=\"Guide\"><page name=\"A\" source=\"a.html\"/></chapter>"
                              "<page name=\"B\" source=\"b.html\"/></helpbook>");
     const QString styleBefore = QApplication::style()->name();
+    const QString shots = qEnvironmentVariable("QP_SCREENSHOTS");
     for (const auto layout : kLayouts) {
         SCOPED_TRACE(int(layout));
         QApplication::setStyle(new LayoutStyle(layout));
@@ -1491,6 +1492,8 @@ TEST_F(TesseraViewerTest, KeysReachEveryTabButtonAndRow) {
         typeKey(v, Qt::Key_I, Qt::AltModifier);
         EXPECT_EQ(v->HelpTabs->currentIndex(), 1);
         EXPECT_EQ(QApplication::focusWidget(), v->IndexField);
+        if (!shots.isEmpty())
+            v->grab().save(shots + QStringLiteral("/tesseraviewer-keys-index-%1.png").arg(int(layout)));
         typeKey(v, Qt::Key_Tab, Qt::ControlModifier);
         EXPECT_EQ(v->HelpTabs->currentIndex(), 2);
         EXPECT_EQ(QApplication::focusWidget(), v->SearchField);
@@ -1515,7 +1518,10 @@ TEST_F(TesseraViewerTest, KeysReachEveryTabButtonAndRow) {
         typeKey(v, Qt::Key_Return);
         ASSERT_TRUE(waitLoad(v));
         EXPECT_EQ(v->shownFile(), help + "/a.html");
+        EXPECT_EQ(js(v, "document.body.innerText").trimmed(), "a");
         EXPECT_EQ(v->history().count(), 2);
+        if (!shots.isEmpty())
+            v->grab().save(shots + QStringLiteral("/tesseraviewer-keys-contents-%1.png").arg(int(layout)));
 
         // Back, Forward and Home, typed in the page.
         focusPage(v);
