@@ -202,19 +202,24 @@ const char* kLinkWatch = R"JS(
       return null;
     return visible(shown, event.clientX, event.clientY) && visible(hit, event.clientX, event.clientY) ? link : null;
   }
-  // The element the user's own Tab or click moved the focus to.
+  // The element the user's own Tab or click moved the focus to (the
+  // view taking the focus from the window's Tab moves it to the first link).
   var userFocus = null, userMoving = false;
-  function moving(event) {
+  function moving(event, ms) {
     if (!event.isTrusted)
       return;
     userMoving = true;
-    setTimeout(function () { userMoving = false; }, 0);
+    setTimeout(function () { userMoving = false; }, ms || 0);
   }
   window.addEventListener('keydown', function (event) {
     if (event.key === 'Tab')
       moving(event);
   }, true);
-  window.addEventListener('mousedown', moving, true);
+  window.addEventListener('mousedown', function (event) { moving(event); }, true);
+  window.addEventListener('focus', function (event) {
+    if (event.target === window)
+      moving(event, 500);
+  }, true);
   window.addEventListener('focusin', function (event) {
     userFocus = userMoving ? event.target : null;
   }, true);

@@ -1413,6 +1413,13 @@ TEST_F(TesseraViewerTest, OnlyALinkTheUserSeesAndFocusedLeaves) {
     EXPECT_EQ(decided.next("https://example.com/tabbed"), NavigationRule::Answer::Open);
     EXPECT_EQ(opener.opened, QStringList({"https://example.com/real", "https://example.com/real",
                                           "https://example.com/tabbed"}));
+    // Tab from the contents list into the page focuses its first link.
+    v->HelpList->setFocus();
+    QTest::keyClick(v->HelpList, Qt::Key_Tab);
+    pumpUntil([&] { return js(v, "document.activeElement.id") == "real"; }, 5000);
+    ASSERT_EQ(js(v, "document.activeElement.id"), "real");
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(decided.next("https://example.com/real"), NavigationRule::Answer::Open);
 }
 
 TEST_F(TesseraViewerTest, APageThatNeverFinishesLeavesTheViewForTheNext) {
