@@ -35,6 +35,13 @@
 #include <csignal>
 #include <optional>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Answers by name in failure messages.
+inline void PrintTo(NavigationRule::Answer answer, std::ostream* out) {
+    static const char* const names[] = {"Load", "Open", "Run", "Explain", "Refuse"};
+    *out << names[int(answer)];
+}
 
 namespace {
 

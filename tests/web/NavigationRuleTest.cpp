@@ -2,6 +2,13 @@
 
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Answers by name in failure messages.
+inline void PrintTo(NavigationRule::Answer answer, std::ostream* out) {
+    static const char* const names[] = {"Load", "Open", "Run", "Explain", "Refuse"};
+    *out << names[int(answer)];
+}
 
 namespace {
 
