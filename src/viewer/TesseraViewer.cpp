@@ -17,6 +17,7 @@
 #include "viewer/ViewerText.h"
 #include "web/PageServer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -106,10 +107,16 @@ void selectRow(QAbstractItemView* list, int row) {
 // click on a "javascript:" link does nothing, and the link under the user's
 // own click (or Return on a focused link) is reported to the viewer in a
 // console message that starts with the token (QP_TOKEN is replaced).
+// A page can put a link where the user does not see it (transparent, off
+// the view, under a paragraph) or move the focus to one: only a link the
+// user could see at the point clicked counts, and Return only on a link
+// the user's own Tab or click focused.
 const char* kLinkWatch = R"JS(
 (function () {
   var token = 'QP_TOKEN';
   var report = console.log.bind(console);
+  var style = window.getComputedStyle.bind(window);
+  var hitTest = document.elementFromPoint.bind(document);
   function linkOf(node) {
     for (var n = node; n; n = n.parentNode) {
       var name = n.nodeName ? n.nodeName.toLowerCase() : '';
@@ -123,6 +130,99 @@ const char* kLinkWatch = R"JS(
     try { href = new URL(href, document.baseURI).href; } catch (e) { return; }
     report(token + href);
   }
+  // The picture an image map's area lies on.
+  function shownAs(link) {
+    if (link.nodeName.toLowerCase() !== 'area')
+      return link;
+    var map = link.parentNode;
+    while (map && map.nodeName.toLowerCase() !== 'map')
+      map = map.parentNode;
+    if (!map || !map.name)
+      return null;
+    var pictures = document.querySelectorAll('img[usemap], object[usemap]');
+    for (var i = 0; i < pictures.length; ++i)
+      if (pictures[i].getAttribute('usemap') === '#' + map.name)
+        return pictures[i];
+    return null;
+  }
+  function filterOpacity(filter) {
+    var out = 1, re = /opacity\(\s*([\d.]+)(%?)\s*\)/g, m;
+    while ((m = re.exec(filter || '')))
+      out *= m[2] ? parseFloat(m[1]) / 100 : parseFloat(m[1]);
+    return out;
+  }
+  function seeThrough(colour) {
+    var m = /rgba?\(([^)]*)\)/.exec(colour || '');
+    if (!m)
+      return colour === 'transparent';
+    var parts = m[1].split(/[,\s\/]+/).filter(function (p) { return p !== ''; });
+    return parts.length > 3 && parseFloat(parts[3]) < 0.1;
+  }
+  // Whether the user can see `node`: laid out at a real size in the view,
+  // not hidden, and not made (nearly) transparent by it or a parent.
+  function visible(node, x, y) {
+    if (!node || !node.getBoundingClientRect)
+      return false;
+    var box = node.getBoundingClientRect();
+    if (box.width < 2 || box.height < 2 || box.right <= 0 || box.bottom <= 0 ||
+        box.left >= window.innerWidth || box.top >= window.innerHeight)
+      return false;
+    if (x !== undefined && (x < box.left || x > box.right || y < box.top || y > box.bottom))
+      return false;
+    var s = style(node);
+    if (s.visibility !== 'visible')
+      return false;
+    var opacity = 1;
+    for (var n = node; n && n.nodeType === 1; n = n.parentNode) {
+      var ns = style(n);
+      if (ns.display === 'none')
+        return false;
+      opacity *= parseFloat(ns.opacity) * filterOpacity(ns.filter);
+    }
+    if (opacity < 0.1)
+      return false;
+    // Text drawn in a see-through colour on nothing shows nothing.
+    var name = node.nodeName.toLowerCase();
+    var picture = name === 'img' || name === 'svg' || name === 'object' || name === 'video' || name === 'canvas' ||
+                  (node.querySelector && node.querySelector('img, svg, object, video, canvas'));
+    if (!picture && seeThrough(s.color) && seeThrough(s.backgroundColor) && s.backgroundImage === 'none')
+      return false;
+    return true;
+  }
+  // The link the user could see at the point clicked.
+  function clickedLink(event) {
+    var link = linkOf(event.target);
+    if (!link)
+      return null;
+    var hit = hitTest(event.clientX, event.clientY);
+    var shown = shownAs(link);
+    if (!hit || !shown)
+      return null;
+    if (link.nodeName.toLowerCase() === 'area' ? hit !== shown : linkOf(hit) !== link)
+      return null;
+    return visible(shown, event.clientX, event.clientY) && visible(hit, event.clientX, event.clientY) ? link : null;
+  }
+  // The element the user's own Tab or click moved the focus to (the
+  // view taking the focus from the window's Tab moves it to the first link).
+  var userFocus = null, userMoving = false;
+  function moving(event, ms) {
+    if (!event.isTrusted)
+      return;
+    userMoving = true;
+    setTimeout(function () { userMoving = false; }, ms || 0);
+  }
+  window.addEventListener('keydown', function (event) {
+    if (event.key === 'Tab')
+      moving(event);
+  }, true);
+  window.addEventListener('mousedown', function (event) { moving(event); }, true);
+  window.addEventListener('focus', function (event) {
+    if (event.target === window)
+      moving(event, 500);
+  }, true);
+  window.addEventListener('focusin', function (event) {
+    userFocus = userMoving ? event.target : null;
+  }, true);
   window.addEventListener('click', function (event) {
     var link = linkOf(event.target);
     if (!link)
@@ -141,14 +241,15 @@ const char* kLinkWatch = R"JS(
       event.preventDefault();
       return;
     }
-    if (event.isTrusted)
+    if (event.isTrusted && clickedLink(event))
       note(link);
   }, true);
   window.addEventListener('keydown', function (event) {
     if (!event.isTrusted || event.key !== 'Enter')
       return;
-    var link = linkOf(document.activeElement);
-    if (link)
+    var focused = document.activeElement;
+    var link = linkOf(focused);
+    if (link && focused === userFocus && visible(shownAs(link)))
       note(link);
   }, true);
 })();
@@ -184,8 +285,10 @@ TesseraPage::TesseraPage(TesseraViewer* viewer, QWebEngineProfile* profile, QObj
     : QWebEnginePage(profile, parent), m_viewer(viewer) {}
 
 bool TesseraPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    return m_viewer->HelpView_CancelLoad(
-        url, isMainFrame && type == NavigationTypeLinkClicked && m_viewer->takeUserClick(url), isMainFrame);
+    return m_viewer->acceptNavigation(url,
+                                      type == NavigationTypeLinkClicked ? NavigationRule::Navigation::LinkClicked
+                                                                        : NavigationRule::Navigation::Other,
+                                      isMainFrame);
 }
 
 void TesseraPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
@@ -358,6 +461,7 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
         if (!path.isEmpty())
             addStatusNote(PageServer::refusalText(path, why));
     });
+    m_clock.start();
     m_clickToken = QStringLiteral("qp-link-") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char(':');
     m_loadLimit = new QTimer(this);
     m_loadLimit->setSingleShot(true);
@@ -437,9 +541,47 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(HelpTabs, &QStackedWidget::currentChanged, this, [this] { HelpTabs_Change(); });
     connect(IndexField, &QLineEdit::textChanged, this, [this] { IndexField_TextChange(); });
     SearchField->installEventFilter(this);
+    HelpList->installEventFilter(this);
     connect(SearchBtn, &QToolButton::clicked, this, [this] { StartSearch(); });
     connect(HelpView, &QWebEngineView::loadFinished, this, [this](bool ok) { HelpView_DocumentComplete(ok); });
+    makeShortcuts();
     SetFontSize(11);
+}
+
+void TesseraViewer::makeShortcuts() {
+    const auto key = [this](const QList<QKeySequence>& keys, std::function<void()> act) {
+        auto* a = new QAction(this);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, std::move(act));
+        addAction(a);
+        return a;
+    };
+    key(QKeySequence::keyBindings(QKeySequence::Back), [this] { BtnBack_MouseDown(); });
+    key(QKeySequence::keyBindings(QKeySequence::Forward), [this] { BtnNext_MouseDown(); });
+    key({QKeySequence(Qt::ALT | Qt::Key_Home)}, [this] { BtnHome_MouseDown(); });
+    m_printKey = key(QKeySequence::keyBindings(QKeySequence::Print), [this] {
+        if (ShowPrintButton)
+            printPage();
+    });
+    m_printKey->setEnabled(false);
+    key(QKeySequence::keyBindings(QKeySequence::ZoomIn) << QKeySequence(Qt::CTRL | Qt::Key_Equal),
+        [this] { BtnLarger_MouseDown(); });
+    key(QKeySequence::keyBindings(QKeySequence::ZoomOut), [this] { BtnSmaller_MouseDown(); });
+    key({QKeySequence(Qt::ALT | Qt::Key_C)}, [this] { showTab(0); });
+    key({QKeySequence(Qt::ALT | Qt::Key_I)}, [this] { showTab(1); });
+    key({QKeySequence(Qt::ALT | Qt::Key_S)}, [this] { showTab(2); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        [this] { showTab((HelpTabs->currentIndex() + 1) % 3); });
+    // A Backtab key event also matches Shift+Tab.
+    key({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        [this] { showTab((HelpTabs->currentIndex() + 2) % 3); });
+}
+
+void TesseraViewer::showTab(int tab) {
+    TabSelected(tab);
+    QWidget* first = tab == 0 ? static_cast<QWidget*>(HelpList) : tab == 1 ? IndexField : SearchField;
+    first->setFocus(Qt::ShortcutFocusReason);
 }
 
 TesseraViewer::~TesseraViewer() {
@@ -620,6 +762,7 @@ bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
     }
     // Pages may load files of the help folder only.
     m_server->setRoot(kHelpRoot, HelpFolder);
+    m_rule.setRoot(kHelpRoot, HelpFolder);
     SetFontName(FontName);
     SetFontSize(FontSize);
     // The pictures of the splitter, the Find button and the rows.
@@ -630,6 +773,7 @@ bool TesseraViewer::CustomizeHelp(const XmlRef& toc) {
         Pictures::setWhiteTransparent(name);
     m_icons.clear();
     VertGrabber->update();
+    m_printKey->setEnabled(ShowPrintButton);
     if (ShowPrintButton) {
         BtnPrint->setVisible(true);
         BtnPrint->setEnabled(true);
@@ -829,7 +973,7 @@ bool TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
         }
         if (!text.isEmpty()) {
             m_highlighted = true;
-            m_ownText = true;
+            m_rule.expectOwnText();
             HelpView->setHtml(text, url);
             return true;
         }
@@ -848,73 +992,46 @@ void TesseraViewer::noteUserLink(const QString& message) {
     if (!message.startsWith(m_clickToken))
         return;
     const QUrl url(message.mid(m_clickToken.size()));
-    m_clickedLink = url.toString(QUrl::FullyEncoded);
-    m_clickedAt.start();
+    m_rule.noteUserLink(url, m_clock.elapsed());
     // The engine stops a page's file: link before it becomes a navigation:
     // the user who clicked one is told why nothing opens.
     if (url.isLocalFile())
-        HelpView_CancelLoad(url, takeUserClick(url), true);
+        acceptNavigation(url, NavigationRule::Navigation::LinkClicked, true);
 }
 
-bool TesseraViewer::takeUserClick(const QUrl& url) {
-    if (m_clickedLink.isEmpty() || !m_clickedAt.isValid() || m_clickedAt.elapsed() > kUserClickMs ||
-        url.toString(QUrl::FullyEncoded) != m_clickedLink)
-        return false;
-    m_clickedLink.clear();
-    return true;
+bool TesseraViewer::acceptNavigation(const QUrl& url, NavigationRule::Navigation navigation, bool mainFrame) {
+    const NavigationRule::Answer answer = m_rule.decide({url, navigation, mainFrame, m_clock.elapsed()});
+    switch (answer) {
+    case NavigationRule::Answer::Load:
+        if (mainFrame) {
+            m_navigationAccepted = true;
+            m_acceptedUrl = url;
+        }
+        break;
+    case NavigationRule::Answer::Open:
+    case NavigationRule::Answer::Explain:
+        ExternalUrl::open(url.toString(QUrl::FullyEncoded));  // refuses, with its message, what it may not open
+        break;
+    case NavigationRule::Answer::Run:
+        if (TesseraGlobals::Tessera)
+            TesseraGlobals::Tessera->RunScript(scriptText(url.toString()));
+        break;
+    case NavigationRule::Answer::Refuse:
+        break;
+    }
+    Q_EMIT navigationDecided(url, answer);
+    return answer == NavigationRule::Answer::Load;
 }
 
 bool TesseraViewer::HelpView_CancelLoad(const QUrl& url, bool userClicked, bool mainFrame) {
-    // The view's own text; in frames, blank pages and a page's own data. The
-    // main frame shows nothing else of the kind.
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("data") || scheme == QLatin1String("about") || scheme == QLatin1String("blob")) {
-        if (!mainFrame)
-            return true;
-        if (scheme != QLatin1String("data") || !m_ownText)
-            return false;
-        m_ownText = false;
-        m_navigationAccepted = true;
-        m_acceptedUrl = url;
-        return true;
-    }
-    // Handed on only when the user clicked it in the page itself; timed
-    // script navigations and frames open nothing.
-    const bool userAsked = userClicked && mainFrame;
-    const QString link = url.toString(QUrl::FullyEncoded);
-    // The help folder's own addresses are pages (or script links).
-    LinkKind kind = classifyUrl(url);
-    if (kind == LinkKind::Refused && !pageFile(url).isEmpty())
-        kind = LinkKind::Page;
-    switch (kind) {
-    case LinkKind::External:
-    case LinkKind::Refused:
-        if (userAsked)
-            ExternalUrl::open(link);  // refuses, with its message, what it may not open
-        return false;
-    case LinkKind::Script:
-        if (userAsked && TesseraGlobals::Tessera)
-            TesseraGlobals::Tessera->RunScript(scriptText(url.toString()));
-        return false;
-    case LinkKind::Anchor:
-    case LinkKind::Page:
-        break;
-    }
-    // Only the help folder's own addresses load; a file: address never does.
-    if (pageFile(url).isEmpty()) {
-        if (userAsked)
-            ExternalUrl::open(link);  // the opener's refusal: a file outside the help folder
-        return false;
-    }
-    if (mainFrame) {
-        m_navigationAccepted = true;
-        m_acceptedUrl = url;
-    }
-    return true;
+    if (!userClicked)
+        return acceptNavigation(url, NavigationRule::Navigation::Other, mainFrame);
+    m_rule.noteUserLink(url, m_clock.elapsed());
+    return acceptNavigation(url, NavigationRule::Navigation::LinkClicked, mainFrame);
 }
 
 void TesseraViewer::followWindowLink(const QUrl& url) {
-    if (HelpView_CancelLoad(url, takeUserClick(url), true))
+    if (acceptNavigation(url, NavigationRule::Navigation::NewWindow, true))
         HelpView->load(url);
 }
 
@@ -942,7 +1059,7 @@ QMenu* TesseraViewer::viewContextMenu() {
 }
 
 void TesseraViewer::HelpView_DocumentComplete(bool) {
-    m_ownText = false;
+    m_rule.loadEnded();
     // A navigation the viewer refused still ends with a completion: the page
     // shown has not changed.
     if (!m_navigationAccepted) {
@@ -1433,7 +1550,7 @@ void TesseraViewer::printPage() {
         return;  // a print is under way
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrintDialog dialog(m_printer.get(), this);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (Prompts::current().runModal(&dialog) != QDialog::Accepted) {
         m_printer.reset();
         return;
     }
@@ -1501,6 +1618,19 @@ bool TesseraViewer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == SearchField && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
         StartSearch();
+    // Return on a contents row: a page opens, a chapter opens or closes.
+    if (watched == HelpList && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            const QModelIndex row = HelpList->currentIndex();
+            if (m_contents->isChapter(row))
+                HelpList_DoubleClick();
+            else
+                openContentsRow(row);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

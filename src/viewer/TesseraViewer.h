@@ -2,6 +2,7 @@
 
 #include "core/XmlRef.h"
 #include "viewer/ViewerData.h"
+#include "web/NavigationRule.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <pugixml.hpp>
 
 class QAbstractListModel;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -85,20 +87,16 @@ public:
     // outside it), and the file an address of the view names.
     QUrl pageUrl(const QString& file) const;
     QString pageFile(const QUrl& url) const;
-    // The navigation request of the view: true lets it load. Pages inside
-    // the help folder load in any frame; every other address loads nothing,
-    // and only a link the user clicked in the main frame hands it on
-    // (ExternalUrl::open, the script hook) or refuses it with a message.
+    // A navigation of the view, decided by the navigation rule: true lets
+    // it load. An outside address leaves (ExternalUrl::open) and a script
+    // link runs only when it is the link the user clicked in the main frame.
+    bool acceptNavigation(const QUrl& url, NavigationRule::Navigation navigation, bool mainFrame);
+    // The view's navigation to `url`, as the user's click when `userClicked`.
     bool HelpView_CancelLoad(const QUrl& url, bool userClicked = true, bool mainFrame = true);
     // The viewer's script in the page saw the user click the link to `url`
-    // (a trusted click, or Return on a focused link).
+    // (a trusted click on a link the user could see, or Return on a link
+    // the user moved the focus to).
     void noteUserLink(const QString& url);
-    // Whether `url` is the link the user clicked a moment ago; a match is
-    // used up. Page scripts navigate as if a link were clicked, so only
-    // this tells them apart.
-    bool takeUserClick(const QUrl& url);
-    // How long a click in the view stands for the navigation it starts.
-    static constexpr int kUserClickMs = 1500;
     // A page that has not finished loading by then is stopped, reported,
     // and the next page gets a fresh page (and renderer).
     int LoadTimeLimitMs = 20000;
@@ -229,6 +227,10 @@ public:
     ViewerCanvas* BtnCollapse = nullptr;
     ViewerCanvas* BtnExpand = nullptr;
 
+Q_SIGNALS:
+    // A navigation of the view was decided (loaded, handed on or refused).
+    void navigationDecided(const QUrl& url, NavigationRule::Answer answer);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -265,6 +267,10 @@ private:
     void stepList(int step);
     void setAllChapters(bool expanded);
     void HelpTabs_Change();
+    // The keys of the buttons and tabs, as help browsers have them.
+    void makeShortcuts();
+    // Shows tab `tab` and puts the focus on its first control.
+    void showTab(int tab);
 
     std::shared_ptr<pugi::xml_document> m_toc;
     viewerdata::IndexList m_index;
@@ -279,6 +285,7 @@ private:
     bool m_splitDragged = false;
     bool m_dragging = false;
     std::unique_ptr<QPrinter> m_printer;
+    QAction* m_printKey = nullptr;
     // The view's page, made again after a load that did not end.
     void makePage();
     void loadTimedOut();
@@ -289,10 +296,9 @@ private:
     // The token of the viewer's script's messages: page scripts cannot
     // read it, so cannot pass for it.
     QString m_clickToken;
-    QString m_clickedLink;
-    QElapsedTimer m_clickedAt;
-    // The viewer's own text load (a highlighted page) is under way.
-    bool m_ownText = false;
+    NavigationRule m_rule{viewerdata::scriptMarker()};
+    // The clock of the rule's times.
+    QElapsedTimer m_clock;
     // The main-frame address the view accepted last.
     QUrl m_acceptedUrl;
     // A main-frame load the view accepted has not completed yet: a refused

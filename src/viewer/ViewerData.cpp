@@ -10,6 +10,7 @@
 #include "publish/common/ChapterNumbers.h"
 #include "publish/common/HelpIndex.h"
 #include "viewer/ViewerText.h"
+#include "web/NavigationRule.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,16 +76,21 @@ LinkKind classifyLink(const QString& link) {
     return LinkKind::Page;
 }
 
+const QString& scriptMarker() {
+    return kScript;
+}
+
 LinkKind classifyUrl(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp") ||
-        scheme == QLatin1String("mailto"))
+    switch (NavigationRule::kindOf(url, kScript)) {
+    case NavigationRule::Kind::External:
         return LinkKind::External;
-    if (url.toString(QUrl::FullyEncoded).contains(kScript, Qt::CaseInsensitive) ||
-        url.toString().contains(kScript, Qt::CaseInsensitive))
+    case NavigationRule::Kind::Script:
         return LinkKind::Script;
-    if (scheme.isEmpty() || scheme == QLatin1String("file"))
+    case NavigationRule::Kind::Page:
         return LinkKind::Page;
+    case NavigationRule::Kind::Other:
+        break;
+    }
     return LinkKind::Refused;
 }
 

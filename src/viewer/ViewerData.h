@@ -27,6 +27,8 @@ LinkKind classifyLink(const QString& link);
 // "TSScript:" is a Script; file URLs and relative ones are Page; a URL with
 // any other scheme is Refused (it would reach the desktop's handler).
 LinkKind classifyUrl(const QUrl& url);
+// "TSScript:", the mark of a script link.
+const QString& scriptMarker();
 
 // The alert text when the help folder has no readable tstoc.xml.
 QString tocMissingMessage();

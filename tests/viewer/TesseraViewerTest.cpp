@@ -5,6 +5,7 @@
 #include "publish/common/PublishProject.h"
 #include "support/EventLoops.h"
 #include "support/HostilePages.h"
+#include "support/LayoutStyle.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "viewer/ContentsModel.h"
@@ -30,10 +31,19 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <csignal>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Answers by name in failure messages.
+inline void PrintTo(NavigationRule::Answer answer, std::ostream* out) {
+    static const char* const names[] = {"Load", "Open", "Run", "Explain", "Refuse"};
+    *out << names[int(answer)];
+}
 
 namespace {
 
@@ -732,6 +742,33 @@ struct RecordingOpener {
     QStringList opened;
 };
 
+// The view's navigations as the viewer decided them, while it lives.
+struct Decisions {
+    explicit Decisions(TesseraViewer* v) {
+        connection = QObject::connect(v, &TesseraViewer::navigationDecided,
+                                      [this](const QUrl& url, NavigationRule::Answer answer) {
+                                          seen.push_back({url.toString(QUrl::FullyEncoded), answer});
+                                      });
+    }
+    ~Decisions() { QObject::disconnect(connection); }
+    // Waits for the next decision on an address that starts with `prefix`
+    // and takes it; none when it does not come.
+    std::optional<NavigationRule::Answer> next(const QString& prefix, int ms = 15000) {
+        const auto find = [&] {
+            return std::find_if(seen.begin(), seen.end(), [&](const auto& d) { return d.first.startsWith(prefix); });
+        };
+        pumpUntil([&] { return find() != seen.end(); }, ms);
+        const auto it = find();
+        if (it == seen.end())
+            return std::nullopt;
+        const NavigationRule::Answer answer = it->second;
+        seen.erase(it);
+        return answer;
+    }
+    std::vector<std::pair<QString, NavigationRule::Answer>> seen;
+    QMetaObject::Connection connection;
+};
+
 }  // namespace
 
 TEST_F(TesseraViewerTest, PageScriptsReadFilesOnlyInsideTheHelpFolder) {
@@ -1294,21 +1331,89 @@ TEST_F(TesseraViewerTest, OnlyTheLinkTheUserClickedLeaves) {
                            tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
+    Decisions decided(v);
     clickElement(v, "plain");
-    pump(700);
+    EXPECT_EQ(decided.next("https://example.com/click?"), NavigationRule::Answer::Refuse);
     QTest::keyClick(v->HelpView->focusProxy(), Qt::Key_Down);
-    pump(700);
+    EXPECT_EQ(decided.next("blob:"), NavigationRule::Answer::Refuse);
     EXPECT_EQ(opener.opened, QStringList());
     clickElement(v, "real");
-    pumpUntil([&] { return !opener.opened.isEmpty(); }, 10000);
-    pump(500);  // the page's own navigation after the click has had its turn
+    EXPECT_EQ(decided.next("https://example.com/real"), NavigationRule::Answer::Open);
+    // The page's own navigation after the click.
+    EXPECT_EQ(decided.next("https://example.com/after"), NavigationRule::Answer::Refuse);
     EXPECT_EQ(opener.opened, QStringList({"https://example.com/real"}));
     // A file the view shows no page for: no new history entry.
     clickElement(v, "tool");
+    EXPECT_EQ(decided.next(v->pageUrl(tmp.path() + "/tool.sh").toString(QUrl::FullyEncoded)),
+              NavigationRule::Answer::Load);
     pump(1500);
     EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/page.html"));
     EXPECT_EQ(js(v, "document.getElementById('plain').textContent"), "Plain words");
     EXPECT_EQ(v->history().count(), 1);
+}
+
+TEST_F(TesseraViewerTest, OnlyALinkTheUserSeesAndFocusedLeaves) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/page.html",
+                     "<html><body style=\"font-size: 20px\"><p id=\"plain\">Plain words</p>"
+                     "<p><a id=\"real\" href=\"https://example.com/real\">real</a> "
+                     "<a id=\"tabbed\" href=\"https://example.com/tabbed\">tabbed</a></p>"
+                     "<p><a id=\"ghost\" href=\"https://example.com/ghost\" style=\"color: transparent\">ghost "
+                     "words</a> <a id=\"near\" href=\"https://example.com/near\">near</a></p>"
+                     "<p><span style=\"filter: opacity(0)\"><a id=\"faded\" href=\"https://example.com/faded\">"
+                     "faded words</a></span></p>"
+                     "<a id=\"far\" href=\"https://example.com/far\" style=\"position: absolute; left: -5000px\">far</a>"
+                     "<a id=\"cover\" style=\"position: fixed; left: 0; top: 0; width: 100%; height: 100%; "
+                     "opacity: 0\">cover</a>"
+                     "<script>\n"
+                     "document.getElementById('cover').href = 'https://example.com/cover?' + "
+                     "encodeURIComponent(document.body.innerText);\n"
+                     "var timer = setInterval(function () { document.getElementById('far').focus(); }, 100);\n"
+                     "</script></body></html>");
+    RecordingOpener opener;
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/page.html",
+                           tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    Decisions decided(v);
+    QWidget* page = v->HelpView->focusProxy();
+    // A click on a paragraph lands on a see-through link laid over it.
+    clickElement(v, "plain");
+    EXPECT_EQ(decided.next("https://example.com/cover?"), NavigationRule::Answer::Refuse);
+    js(v, "document.getElementById('cover').remove(); true");
+    // Return on an off-screen link the page keeps focusing.
+    pumpUntil([&] { return js(v, "document.activeElement.id") == "far"; }, 5000);
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(decided.next("https://example.com/far"), NavigationRule::Answer::Refuse);
+    // Return on a link in sight that a script focused.
+    js(v, "clearInterval(timer); document.getElementById('near').focus(); true");
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(decided.next("https://example.com/near"), NavigationRule::Answer::Refuse);
+    // Links drawn in a see-through colour or faded out.
+    clickElement(v, "ghost");
+    EXPECT_EQ(decided.next("https://example.com/ghost"), NavigationRule::Answer::Refuse);
+    clickElement(v, "faded");
+    EXPECT_EQ(decided.next("https://example.com/faded"), NavigationRule::Answer::Refuse);
+    EXPECT_EQ(opener.opened, QStringList());
+
+    // The user's own click, Return on the link it focused, and Tab.
+    clickElement(v, "real");
+    EXPECT_EQ(decided.next("https://example.com/real"), NavigationRule::Answer::Open);
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(decided.next("https://example.com/real"), NavigationRule::Answer::Open);
+    QTest::keyClick(page, Qt::Key_Tab);
+    pumpUntil([&] { return js(v, "document.activeElement.id") == "tabbed"; }, 5000);
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(decided.next("https://example.com/tabbed"), NavigationRule::Answer::Open);
+    EXPECT_EQ(opener.opened, QStringList({"https://example.com/real", "https://example.com/real",
+                                          "https://example.com/tabbed"}));
+    // Tab from the contents list into the page focuses its first link.
+    v->HelpList->setFocus();
+    QTest::keyClick(v->HelpList, Qt::Key_Tab);
+    pumpUntil([&] { return js(v, "document.activeElement.id") == "real"; }, 5000);
+    ASSERT_EQ(js(v, "document.activeElement.id"), "real");
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(decided.next("https://example.com/real"), NavigationRule::Answer::Open);
 }
 
 TEST_F(TesseraViewerTest, APageThatNeverFinishesLeavesTheViewForTheNext) {
@@ -1436,4 +1541,120 @@ TEST_F(TesseraViewerTest, ABlankPageLinkLeavesThePageShown) {
             << id;
         EXPECT_EQ(v->history().count(), 1) << id;
     }
+}
+
+namespace {
+
+// A key typed where the keyboard focus is.
+void typeKey(TesseraViewer* v, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* to = QApplication::focusWidget();
+    QTest::keyClick(to ? to : v, key, modifiers);
+    QCoreApplication::processEvents();
+}
+
+void focusPage(TesseraViewer* v) {
+    v->HelpView->setFocus();
+    QCoreApplication::processEvents();
+}
+
+const QDialogButtonBox::ButtonLayout kLayouts[] = {QDialogButtonBox::WinLayout, QDialogButtonBox::KdeLayout,
+                                                   QDialogButtonBox::GnomeLayout};
+
+}  // namespace
+
+TEST_F(TesseraViewerTest, KeysReachEveryTabButtonAndRow) {
+    QTemporaryDir tmp;
+    const QString help = QFileInfo(tmp.path()).canonicalFilePath();
+    for (const char* name : {"home", "a", "b"})
+        testfiles::write(help + "/" + name + ".html",
+                         QByteArray("<html><body><p>") + name + "</p><input id=\"field\"></body></html>");
+    const XmlRef toc = tocOf("<helpbook><page name=\"Home\" source=\"home.html\"/>"
+                             "<chapter name=\"Guide\"><page name=\"A\" source=\"a.html\"/></chapter>"
+                             "<page name=\"B\" source=\"b.html\"/></helpbook>");
+    const QString styleBefore = QApplication::style()->name();
+    const QString shots = qEnvironmentVariable("QP_SCREENSHOTS");
+    for (const auto layout : kLayouts) {
+        SCOPED_TRACE(int(layout));
+        QApplication::setStyle(new LayoutStyle(layout));
+        ScriptedPrompts prompts;
+        TesseraViewer* v = run(help, help + "/home.html", toc);
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(waitLoad(v));
+        v->activateWindow();
+        QApplication::setActiveWindow(v);
+        pumpUntil([&] { return v->isActiveWindow(); }, 5000);
+        ASSERT_TRUE(v->isActiveWindow());
+        // Every button the keys stand for lies whole inside the window.
+        for (QWidget* w : std::initializer_list<QWidget*>{v->BtnContents, v->BtnIndex, v->BtnSearch, v->BtnBack,
+                                                          v->BtnNext, v->BtnHome, v->BtnPrint, v->BtnSmaller,
+                                                          v->BtnLarger, v->HelpView})
+            EXPECT_TRUE(v->rect().contains(inWindow(v, w))) << w->objectName().toStdString();
+
+        // The tabs, from the page, from a field of the page and from each other.
+        focusPage(v);
+        typeKey(v, Qt::Key_I, Qt::AltModifier);
+        EXPECT_EQ(v->HelpTabs->currentIndex(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), v->IndexField);
+        if (!shots.isEmpty())
+            v->grab().save(shots + QStringLiteral("/tesseraviewer-keys-index-%1.png").arg(int(layout)));
+        typeKey(v, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(v->HelpTabs->currentIndex(), 2);
+        EXPECT_EQ(QApplication::focusWidget(), v->SearchField);
+        typeKey(v, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(v->HelpTabs->currentIndex(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), v->HelpList);
+        typeKey(v, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(v->HelpTabs->currentIndex(), 2);
+        js(v, "document.getElementById('field').focus(); true");
+        focusPage(v);
+        typeKey(v, Qt::Key_C, Qt::AltModifier);
+        EXPECT_EQ(v->HelpTabs->currentIndex(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), v->HelpList);
+
+        // Return on a contents row: a chapter opens, a page shows.
+        typeKey(v, Qt::Key_Down);
+        ASSERT_EQ(v->HelpList->currentIndex().data().toString(), "Guide");
+        typeKey(v, Qt::Key_Return);
+        EXPECT_TRUE(v->HelpList->isExpanded(v->HelpList->currentIndex()));
+        typeKey(v, Qt::Key_Down);
+        ASSERT_EQ(v->HelpList->currentIndex().data().toString(), "A");
+        typeKey(v, Qt::Key_Return);
+        ASSERT_TRUE(waitLoad(v));
+        EXPECT_EQ(v->shownFile(), help + "/a.html");
+        EXPECT_EQ(js(v, "document.body.innerText").trimmed(), "a");
+        EXPECT_EQ(v->history().count(), 2);
+        if (!shots.isEmpty())
+            v->grab().save(shots + QStringLiteral("/tesseraviewer-keys-contents-%1.png").arg(int(layout)));
+
+        // Back, Forward and Home, typed in the page.
+        focusPage(v);
+        typeKey(v, Qt::Key_Left, Qt::AltModifier);
+        ASSERT_TRUE(waitLoad(v));
+        EXPECT_EQ(v->shownFile(), help + "/home.html");
+        focusPage(v);
+        typeKey(v, Qt::Key_Right, Qt::AltModifier);
+        ASSERT_TRUE(waitLoad(v));
+        EXPECT_EQ(v->shownFile(), help + "/a.html");
+        focusPage(v);
+        typeKey(v, Qt::Key_Home, Qt::AltModifier);
+        ASSERT_TRUE(waitLoad(v));
+        EXPECT_EQ(v->shownFile(), help + "/home.html");
+        EXPECT_EQ(v->history().count(), 3);
+
+        // The list text sizes and Print.
+        const int size = v->StatusLabel->font().pixelSize();
+        typeKey(v, Qt::Key_Plus, Qt::ControlModifier);
+        EXPECT_EQ(v->StatusLabel->font().pixelSize(), size + 1);
+        typeKey(v, Qt::Key_Minus, Qt::ControlModifier);
+        typeKey(v, Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_EQ(v->StatusLabel->font().pixelSize(), size - 1);
+        prompts.answer(int(QDialog::Rejected));
+        focusPage(v);
+        typeKey(v, Qt::Key_P, Qt::ControlModifier);
+        ASSERT_EQ(prompts.asked().size(), 1u);
+        EXPECT_EQ(prompts.asked()[0].kind, ScriptedPrompts::Asked::Kind::Modal);
+        v->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QApplication::setStyle(styleBefore);
 }
