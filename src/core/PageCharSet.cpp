@@ -3,7 +3,6 @@
 #include "core/TextEncoding.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -17,23 +16,110 @@
 
 namespace {
 
-struct MenuSet {
-    const char* shown;
+// The encodings browsers know, each with the converter that reads it and
+// the labels that name it (compared ignoring ASCII letter case, blanks
+// around a label ignored). A 16-bit label met in bytes read as ASCII names
+// UTF-8, "x-user-defined" windows-1252, as in a browser's prescan. Labels
+// of the replacement encoding (a browser shows such a page as one U+FFFD)
+// and ISO-8859-16 (no converter here) name no set.
+struct Encoding {
     const char* icu;
-    bool mark;
+    const char* labels;  // separated by blanks
 };
 
-// The bar's menu, with the converter each entry writes through.
+constexpr Encoding kEncodings[] = {
+    {"UTF-8", "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
+    {"IBM866", "866 cp866 csibm866 ibm866"},
+    {"ISO-8859-2", "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 "
+                   "iso_8859-2:1987 l2 latin2"},
+    {"ISO-8859-3", "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 "
+                   "iso_8859-3:1988 l3 latin3"},
+    {"ISO-8859-4", "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 "
+                   "iso_8859-4:1988 l4 latin4"},
+    {"ISO-8859-5", "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 "
+                   "iso_8859-5 iso_8859-5:1988"},
+    {"ISO-8859-6", "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 "
+                   "iso-8859-6 iso-8859-6-e iso-8859-6-i iso-ir-127 iso8859-6 iso88596 "
+                   "iso_8859-6 iso_8859-6:1987"},
+    {"ISO-8859-7", "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 "
+                   "iso8859-7 iso88597 iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
+    {"ISO-8859-8", "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 "
+                   "iso8859-8 iso88598 iso_8859-8 iso_8859-8:1988 visual"},
+    {"ISO-8859-8-I", "csiso88598i iso-8859-8-i logical"},
+    {"ISO-8859-10", "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
+    {"ISO-8859-13", "iso-8859-13 iso8859-13 iso885913"},
+    {"ISO-8859-14", "iso-8859-14 iso8859-14 iso885914"},
+    {"ISO-8859-15", "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
+    {"KOI8-R", "cskoi8r koi koi8 koi8-r koi8_r"},
+    {"KOI8-U", "koi8-ru koi8-u"},
+    {"macintosh", "csmacintosh mac macintosh x-mac-roman"},
+    {"windows-874", "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
+    {"windows-1250", "cp1250 windows-1250 x-cp1250"},
+    {"windows-1251", "cp1251 windows-1251 x-cp1251"},
+    {"windows-1252", "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 "
+                     "iso-ir-100 iso8859-1 iso88591 iso_8859-1 iso_8859-1:1987 l1 latin1 "
+                     "us-ascii windows-1252 x-cp1252 x-user-defined"},
+    {"windows-1253", "cp1253 windows-1253 x-cp1253"},
+    {"windows-1254", "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 "
+                     "iso_8859-9:1989 l5 latin5 windows-1254 x-cp1254"},
+    {"windows-1255", "cp1255 windows-1255 x-cp1255"},
+    {"windows-1256", "cp1256 windows-1256 x-cp1256"},
+    {"windows-1257", "cp1257 windows-1257 x-cp1257"},
+    {"windows-1258", "cp1258 windows-1258 x-cp1258"},
+    {"x-mac-cyrillic", "x-mac-cyrillic x-mac-ukrainian"},
+    {"GBK", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
+    {"gb18030", "gb18030"},
+    {"Big5-HKSCS", "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+    {"EUC-JP", "cseucpkdfmtjapanese euc-jp x-euc-jp"},
+    {"ISO-2022-JP", "csiso2022jp iso-2022-jp"},
+    {"windows-31j", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
+    {"windows-949", "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 "
+                    "ks_c_5601-1989 ksc5601 ksc_5601 windows-949"},
+    {"UTF-8", "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le "
+              "unicodefffe utf-16be"},
+};
+
+bool isSpace(char c) {
+    return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c; }
+
+// The converter for a label; empty when browsers know no such label.
+QString converterOf(QByteArrayView label) {
+    static const QHash<QByteArray, QString> table = [] {
+        QHash<QByteArray, QString> labels;
+        for (const Encoding& e : kEncodings)
+            for (const QByteArray& name : QByteArray(e.labels).split(' '))
+                labels.insert(name, QString::fromLatin1(e.icu));
+        return labels;
+    }();
+    while (!label.isEmpty() && isSpace(label.front()))
+        label = label.sliced(1);
+    while (!label.isEmpty() && isSpace(label.back()))
+        label.chop(1);
+    QByteArray key(label.size(), Qt::Uninitialized);
+    std::transform(label.begin(), label.end(), key.begin(), lower);
+    return table.value(key);
+}
+
+struct MenuSet {
+    const char* shown;
+    const char* wide;  // the converter of a 16- or 32-bit entry, written with a mark
+};
+
+// The bar's menu. An entry that is a set of bytes reads and writes as
+// browsers read a tag of its name.
 constexpr std::array<MenuSet, 9> kMenu{{
-    {"ISO-8859-1", "ISO-8859-1", false},
-    {"Windows-1252", "windows-1252", false},
-    {"UTF-8", "UTF-8", false},
-    {"UTF-16", "UTF-16LE", true},
-    {"UTF-32", "UTF-32LE", true},
-    {"Shift_JIS", "Shift_JIS", false},
-    {"ISO-2022-JP", "ISO-2022-JP", false},
-    {"EUC-JP", "EUC-JP", false},
-    {"Big5", "Big5", false},
+    {"ISO-8859-1", nullptr},
+    {"Windows-1252", nullptr},
+    {"UTF-8", nullptr},
+    {"UTF-16", "UTF-16LE"},
+    {"UTF-32", "UTF-32LE"},
+    {"Shift_JIS", nullptr},
+    {"ISO-2022-JP", nullptr},
+    {"EUC-JP", nullptr},
+    {"Big5", nullptr},
 }};
 
 const MenuSet* menuSet(const QString& name) {
@@ -258,8 +344,9 @@ QString decodeWithFlaws(const QString& icuName, const QByteArray& bytes, bool& c
 }
 
 // The page's mark and the text after it, flaws read as U+FFFD. A UTF-32LE
-// mark is also the UTF-16LE one followed by a NUL character: the form that
-// reads cleanly wins.
+// mark is also the UTF-16LE one followed by a NUL character: a page that
+// does not read cleanly in UTF-32LE is UTF-16LE when it reads cleanly so
+// and holds no other NUL character (which the halves of 32-bit units give).
 std::optional<PageRead> markedForm(const QByteArray& bytes) {
     for (const Mark& mark : kMarks) {
         if (!bytes.startsWith(QByteArray::fromRawData(mark.bytes, mark.length)))
@@ -270,7 +357,7 @@ std::optional<PageRead> markedForm(const QByteArray& bytes) {
         if (!clean && icu == QLatin1String("UTF-32LE")) {
             bool clean16 = false;
             QString text16 = decodeWithFlaws(QStringLiteral("UTF-16LE"), bytes, clean16);
-            if (clean16)
+            if (clean16 && !QStringView(text16).sliced(1).contains(QChar(0)))
                 return PageRead{{QStringLiteral("UTF-16"), QStringLiteral("UTF-16LE"), true},
                                 text16};
         }
@@ -303,15 +390,10 @@ std::optional<PageRead> iso2022Form(const QByteArray& bytes) {
     return std::nullopt;
 }
 
-// --- The prescan of a page's first bytes for its character set. ---
+// --- The prescan of a page's bytes for its character set. ---
 
+// The bytes always looked through; beyond them, the rest of the head.
 constexpr qsizetype kPrescanBytes = 1024;
-
-bool isSpace(char c) {
-    return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
-}
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c; }
 
 bool startsAt(QByteArrayView bytes, qsizetype at, QByteArrayView word) {
     if (at + word.size() > bytes.size())
@@ -322,9 +404,12 @@ bool startsAt(QByteArrayView bytes, qsizetype at, QByteArrayView word) {
     return true;
 }
 
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 struct Attribute {
     QByteArray name;   // lower case
-    QByteArray value;  // as written
+    qsizetype valueStart = 0;  // the value's bytes, quotes left out
+    qsizetype valueEnd = 0;
 };
 
 // One attribute of a tag from `at`, which it moves past; nothing at the
@@ -336,6 +421,10 @@ std::optional<Attribute> nextAttribute(QByteArrayView b, qsizetype& at) {
     if (at >= n || b[at] == '>')
         return std::nullopt;
     Attribute a;
+    auto empty = [&] {
+        a.valueStart = a.valueEnd = at;
+        return a;
+    };
     for (;; ++at) {
         if (at >= n)
             return std::nullopt;
@@ -350,12 +439,12 @@ std::optional<Attribute> nextAttribute(QByteArrayView b, qsizetype& at) {
             if (at >= n)
                 return std::nullopt;
             if (b[at] != '=')
-                return a;
+                return empty();
             ++at;
             break;
         }
         if (c == '/' || c == '>')
-            return a;
+            return empty();
         a.name += lower(c);
     }
     while (at < n && isSpace(b[at]))
@@ -363,28 +452,28 @@ std::optional<Attribute> nextAttribute(QByteArrayView b, qsizetype& at) {
     if (at >= n)
         return std::nullopt;
     if (b[at] == '"' || b[at] == '\'') {
-        const char quote = b[at];
-        for (++at; at < n; ++at) {
-            if (b[at] == quote) {
-                ++at;
-                return a;
-            }
-            a.value += b[at];
-        }
-        return std::nullopt;
+        const qsizetype end = b.indexOf(b[at], at + 1);
+        if (end < 0)
+            return std::nullopt;
+        a.valueStart = at + 1;
+        a.valueEnd = end;
+        at = end + 1;
+        return a;
     }
     if (b[at] == '>')
-        return a;
-    for (; at < n; ++at) {
-        if (isSpace(b[at]) || b[at] == '>')
-            return a;
-        a.value += b[at];
-    }
-    return std::nullopt;
+        return empty();
+    a.valueStart = at;
+    while (at < n && !isSpace(b[at]) && b[at] != '>')
+        ++at;
+    if (at >= n)
+        return std::nullopt;
+    a.valueEnd = at;
+    return a;
 }
 
-// The charset named in a content attribute ("text/html; charset=x").
-QByteArray charsetOfContent(QByteArrayView v) {
+// Where a content attribute's value ("text/html; charset=x") names its
+// charset: the offsets of the name in the value.
+std::optional<std::pair<qsizetype, qsizetype>> charsetOfContent(QByteArrayView v) {
     qsizetype at = 0;
     for (;;) {
         qsizetype found = -1;
@@ -394,130 +483,191 @@ QByteArray charsetOfContent(QByteArrayView v) {
                 break;
             }
         if (found < 0)
-            return {};
+            return std::nullopt;
         at = found + 7;
         while (at < v.size() && isSpace(v[at]))
             ++at;
         if (at >= v.size())
-            return {};
+            return std::nullopt;
         if (v[at] != '=')
             continue;
         ++at;
         while (at < v.size() && isSpace(v[at]))
             ++at;
         if (at >= v.size())
-            return {};
+            return std::nullopt;
         if (v[at] == '"' || v[at] == '\'') {
             const qsizetype end = v.indexOf(v[at], at + 1);
             if (end < 0)
-                return {};
-            return v.sliced(at + 1, end - at - 1).toByteArray();
+                return std::nullopt;
+            return std::pair(at + 1, end);
         }
         qsizetype end = at;
         while (end < v.size() && !isSpace(v[end]) && v[end] != ';')
             ++end;
-        return v.sliced(at, end - at).toByteArray();
+        return std::pair(at, end);
     }
 }
 
-// The set a label names: the label as written, trimmed; "UTF-8" for a 16-
-// or 32-bit label; empty for a name ICU does not know.
-QString encodingOf(const QByteArray& label) {
-    const QString name = QString::fromLatin1(label).trimmed();
-    if (name.isEmpty())
-        return {};
-    if (isWideUnicode(name) || name.compare(QLatin1String("UTF-16"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("UTF-8");
-    if (name.compare(QLatin1String("x-user-defined"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("windows-1252");
-    if (menuSet(name))
-        return name;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> cnv(
-        ucnv_open(name.toLatin1().constData(), &status));
-    if (U_FAILURE(status) || !cnv)
-        return {};
-    return isWideUnicode(QString::fromLatin1(ucnv_getName(cnv.get(), &status)))
-               ? QStringLiteral("UTF-8")
-               : name;
+// A set a meta tag declares: the label as shown (as written, but "UTF-8"
+// for every name read as UTF-8), the converter that reads it, and where the
+// label stands in the bytes.
+struct Declared {
+    QString label;
+    QString icu;
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// The set a label in the bytes names, if browsers know it.
+std::optional<Declared> declared(QByteArrayView b, qsizetype start, qsizetype end) {
+    while (start < end && isSpace(b[start]))
+        ++start;
+    while (end > start && isSpace(b[end - 1]))
+        --end;
+    const QByteArrayView label = b.sliced(start, end - start);
+    const QString icu = converterOf(label);
+    if (icu.isEmpty())
+        return std::nullopt;
+    const QString shown = icu == QLatin1String("UTF-8") ? icu : QString::fromLatin1(label);
+    return Declared{shown, icu, start, end};
 }
 
-// The charset of one meta tag whose attributes start at `at`; empty when
-// it names none.
-QString metaCharset(QByteArrayView b, qsizetype& at) {
+// The set one meta tag declares, its attributes starting at `at` (moved past
+// them), by the rules of a browser's prescan.
+std::optional<Declared> metaCharset(QByteArrayView b, qsizetype& at) {
     QList<QByteArray> seen;
     bool gotPragma = false;
     std::optional<bool> needPragma;
-    QString charset;
+    bool charsetNamed = false;  // a charset attribute or a content with a set was met
+    std::optional<Declared> charset;
     while (const auto a = nextAttribute(b, at)) {
         if (seen.contains(a->name))
             continue;
         seen.append(a->name);
+        const QByteArrayView value = b.sliced(a->valueStart, a->valueEnd - a->valueStart);
         if (a->name == "http-equiv") {
-            if (a->value.trimmed().compare("content-type", Qt::CaseInsensitive) == 0)
+            if (value.compare("content-type", Qt::CaseInsensitive) == 0)
                 gotPragma = true;
         } else if (a->name == "content") {
-            const QString named = encodingOf(charsetOfContent(a->value));
-            if (charset.isEmpty() && !named.isEmpty()) {
-                charset = named;
-                needPragma = true;
+            if (const auto span = charsetOfContent(value)) {
+                if (auto named = declared(b, a->valueStart + span->first, a->valueStart + span->second);
+                    named && !charsetNamed) {
+                    charset = std::move(named);
+                    charsetNamed = true;
+                    needPragma = true;
+                }
             }
         } else if (a->name == "charset") {
-            charset = encodingOf(a->value);
+            charset = declared(b, a->valueStart, a->valueEnd);
+            charsetNamed = true;
             needPragma = false;
         }
     }
     if (!needPragma || (*needPragma && !gotPragma))
-        return {};
+        return std::nullopt;
     return charset;
 }
 
-QString prescan(QByteArrayView all) {
-    const QByteArrayView b = all.first(qMin(all.size(), kPrescanBytes));
+// The elements a head holds: a start tag of any other ends it, and so does
+// an end tag but of the first eight.
+bool inHeadTag(QByteArrayView name, bool endTag) {
+    static const char* const head[] = {"script", "noscript", "style", "link", "meta",
+                                       "object", "title",    "base",  "html", "head"};
+    for (int i = 0; i < (endTag ? 8 : 10); ++i)
+        if (name == head[i])
+            return true;
+    return false;
+}
+
+// Elements whose content is text, markup in it included.
+bool holdsRawText(QByteArrayView name) {
+    static const char* const raw[] = {"script",  "style",   "title",    "textarea", "xmp",
+                                      "iframe", "noembed", "noframes", "noscript", "plaintext"};
+    return std::any_of(std::begin(raw), std::end(raw), [&](const char* r) { return name == r; });
+}
+
+struct Prescan {
+    std::optional<Declared> declared;
+    qsizetype headEnd = -1;  // just after the first head start tag
+};
+
+// The set a page declares as browsers find it: the first meta tag naming a
+// known set (by a charset attribute, or http-equiv="content-type" with a
+// content naming one) in the first 1,024 bytes, or later while the head
+// lasts; outside comments, other tags and the text of elements such as
+// title and script.
+Prescan prescan(QByteArrayView b) {
+    Prescan found;
     const qsizetype n = b.size();
-    // Only a meta tag names a set: without one the walk below finds none.
-    bool meta = false;
-    for (qsizetype at = b.indexOf('<'); at >= 0 && !meta; at = b.indexOf('<', at + 1))
-        meta = startsAt(b, at, "<meta");
-    if (!meta)
-        return {};
-    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    for (qsizetype at = 0; at < n; ++at) {
-        if (b[at] != '<')
-            continue;
+    bool inHead = true;
+    for (qsizetype at = b.indexOf('<'); at >= 0 && at < n; at = b.indexOf('<', at + 1)) {
+        if (at >= kPrescanBytes && !inHead)
+            break;
         if (startsAt(b, at, "<!--")) {
             // To the first ">" that ends a "--" after "<!" ("<!-->" ends at once).
-            qsizetype end = at + 2;
-            while (end < n && !(b[end] == '>' && b[end - 1] == '-' && b[end - 2] == '-' &&
-                                end - 2 >= at + 2))
+            qsizetype end = at + 4;
+            while (end < n && !(b[end] == '>' && b[end - 1] == '-' && b[end - 2] == '-'))
                 ++end;
             if (end >= n)
-                return {};
+                break;
             at = end;
         } else if (startsAt(b, at, "<meta") && at + 5 < n &&
                    (isSpace(b[at + 5]) || b[at + 5] == '/')) {
             at += 5;
-            const QString charset = metaCharset(b, at);
-            if (!charset.isEmpty())
-                return charset;
-            if (at >= n)
-                return {};
+            found.declared = metaCharset(b, at);
+            if (found.declared || at >= n)
+                break;
         } else if ((at + 1 < n && isLetter(b[at + 1])) ||
                    (at + 2 < n && b[at + 1] == '/' && isLetter(b[at + 2]))) {
+            const bool endTag = b[at + 1] == '/';
+            const qsizetype nameStart = at + (endTag ? 2 : 1);
             while (at < n && !isSpace(b[at]) && b[at] != '>')
                 ++at;
+            QByteArray name;
+            for (qsizetype i = nameStart; i < at && b[i] != '/'; ++i)
+                name += lower(b[i]);
             while (at < n && nextAttribute(b, at)) {
             }
             if (at >= n)
-                return {};
+                break;
+            if (!inHeadTag(name, endTag))
+                inHead = false;
+            if (endTag)
+                continue;
+            if (name == "head" && found.headEnd < 0)
+                found.headEnd = at + 1;
+            if (holdsRawText(name)) {
+                // On to the element's end tag.
+                qsizetype end = at;
+                const QByteArray close = "</" + name;
+                do {
+                    end = b.indexOf('<', end + 1);
+                } while (end >= 0 && !(startsAt(b, end, close) && end + close.size() < n &&
+                                       (isSpace(b[end + close.size()]) ||
+                                        b[end + close.size()] == '/' ||
+                                        b[end + close.size()] == '>')));
+                if (end < 0)
+                    break;
+                at = end - 1;
+            }
         } else if (at + 1 < n && (b[at + 1] == '!' || b[at + 1] == '/' || b[at + 1] == '?')) {
             const qsizetype end = b.indexOf('>', at + 1);
             if (end < 0)
-                return {};
+                break;
             at = end;
         }
     }
-    return {};
+    return found;
+}
+
+// The set the page's tag declares, if any.
+std::optional<Declared> declaredSet(QByteArrayView b) {
+    // Only a meta tag declares one: without any the walk finds none.
+    bool meta = false;
+    for (qsizetype at = b.indexOf('<'); at >= 0 && !meta; at = b.indexOf('<', at + 1))
+        meta = startsAt(b, at, "<meta");
+    return meta ? prescan(b).declared : std::nullopt;
 }
 
 // Whether the bytes are well-formed UTF-8: no overlong form, surrogate,
@@ -589,31 +739,43 @@ bool readsEveryAsciiByteAsItself(const QString& icuName) {
     return same;
 }
 
-PageRead readUnconfirmed(const QByteArray& bytes) {
-    if (auto marked = markedForm(bytes))
-        return *marked;
-    const QString named = prescan(bytes);
-    if (!named.isEmpty()) {
-        const MenuSet* row = menuSet(named);
-        const QString icu = row ? QString::fromLatin1(row->icu) : named;
-        if (auto text = QPGlobals::DecodeIcuText(icu, bytes))
-            return {{row ? QString::fromLatin1(row->shown) : named, icu, false}, *text};
-    }
+// A page without a mark or a tag that reads: ISO-2022 by its escapes;
+// valid UTF-8 (shown "---"); a guess ICU is sure of; windows-1252;
+// ISO-8859-1.
+PageRead undeclared(const QByteArray& bytes) {
     if (auto escaped = iso2022Form(bytes))
         return *escaped;
-    // NUL bytes are valid UTF-8 but mean a 16- or 32-bit form without a mark.
-    if (!bytes.contains('\0')) {
-        if (auto text = QPGlobals::DecodeIcuText(QStringLiteral("UTF-8"), bytes))
-            return {{QStringLiteral("---"), QStringLiteral("UTF-8"), false}, *text};
-    } else if (auto wide = wideForm(bytes)) {
-        return *wide;
-    }
+    if (auto text = QPGlobals::DecodeIcuText(QStringLiteral("UTF-8"), bytes))
+        return {{QStringLiteral("---"), QStringLiteral("UTF-8"), false}, *text};
     if (auto guess = believedGuess(bytes))
         return *guess;
     // What browsers take for an untagged Western page.
     const QString western = QStringLiteral("windows-1252");
     if (auto text = QPGlobals::DecodeIcuText(western, bytes))
         return {{western, western, false}, *text};
+    const QString latin1 = QStringLiteral("ISO-8859-1");
+    return {{latin1, latin1, false}, QString::fromLatin1(bytes)};
+}
+
+PageRead readUnconfirmed(const QByteArray& bytes) {
+    if (auto marked = markedForm(bytes))
+        return *marked;
+    if (const auto tag = declaredSet(bytes)) {
+        const MenuSet* row = menuSet(tag->label);
+        if (auto text = QPGlobals::DecodeIcuText(tag->icu, bytes))
+            return {{row ? QString::fromLatin1(row->shown) : tag->label, tag->icu, false}, *text};
+    }
+    if (!bytes.contains('\0'))
+        return undeclared(bytes);
+    // NUL bytes mean a 16- or 32-bit form without a mark; else the page is
+    // read in the set its other bytes read in.
+    if (auto wide = wideForm(bytes))
+        return *wide;
+    QByteArray rest = bytes;
+    rest.removeIf([](char c) { return c == '\0'; });
+    const PageRead apart = undeclared(rest);
+    if (auto text = QPGlobals::DecodeIcuText(apart.set.icuName, bytes))
+        return {apart.set, *text};
     const QString latin1 = QStringLiteral("ISO-8859-1");
     return {{latin1, latin1, false}, QString::fromLatin1(bytes)};
 }
@@ -633,7 +795,8 @@ const QStringList& menuNames() {
 }
 
 QString tagName(const QByteArray& bytes) {
-    return prescan(bytes);
+    const auto tag = declaredSet(bytes);
+    return tag ? tag->label : QString();
 }
 
 PageRead read(const QByteArray& bytes) {
@@ -656,14 +819,13 @@ std::optional<QByteArrayView> utf8Form(const QByteArray& bytes) {
     }
     if (all.contains('\0') || all.contains('\x1b') || !isUtf8(all))
         return std::nullopt;
-    const QString named = prescan(all);
-    if (named.isEmpty() || named.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+    const auto tag = declaredSet(all);
+    if (!tag || tag->icu == QLatin1String("UTF-8"))
         return all;
     // ASCII bytes in a named set that reads them as themselves (the set
     // decodes them cleanly, as readUnconfirmed() asks).
     const bool ascii = std::all_of(all.begin(), all.end(), [](char c) { return uchar(c) < 0x80; });
-    const MenuSet* row = menuSet(named);
-    if (ascii && readsEveryAsciiByteAsItself(row ? QString::fromLatin1(row->icu) : named))
+    if (ascii && readsEveryAsciiByteAsItself(tag->icu))
         return all;
     return std::nullopt;
 }
@@ -674,35 +836,33 @@ QString unconfirmedMessage(const QString& fileName) {
 }
 
 QString unconfirmedExplanation(const QString& shownName) {
-    return QStringLiteral("It may not be a text page. Open it in the character set ") + shownName +
+    const QString name = shownName == QLatin1String("---") ? QStringLiteral("UTF-8") : shownName;
+    return QStringLiteral("It may not be a text page. Open it in the character set ") + name +
            QStringLiteral(" anyway? A save then changes only the bytes you edit.");
 }
 
 PageCharSet chosen(const QString& menuName) {
-    if (const MenuSet* row = menuSet(menuName))
-        return {QString::fromLatin1(row->shown), QString::fromLatin1(row->icu), row->mark};
+    if (const MenuSet* row = menuSet(menuName)) {
+        const QString icu = row->wide ? QString::fromLatin1(row->wide) : converterOf(row->shown);
+        return {QString::fromLatin1(row->shown), icu, row->wide != nullptr};
+    }
     return {QStringLiteral("---"), QStringLiteral("UTF-8"), false};
 }
 
 QString rewriteTag(const QString& text, const QString& shownName) {
+    // The text's ASCII characters, one byte a unit: the offsets are the text's.
+    QByteArray image(text.size(), Qt::Uninitialized);
+    std::transform(text.begin(), text.end(), image.begin(),
+                   [](QChar c) { return c.unicode() < 0x80 ? char(c.unicode()) : '\x80'; });
+    const Prescan found = prescan(image);
+    if (found.declared)
+        return text.left(found.declared->start) + shownName + text.mid(found.declared->end);
+    if (found.headEnd < 0)
+        return text;
     const bool xhtml = text.contains(QLatin1String("<html xmlns="), Qt::CaseInsensitive);
-    const QString ending = xhtml ? QStringLiteral("\" />") : QStringLiteral("\">");
-    const QString newTag =
-        QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") +
-        shownName + ending;
-    // Any text without an asterisk between the fixed parts, as little as can be.
-    const QRegularExpression tag(
-        QStringLiteral("<meta http-equiv=\"Content-Type\"[^*]*?content=\"text/html; charset=[^*]*?") +
-            QRegularExpression::escape(ending),
-        QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    QString replacement = newTag;
-    replacement.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    if (out.contains(tag))
-        return out.replace(tag, replacement);
-    const QRegularExpression head(QStringLiteral("<head>"),
-                                  QRegularExpression::CaseInsensitiveOption);
-    return out.replace(head, QStringLiteral("<head>\n") + replacement);
+    const QString tag = QStringLiteral("\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") +
+                        shownName + (xhtml ? QStringLiteral("\" />") : QStringLiteral("\">"));
+    return text.left(found.headEnd) + tag + text.mid(found.headEnd);
 }
 
 PageEncoded encode(const PageCharSet& set, const QString& text) {

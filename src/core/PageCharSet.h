@@ -44,12 +44,15 @@ namespace PageCharSets {
 // The nine sets of the bar's menu, in menu order.
 const QStringList& menuNames();
 
-// The set a page's first 1,024 bytes name as browsers find it: a meta tag's
-// charset attribute, or http-equiv="content-type" with a content attribute
-// naming a charset, in any order, quoting and letter case, outside comments
-// and other tags. The name as written; empty when there is none or no set
-// of that name is known. A 16- or 32-bit name gives "UTF-8" (the bytes
-// were read as ASCII).
+// The set a page's tag names as browsers find it: a meta tag's charset
+// attribute, or http-equiv="content-type" with a content attribute naming a
+// charset, in any order, quoting and letter case, outside comments, other
+// tags and the text of elements such as title and script; in the first
+// 1,024 bytes, and after them while the head lasts. Labels are those
+// browsers know, each read in the set they read it in (iso-8859-1 and ascii
+// as windows-1252, shift_jis as windows-31j, ...). The name as written;
+// empty when there is none or no known label. A name read as UTF-8 (a 16-bit
+// one too: the bytes were read as ASCII) gives "UTF-8".
 QString tagName(const QByteArray& bytes);
 
 // Reads a page, taking in this order, as browsers do: a byte-order mark
@@ -58,8 +61,9 @@ QString tagName(const QByteArray& bytes);
 // a 16- or 32-bit form that decodes cleanly, when ICU is confident or NUL
 // bytes stand where its Latin characters put them; ICU's guess when it is
 // confident on enough text; windows-1252 (the default for untagged Western
-// pages); ISO-8859-1 (which reads any bytes). A page holding NUL bytes read
-// in a set of bytes comes back unconfirmed.
+// pages); ISO-8859-1 (which reads any bytes). A page holding NUL bytes in
+// no 16- or 32-bit form is read in the set its other bytes read in, and
+// comes back unconfirmed.
 PageRead read(const QByteArray& bytes);
 
 // The bytes read() decodes as UTF-8 without a flaw when it reads the page
@@ -73,13 +77,15 @@ std::optional<QByteArrayView> utf8Form(const QByteArray& bytes);
 QString unconfirmedMessage(const QString& fileName);
 QString unconfirmedExplanation(const QString& shownName);
 
-// The set for a name chosen in the bar's menu (letter case ignored): UTF-16
-// and UTF-32 are written little-endian with a mark; an unknown name gives
-// "---" (UTF-8).
+// The set for a name chosen in the bar's menu (letter case ignored), read
+// and written as a page tagged so is read: UTF-16 and UTF-32 are written
+// little-endian with a mark; an unknown name gives "---" (UTF-8).
 PageCharSet chosen(const QString& menuName);
 
-// The text with its content-type tag rewritten for the set's shown name, or
-// a new tag inserted after every "<head>" when none matches; else unchanged.
+// The text with the name in the tag that declares its set (as tagName()
+// finds it) replaced by the set's shown name, nothing else of the tag or the
+// text changed; without such a tag, a new content-type tag inserted after
+// the first head start tag; else unchanged.
 QString rewriteTag(const QString& text, const QString& shownName);
 
 // The text in the page's set; characters the set cannot hold are reported

@@ -134,6 +134,7 @@ void ProjectFinder::run(bool replacing) {
     tocChanged = false;
     label.clear();
     unsavedFiles.clear();
+    nulFiles.clear();
     passedLinks.clear();
     m_visited.clear();
     setProgress(0, 100);
@@ -169,6 +170,10 @@ void ProjectFinder::run(bool replacing) {
         QPGlobals::AlertWarning(
             QStringLiteral("Some files were not changed because they are open with unsaved changes."),
             unsavedFiles.join(QLatin1Char('\n')));
+    if (!nulFiles.isEmpty() && !stopped)
+        QPGlobals::AlertWarning(
+            QStringLiteral("Some files were left as they are because they hold NUL bytes."),
+            nulFiles.join(QLatin1Char('\n')));
     if (!passedLinks.isEmpty() && !stopped)
         QPGlobals::AlertWarning(QStringLiteral("Some links in the source folder were not followed."),
                                 passedLinks.join(QLatin1Char('\n')));
@@ -263,8 +268,13 @@ void ProjectFinder::SearchSrcFiles(const QString& folder, const FindPattern& pat
                     case ToolFiles::Written::Done:
                         row({QStringLiteral("none"), name, path, {}});
                         break;
+                    case ToolFiles::Written::Unchanged:
+                        break;  // the replacements equal the matches: not modified
                     case ToolFiles::Written::Unsaved:
                         unsavedFiles << path;
+                        break;
+                    case ToolFiles::Written::Unconfirmed:
+                        nulFiles << path;
                         break;
                     case ToolFiles::Written::Unencodable:
                         throw FindError(("The file " + name + " " + why + ".").toStdString());

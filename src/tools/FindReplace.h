@@ -94,6 +94,7 @@ public:
     bool tocChanged = false;
     QString label;             // the final status line
     QStringList unsavedFiles;  // files left alone: open with unsaved changes
+    QStringList nulFiles;      // files left as they are: NUL bytes in no 16- or 32-bit form
     QStringList passedLinks;   // links not followed, each with why
 
     void findAll();

@@ -911,7 +911,21 @@ void LinkUpdater::pass(bool update) {
     if (m_movedRewrite) {
         // The pass stopped before the moved page's own links.
         const auto [page, text] = *std::exchange(m_movedRewrite, std::nullopt);
-        writePage(seldoc, page, text, QFileInfo(seldoc).fileName());
+        const QString name = QFileInfo(seldoc).fileName();
+        QString why;
+        switch (writePage(seldoc, page, text, name, &why)) {
+        case ToolFiles::Written::Done:
+        case ToolFiles::Written::Unchanged:
+            break;
+        case ToolFiles::Written::Unsaved:
+            error(name + QStringLiteral(" is open with unsaved changes"));
+            break;
+        case ToolFiles::Written::Unencodable:
+        case ToolFiles::Written::Unconfirmed:
+        case ToolFiles::Written::Failed:
+            error(name + QStringLiteral(": ") + why);
+            break;
+        }
     }
     for (const WriteFailure& failure : writer.finish())
         error(failure.path + QStringLiteral(": ") + failure.reason);
@@ -1048,7 +1062,8 @@ void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, con
                                       here.fileName() + QStringLiteral(": ") + name, &why);
                         if (written == ToolFiles::Written::Unsaved)
                             error(name + QStringLiteral(" is open with unsaved changes"));
-                        else if (written == ToolFiles::Written::Unencodable)
+                        else if (written == ToolFiles::Written::Unencodable ||
+                                 written == ToolFiles::Written::Unconfirmed)
                             error(name + QStringLiteral(": ") + why);
                         if (written == ToolFiles::Written::Failed) {
                             folderFailed = true;
@@ -1137,11 +1152,13 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
     QString why;
     switch (writePage(file, read, text, page.fileName(), &why)) {
     case ToolFiles::Written::Done:
+    case ToolFiles::Written::Unchanged:
         break;
     case ToolFiles::Written::Unsaved:
         error(page.fileName() + QStringLiteral(" is open with unsaved changes"));
         break;
     case ToolFiles::Written::Unencodable:
+    case ToolFiles::Written::Unconfirmed:
     case ToolFiles::Written::Failed:
         error(page.fileName() + QStringLiteral(": ") + why);
         break;

@@ -49,7 +49,7 @@ namespace {
 
 // The page's bytes in its set with only the changed text encoded anew (the
 // whole text for a page whose bytes were not kept); empty optional with the
-// reason when it cannot be written.
+// reason when it cannot or need not be written.
 std::optional<QByteArray> encoded(const ToolPage& page, const QString& text, ToolFiles::Written& failure,
                                   QString* reason) {
     try {
@@ -58,11 +58,20 @@ std::optional<QByteArray> encoded(const ToolPage& page, const QString& text, Too
                 ? PageCharSets::encode(page.set, text)
                 : PageSplice::replaceRanges(page.bytes, page.set, page.text,
                                             PageSplice::changedRanges(page.text, text));
-        if (out.ok)
+        if (out.ok && !out.unchanged)
             return std::move(out.bytes);
-        failure = ToolFiles::Written::Unencodable;
-        if (reason)
-            *reason = QStringLiteral("cannot store the replacement in ") + page.set.icuName;
+        if (out.ok) {
+            failure = ToolFiles::Written::Unchanged;
+        } else if (out.unconfirmed) {
+            failure = ToolFiles::Written::Unconfirmed;
+            if (reason)
+                *reason = QStringLiteral("holds NUL bytes and was left as it is");
+        } else {
+            failure = ToolFiles::Written::Unencodable;
+            if (reason)
+                *reason = QStringLiteral("cannot store the replacement in ") + page.set.shown;
+        }
+        return std::nullopt;
     } catch (const std::exception& e) {
         failure = ToolFiles::Written::Failed;
         if (reason)

@@ -72,13 +72,16 @@ QString unfollowed(const QFileInfo& item, const SourceLinks& links);
 // mark, content-type tag, UTF-8, guess).
 ToolPage read(const QString& path);
 
-enum class Written { Done, Unencodable, Unsaved, Failed };
+// Unchanged: the text is the page's own, nothing was written. Unconfirmed:
+// the page holds NUL bytes in no 16- or 32-bit form and is left as it is.
+enum class Written { Done, Unchanged, Unencodable, Unconfirmed, Unsaved, Failed };
 
 // Writes the text in the page's set through a save file, keeping its mark
 // and, outside what changed, the bytes the page was read with.
 // A file open with unsaved changes is left alone; an open, unchanged one is
-// reloaded after the write. For Unencodable and Failed, `reason` tells why
-// ("cannot store the replacement in windows-1252", the system's reason).
+// reloaded after the write. For Unencodable, Unconfirmed and Failed,
+// `reason` tells why ("cannot store the replacement in windows-1252",
+// "holds NUL bytes and was left as it is", the system's reason).
 Written write(const QString& path, const ToolPage& page, const QString& text,
               const OpenPages& pages, QString* reason = nullptr);
 

@@ -484,7 +484,7 @@ TEST_F(CodeWinTest, ChoosingASetFromTheBar) {
     EXPECT_FALSE(w->isWindowModified());
 
     // A set that cannot hold a character: the alert, nothing changes.
-    w->DocField->Insert(w->DocField->TextLength() - 1, "\n\xe2\x82\xac");
+    w->DocField->Insert(w->DocField->TextLength() - 1, "\n\xc4\x80");
     w->DocField->setText(w->DocField->Text());  // no undo history to compare
     const QString before = w->DocField->Text();
     prompts.answer(1);
@@ -493,17 +493,22 @@ TEST_F(CodeWinTest, ChoosingASetFromTheBar) {
     EXPECT_EQ(prompts.alerts()[0].message,
               "The page holds characters that the character set ISO-8859-1 cannot store.");
     EXPECT_EQ(prompts.alerts()[0].explanation,
-              "The first one is U+20AC EURO SIGN, line 5, column 1. Choose another character set "
-              "or change those characters.");
+              "The first one is U+0100 LATIN CAPITAL LETTER A WITH MACRON, line 5, column 1. "
+              "Choose another character set or change those characters.");
     EXPECT_EQ(w->charsetstr, "UTF-8");
     EXPECT_EQ(w->DocField->Text(), before);
 
-    // Windows-1252 holds the euro sign; saving writes its byte and the tag.
-    charSetItem(w, "Windows-1252")->trigger();
-    EXPECT_TRUE(w->SaveCodeFile());
-    const QByteArray saved = testfiles::read(path("u.html"));
-    EXPECT_TRUE(saved.contains("charset=Windows-1252\">"));
-    EXPECT_TRUE(saved.contains("\n\x80\n"));
+    // ISO-8859-1 and Windows-1252 hold the euro sign as browsers read them;
+    // saving writes its byte and the tag.
+    w->DocField->setText(QString(before).replace(QChar(0x100), QChar(0x20AC)));
+    for (const char* set : {"ISO-8859-1", "Windows-1252"}) {
+        charSetItem(w, set)->trigger();
+        EXPECT_TRUE(w->SaveCodeFile());
+        const QByteArray saved = testfiles::read(path("u.html"));
+        EXPECT_TRUE(saved.contains("charset=" + QByteArray(set) + "\">")) << set;
+        EXPECT_TRUE(saved.contains("\n\x80\n")) << set;
+        EXPECT_EQ(saved.count("charset="), 1) << set;
+    }
     EXPECT_TRUE(prompts.allAnswered());
 }
 
@@ -527,6 +532,47 @@ TEST_F(CodeWinTest, ChoosingUtf16ForAStyleSheet) {
     EXPECT_EQ(w->DocField->Text(), "p { color: red; }\n");
 }
 
+// A set chosen from the bar changes the name in the page's own tag, in any
+// of its forms, or puts a tag into a head start tag with attributes; the
+// rest of the page stays as it was, on screen and on disk.
+TEST_F(CodeWinTest, ChoosingASetChangesOnlyTheTag) {
+    ScriptedPrompts prompts;
+    const QByteArray rest = "\n<title>T</title>\n<link rel=\"stylesheet\" href=\"s.css\" />\n"
+                            "</head><body><p class=\"x\">\xe6\x97\xa5\xe6\x9c\xac</p></body></html>\n";
+    const QByteArray added =
+        "\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
+    const struct {
+        const char* name;
+        QByteArray head;       // the page up to its rest
+        QByteArray rewritten;  // the same after choosing Shift_JIS
+    } cases[] = {
+        {"slash.html",
+         "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />",
+         "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\" />"},
+        {"charset.html", "<html><head><meta charset=\"utf-8\">", "<html><head><meta charset=\"Shift_JIS\">"},
+        {"lang.html", "<html><head lang=\"ja\">", "<html><head lang=\"ja\">" + added},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeWin* w = openPage(c.name, c.head + rest);
+        ASSERT_NE(w, nullptr);
+        charSetItem(w, "Shift_JIS")->trigger();
+        EXPECT_EQ(w->charsetstr, "Shift_JIS");
+        const QString expected = QString::fromUtf8(c.rewritten + rest);
+        EXPECT_EQ(w->DocField->Text(), expected);
+        ASSERT_TRUE(w->SaveCodeFile());
+        const QByteArray saved = testfiles::read(path(c.name));
+        EXPECT_EQ(saved, QPGlobals::EncodeIcuText("windows-31j", expected).bytes);
+        // Opened again, the page reads in the set chosen.
+        delete w;
+        w = CodeWin::open(path(c.name), XmlRef(), dir.path());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->charsetstr, "Shift_JIS");
+        EXPECT_EQ(w->DocField->Text(), expected);
+    }
+    EXPECT_TRUE(prompts.alerts().empty());
+}
+
 // Save refuses a character the page's set cannot hold.
 TEST_F(CodeWinTest, UnencodableSave) {
     ScriptedPrompts prompts;
@@ -535,7 +581,7 @@ TEST_F(CodeWinTest, UnencodableSave) {
     CodeWin* w = openPage("l.html", page);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->charsetstr, "ISO-8859-1");
-    w->DocField->Insert(w->DocField->CharPosAtLineNum(2), QString::fromUtf8("\xe2\x82\xac"));
+    w->DocField->Insert(w->DocField->CharPosAtLineNum(2), QString::fromUtf8("\xc4\x80"));
     prompts.answer(1);
     w->menuAction("FileSaveC");
     EXPECT_EQ(prompts.headlines(),
@@ -548,7 +594,7 @@ TEST_F(CodeWinTest, UnencodableSave) {
 // the page shows it, not as it would be after the tag is inserted.
 TEST_F(CodeWinTest, TheCannotStoreAlertCountsLinesAsShown) {
     ScriptedPrompts prompts;
-    CodeWin* w = openPage("n.html", "<html><head>\n<title>T</title></head>\n<body>\xe2\x82\xac</body></html>\n");
+    CodeWin* w = openPage("n.html", "<html><head>\n<title>T</title></head>\n<body>\xc4\x80</body></html>\n");
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->charsetstr, "---");
     const QString before = w->DocField->Text();
@@ -556,8 +602,8 @@ TEST_F(CodeWinTest, TheCannotStoreAlertCountsLinesAsShown) {
     charSetItem(w, "ISO-8859-1")->trigger();
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].explanation,
-              "The first one is U+20AC EURO SIGN, line 3, column 7. Choose another character set "
-              "or change those characters.");
+              "The first one is U+0100 LATIN CAPITAL LETTER A WITH MACRON, line 3, column 7. "
+              "Choose another character set or change those characters.");
     EXPECT_EQ(w->DocField->Text(), before);
     EXPECT_EQ(w->charsetstr, "---");
 }
@@ -1068,6 +1114,21 @@ TEST_F(CodeWinTest, PagesWithNulBytesOpenOnlyWhenTheUserAgrees) {
               QPGlobals::EncodeIcuText("UTF-16LE", "<!-- --><p>a", true).bytes + lone +
                   QPGlobals::EncodeIcuText("UTF-16LE", "b</p>\n").bytes + "\n");
     EXPECT_TRUE(prompts.allAnswered());
+}
+
+// The question for a UTF-8 page with a NUL byte offers UTF-8, the set the
+// rest of its bytes read in.
+TEST_F(CodeWinTest, TheNulQuestionOffersTheSetTheOtherBytesReadIn) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    CodeWin* w = openPage("z.html", QByteArray("<p>caf\xc3\xa9\0 \xe2\x80\x9c</p>\n", 18));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "It may not be a text page. Open it in the character set UTF-8 anyway? A save then "
+              "changes only the bytes you edit.");
+    EXPECT_EQ(w->DocField->Text(), QString::fromUtf8("<p>caf\xc3\xa9") + QChar(0) +
+                                       QString::fromUtf8(" \xe2\x80\x9c</p>\n"));
 }
 
 // Save As onto a file another code window shows is refused, naming it.

@@ -124,8 +124,8 @@ TEST(PageCharSetTest, Utf16WithAndWithoutMarkKeepsItsOrder) {
     }
 }
 
-// The tag as browsers find it in the first 1,024 bytes: every attribute
-// form, outside comments and other tags.
+// The tag as browsers find it: every attribute form, outside comments and
+// other tags.
 TEST(PageCharSetTest, TheTagIsFoundAsBrowsersFindIt) {
     const QByteArray pad(1100, ' ');
     const struct {
@@ -159,38 +159,222 @@ TEST(PageCharSetTest, TheTagIsFoundAsBrowsersFindIt) {
          "<meta charset=\"no-such-set\"><meta charset=\"EUC-JP\">", "EUC-JP"},
         {"16-bit name in 8-bit bytes", "<meta charset=\"UTF-16LE\">", "UTF-8"},
         {"<metadata> is not meta", "<metadata charset=KOI8-R><meta charset=Big5>", "Big5"},
-        {"past 1,024 bytes", "<p>" + pad + "<meta charset=\"KOI8-R\">", ""},
-        {"cut at 1,024 bytes", QByteArray(1010, ' ') + "<meta charset=\"KOI8-R\">", ""},
+        {"past 1,024 bytes, after the head", "<p>" + pad + "<meta charset=\"KOI8-R\">", ""},
+        {"across 1,024 bytes, in the head", QByteArray(1010, ' ') + "<meta charset=\"KOI8-R\">",
+         "KOI8-R"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PageCharSets::tagName(c.bytes), QString::fromLatin1(c.name)) << c.what;
 }
 
-TEST(PageCharSetTest, RewritingTheTag) {
-    const QString tag = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
-    // Across lines, both tags rewritten.
-    EXPECT_EQ(PageCharSets::rewriteTag("<META HTTP-EQUIV=\"Content-Type\"\r\n content=\"text/html; "
-                                       "charset=koi8-r\">x" + tag + "a\">",
-                                       "UTF-8"),
-              tag + "UTF-8\">x" + tag + "UTF-8\">");
-    // No blank after the semicolon: not matched, a new tag after "<head>".
-    EXPECT_EQ(PageCharSets::rewriteTag("<head><meta http-equiv=\"Content-Type\" "
-                                       "content=\"text/html;charset=a\">",
-                                       "Big5"),
-              "<head>\n" + tag + "Big5\"><meta http-equiv=\"Content-Type\" "
-                                 "content=\"text/html;charset=a\">");
-    EXPECT_EQ(PageCharSets::rewriteTag("<html xmlns=\"x\"><HEAD></head>", "UTF-8"),
-              "<html xmlns=\"x\"><head>\n" + tag + "UTF-8\" /></head>");
-    EXPECT_EQ(PageCharSets::rewriteTag("<head lang=\"en\">p{}", "UTF-8"), "<head lang=\"en\">p{}");
-    // An asterisk between the parts stops the match.
-    EXPECT_EQ(PageCharSets::rewriteTag("<head><meta http-equiv=\"Content-Type\" * "
-                                       "content=\"text/html; charset=a\">",
-                                       "UTF-8").count("charset="),
-              2);
-    // A long page with no tag end does not exhaust the matcher.
-    const QString longPage = "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
-                             QString(200000, 'x');
-    EXPECT_EQ(PageCharSets::rewriteTag(longPage, "UTF-8").count("charset="), 2);
+// Choosing a set replaces the name in the tag the reader takes the set
+// from, whatever its form, and nothing else; without one, a tag goes into
+// the head however its start tag is written.
+TEST(PageCharSetTest, ChoosingASetChangesOnlyTheTag) {
+    const QString jp = line("\xE6\x97\xA5\xE6\x9C\xAC");
+    const QString rest = "\n<title>T</title>\n<link rel=\"stylesheet\" href=\"s.css\" />\n"
+                         "</head><body><p class=\"x\">a</p></body></html>\n";
+    const QString added = "\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
+    const QString comment = "<!-- " + QString(1200, 'c') + " -->\n";
+    const struct {
+        const char* what;
+        QString text;
+        QString rewritten;
+    } cases[] = {
+        {"http-equiv ending />",
+         "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />" + rest,
+         "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\" />" +
+             rest},
+        {"XHTML page",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>\n<meta http-equiv=\"Content-Type\" "
+         "content=\"text/html; charset=utf-8\" />" + rest,
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>\n<meta http-equiv=\"Content-Type\" "
+         "content=\"text/html; charset=Shift_JIS\" />" + rest},
+        {"charset attribute", "<html><head><meta charset=\"utf-8\">" + rest,
+         "<html><head><meta charset=\"Shift_JIS\">" + rest},
+        {"unquoted, capitals, content first",
+         "<HEAD><META CONTENT='text/html;charset=KOI8-R' HTTP-EQUIV=content-type>" + rest,
+         "<HEAD><META CONTENT='text/html;charset=Shift_JIS' HTTP-EQUIV=content-type>" + rest},
+        {"across lines, blanks around the name",
+         "<head><meta\r\n http-equiv=\"Content-Type\"\r\n content=\"text/html; charset= big5 \">" + rest,
+         "<head><meta\r\n http-equiv=\"Content-Type\"\r\n content=\"text/html; charset= Shift_JIS \">" + rest},
+        {"only the tag taken", "<head><meta charset=utf-8><meta charset=big5>" + rest,
+         "<head><meta charset=Shift_JIS><meta charset=big5>" + rest},
+        {"text before it", "<head><title>" + jp + "</title><meta charset=\"utf-8\">" + rest,
+         "<head><title>" + jp + "</title><meta charset=\"Shift_JIS\">" + rest},
+        {"after 1,024 characters in the head", comment + "<head><meta charset=\"utf-8\">" + rest,
+         comment + "<head><meta charset=\"Shift_JIS\">" + rest},
+        {"head with attributes", "<html><head lang=\"ja\">" + rest,
+         "<html><head lang=\"ja\">" + added + rest},
+        {"head in capitals", "<HTML><HEAD>" + rest, "<HTML><HEAD>" + added + rest},
+        {"a tag in a comment", "<!-- <meta charset=utf-8> <head> --><head>" + rest,
+         "<!-- <meta charset=utf-8> <head> --><head>" + added + rest},
+        {"a set browsers do not know", "<head><meta charset=\"cp037\">" + rest,
+         "<head>" + added + "<meta charset=\"cp037\">" + rest},
+        {"XHTML page without a tag", "<html xmlns=\"x\"><HEAD></head>",
+         "<html xmlns=\"x\"><HEAD>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+         "charset=Shift_JIS\" /></head>"},
+        {"no head", "p { color: red; }\n", "p { color: red; }\n"},
+        {"<header> is no head", "<header>x</header>", "<header>x</header>"},
+        {"a tag without its end",
+         "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + QString(200000, 'x'),
+         "<head>" + added + "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+             QString(200000, 'x')},
+    };
+    for (const auto& c : cases) {
+        const QString rewritten = PageCharSets::rewriteTag(c.text, "Shift_JIS");
+        EXPECT_EQ(rewritten, c.rewritten) << c.what;
+        // Saved in the set, the page reads in it again.
+        const PageCharSet set = PageCharSets::chosen("Shift_JIS");
+        const PageEncoded bytes = PageCharSets::encode(set, rewritten);
+        if (c.text.contains("head", Qt::CaseInsensitive) && !c.text.contains("<header>")) {
+            EXPECT_EQ(PageCharSets::read(bytes.bytes).set, set) << c.what;
+        }
+    }
+}
+
+// Labels are read as browsers read them: the Encoding Standard's table,
+// where the commonest Western ones mean windows-1252, and a label browsers
+// do not know names no set.
+TEST(PageCharSetTest, LabelsNameTheSetBrowsersReadThemIn) {
+    const struct {
+        const char* label;
+        const char* icu;         // the set it is read in; empty: none
+        QByteArray bytes;        // after the tag
+        const char* text;        // those bytes read (UTF-8)
+    } cases[] = {
+        {"iso-8859-1", "windows-1252", "\x80 \x93q\x94", "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D"},
+        {"latin1", "windows-1252", "\x80", "\xE2\x82\xAC"},
+        {"ascii", "windows-1252", "\x93q\x94", "\xE2\x80\x9Cq\xE2\x80\x9D"},
+        {"us-ascii", "windows-1252", "\x80", "\xE2\x82\xAC"},
+        {" ISO_8859-1:1987 ", "windows-1252", "\x80", "\xE2\x82\xAC"},
+        {"x-user-defined", "windows-1252", "\x80", "\xE2\x82\xAC"},
+        {"iso-8859-9", "windows-1254", "\x80\xD0", "\xE2\x82\xAC\xC4\x9E"},
+        {"tis-620", "windows-874", "\x80\xA1", "\xE2\x82\xAC\xE0\xB8\x81"},
+        {"gb2312", "GBK", "\x80", "\xE2\x82\xAC"},
+        {"euc-kr", "windows-949", "\x8C\x63", "\xEB\x98\xA0"},
+        {"big5", "Big5-HKSCS", "\x9D\xEF", "\xE5\x98\x85"},
+        {"shift_jis", "windows-31j", "\x87\x40", "\xE2\x91\xA0"},
+        {"koi8_r", "KOI8-R", "\xF6", "\xD0\x96"},
+        {"utf8", "UTF-8", "\xC3\xA9", "\xC3\xA9"},
+        {"utf-16le", "UTF-8", "\xC3\xA9", "\xC3\xA9"},
+        {"cp037", "", "x", "x"},
+        {"utf-32", "", "x", "x"},
+        {"iso-2022-kr", "", "x", "x"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray page = "<meta charset=\"" + QByteArray(c.label) + "\"><p>" + c.bytes;
+        const PageRead read = PageCharSets::read(page);
+        const QString label = QString::fromLatin1(c.label).trimmed();
+        if (*c.icu) {
+            EXPECT_EQ(read.set.icuName, c.icu) << c.label;
+            EXPECT_EQ(PageCharSets::tagName(page), QString(c.icu) == "UTF-8" ? "UTF-8" : label)
+                << c.label;
+        } else {
+            EXPECT_EQ(read.set, (PageCharSet{"---", "UTF-8", false})) << c.label;
+            EXPECT_EQ(PageCharSets::tagName(page), "") << c.label;
+        }
+        EXPECT_TRUE(read.text.endsWith("<p>" + line(c.text))) << c.label;
+        EXPECT_EQ(PageCharSets::encode(read.set, read.text).bytes, page) << c.label;
+    }
+    // A Western page takes curly quotes as typed, and so does the menu's ISO-8859-1.
+    const PageRead western = PageCharSets::read("<meta charset=latin1><p>x");
+    EXPECT_EQ(western.set.shown, "latin1");
+    EXPECT_EQ(PageCharSets::encode(western.set, western.text + line("\xE2\x80\x9Cq\xE2\x80\x9D")).bytes,
+              "<meta charset=latin1><p>x\x93q\x94");
+    const PageCharSet menu = PageCharSets::chosen("ISO-8859-1");
+    EXPECT_EQ(menu.shown, "ISO-8859-1");
+    EXPECT_EQ(PageCharSets::read(page("ISO-8859-1", "x")).set, menu);
+    EXPECT_EQ(PageCharSets::encode(menu, line("\xE2\x82\xAC")).bytes, "\x80");
+}
+
+// A tag after the first 1,024 bytes counts while the head lasts; malformed
+// tags name a set only as a browser's prescan reads them.
+TEST(PageCharSetTest, LateAndMalformedTagsAreReadAsBrowsersReadThem) {
+    const QByteArray licence = "<!-- " + QByteArray(1500, 'L') + " -->\n";
+    const QByteArray pad(1100, ' ');
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* name;
+    } cases[] = {
+        {"after a licence comment", licence + "<html><head><meta charset=\"koi8-r\">", "koi8-r"},
+        {"after a long title",
+         "<html><head><title>" + QByteArray(1100, 't') + " <b> </title><meta charset=koi8-r>", "koi8-r"},
+        {"after a script", "<head><script>if (a<b && c<d) f();" + pad + "</script><meta charset=koi8-r>",
+         "koi8-r"},
+        {"after links and styles",
+         "<head><link rel=stylesheet href=a.css><style>p>b{}</style>" + pad +
+             "<base href=x><meta name=a content=b><meta charset=koi8-r>",
+         "koi8-r"},
+        {"in a title's text, later", licence + "<head><title><meta charset=koi8-r></title><meta charset=big5>",
+         "big5"},
+        {"after the head's end", "<head></head>" + pad + "<meta charset=koi8-r>", ""},
+        {"after the body's start", "<body>" + pad + "<meta charset=koi8-r>", ""},
+        {"after a paragraph in the head", "<head><div></div>" + pad + "<meta charset=koi8-r>", ""},
+        {"before 1,024 bytes, after the body's start", "<body><meta charset=koi8-r>", "koi8-r"},
+        // The prescan's own rules.
+        {"http-equiv with a trailing blank",
+         "<meta http-equiv=\"Content-Type \" content=\"text/html; charset=koi8-r\">", ""},
+        {"content inside http-equiv's quotes",
+         "<meta http-equiv=\"Content-Type content=\"text/html; charset=iso8859-2\">", ""},
+        {"trailing quote in an unquoted value", "<meta charset=iso8859-2\">", ""},
+        {"the same, well formed",
+         "<meta http-equiv=Content-Type content=\"text/html; charset=iso8859-2\">", "iso8859-2"},
+        {"an unknown charset attribute hides content",
+         "<meta charset=\"bogus\" http-equiv=\"content-type\" content=\"text/html; charset=koi8-r\">", ""},
+        {"a charset attribute after content wins",
+         "<meta http-equiv=content-type content=\"text/html; charset=koi8-r\" charset=big5>", "big5"},
+        {"a second http-equiv does not count",
+         "<meta http-equiv=refresh http-equiv=content-type content=\"text/html; charset=koi8-r\">", ""},
+        {"an unmatched quote in content",
+         "<meta http-equiv=content-type content=\"text/html; charset='koi8-r\">", ""},
+        {"blanks around = in content",
+         "<meta http-equiv=content-type content=\"text/html; charset = koi8-r ;x\">", "koi8-r"},
+        {"charset without = first", "<meta http-equiv=content-type content=\"charset;charset=koi8-r\">",
+         "koi8-r"},
+        {"empty name in content", "<meta http-equiv=content-type content=\"text/html; charset=\">", ""},
+        {"a slash before the attributes", "<meta/charset=koi8-r>", "koi8-r"},
+        {"cut at the end", "<meta charset=\"koi8-r", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageCharSets::tagName(c.bytes), QString::fromLatin1(c.name)) << c.what;
+}
+
+// A UTF-32LE page with its mark and a flaw is read in UTF-32LE with U+FFFD
+// at the flaw, and written back with the flaw's bytes as they were.
+TEST(PageCharSetTest, AFlawedUtf32PageWithItsMarkStaysUtf32) {
+    const QString before = line("<p>\xE6\x97\xA5\xE6\x9C\xAC caf\xC3\xA9</p>\n");
+    const QString after = "<p>x</p>\n";
+    auto in = [](const QString& text, bool mark) {
+        return QPGlobals::EncodeIcuText("UTF-32LE", text, mark).bytes;
+    };
+    const struct {
+        const char* what;
+        QByteArray flaw;
+        const char* shown;  // what the bytes after the flaw read as
+    } cases[] = {
+        {"a surrogate", QByteArray("\x00\xD8\x00\x00", 4), "<p>x</p>\n"},
+        {"above U+10FFFF", QByteArray("\x00\x00\x11\x00", 4), "<p>x</p>\n"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = in(before, true) + c.flaw + in(after, false);
+        const PageRead read = PageCharSets::read(bytes);
+        EXPECT_EQ(read.set, (PageCharSet{"UTF-32", "UTF-32LE", true})) << c.what;
+        EXPECT_EQ(read.text, before + QChar(0xFFFD) + c.shown) << c.what;
+        EXPECT_EQ(PageSplice::splice(bytes, read.set, read.text, read.text).bytes, bytes) << c.what;
+        QString edited = read.text;
+        edited.replace("<p>x</p>", "<p>yz</p>");
+        EXPECT_EQ(PageSplice::splice(bytes, read.set, read.text, edited).bytes,
+                  in(before, true) + c.flaw + in("<p>yz</p>\n", false))
+            << c.what;
+    }
+    // A cut unit at the end.
+    const QByteArray cut = in(before, true) + QByteArray("A\0", 2);
+    const PageRead read = PageCharSets::read(cut);
+    EXPECT_EQ(read.set.icuName, "UTF-32LE");
+    EXPECT_EQ(read.text, before + QChar(0xFFFD));
+    EXPECT_EQ(PageSplice::splice(cut, read.set, read.text, read.text).bytes, cut);
 }
 
 TEST(PageCharSetTest, UnencodableCharactersAreReportedByNameLineAndColumn) {
@@ -330,19 +514,23 @@ TEST(PageCharSetTest, PagesAreReadAsBrowsersReadThem) {
          QByteArray("\xFF\xFE\0\0", 4) + in("UTF-16LE", "<p>" + cjk + "</p>"), "UTF-16LE",
          QString(QChar(0)) + "<p>" + cjk + "</p>", true},
         {"short KOI8-R, charset attribute",
-         "<meta charset=\"koi8-r\"><p>" + in("KOI8-R", russian) + "</p>", "koi8-r",
+         "<meta charset=\"koi8-r\"><p>" + in("KOI8-R", russian) + "</p>", "KOI8-R",
          "<meta charset=\"koi8-r\"><p>" + russian + "</p>"},
         {"short windows-1251, content first",
          "<meta content='text/html; charset=windows-1251' http-equiv=Content-Type>" +
              in("windows-1251", russian),
          "windows-1251",
          "<meta content='text/html; charset=windows-1251' http-equiv=Content-Type>" + russian},
-        {"short Shift_JIS, unquoted", "<META CHARSET=shift_jis>" + in("Shift_JIS", cjk), "Shift_JIS",
+        {"short Shift_JIS, unquoted", "<META CHARSET=shift_jis>" + in("Shift_JIS", cjk), "windows-31j",
          "<META CHARSET=shift_jis>" + cjk},
         {"untagged ISO-2022-JP", in("ISO-2022-JP", jpPage), "ISO-2022-JP", jpPage},
         {"untagged ISO-2022-KR", in("ISO-2022-KR", krText), "ISO-2022-KR", krText},
         {"NUL bytes in no 16- or 32-bit form", QByteArray("<p>a\0b\x01\xE9</p>", 12),
          "windows-1252", line("<p>a") + QChar(0) + line("b\x01\xC3\xA9</p>"), false, false},
+        {"UTF-8 with one NUL byte", QByteArray("<p>caf\xC3\xA9\0 \xE2\x80\x9C</p>", 17), "UTF-8",
+         line("<p>caf\xC3\xA9") + QChar(0) + line(" \xE2\x80\x9C</p>"), false, false},
+        {"Latin-1 with NUL bytes, tagged", QByteArray("<meta charset=latin1>\x93\0", 23),
+         "windows-1252", "<meta charset=latin1>" + line("\xE2\x80\x9C") + QChar(0), false, false},
         {"UTF-16LE with a flaw and no mark",
          in("UTF-16LE", jpPage) + QByteArray("\x00\xDC", 2) + in("UTF-16LE", jpPage), "windows-1252",
          {}, false, false},
@@ -385,10 +573,15 @@ TEST(PageCharSetTest, Utf8FormIsExactlyWhatTheReaderDecodes) {
         {"meta naming KOI8-R, ASCII text", "<meta charset=\"koi8-r\"><p>quokka ~\x7f", true},
         {"meta naming KOI8-R, KOI8-R text", "<meta charset=\"koi8-r\"><p>\xf0\xd2", false},
         {"meta naming a menu set, ASCII text", "<meta charset=\"WINDOWS-1252\"><p>x", true},
-        {"meta naming EBCDIC, ASCII bytes", "<meta charset=\"IBM037\"><p>x", false},
-        {"meta naming UTF-7, ASCII bytes", "<meta charset=\"UTF-7\"><p>+AGEA-", false},
+        {"meta naming EBCDIC (unknown to browsers)", "<meta charset=\"IBM037\"><p>x", true},
+        {"meta naming UTF-7 (unknown to browsers)", "<meta charset=\"UTF-7\"><p>+AGEA-", true},
+        {"meta naming latin1, ASCII text", "<meta charset=\"latin1\"><p>x", true},
+        {"meta naming latin1, UTF-8 bytes", "<meta charset=\"latin1\"><p>\xc3\xa9", false},
         {"meta naming Shift_JIS, ASCII bytes", "<meta charset=\"Shift_JIS\"><p>x\\", false},
-        {"meta after the first 1,024 bytes", QByteArray(1100, ' ') + "<meta charset=\"koi8-r\">\xc3\xa9", true},
+        {"meta after the first 1,024 bytes, in the head",
+         QByteArray(1100, ' ') + "<meta charset=\"koi8-r\">\xc3\xa9", false},
+        {"meta after the first 1,024 bytes, after the head",
+         "<body>" + QByteArray(1100, ' ') + "<meta charset=\"koi8-r\">\xc3\xa9", true},
         {"meta in a comment", "<!-- <meta charset=\"koi8-r\"> --><p>\xc3\xa9", true},
         {"http-equiv naming Latin-1, ASCII text",
          "<meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\"><p>x", true},

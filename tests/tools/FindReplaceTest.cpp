@@ -243,6 +243,63 @@ TEST_F(ProjectFinderTest, AFailedWriteGivesTheSystemsReason) {
     EXPECT_EQ(read(src + "/a.htm"), "alpha and ALPHA\n");
 }
 
+// A page with NUL bytes in no 16- or 32-bit form is named afterwards and
+// left as it is; the run goes on to the later pages.
+TEST_F(ProjectFinderTest, PagesWithNulBytesAreLeftAsTheyAreAndTheRunGoesOn) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    const QByteArray nul("<p>alpha\0</p>", 13);
+    write(src + "/0.htm", nul);
+    write(src + "/sub.htm/0.htm", QByteArray("alpha caf\xc3\xa9\0", 12));
+    finder.sourceFilesOnly = true;
+    finder.texts = texts("alpha", "omega");
+    finder.replaceAll();
+    EXPECT_FALSE(finder.failed) << finder.label.toStdString();
+    EXPECT_EQ(read(src + "/0.htm"), nul);
+    EXPECT_EQ(read(src + "/sub.htm/0.htm"), QByteArray("alpha caf\xc3\xa9\0", 12));
+    EXPECT_EQ(read(src + "/a.htm"), "omega and omega\n");
+    EXPECT_EQ(read(src + "/sub.htm/f.TXT"), "omega\n");
+    EXPECT_EQ(rows, QStringList({"none:a.htm", "none:c.txt.bak", "none:e.htm", "none:f.TXT"}));
+    EXPECT_EQ(finder.label, "Matching Files Modified: 4");
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message,
+              "Some files were left as they are because they hold NUL bytes.");
+    EXPECT_EQ(prompts.alerts()[0].explanation, src + "/0.htm\n" + src + "/sub.htm/0.htm");
+}
+
+// A replacement equal to the match changes nothing: the page is not
+// written and not counted; a flawed UTF-32 page is replaced in, its flaw kept.
+TEST_F(ProjectFinderTest, AReplacementThatChangesNothingWritesNothing) {
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(src + "/sub.htm/e.htm").constData(), &before), 0);
+    const auto utf32 = [](const char* text, bool mark) {
+        return QPGlobals::EncodeIcuText("UTF-32LE", text, mark).bytes;
+    };
+    const QByteArray flaw("\x00\xD8\x00\x00", 4);
+    write(src + "/wide.htm", utf32("<p>alpha</p>", true) + flaw + utf32("<p>x</p>", false));
+    finder.sourceFilesOnly = true;
+    finder.texts = texts("alpha", "alpha");
+    finder.texts.caseSensitive = true;
+    finder.replaceAll();
+    EXPECT_EQ(finder.label, "Matching Files Modified: 0");
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(src + "/sub.htm/e.htm").constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // Letter case ignored, "ALPHA" and "Alpha" become "alpha": those pages change.
+    finder.texts.caseSensitive = false;
+    finder.replaceAll();
+    EXPECT_EQ(rows, QStringList({"none:a.htm", "none:f.TXT"}));
+    EXPECT_EQ(read(src + "/a.htm"), "alpha and alpha\n");
+    EXPECT_EQ(finder.label, "Matching Files Modified: 2");
+
+    finder.texts = texts("alpha", "beta");
+    finder.replaceAll();
+    EXPECT_EQ(read(src + "/wide.htm"), utf32("<p>beta</p>", true) + flaw + utf32("<p>x</p>", false));
+}
+
 // Find and Replace All follow a link only to a file inside the source
 // folder, changing each file once however many names reach it; a link out
 // of the folder (relative or absolute), to a folder or to nothing is never

@@ -708,6 +708,29 @@ TEST_F(LinkUpdaterTest, PagesAreRewrittenInTheirCharacterSet) {
     EXPECT_TRUE(up.errorLogged);
 }
 
+// A page with NUL bytes in no 16- or 32-bit form is left as it is and
+// named with why; the pass goes on. A flawed UTF-32 page with its mark is
+// updated, its flaw kept.
+TEST_F(LinkUpdaterTest, PagesWithNulBytesAreLeftAsTheyAreAndThePassGoesOn) {
+    const QByteArray nul("<a href=\"intro.htm\">x</a>\0", 26);
+    write(src + "/0.htm", nul);
+    const auto utf32 = [](const char* text, bool mark) {
+        return QPGlobals::EncodeIcuText("UTF-32LE", text, mark).bytes;
+    };
+    const QByteArray flaw("\x00\xD8\x00\x00", 4);
+    write(src + "/wide.htm", utf32("<p>", true) + flaw + utf32("<a href=\"intro.htm\">x</a>", false));
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    EXPECT_EQ(read(src + "/0.htm"), nul);
+    EXPECT_TRUE(log.contains(">> Error: 0.htm: holds NUL bytes and was left as it is")) << log.join('\n').toStdString();
+    EXPECT_EQ(read(src + "/index.htm"), QByteArray(kIndex)
+                                            .replace("\"intro.htm\"", "\"start.htm\"")
+                                            .replace("\"intro.htm#", "\"start.htm#")
+                                            .replace("\"intro.htm?", "\"start.htm?")
+                                            .replace("(see intro.htm)", "(see start.htm)"));
+    EXPECT_EQ(read(src + "/wide.htm"),
+              utf32("<p>", true) + flaw + utf32("<a href=\"start.htm\">x</a>", false));
+}
+
 TEST_F(LinkUpdaterTest, OpenPagesWithUnsavedChangesAreLeftAlone) {
     QStringList reloaded;
     QByteArray reloadedBytes;
