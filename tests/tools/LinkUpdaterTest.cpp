@@ -42,7 +42,7 @@ const char* kToc = R"(<helpbook name="Book">
 const QByteArray kIndex =
     "<a href=\"intro.htm\">a</a> <a href=\"intro.htm#top\">b</a> <a href=\"intro.htm?x\">c</a>\n"
     "<a href=\"myintro.htm\">d</a> <a href=\"guide/intro.htm\">e</a> <a href=\"intro.html\">f</a>\n"
-    "<a href=\"Intro.htm\">g</a> <a href=\"guide/g.htm\">h</a> (see intro.htm)\n";
+    "<a href=\"Intro.htm\">g</a> <a href=\"guide/g.htm\">h</a> (see my intro.htm) (intro.htm)\n";
 const QByteArray kGuidePage =
     "<a href=\"../intro.htm\">up</a> <a href=\"intro.htm\">here</a> <a href=\"g.htm#p\">g</a>\n";
 const QByteArray kMovedOut =
@@ -107,7 +107,7 @@ TEST_F(LinkUpdaterTest, RenameRewritesWholePathsOnlyKeepingTheirSuffix) {
 
     QByteArray index = kIndex;
     index.replace("\"intro.htm\"", "\"start.htm\"").replace("\"intro.htm#", "\"start.htm#")
-        .replace("\"intro.htm?", "\"start.htm?").replace("(see intro.htm)", "(see start.htm)");
+        .replace("\"intro.htm?", "\"start.htm?").replace("(intro.htm)", "(start.htm)");
     EXPECT_EQ(read(src + "/index.htm"), index);
     EXPECT_EQ(read(src + "/guide/page.htm"),
               QByteArray(kGuidePage).replace("../intro.htm", "../start.htm"));
@@ -196,7 +196,7 @@ TEST_F(LinkUpdaterTest, DeletionTurnsEveryReferenceWithItsSuffixIntoAHash) {
     EXPECT_EQ(attrOf(toc, "Mine", "source"), "myintro.htm");
     QByteArray index = kIndex;
     index.replace("\"intro.htm#top\"", "\"#\"").replace("\"intro.htm?x\"", "\"#\"")
-        .replace("\"intro.htm\"", "\"#\"").replace("(see intro.htm)", "(see #)");
+        .replace("\"intro.htm\"", "\"#\"").replace("(intro.htm)", "(#)");
     EXPECT_EQ(read(src + "/index.htm"), index);
     EXPECT_EQ(read(src + "/guide/page.htm"), QByteArray(kGuidePage).replace("../intro.htm", "#"));
     ASSERT_EQ(heard.sent.size(), 3u);
@@ -311,10 +311,12 @@ TEST(LinkUpdaterRules, PageTextMatchesWholePathsOnly) {
         {"Intro.htm", "Intro.htm"},
         {"my-intro.htm _intro.htm %intro.htm ~intro.htm", "my-intro.htm _intro.htm %intro.htm ~intro.htm"},
         {"intro.htm.bak intro.htm_", "intro.htm.bak intro.htm_"},
-        {"(intro.htm) intro.htm", "(start.htm) start.htm"},
+        // a name standing alone, not the end of a name with a blank, ";" or "&"
+        {"(intro.htm) intro.htm", "(start.htm) intro.htm"},
+        {"Q&amp;intro.htm Q;intro.htm Q&intro.htm", "Q&amp;intro.htm Q;intro.htm Q&intro.htm"},
         {"href=\"./intro.htm\" href=\"././intro.htm#a\"", "href=\"./start.htm\" href=\"././start.htm#a\""},
         {"See intro.htm. Or intro.htm.\n'intro.htm.' <b>intro.htm.</b> intro.htm.",
-         "See start.htm. Or start.htm.\n'start.htm.' <b>start.htm.</b> start.htm."},
+         "See intro.htm. Or intro.htm.\n'start.htm.' <b>start.htm.</b> intro.htm."},
         {"../intro.htm x/./intro.htm .intro.htm .../intro.htm", "../intro.htm x/./intro.htm .intro.htm .../intro.htm"},
         {"intro.htm.. intro.htm.x intro.htm./", "intro.htm.. intro.htm.x intro.htm./"},
     };
@@ -334,10 +336,10 @@ TEST(LinkUpdaterRules, PageTextMatchesWholePathsOnly) {
         {"../intro.htm", "../start.htm", "href=\"./../intro.htm\" ../../intro.htm",
          "href=\"./../start.htm\" ../../intro.htm"},
         {"sub1/", "chapter1/", "href=\"sub1/page.htm#a\" src=\"./sub1/img/a.gif\" sub1/",
-         "href=\"chapter1/page.htm#a\" src=\"./chapter1/img/a.gif\" chapter1/"},
+         "href=\"chapter1/page.htm#a\" src=\"./chapter1/img/a.gif\" sub1/"},
         {"sub1/", "chapter1/", "mysub1/a.htm sub1.htm ../sub1/a.htm sub1 x/sub1/a.htm",
          "mysub1/a.htm sub1.htm ../sub1/a.htm sub1 x/sub1/a.htm"},
-        {"../sub1/", "", "href=\"../sub1/a.htm\" ../sub1/b/c.htm", "href=\"a.htm\" b/c.htm"},
+        {"../sub1/", "", "href=\"../sub1/a.htm\" (../sub1/b/c.htm)", "href=\"a.htm\" (b/c.htm)"},
         {"sub1/", "ref/sub1/", "<a href=\"sub1/p.htm\">", "<a href=\"ref/sub1/p.htm\">"},
     };
     for (const auto& row : paths) {
@@ -347,11 +349,11 @@ TEST(LinkUpdaterRules, PageTextMatchesWholePathsOnly) {
     }
     // A tag's name is not a reference.
     QString deleted = "a=\"intro.htm#top\" (intro.htm?x=1) <intro.htm#b> \"./intro.htm#c\" intro.htm#d.";
-    EXPECT_EQ(LinkUpdater::rewriteText(deleted, "intro.htm", "#", true), 4);
-    EXPECT_EQ(deleted, "a=\"#\" (#) <intro.htm#b> \"#\" #.");
-    deleted = "<a href=\"./sub1/a.htm#x\">see sub1/b.htm.</a>";
+    EXPECT_EQ(LinkUpdater::rewriteText(deleted, "intro.htm", "#", true), 3);
+    EXPECT_EQ(deleted, "a=\"#\" (#) <intro.htm#b> \"#\" intro.htm#d.");
+    deleted = "<a href=\"./sub1/a.htm#x\">see sub1/b.htm, (sub1/c.htm).</a>";
     EXPECT_EQ(LinkUpdater::rewriteText(deleted, "sub1/", "#", true), 2);
-    EXPECT_EQ(deleted, "<a href=\"#\">see #.</a>");
+    EXPECT_EQ(deleted, "<a href=\"#\">see sub1/b.htm, (#).</a>");
 }
 
 // Look-alikes of a renamed or moved item in tags: each reference is the
@@ -421,8 +423,8 @@ TEST(LinkUpdaterRules, AttributeValuesAreReferencesAsABrowserReadsThem) {
         {"a.htm", "b.htm", "<meta http-equiv=\"refresh\" content=\"0; URL=a.htm\">",
          "<meta http-equiv=\"refresh\" content=\"0; URL=b.htm\">", {"1: a.htm -> b.htm"}},
         // outside tags the whole path as written
-        {"a.htm", "b.htm", "<p>See a.htm.</p> <!-- a.htm -->", "<p>See b.htm.</p> <!-- b.htm -->",
-         {"1: a.htm -> b.htm", "1: a.htm -> b.htm"}},
+        {"a.htm", "b.htm", "<p>See a.htm.</p> <!--a.htm-->\n<p>(a.htm)</p>",
+         "<p>See a.htm.</p> <!--b.htm-->\n<p>(b.htm)</p>", {"1: a.htm -> b.htm", "2: a.htm -> b.htm"}},
         // a deleted target: the whole value
         {"img/", "#", "<img src=\"./img/a.png?v=2\"><img src=\"imgs/a.png\">",
          "<img src=\"#\"><img src=\"imgs/a.png\">", {"1: ./img/a.png?v=2 -> #"}},
@@ -702,10 +704,11 @@ TEST_F(LinkUpdaterTest, PagesAreRewrittenInTheirCharacterSet) {
     QString newWide = wideText;
     newWide.replace("intro.htm", QString::fromUtf8("старт.htm"));
     EXPECT_EQ(read(src + "/wide.htm"), QPGlobals::EncodeIcuText("UTF-16LE", newWide, true).bytes);
-    EXPECT_EQ(read(src + "/latin.htm"), latin);
+    // A name the page's set cannot hold is written with UTF-8 escapes.
+    EXPECT_EQ(read(src + "/latin.htm"),
+              QByteArray(latin).replace("intro.htm", "%D1%81%D1%82%D0%B0%D1%80%D1%82.htm"));
     EXPECT_TRUE(log.contains("...latin.htm"));
-    EXPECT_TRUE(log.contains(">> Error: latin.htm: cannot store the replacement in ISO-8859-1"));
-    EXPECT_TRUE(up.errorLogged);
+    EXPECT_FALSE(up.errorLogged);
 }
 
 TEST_F(LinkUpdaterTest, OpenPagesWithUnsavedChangesAreLeftAlone) {
