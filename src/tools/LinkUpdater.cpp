@@ -200,13 +200,16 @@ qsizetype rawTextEnd(const QString& text, QStringView tag, qsizetype from) {
 // `onText(from, to)` for each stretch of text, script, comment or CDATA
 // section, `onStyle(from, to)` for the content of a style element, and
 // `onValue(value)` for each attribute value. A tag that never closes is text.
+// Past `last` the rest of the page is one stretch of text (a caller that
+// knows nothing it looks for comes later stops the walk there).
 template <class OnText, class OnStyle, class OnValue>
-void walkMarkup(const QString& text, OnText onText, OnStyle onStyle, OnValue onValue) {
+void walkMarkup(const QString& text, OnText onText, OnStyle onStyle, OnValue onValue,
+                qsizetype last = -1) {
     const qsizetype n = text.size();
     qsizetype textFrom = 0;
     qsizetype pos = 0;
     std::vector<Value> values;
-    while (pos < n) {
+    while (pos < n && (last < 0 || pos <= last)) {
         const qsizetype lt = findIn(text, u"<", pos, n);
         if (lt < 0)
             break;
@@ -750,14 +753,17 @@ std::vector<Segment> segmentsOf(const QString& path) {
 // changed.
 class Rewrite {
 public:
-    Rewrite(const QString& text, std::vector<LinkUpdater::LinkEdit>* edits)
-        : m_text(text), m_edits(edits) {}
+    // `build` false: only the count and the edits.
+    Rewrite(const QString& text, std::vector<LinkUpdater::LinkEdit>* edits, bool build = true)
+        : m_text(text), m_edits(edits), m_build(build) {}
 
     void replace(qsizetype from, qsizetype to, const QString& with) {
-        if (m_out.isNull())
+        if (m_build && m_out.isNull())
             m_out.reserve(m_text.size() + 64);
-        m_out.append(QStringView(m_text).mid(m_done, from - m_done));
-        m_out.append(with);
+        if (m_build) {
+            m_out.append(QStringView(m_text).mid(m_done, from - m_done));
+            m_out.append(with);
+        }
         m_done = to;
         ++m_count;
         if (m_edits) {
@@ -768,6 +774,8 @@ public:
     }
     int count() const { return m_count; }
     QString finish() {
+        if (!m_build)
+            return m_text;
         m_out.append(QStringView(m_text).mid(m_done));
         return std::move(m_out);
     }
@@ -775,6 +783,7 @@ public:
 private:
     const QString& m_text;
     std::vector<LinkUpdater::LinkEdit>* m_edits;
+    bool m_build;
     QString m_out;
     qsizetype m_done = 0;
     int m_count = 0;
@@ -970,6 +979,27 @@ QString rebaseOne(QStringView raw, QChar quote, bool rawText, const QString& old
 // Whether a text may hold a reference to a path holding the ASCII run
 // `needle`: it holds the run, or a numeric character reference, or a
 // percent escape of one of the run's characters.
+// Where the last place that may hold such a reference ends in a page's
+// text, or -1 when it holds none.
+qsizetype lastReferable(const QString& text, const QByteArray& needle) {
+    const qsizetype literal = text.lastIndexOf(QLatin1StringView(needle));
+    const qsizetype floor = literal < 0 ? 0 : literal + needle.size();
+    const QChar* d = text.constData();
+    for (qsizetype i = text.size() - 1; i >= floor; --i) {
+        const char16_t c = d[i].unicode();
+        if (c != '&' && c != '%')
+            continue;
+        if (c == '&' ? i + 1 < text.size() && d[i + 1] == QLatin1Char('#')
+                     : i + 2 < text.size() && hexValue(d[i + 1]) >= 0 && hexValue(d[i + 2]) >= 0 &&
+                           needle.contains(char(hexValue(d[i + 1]) * 16 + hexValue(d[i + 2])))) {
+            scanned(text.size() - i);
+            return i + 1;
+        }
+    }
+    scanned(text.size() - floor);
+    return literal < 0 ? -1 : floor;
+}
+
 template <class View>
 bool mayRefer(View text, const QByteArray& needle) {
     if constexpr (std::is_same_v<View, QStringView>) {
@@ -1052,7 +1082,9 @@ int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QStrin
     const Target old = targetOf(oldPath);
     const QString run = plainRun(old.names.join(QLatin1Char('/')));
     const QByteArray needle = asciiOf(run);
-    if (!run.isEmpty() && !mayRefer(QStringView(text), needle))
+    // Nothing after the last place that may hold a reference needs a look.
+    const qsizetype last = needle.isEmpty() ? -1 : lastReferable(text, needle);
+    if (!needle.isEmpty() && last < 0)
         return 0;
     const bool folder = old.folder;
     QString fresh = deletion ? QString() : QPGlobals::DecodeSourcePath(newPath);
@@ -1083,7 +1115,7 @@ int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QStrin
         return writeHeld(path, style, page.canHold);
     };
 
-    Rewrite out(text, edits);
+    Rewrite out(text, edits, !page.countOnly);
     const auto onText = [&](qsizetype from, qsizetype to) {
         Reference ref = nextReference(text, oldPath, from, to);
         while (ref.found()) {
@@ -1188,7 +1220,7 @@ int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QStrin
             linksOf(text, value, true,
                     [&](qsizetype at, qsizetype end) { onLink(at, end, value.quote, false); });
     };
-    walkMarkup(text, onText, onStyle, onValue);
+    walkMarkup(text, onText, onStyle, onValue, last);
     if (out.count() == 0)
         return 0;
     text = out.finish();
@@ -1459,7 +1491,8 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
                     !m_movedPage.isEmpty() && item.canonicalFilePath() == m_movedPage;
                 std::vector<LinkEdit> edits;
                 QString text = read.text;
-                PageContext context{pageFolder(folder), heldBy(read.set)};
+                // The check pass only counts and lists.
+                const PageContext context{pageFolder(folder), heldBy(read.set), !update};
                 if (rewriteText(text, oldPath, newPath, deletion, &edits, !movedPage, context) > 0) {
                     matchesfound = true;
                     log(QStringLiteral("...") + name);

@@ -18,6 +18,8 @@ struct LinkPageContext {
     QString folder = QStringLiteral("");
     // Whether the page's set can hold a text; none: any text.
     std::function<bool(const QString&)> canHold;
+    // Only count and list the references: the text is left as it is.
+    bool countOnly = false;
 };
 
 // The link updater's work without its window: the check pass lists, and the
