@@ -918,6 +918,13 @@ TEST(LinkUpdaterPages, ReferencesAreFoundAndWrittenAsABrowserReadsThem) {
          "<base href=\"sub/\"><a href=\"a.htm\">1</a><a href=\"../a.htm\">2</a>",
          R, "a.htm", "b.htm", "p.htm",
          "<base href=\"sub/\"><a href=\"a.htm\">1</a><a href=\"../b.htm\">2</a>"},
+        {{"a.htm"}, "p.htm", "<base href=\"http://x.org/\"><a href=\"a.htm\">1</a>",
+         R, "a.htm", "b.htm", "p.htm", "<base href=\"http://x.org/\"><a href=\"a.htm\">1</a>"},
+        // a moved page's links follow its base: only the base moves
+        {{"img/logo.png", "guide/deep/keep"}, "guide/intro.htm",
+         "<base href=\"../img/\"><img src=\"logo.png\">",
+         M, "guide/intro.htm", "guide/deep/intro.htm", "guide/deep/intro.htm",
+         "<base href=\"../../img/\"><img src=\"logo.png\">"},
         // escapes: bytes that are not UTF-8 kept, letters as escapes or
         // references, blanks around a value, a name the page's set lacks
         {{"caf\xE9.htm", "guide/deep/keep"}, "guide/intro.htm", "<a href=\"../caf%E9.htm\">c</a>",
@@ -968,8 +975,10 @@ TEST(LinkUpdaterPages, ReferencesAreFoundAndWrittenAsABrowserReadsThem) {
 
         const QStringList found = addressesInABrowser(page);
         EXPECT_FALSE(found.isEmpty()) << row.text.constData();
-        for (const QString& address : found)
-            EXPECT_TRUE(isLocalFile(address)) << address.toStdString() << " in " << row.expected.constData();
+        for (const QString& address : found) {
+            const bool web = QUrl(address).scheme() == "http";
+            EXPECT_TRUE(web || isLocalFile(address)) << address.toStdString() << " in " << row.expected.constData();
+        }
     }
 }
 
