@@ -262,6 +262,58 @@ std::pair<qsizetype, qsizetype> commonEnds(const QString& oldText, const QString
     return {p, s};
 }
 
+// A page of well-formed UTF-8 without a mark: the bytes of each cut are
+// counted from the previous one, the rest is copied as it is. Nothing when
+// the bytes do not read as the old text or a range is out of order.
+std::optional<QByteArray> replaceUtf8(const QByteArray& original, const QString& oldText,
+                                      const QList<PageSplice::Range>& ranges, qint64& scanned) {
+    if (original.startsWith("\xEF\xBB\xBF") || !QByteArrayView(original).isValidUtf8())
+        return std::nullopt;
+    scanned += original.size();
+    if (QString::fromUtf8(original) != oldText)
+        return std::nullopt;
+    const qsizetype n = oldText.size();
+    const auto* bytes = reinterpret_cast<const uchar*>(original.constData());
+    qsizetype unit = 0, byte = 0;  // a character boundary: the text's unit and its byte
+    // The byte where unit `to` starts (a character boundary at or after `unit`).
+    const auto advance = [&](qsizetype to) {
+        while (unit < to) {
+            const uchar lead = bytes[byte];
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            byte += length;
+            unit += length == 4 ? 2 : 1;
+        }
+        return byte;
+    };
+    QByteArray out;
+    out.reserve(original.size() + 64);
+    qsizetype kept = 0, keptUnit = 0;
+    for (const PageSplice::Range& range : ranges) {
+        if (range.start < keptUnit || range.length < 0 || range.start + range.length > n)
+            return std::nullopt;
+        if (range.length == 0 && range.replacement.isEmpty())
+            continue;
+        // Whole characters: a cut never splits a surrogate pair.
+        qsizetype a = range.start, b = range.start + range.length;
+        if (a > 0 && a < n && oldText[a].isLowSurrogate())
+            --a;
+        if (b > 0 && b < n && oldText[b].isLowSurrogate())
+            ++b;
+        if (a < keptUnit)
+            return std::nullopt;
+        const qsizetype from = advance(a);
+        const qsizetype to = advance(b);
+        out.append(original.constData() + kept, from - kept);
+        out += (QStringView(oldText).mid(a, range.start - a).toString() + range.replacement +
+                QStringView(oldText).mid(range.start + range.length, b - range.start - range.length).toString())
+                   .toUtf8();
+        kept = to;
+        keptUnit = b;
+    }
+    out.append(original.constData() + kept, original.size() - kept);
+    return out;
+}
+
 }  // namespace
 
 namespace PageSplice {
@@ -330,6 +382,15 @@ PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
     Converter cnv = openConverter(set.icuName);
     if (!cnv)
         return wholeText(set, newText);
+    if (!set.byteOrderMark && ucnv_getType(cnv.get()) == UCNV_UTF8) {
+        if (std::optional<QByteArray> out = replaceUtf8(original, oldText, ranges, scanned)) {
+            PageEncoded done{true, std::move(*out)};
+            done.unchanged = newText == oldText;
+            if (done.unchanged)
+                done.bytes = original;
+            return done;
+        }
+    }
     std::optional<Decoded> decoded = decodeWithOffsets(cnv.get(), original);
     scanned += original.size();
     if (!decoded)

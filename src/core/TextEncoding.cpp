@@ -231,6 +231,12 @@ CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byte
 
 std::optional<QString> DecodeIcuText(const QString& icuName, const QByteArray& bytes,
                                      bool byteOrderMark) {
+    // Well-formed UTF-8 without a mark reads the same through Qt's own
+    // decoder, which is much faster on large pages.
+    if ((icuName.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
+         icuName.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0) &&
+        !bytes.startsWith("\xEF\xBB\xBF") && QByteArrayView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
     QString out;
     try {
         if (!decodeStrict(icuName, bytes, out))

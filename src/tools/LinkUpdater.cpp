@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <atomic>
 
 namespace {
 
@@ -46,23 +47,49 @@ struct Reference {
     bool found() const { return at >= 0; }
 };
 
-// The next whole-path reference to `path` in `text` within [from, to). A
-// path ending in "/" is a folder: every path under it is a reference.
+std::atomic<qint64> g_scanned{0};
+
+void scanned(qsizetype characters) {
+    g_scanned.fetch_add(characters, std::memory_order_relaxed);
+}
+
+// `what` in text[from, to), or -1; counts the characters looked at.
+qsizetype findIn(const QString& text, QStringView what, qsizetype from, qsizetype to,
+                 Qt::CaseSensitivity cs = Qt::CaseSensitive) {
+    if (from >= to)
+        return -1;
+    const qsizetype at = QStringView(text).mid(from, to - from).indexOf(what, 0, cs);
+    scanned(at < 0 ? to - from : at + what.size());
+    return at < 0 ? -1 : from + at;
+}
+
+// What may stand just before a whole name in text: nothing that continues a
+// path, no blank (a name may hold one), no ";" or "&" (as in "Q&amp;A.htm").
+bool tokenStart(const QString& text, qsizetype at, qsizetype from) {
+    if (at <= from)
+        return true;
+    const QChar c = text[at - 1];
+    return !pathChar(c) && !c.isSpace() && c != QLatin1Char(';') && c != QLatin1Char('&');
+}
+
+// The next whole-path reference to `path` in text[from, to). A path ending
+// in "/" is a folder: every path under it is a reference.
 Reference nextReference(const QString& text, const QString& path, qsizetype from, qsizetype to) {
     if (path.isEmpty())
         return {};
     const bool folder = path.endsWith(QLatin1Char('/'));
-    while ((from = text.indexOf(path, from, Qt::CaseSensitive)) >= 0 && from + path.size() <= to) {
+    const qsizetype start = from;
+    while ((from = findIn(text, path, from, to)) >= 0) {
         qsizetype lead = from;
         // A "./" in front belongs to the reference; the "./" ending a "../" does not.
-        while (lead >= 2 && text[lead - 2] == QLatin1Char('.') && text[lead - 1] == QLatin1Char('/') &&
-               (lead == 2 || text[lead - 3] != QLatin1Char('.')))
+        while (lead - 2 >= start && text[lead - 2] == QLatin1Char('.') &&
+               text[lead - 1] == QLatin1Char('/') &&
+               (lead - 2 == start || text[lead - 3] != QLatin1Char('.')))
             lead -= 2;
         const qsizetype after = from + path.size();
-        const bool freeBefore = lead == 0 || !pathChar(text[lead - 1]);
-        const bool freeAfter = folder || after >= text.size() || !pathChar(text[after]) ||
+        const bool freeAfter = folder || after >= to || !pathChar(text[after]) ||
                                sentenceDot(text, after);
-        if (freeBefore && freeAfter)
+        if (tokenStart(text, lead, start) && freeAfter)
             return {lead, from, after};
         ++from;
     }
@@ -106,15 +133,6 @@ bool isPageName(const QString& name) {
     return name.contains(QLatin1String(".htm"), Qt::CaseInsensitive);
 }
 
-// Whether the bytes can hold the ASCII text at all: a page in a set that
-// writes ASCII as ASCII, without the text's bytes, cannot.
-bool mayHold(const QByteArray& bytes, const QByteArray& ascii) {
-    if (ascii.isEmpty() || bytes.contains('\0') || bytes.startsWith("\xFE\xFF") ||
-        bytes.startsWith("\xFF\xFE"))
-        return true;
-    return bytes.contains(ascii);
-}
-
 QByteArray asciiOf(const QString& text) {
     for (QChar c : text)
         if (c.unicode() > 0x7F)
@@ -138,37 +156,104 @@ bool htmlSpace(QChar c) {
     }
 }
 
-// An attribute value as written: [at, end) of the page's text and the quote
-// around it (none for an unquoted value).
+// An attribute value as written: [at, end) of the page's text, the quote
+// around it (none for an unquoted value) and its tag's name.
 struct Value {
+    QStringView tag;
     QStringView name;
     qsizetype at = 0;
     qsizetype end = 0;
     QChar quote;
 };
 
-// Walks the markup of a page: `onText(from, to)` for each stretch outside
-// tags, `onValue(value)` for each attribute value, in the order of the text.
-// A tag that never closes is text.
-template <class OnText, class OnValue>
-void walkMarkup(const QString& text, OnText onText, OnValue onValue) {
+bool startsAt(const QString& text, qsizetype at, const char* what) {
+    return QStringView(text).mid(at).startsWith(QLatin1String(what), Qt::CaseInsensitive);
+}
+
+// Elements whose content is raw text, not markup, up to their end tag.
+bool rawTextElement(QStringView tag) {
+    for (const char* name : {"script", "style", "textarea", "title", "xmp", "iframe", "noembed",
+                             "noframes", "plaintext"})
+        if (tag.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Where the end tag of a raw-text element starts at or after `from`, or the
+// end of the text.
+qsizetype rawTextEnd(const QString& text, QStringView tag, qsizetype from) {
+    const qsizetype n = text.size();
+    if (tag.compare(QLatin1String("plaintext"), Qt::CaseInsensitive) == 0)
+        return n;
+    const QString close = QStringLiteral("</") + tag.toString();
+    while ((from = findIn(text, close, from, n, Qt::CaseInsensitive)) >= 0) {
+        const qsizetype after = from + close.size();
+        if (after >= n || htmlSpace(text[after]) || text[after] == QLatin1Char('/') ||
+            text[after] == QLatin1Char('>'))
+            return from;
+        from = after;
+    }
+    return n;
+}
+
+// Walks the markup of a page, once, in the order of the text:
+// `onText(from, to)` for each stretch of text, script, comment or CDATA
+// section, `onStyle(from, to)` for the content of a style element, and
+// `onValue(value)` for each attribute value. A tag that never closes is text.
+// Past `last` the rest of the page is one stretch of text (a caller that
+// knows nothing it looks for comes later stops the walk there).
+template <class OnText, class OnStyle, class OnValue>
+void walkMarkup(const QString& text, OnText onText, OnStyle onStyle, OnValue onValue,
+                qsizetype last = -1) {
     const qsizetype n = text.size();
     qsizetype textFrom = 0;
     qsizetype pos = 0;
     std::vector<Value> values;
-    while (pos < n) {
-        const qsizetype lt = text.indexOf(QLatin1Char('<'), pos);
+    while (pos < n && (last < 0 || pos <= last)) {
+        const qsizetype lt = findIn(text, u"<", pos, n);
         if (lt < 0)
             break;
+        // Comments, CDATA sections and other "<!" or "<?" declarations.
+        if (startsAt(text, lt, "<!--")) {
+            onText(textFrom, lt);
+            // "<!-->" and "<!--->" are whole comments.
+            const qsizetype inner = lt + 4;
+            const qsizetype close = startsAt(text, inner, ">")    ? lt + 2
+                                    : startsAt(text, inner, "->") ? lt + 3
+                                                                  : findIn(text, u"-->", inner, n);
+            const qsizetype end = close < 0 ? n : close;
+            onText(std::min(inner, end), end);
+            textFrom = pos = close < 0 ? n : close + 3;
+            continue;
+        }
+        if (startsAt(text, lt, "<![CDATA[")) {
+            onText(textFrom, lt);
+            const qsizetype close = findIn(text, u"]]>", lt + 9, n);
+            const qsizetype end = close < 0 ? n : close;
+            onText(lt + 9, end);
+            textFrom = pos = close < 0 ? n : close + 3;
+            continue;
+        }
+        if (startsAt(text, lt, "<!") || startsAt(text, lt, "<?")) {
+            const qsizetype close = findIn(text, u">", lt + 2, n);
+            if (close < 0)
+                break;
+            onText(textFrom, lt);
+            textFrom = pos = close + 1;
+            continue;
+        }
         qsizetype p = lt + 1;
-        if (p < n && text[p] == QLatin1Char('/'))
+        const bool endTag = p < n && text[p] == QLatin1Char('/');
+        if (endTag)
             ++p;
         if (p >= n || !asciiLetter(text[p])) {
             pos = lt + 1;
             continue;
         }
+        const qsizetype tagAt = p;
         while (p < n && !htmlSpace(text[p]) && text[p] != QLatin1Char('/') && text[p] != QLatin1Char('>'))
             ++p;
+        const QStringView tag = QStringView(text).mid(tagAt, p - tagAt);
         values.clear();
         bool closed = false;
         while (p < n) {
@@ -201,33 +286,140 @@ void walkMarkup(const QString& text, OnText onText, OnValue onValue) {
                     p = n;
                     break;
                 }
-                values.push_back({name, q + 1, end, text[q]});
+                values.push_back({tag, name, q + 1, end, text[q]});
                 p = end + 1;
             } else {
                 const qsizetype at = q;
                 while (q < n && !htmlSpace(text[q]) && text[q] != QLatin1Char('>'))
                     ++q;
-                values.push_back({name, at, q, QChar()});
+                values.push_back({tag, name, at, q, QChar()});
                 p = q;
             }
         }
+        scanned(p - lt);
         if (!closed)
             break;
         onText(textFrom, lt);
         for (const Value& value : values)
             onValue(value);
         textFrom = pos = p;
+        if (!endTag && rawTextElement(tag)) {
+            const qsizetype end = rawTextEnd(text, tag, p);
+            if (tag.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
+                onStyle(p, end);
+            else
+                onText(p, end);
+            textFrom = pos = end;
+        }
     }
     onText(textFrom, n);
 }
 
+// Calls `onLink(at, end)` for each link of the style sheet text[from, to):
+// each url(...) and each @import "...". In an attribute a quote may be
+// written as a character reference.
+template <class OnLink>
+void cssLinks(const QString& text, qsizetype from, qsizetype to, bool inAttribute, OnLink onLink) {
+    // The quote at p, as written, or an empty view.
+    const auto quoteAt = [&](qsizetype p) -> QStringView {
+        const QStringView rest = QStringView(text).mid(p, to - p);
+        for (const char* mark : {"\"", "'", "&quot;", "&#34;", "&apos;", "&#39;"}) {
+            if (!inAttribute && mark[0] == '&')
+                break;
+            if (rest.startsWith(QLatin1String(mark)))
+                return rest.left(qsizetype(qstrlen(mark)));
+        }
+        return {};
+    };
+    // A quoted string at p: its link; where the scan goes on, or -1 at an
+    // unclosed one.
+    const auto quoted = [&](qsizetype p, QStringView quote) -> qsizetype {
+        const qsizetype end = findIn(text, quote, p + quote.size(), to);
+        if (end < 0)
+            return -1;
+        onLink(p + quote.size(), end);
+        return end + quote.size();
+    };
+    qsizetype p = from;
+    const qsizetype start = p;
+    while (p < to) {
+        const QChar c = text[p];
+        if (c == QLatin1Char('/') && startsAt(text, p, "/*")) {
+            const qsizetype close = findIn(text, u"*/", p + 2, to);
+            if (close < 0)
+                break;
+            p = close + 2;
+        } else if ((c == QLatin1Char('u') || c == QLatin1Char('U')) && startsAt(text, p, "url(")) {
+            p += 4;
+            while (p < to && htmlSpace(text[p]))
+                ++p;
+            if (const QStringView quote = quoteAt(p); !quote.isEmpty()) {
+                if ((p = quoted(p, quote)) < 0)
+                    break;
+                continue;
+            }
+            const qsizetype close = findIn(text, u")", p, to);
+            if (close < 0)
+                break;
+            qsizetype end = close;
+            while (end > p && htmlSpace(text[end - 1]))
+                --end;
+            if (end > p)
+                onLink(p, end);
+            p = close + 1;
+        } else if (c == QLatin1Char('@') && startsAt(text, p, "@import")) {
+            p += 7;
+            while (p < to && htmlSpace(text[p]))
+                ++p;
+            if (const QStringView quote = quoteAt(p); !quote.isEmpty() && (p = quoted(p, quote)) < 0)
+                break;
+        } else {
+            ++p;
+        }
+    }
+    scanned(std::min(p, to) - start);
+}
+
+// The places that hold links, the same for a rename and a move: how an
+// attribute's value holds them.
+enum class Place { None, Whole, SrcSet, Css, Refresh };
+
+Place placeOf(QStringView name) {
+    static const char* const kWhole[] = {"href",   "src",      "poster",     "data",     "action",
+                                         "formaction", "background", "longdesc", "cite",
+                                         "xlink:href", "lowsrc",   "dynsrc",     "usemap",
+                                         "codebase", "manifest", "icon"};
+    for (const char* known : kWhole)
+        if (name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return Place::Whole;
+    if (name.compare(QLatin1String("srcset"), Qt::CaseInsensitive) == 0)
+        return Place::SrcSet;
+    if (name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
+        return Place::Css;
+    if (name.compare(QLatin1String("content"), Qt::CaseInsensitive) == 0)
+        return Place::Refresh;
+    return Place::None;
+}
+
 // Calls `onLink(at, end)` for each link held by an attribute value: each
 // item of a srcset, each url(...) of a style, the address of a refresh, or
-// else the whole value.
+// the whole value of another link-bearing attribute, without the blanks
+// around it that browsers strip. `anyValue` takes the whole value of every
+// other attribute as well.
 template <class OnLink>
-void linksOf(const QString& text, const Value& value, OnLink onLink) {
+void linksOf(const QString& text, const Value& value, bool anyValue, OnLink onLink) {
     const QStringView raw = QStringView(text).mid(value.at, value.end - value.at);
-    if (value.name.compare(QLatin1String("srcset"), Qt::CaseInsensitive) == 0) {
+    const auto whole = [&] {
+        qsizetype at = 0, end = raw.size();
+        while (at < end && htmlSpace(raw[at]))
+            ++at;
+        while (end > at && htmlSpace(raw[end - 1]))
+            --end;
+        if (at < end || raw.isEmpty())
+            onLink(value.at + at, value.at + end);
+    };
+    switch (placeOf(value.name)) {
+    case Place::SrcSet: {
         qsizetype p = 0;
         while (p < raw.size()) {
             while (p < raw.size() && (htmlSpace(raw[p]) || raw[p] == QLatin1Char(',')))
@@ -251,40 +443,10 @@ void linksOf(const QString& text, const Value& value, OnLink onLink) {
         }
         return;
     }
-    if (value.name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0) {
-        qsizetype p = 0;
-        while ((p = raw.indexOf(QLatin1String("url("), p, Qt::CaseInsensitive)) >= 0) {
-            p += 4;
-            while (p < raw.size() && htmlSpace(raw[p]))
-                ++p;
-            // A quote, also as written inside a quoted attribute.
-            QStringView quote;
-            for (const char* mark : {"\"", "'", "&quot;", "&#34;", "&apos;", "&#39;"})
-                if (raw.mid(p).startsWith(QLatin1String(mark))) {
-                    quote = raw.mid(p, qsizetype(qstrlen(mark)));
-                    break;
-                }
-            if (!quote.isEmpty()) {
-                const qsizetype end = raw.indexOf(quote, p + quote.size());
-                if (end < 0)
-                    return;
-                onLink(value.at + p + quote.size(), value.at + end);
-                p = end + quote.size();
-            } else {
-                qsizetype end = raw.indexOf(QLatin1Char(')'), p);
-                if (end < 0)
-                    return;
-                const qsizetype close = end;
-                while (end > p && htmlSpace(raw[end - 1]))
-                    --end;
-                if (end > p)
-                    onLink(value.at + p, value.at + end);
-                p = close + 1;
-            }
-        }
+    case Place::Css:
+        cssLinks(text, value.at, value.end, true, onLink);
         return;
-    }
-    if (value.name.compare(QLatin1String("content"), Qt::CaseInsensitive) == 0) {
+    case Place::Refresh: {
         // <meta http-equiv="refresh" content="5; url=page.htm">
         static const QRegularExpression refresh(
             QStringLiteral("^\\s*[0-9.]+\\s*[;,]\\s*(?:url\\s*=\\s*)?"),
@@ -298,8 +460,18 @@ void linksOf(const QString& text, const Value& value, OnLink onLink) {
                 onLink(value.at + m.capturedEnd(), value.at + end);
             return;
         }
+        if (anyValue)
+            whole();
+        return;
     }
-    onLink(value.at, value.end);
+    case Place::Whole:
+        whole();
+        return;
+    case Place::None:
+        if (anyValue)
+            whole();
+        return;
+    }
 }
 
 struct NamedReference {
@@ -371,6 +543,7 @@ struct LinkStyle {
     QString amp = QStringLiteral("%26");
     enum { Raw, Percent, Reference } wide = Raw;
     QChar quote;
+    bool rawText = false;  // in a style element: no character references
 };
 
 // A link read as a browser reads it: character references decoded, then
@@ -384,9 +557,48 @@ struct Link {
     LinkStyle style;
 };
 
-Link readLink(QStringView raw, QChar quote) {
+// A byte of a percent escape that is not part of UTF-8, kept as the byte
+// (as a lone low surrogate, which no file name read as UTF-8 holds).
+constexpr char16_t kRawByte = 0xDC00;
+
+bool rawByte(QChar c) {
+    return c.unicode() >= kRawByte + 0x80 && c.unicode() <= kRawByte + 0xFF;
+}
+
+// Bytes of percent escapes decoded as UTF-8; a byte that is not part of a
+// well-formed sequence is kept as itself.
+QString decodeEscapes(const QByteArray& bytes) {
+    QString out;
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar lead = b[i];
+        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
+                                   : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        char32_t code = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F)
+                                                                                    : (lead & 0x07);
+        bool ok = extra >= 0 && i + extra < n;
+        for (int k = 1; ok && k <= extra; ++k) {
+            ok = (b[i + k] & 0xC0) == 0x80;
+            code = (code << 6) | (b[i + k] & 0x3F);
+        }
+        static const char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        ok = ok && code >= kLeast[extra] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (!ok) {
+            out += QChar(char16_t(kRawByte + lead));
+            ++i;
+            continue;
+        }
+        out += QString::fromUcs4(&code, 1);
+        i += extra + 1;
+    }
+    return out;
+}
+
+Link readLink(QStringView raw, QChar quote, bool rawText = false) {
     Link link;
     link.style.quote = quote;
+    link.style.rawText = rawText;
     // Character references.
     QString s1;
     std::vector<qsizetype> map1;
@@ -394,7 +606,7 @@ Link readLink(QStringView raw, QChar quote) {
     map1.reserve(size_t(raw.size()) + 1);
     bool wideReference = false;
     for (qsizetype i = 0; i < raw.size();) {
-        if (raw[i] == QLatin1Char('&')) {
+        if (raw[i] == QLatin1Char('&') && !rawText) {
             const auto [decoded, length] = characterReference(raw, i);
             if (length > 0) {
                 if (decoded == QLatin1String("&"))
@@ -442,7 +654,7 @@ Link readLink(QStringView raw, QChar quote) {
                 bytes += byte;
                 i += 3;
             }
-            const QString decoded = QString::fromUtf8(bytes);
+            const QString decoded = decodeEscapes(bytes);
             for (QChar c : decoded) {
                 link.path += c;
                 link.rawAt.push_back(map1[size_t(runAt)]);
@@ -482,13 +694,19 @@ QString writePath(const QString& path, const LinkStyle& style) {
         case '#': out += QLatin1String("%23"); continue;
         case '?': out += QLatin1String("%3F"); continue;
         case '"':
-            out += style.quote == QLatin1Char('"') ? QLatin1String("&quot;") : QLatin1String("\"");
+            out += style.rawText ? QLatin1String("%22")
+                   : style.quote == QLatin1Char('"') ? QLatin1String("&quot;") : QLatin1String("\"");
             continue;
         case '\'':
-            out += style.quote == QLatin1Char('\'') ? QLatin1String("&#39;") : QLatin1String("'");
+            out += style.rawText ? QLatin1String("%27")
+                   : style.quote == QLatin1Char('\'') ? QLatin1String("&#39;") : QLatin1String("'");
             continue;
         default:
             break;
+        }
+        if (rawByte(c)) {
+            out += QStringLiteral("%%1").arg(uint(c.unicode() - kRawByte), 2, 16, QLatin1Char('0')).toUpper();
+            continue;
         }
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
             out += QStringLiteral("%%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0')).toUpper();
@@ -535,14 +753,17 @@ std::vector<Segment> segmentsOf(const QString& path) {
 // changed.
 class Rewrite {
 public:
-    Rewrite(const QString& text, std::vector<LinkUpdater::LinkEdit>* edits)
-        : m_text(text), m_edits(edits) {}
+    // `build` false: only the count and the edits.
+    Rewrite(const QString& text, std::vector<LinkUpdater::LinkEdit>* edits, bool build = true)
+        : m_text(text), m_edits(edits), m_build(build) {}
 
     void replace(qsizetype from, qsizetype to, const QString& with) {
-        if (m_out.isNull())
+        if (m_build && m_out.isNull())
             m_out.reserve(m_text.size() + 64);
-        m_out.append(QStringView(m_text).mid(m_done, from - m_done));
-        m_out.append(with);
+        if (m_build) {
+            m_out.append(QStringView(m_text).mid(m_done, from - m_done));
+            m_out.append(with);
+        }
         m_done = to;
         ++m_count;
         if (m_edits) {
@@ -553,6 +774,8 @@ public:
     }
     int count() const { return m_count; }
     QString finish() {
+        if (!m_build)
+            return m_text;
         m_out.append(QStringView(m_text).mid(m_done));
         return std::move(m_out);
     }
@@ -560,6 +783,7 @@ public:
 private:
     const QString& m_text;
     std::vector<LinkUpdater::LinkEdit>* m_edits;
+    bool m_build;
     QString m_out;
     qsizetype m_done = 0;
     int m_count = 0;
@@ -620,26 +844,40 @@ std::vector<Segment> matchLink(const Link& link, const Target& target) {
     return kept;
 }
 
+// The names a link's segments lead to from a folder (names of the source
+// folder's tree), as a browser resolves them: "." stays, ".." climbs, an
+// empty name between two others is nothing; a path ending in a folder ends
+// with an empty name. For each name, the segment that put it there (-1: the
+// folder). False when the path climbs out of the source folder.
+bool resolveSegments(QStringList& names, std::vector<int>& from, const std::vector<Segment>& segments) {
+    from.assign(size_t(names.size()), -1);
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const QStringView step = segments[i].name;
+        const bool last = i + 1 == segments.size();
+        if (step == QLatin1String("..")) {
+            if (names.isEmpty())
+                return false;
+            names.removeLast();
+            from.pop_back();
+        } else if (step != QLatin1String(".") && !step.isEmpty()) {
+            names << step.toString();
+            from.push_back(int(i));
+            continue;
+        }
+        if (last) {
+            names << QString();
+            from.push_back(int(i));
+        }
+    }
+    return true;
+}
+
 // The target of a relative link from a folder (names of the source folder's
 // tree); null when the link climbs out of the source folder.
 QString resolveLink(QStringList names, const QString& path) {
-    const QStringList steps = path.split(QLatin1Char('/'));
-    for (qsizetype i = 0; i < steps.size(); ++i) {
-        const QString& step = steps[i];
-        const bool last = i + 1 == steps.size();
-        if (step == QLatin1String(".")) {
-            if (last)
-                names << QString();
-        } else if (step == QLatin1String("..")) {
-            if (names.isEmpty())
-                return {};
-            names.removeLast();
-            if (last)
-                names << QString();
-        } else {
-            names << step;
-        }
-    }
+    std::vector<int> from;
+    if (!resolveSegments(names, from, segmentsOf(path)))
+        return {};
     return names.join(QLatin1Char('/'));
 }
 
@@ -649,13 +887,74 @@ QStringList folderNames(const QString& pagePath) {
     return names;
 }
 
+// Whether a decoded path climbs out of the source folder from `folder`.
+std::optional<QStringList> resolvedNames(const QStringList& folder, const QString& path) {
+    QStringList names = folder;
+    std::vector<int> from;
+    if (!resolveSegments(names, from, segmentsOf(path)))
+        return std::nullopt;
+    return names;
+}
+
+// A path written in the author's style, with UTF-8 escapes where the page's
+// set cannot hold it as the author wrote it.
+QString writeHeld(const QString& path, const LinkStyle& style,
+                  const std::function<bool(const QString&)>& canHold) {
+    QString out = writePath(path, style);
+    if (canHold && style.wide != LinkStyle::Percent && !canHold(out)) {
+        LinkStyle escaped = style;
+        escaped.wide = LinkStyle::Percent;
+        out = writePath(path, escaped);
+    }
+    return out;
+}
+
+// The folder a page's relative links start from: its own, or the one its
+// first <base href> names. Null when the base leads out of the source folder
+// (or off the disk): the page's relative links then name nothing here.
+// `based` tells whether the page has such a base.
+std::optional<QStringList> linkFolder(const QString& text, const QStringList& pageFolder,
+                                      bool* based = nullptr) {
+    if (based)
+        *based = false;
+    if (!text.contains(QLatin1String("<base"), Qt::CaseInsensitive))
+        return pageFolder;
+    std::optional<Value> base;
+    walkMarkup(
+        text, [](qsizetype, qsizetype) {}, [](qsizetype, qsizetype) {},
+        [&](const Value& value) {
+            if (!base && value.tag.compare(QLatin1String("base"), Qt::CaseInsensitive) == 0 &&
+                value.name.compare(QLatin1String("href"), Qt::CaseInsensitive) == 0)
+                base = value;
+        });
+    if (!base)
+        return pageFolder;
+    qsizetype at = base->at, end = base->end;
+    while (at < end && htmlSpace(text[at]))
+        ++at;
+    while (end > at && htmlSpace(text[end - 1]))
+        --end;
+    const Link link = readLink(QStringView(text).mid(at, end - at), base->quote);
+    if (link.decodedWhole.isEmpty())
+        return pageFolder;
+    if (based)
+        *based = true;
+    if (LinkUpdater::NonRelCheck(link.decodedWhole))
+        return std::nullopt;
+    std::optional<QStringList> names = resolvedNames(pageFolder, link.path);
+    if (names)
+        names->removeLast();  // the base's own file name, or the empty name of a folder
+    return names;
+}
+
 // A link of a page moved from oldPage to newPage (decoded paths) written
 // anew, or null when it still leads where it did.
-QString rebaseOne(QStringView raw, QChar quote, const QString& oldPage, const QString& newPage,
-                  const QString& movedOld, const QString& movedNew) {
+QString rebaseOne(QStringView raw, QChar quote, bool rawText, const QString& oldPage,
+                  const QString& newPage, const QString& movedOld, const QString& movedNew,
+                  const std::function<bool(const QString&)>& canHold) {
     if (raw.isEmpty())
         return {};
-    const Link link = readLink(raw, quote);
+    const Link link = readLink(raw, quote, rawText);
     if (LinkUpdater::NonRelCheck(link.decodedWhole) || link.path.isEmpty())
         return {};
     const QString target = resolveLink(folderNames(oldPage), link.path);
@@ -674,14 +973,58 @@ QString rebaseOne(QStringView raw, QChar quote, const QString& oldPage, const QS
     if (link.path.startsWith(QLatin1String("./")) && !path.startsWith(QLatin1String("../")) &&
         !path.startsWith(QLatin1String("./")))
         path.prepend(QLatin1String("./"));
-    return writePath(path, link.style) + link.suffixText;
+    return writeHeld(path, link.style, canHold) + link.suffixText;
 }
 
-// Names of the attributes whose values a moved page's links are in.
-bool linkAttribute(QStringView name) {
-    for (const char* known : {"href", "src", "srcset", "poster", "data", "action", "style"})
-        if (name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+// Whether a text may hold a reference to a path holding the ASCII run
+// `needle`: it holds the run, or a numeric character reference, or a
+// percent escape of one of the run's characters.
+// Where the last place that may hold such a reference ends in a page's
+// text, or -1 when it holds none.
+qsizetype lastReferable(const QString& text, const QByteArray& needle) {
+    const qsizetype literal = text.lastIndexOf(QLatin1StringView(needle));
+    const qsizetype floor = literal < 0 ? 0 : literal + needle.size();
+    const QChar* d = text.constData();
+    for (qsizetype i = text.size() - 1; i >= floor; --i) {
+        const char16_t c = d[i].unicode();
+        if (c != '&' && c != '%')
+            continue;
+        if (c == '&' ? i + 1 < text.size() && d[i + 1] == QLatin1Char('#')
+                     : i + 2 < text.size() && hexValue(d[i + 1]) >= 0 && hexValue(d[i + 2]) >= 0 &&
+                           needle.contains(char(hexValue(d[i + 1]) * 16 + hexValue(d[i + 2])))) {
+            scanned(text.size() - i);
+            return i + 1;
+        }
+    }
+    scanned(text.size() - floor);
+    return literal < 0 ? -1 : floor;
+}
+
+template <class View>
+bool mayRefer(View text, const QByteArray& needle) {
+    if constexpr (std::is_same_v<View, QStringView>) {
+        if (needle.isEmpty() || text.contains(QLatin1StringView(needle)))
             return true;
+    } else if (needle.isEmpty() || text.contains(QByteArrayView(needle))) {
+        return true;
+    }
+    const qsizetype n = text.size();
+    scanned(n);
+    const auto unit = [&](qsizetype i) -> char16_t {
+        if constexpr (std::is_same_v<View, QStringView>)
+            return text[i].unicode();
+        else
+            return uchar(text[i]);
+    };
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        if (unit(i) == '&' && unit(i + 1) == '#')
+            return true;
+        if (unit(i) != '%')
+            continue;
+        const int high = hexValue(QChar(unit(i + 1))), low = hexValue(QChar(unit(i + 2)));
+        if (high >= 0 && low >= 0 && needle.contains(char(high * 16 + low)))
+            return true;
+    }
     return false;
 }
 
@@ -732,19 +1075,47 @@ bool LinkUpdater::containsReference(const QString& text, const QString& oldPath)
 }
 
 int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QString& newPath,
-                             bool deletion, std::vector<LinkEdit>* edits, bool inTags) {
+                             bool deletion, std::vector<LinkEdit>* edits, bool inTags,
+                             const PageContext& page) {
     if (oldPath.isEmpty())
         return 0;
     const Target old = targetOf(oldPath);
-    const QString needle = plainRun(old.names.join(QLatin1Char('/')));
-    if (!needle.isEmpty() && !text.contains(needle))
+    const QString run = plainRun(old.names.join(QLatin1Char('/')));
+    const QByteArray needle = asciiOf(run);
+    // Nothing after the last place that may hold a reference needs a look.
+    const qsizetype last = needle.isEmpty() ? -1 : lastReferable(text, needle);
+    if (!needle.isEmpty() && last < 0)
         return 0;
     const bool folder = old.folder;
     QString fresh = deletion ? QString() : QPGlobals::DecodeSourcePath(newPath);
     if (folder && fresh.endsWith(QLatin1Char('/')))
         fresh.chop(1);
 
-    Rewrite out(text, edits);
+    // The old and new targets from the top of the source folder, when the
+    // page's folder is known, and the folder its links start from.
+    std::optional<QStringList> oldNames, newNames, linkBase;
+    QStringList pageFolder;
+    if (!page.folder.isNull()) {
+        pageFolder = folderNames(QPGlobals::DecodeSourcePath(page.folder) + QLatin1Char('x'));
+        if (pageFolder == QStringList{QString()})
+            pageFolder.clear();
+        oldNames = resolvedNames(pageFolder, QPGlobals::DecodeSourcePath(oldPath));
+        if (!deletion)
+            newNames = resolvedNames(pageFolder, QPGlobals::DecodeSourcePath(newPath));
+        if (inTags)
+            linkBase = linkFolder(text, pageFolder);
+    }
+    // The page's links follow a <base href> elsewhere.
+    const bool based = !page.folder.isNull() && inTags && linkBase != pageFolder;
+    if (oldNames && folder)
+        oldNames->removeLast();  // the folder's closing empty name
+    if (newNames && folder)
+        newNames->removeLast();
+    const auto held = [&](const QString& path, const LinkStyle& style) {
+        return writeHeld(path, style, page.canHold);
+    };
+
+    Rewrite out(text, edits, !page.countOnly);
     const auto onText = [&](qsizetype from, qsizetype to) {
         Reference ref = nextReference(text, oldPath, from, to);
         while (ref.found()) {
@@ -760,18 +1131,68 @@ int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QStrin
                 if (end > ref.end && sentenceDot(text, end - 1))
                     --end;
             }
-            out.replace(start, end, newPath);
+            QString with = newPath;
+            if (!deletion && page.canHold && !page.canHold(with)) {
+                LinkStyle escaped;
+                escaped.wide = LinkStyle::Percent;
+                with = writePath(QPGlobals::DecodeSourcePath(newPath), escaped);
+            }
+            out.replace(start, end, with);
             ref = nextReference(text, oldPath, end, to);
         }
     };
-    const auto onLink = [&](qsizetype at, qsizetype end, QChar quote) {
+    // A link that names the old target through "..", empty names or a
+    // <base href>: the changed name replaced where the link names it, or a
+    // new path from the link's folder.
+    const auto onResolved = [&](qsizetype at, qsizetype end, QStringView raw, const Link& link) {
+        if (!oldNames || !linkBase || link.path.isEmpty() || NonRelCheck(link.decodedWhole))
+            return;
+        const std::vector<Segment> segments = segmentsOf(link.path);
+        QStringList names = *linkBase;
+        std::vector<int> from;
+        if (!resolveSegments(names, from, segments))
+            return;
+        const qsizetype n = oldNames->size();
+        if (n == 0 || (folder ? names.size() <= n : names.size() != n) ||
+            names.mid(0, n) != *oldNames)
+            return;
+        const int last = from[size_t(n - 1)];
+        if (last < 0)
+            return;  // named by its base or folder, which is rewritten on its own
+        if (deletion) {
+            out.replace(at, end, kDeleted);
+            return;
+        }
+        if (!newNames || newNames->isEmpty())
+            return;
+        if (newNames->size() == n && newNames->mid(0, n - 1) == oldNames->mid(0, n - 1)) {
+            // Only the name changed: the author's steps stay.
+            const Segment& segment = segments[size_t(last)];
+            const qsizetype from0 = link.rawAt[size_t(segment.at)];
+            const qsizetype to0 = link.rawAt[size_t(segment.at + segment.name.size())];
+            out.replace(at, end, raw.left(from0).toString() + held(newNames->last(), link.style) +
+                                     raw.mid(to0).toString());
+            return;
+        }
+        const QStringList target = *newNames + names.mid(n);
+        QString path = relativePath((*linkBase + QStringList{QStringLiteral("x")}).join(QLatin1Char('/')),
+                                    target.join(QLatin1Char('/')));
+        if (link.path.startsWith(QLatin1String("./")) && !path.startsWith(QLatin1String("../")) &&
+            !path.startsWith(QLatin1String("./")))
+            path.prepend(QLatin1String("./"));
+        out.replace(at, end, held(path, link.style) + link.suffixText);
+    };
+    const auto onLink = [&](qsizetype at, qsizetype end, QChar quote, bool rawText) {
         const QStringView raw = QStringView(text).mid(at, end - at);
-        if (!needle.isEmpty() && !raw.contains(needle))
+        if (!run.isEmpty() && !mayRefer(raw, needle))
             return;
-        const Link link = readLink(raw, quote);
-        const std::vector<Segment> kept = matchLink(link, old);
-        if (kept.empty())
+        const Link link = readLink(raw, quote, rawText);
+        const std::vector<Segment> kept = based ? std::vector<Segment>() : matchLink(link, old);
+        if (kept.empty()) {
+            if (!page.folder.isNull())
+                onResolved(at, end, raw, link);
             return;
+        }
         if (deletion) {
             out.replace(at, end, kDeleted);
             return;
@@ -781,7 +1202,7 @@ int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QStrin
         const size_t n = size_t(old.names.size());
         const qsizetype from = link.rawAt[size_t(kept[0].at)];
         qsizetype to = link.suffix;
-        QString with = writePath(fresh, link.style);
+        QString with = held(fresh, link.style);
         if (folder) {
             to = link.rawAt[size_t(kept[n].at)];
             if (!fresh.isEmpty())
@@ -789,11 +1210,17 @@ int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QStrin
         }
         out.replace(at, end, raw.left(from).toString() + with + raw.mid(to).toString());
     };
+    const auto onStyle = [&](qsizetype from, qsizetype to) {
+        if (inTags)
+            cssLinks(text, from, to, false,
+                     [&](qsizetype at, qsizetype end) { onLink(at, end, QChar(), true); });
+    };
     const auto onValue = [&](const Value& value) {
         if (inTags)
-            linksOf(text, value, [&](qsizetype at, qsizetype end) { onLink(at, end, value.quote); });
+            linksOf(text, value, true,
+                    [&](qsizetype at, qsizetype end) { onLink(at, end, value.quote, false); });
     };
-    walkMarkup(text, onText, onValue);
+    walkMarkup(text, onText, onStyle, onValue, last);
     if (out.count() == 0)
         return 0;
     text = out.finish();
@@ -801,13 +1228,9 @@ int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QStrin
 }
 
 bool LinkUpdater::NonRelCheck(const QString& link) {
+    // Only the start decides: "page.htm?u=http://x" is relative.
     if (link.startsWith(QLatin1Char('#')) || link.startsWith(QLatin1Char('/')))
         return true;
-    static const char* const kMarks[] = {"help:", "JavaScript:", "http://", "mailto:",
-                                         "ftp://", "news://", "TSScript:"};
-    for (const char* mark : kMarks)
-        if (link.contains(QLatin1String(mark), Qt::CaseInsensitive))
-            return true;
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
     return scheme.match(link).hasMatch();
 }
@@ -819,10 +1242,11 @@ QString LinkUpdater::rebaseLink(const QString& link, const QString& oldPath,
 
 QString LinkUpdater::rebaseLink(const QString& link, const QString& oldPath, const QString& newPath,
                                 const QString& movedOld, const QString& movedNew) {
-    const QString rebased = rebaseOne(link, QLatin1Char('"'), QPGlobals::DecodeSourcePath(oldPath),
+    const QString rebased = rebaseOne(link, QLatin1Char('"'), false,
+                                      QPGlobals::DecodeSourcePath(oldPath),
                                       QPGlobals::DecodeSourcePath(newPath),
                                       QPGlobals::DecodeSourcePath(movedOld),
-                                      QPGlobals::DecodeSourcePath(movedNew));
+                                      QPGlobals::DecodeSourcePath(movedNew), {});
     return rebased.isNull() ? link : rebased;
 }
 
@@ -832,37 +1256,80 @@ int LinkUpdater::rebaseLinks(QString& text, const QString& oldPath, const QStrin
 
 int LinkUpdater::rebaseLinks(QString& text, const QString& oldPath, const QString& newPath,
                              const QString& movedOld, const QString& movedNew,
-                             std::vector<LinkEdit>* edits) {
+                             std::vector<LinkEdit>* edits,
+                             const std::function<bool(const QString&)>& canHold) {
     const QString oldPage = QPGlobals::DecodeSourcePath(oldPath);
     const QString newPage = QPGlobals::DecodeSourcePath(newPath);
     const QString fromOld = QPGlobals::DecodeSourcePath(movedOld);
     const QString toNew = QPGlobals::DecodeSourcePath(movedNew);
+    // Under a <base href> the links follow the base; only the base moves.
+    bool based = false;
+    linkFolder(text, folderNames(oldPage), &based);
     Rewrite out(text, edits);
     int count = 0;
+    const auto onLink = [&](qsizetype at, qsizetype end, QChar quote, bool rawText) {
+        if (at == end)
+            return;
+        ++count;
+        const QString rebased = rebaseOne(QStringView(text).mid(at, end - at), quote, rawText,
+                                          oldPage, newPage, fromOld, toNew, canHold);
+        if (!rebased.isNull())
+            out.replace(at, end, rebased);
+    };
+    bool baseSeen = false;
     walkMarkup(
         text, [](qsizetype, qsizetype) {},
+        [&](qsizetype from, qsizetype to) {
+            if (!based)
+                cssLinks(text, from, to, false,
+                         [&](qsizetype at, qsizetype end) { onLink(at, end, QChar(), true); });
+        },
         [&](const Value& value) {
-            if (!linkAttribute(value.name))
+            const Place place = placeOf(value.name);
+            if (place == Place::None)
                 return;
-            const bool style = value.name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0;
-            if (!style && value.at == value.end)
-                ++count;
-            linksOf(text, value, [&](qsizetype at, qsizetype end) {
-                if (at == end)
+            if (based) {
+                if (baseSeen || value.tag.compare(QLatin1String("base"), Qt::CaseInsensitive) != 0 ||
+                    place != Place::Whole || value.name.compare(QLatin1String("href"), Qt::CaseInsensitive) != 0)
                     return;
+                baseSeen = true;
+            }
+            if (place != Place::Css && value.at == value.end)
                 ++count;
-                const QString rebased = rebaseOne(QStringView(text).mid(at, end - at), value.quote,
-                                                  oldPage, newPage, fromOld, toNew);
-                if (!rebased.isNull())
-                    out.replace(at, end, rebased);
-            });
+            linksOf(text, value, false,
+                    [&](qsizetype at, qsizetype end) { onLink(at, end, value.quote, false); });
         });
     if (out.count() > 0)
         text = out.finish();
     return count;
 }
 
+qint64 LinkUpdater::charactersScanned() {
+    return g_scanned.load(std::memory_order_relaxed);
+}
+
 // --- The passes ------------------------------------------------------------------
+
+namespace {
+
+// Whether a page's character set holds a text.
+std::function<bool(const QString&)> heldBy(const PageCharSet& set) {
+    return [set](const QString& text) {
+        return asciiOf(text).size() == text.size() || PageCharSets::encode(set, text).ok;
+    };
+}
+
+}  // namespace
+
+QString LinkUpdater::pageFolder(const QString& folder) const {
+    const QString top = QDir::cleanPath(sourcewell);
+    const QString here = QDir::cleanPath(folder);
+    if (here == top)
+        return QStringLiteral("");
+    if (!here.startsWith(top + QLatin1Char('/')))
+        return {};
+    return QPGlobals::EncodeSourcePath(here.mid(top.size() + 1)) + QLatin1Char('/');
+}
 
 void LinkUpdater::log(const QString& line) {
     if (logLine)
@@ -1035,14 +1502,17 @@ void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, con
                 folderFailed = true;
                 break;
             }
-            if (mayHold(bytes, needle)) {
+            if (bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
+                mayRefer(QByteArrayView(bytes), needle)) {
                 PageRead read = PageCharSets::read(bytes);
                 // The moved page's tags are re-based as a whole afterwards.
                 const bool movedPage =
                     !m_movedPage.isEmpty() && item.canonicalFilePath() == m_movedPage;
                 std::vector<LinkEdit> edits;
                 QString text = read.text;
-                if (rewriteText(text, oldPath, newPath, deletion, &edits, !movedPage) > 0) {
+                // The check pass only counts and lists.
+                const PageContext context{pageFolder(folder), heldBy(read.set), !update};
+                if (rewriteText(text, oldPath, newPath, deletion, &edits, !movedPage, context) > 0) {
                     matchesfound = true;
                     log(QStringLiteral("...") + name);
                     logEdits(edits);
@@ -1138,7 +1608,8 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
     }
     QString text = rewritten ? rewritten->second : read.text;
     std::vector<LinkEdit> edits;
-    const int links = rebaseLinks(text, oldPath, newPath, movedOld, movedNew, &edits);
+    const int links =
+        rebaseLinks(text, oldPath, newPath, movedOld, movedNew, &edits, heldBy(read.set));
     if (links > 0) {
         matchesfound = true;
         setProgress(links, 100);

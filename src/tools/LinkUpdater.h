@@ -11,6 +11,19 @@
 #include <utility>
 #include <vector>
 
+// Where a page stands and what its character set holds, for the link
+// updater's rewrite of its text.
+struct LinkPageContext {
+    // The page's folder in source-path form: empty at the top of the source
+    // folder, else ending in "/"; null when unknown (links are then matched
+    // only as written).
+    QString folder = QStringLiteral("");
+    // Whether the page's set can hold a text; none: any text.
+    std::function<bool(const QString&)> canHold;
+    // Only count and list the references: the text is left as it is.
+    bool countOnly = false;
+};
+
 // The link updater's work without its window: the check pass lists, and the
 // update pass rewrites, every table-of-contents source and every page that
 // refers to a changed source file, and re-bases a moved page's own links.
@@ -65,21 +78,32 @@ public:
         QString before;
         QString after;
     };
+    using PageContext = LinkPageContext;
     // Every reference to the old path in a page's text replaced; the number
-    // replaced (0: the text is unchanged). Inside a tag a reference is a
-    // whole attribute value (each item of a srcset, each url(...) of a
-    // style), read as a browser reads it: character references decoded,
-    // "?..." and "#..." set apart, the path percent-decoded as UTF-8 and its
-    // "./" steps dropped; it is written back in the author's own form. In
-    // text outside tags a reference is a whole path as written: a leading
-    // "./" belongs to it, a "." ending a sentence does not. An old path
-    // ending in "/" (a folder) refers to every path under it. `inTags` false
-    // leaves the tags alone.
+    // replaced (0: the text is unchanged). In a tag a reference is a link of
+    // a link-bearing attribute (each item of a srcset, each url(...) of a
+    // style, the address of a refresh) or the whole value of another
+    // attribute; in a style element each url(...) and @import. A link is
+    // read as a browser reads it: blanks around it stripped, character
+    // references decoded (not in a style element), "?..." and "#..." set
+    // apart, the path percent-decoded as UTF-8 (other bytes kept as they
+    // are), then resolved against the page's folder or its <base href>,
+    // "." and ".." steps and empty names taken as a browser takes them. It is
+    // written back in the author's own form: only the changed name is
+    // replaced where the link names it; a link to a page moved elsewhere
+    // becomes the path from the link's folder. A name the page's set cannot
+    // hold is written with UTF-8 escapes. In text, scripts, comments and
+    // CDATA sections a reference is a whole path as written, standing alone:
+    // a leading "./" belongs to it, a "." ending a sentence does not, and no
+    // blank, ";", "&" or path character may stand just before it. An old
+    // path ending in "/" (a folder) refers to every path under it. `inTags`
+    // false leaves the tags and style elements alone.
     static int rewriteText(QString& text, const QString& oldPath, const QString& newPath,
                            bool deletion, std::vector<LinkEdit>* edits = nullptr,
-                           bool inTags = true);
+                           bool inTags = true, const PageContext& page = {});
     static bool containsReference(const QString& text, const QString& oldPath);
-    // Links that re-basing leaves alone.
+    // Links that re-basing leaves alone: a fragment, a path from the root,
+    // an address with a scheme ("http:", "mailto:", "JavaScript:", ...).
     static bool NonRelCheck(const QString& link);
     // A relative link of a page moved from oldPath to newPath, re-based. A
     // link to a target that moved along (from movedOld to movedNew: the page
@@ -90,13 +114,19 @@ public:
     static QString rebaseLink(const QString& link, const QString& oldPath, const QString& newPath);
     static QString rebaseLink(const QString& link, const QString& oldPath, const QString& newPath,
                               const QString& movedOld, const QString& movedNew);
-    // Every relative link of the text re-based (href, src, poster, data,
-    // action, srcset items and url(...) in a style attribute); the number of
-    // links met.
+    // Every relative link of the text re-based, in the same link-bearing
+    // places a rename rewrites; the number of links met. A page with a
+    // <base href> keeps its links, which follow the base: only a relative
+    // base is re-based.
     static int rebaseLinks(QString& text, const QString& oldPath, const QString& newPath);
     static int rebaseLinks(QString& text, const QString& oldPath, const QString& newPath,
                            const QString& movedOld, const QString& movedNew,
-                           std::vector<LinkEdit>* edits = nullptr);
+                           std::vector<LinkEdit>* edits = nullptr,
+                           const std::function<bool(const QString&)>& canHold = {});
+
+    // Characters of page text the reference search has looked at so far,
+    // over all runs (a pass's work is the difference).
+    static qint64 charactersScanned();
 
     // Walks a folder of pages (a method of the passes, public for tests).
     void SearchFiles(const QString& folder, const QString& oldPath, const QString& newPath,
@@ -109,6 +139,9 @@ private:
     void searchFiles(const QString& folder, const QString& oldPath, const QString& newPath, bool update,
                      const SourceLinks& links);
     void pass(bool update);
+    // A folder of the walk in source-path form ("" at the top, else ending
+    // in "/"); null outside the source folder.
+    QString pageFolder(const QString& folder) const;
     void walk(bool update);
     // Through the pass's writer, or at once outside a pass.
     ToolFiles::Written writePage(const QString& path, const ToolPage& page, const QString& text,

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,7 +44,7 @@ const char* kToc = R"(<helpbook name="Book">
 const QByteArray kIndex =
     "<a href=\"intro.htm\">a</a> <a href=\"intro.htm#top\">b</a> <a href=\"intro.htm?x\">c</a>\n"
     "<a href=\"myintro.htm\">d</a> <a href=\"guide/intro.htm\">e</a> <a href=\"intro.html\">f</a>\n"
-    "<a href=\"Intro.htm\">g</a> <a href=\"guide/g.htm\">h</a> (see intro.htm)\n";
+    "<a href=\"Intro.htm\">g</a> <a href=\"guide/g.htm\">h</a> (see my intro.htm) (intro.htm)\n";
 const QByteArray kGuidePage =
     "<a href=\"../intro.htm\">up</a> <a href=\"intro.htm\">here</a> <a href=\"g.htm#p\">g</a>\n";
 const QByteArray kMovedOut =
@@ -107,7 +109,7 @@ TEST_F(LinkUpdaterTest, RenameRewritesWholePathsOnlyKeepingTheirSuffix) {
 
     QByteArray index = kIndex;
     index.replace("\"intro.htm\"", "\"start.htm\"").replace("\"intro.htm#", "\"start.htm#")
-        .replace("\"intro.htm?", "\"start.htm?").replace("(see intro.htm)", "(see start.htm)");
+        .replace("\"intro.htm?", "\"start.htm?").replace("(intro.htm)", "(start.htm)");
     EXPECT_EQ(read(src + "/index.htm"), index);
     EXPECT_EQ(read(src + "/guide/page.htm"),
               QByteArray(kGuidePage).replace("../intro.htm", "../start.htm"));
@@ -196,7 +198,7 @@ TEST_F(LinkUpdaterTest, DeletionTurnsEveryReferenceWithItsSuffixIntoAHash) {
     EXPECT_EQ(attrOf(toc, "Mine", "source"), "myintro.htm");
     QByteArray index = kIndex;
     index.replace("\"intro.htm#top\"", "\"#\"").replace("\"intro.htm?x\"", "\"#\"")
-        .replace("\"intro.htm\"", "\"#\"").replace("(see intro.htm)", "(see #)");
+        .replace("\"intro.htm\"", "\"#\"").replace("(intro.htm)", "(#)");
     EXPECT_EQ(read(src + "/index.htm"), index);
     EXPECT_EQ(read(src + "/guide/page.htm"), QByteArray(kGuidePage).replace("../intro.htm", "#"));
     ASSERT_EQ(heard.sent.size(), 3u);
@@ -311,10 +313,12 @@ TEST(LinkUpdaterRules, PageTextMatchesWholePathsOnly) {
         {"Intro.htm", "Intro.htm"},
         {"my-intro.htm _intro.htm %intro.htm ~intro.htm", "my-intro.htm _intro.htm %intro.htm ~intro.htm"},
         {"intro.htm.bak intro.htm_", "intro.htm.bak intro.htm_"},
-        {"(intro.htm) intro.htm", "(start.htm) start.htm"},
+        // a name standing alone, not the end of a name with a blank, ";" or "&"
+        {"(intro.htm) intro.htm", "(start.htm) intro.htm"},
+        {"Q&amp;intro.htm Q;intro.htm Q&intro.htm", "Q&amp;intro.htm Q;intro.htm Q&intro.htm"},
         {"href=\"./intro.htm\" href=\"././intro.htm#a\"", "href=\"./start.htm\" href=\"././start.htm#a\""},
         {"See intro.htm. Or intro.htm.\n'intro.htm.' <b>intro.htm.</b> intro.htm.",
-         "See start.htm. Or start.htm.\n'start.htm.' <b>start.htm.</b> start.htm."},
+         "See intro.htm. Or intro.htm.\n'start.htm.' <b>start.htm.</b> intro.htm."},
         {"../intro.htm x/./intro.htm .intro.htm .../intro.htm", "../intro.htm x/./intro.htm .intro.htm .../intro.htm"},
         {"intro.htm.. intro.htm.x intro.htm./", "intro.htm.. intro.htm.x intro.htm./"},
     };
@@ -334,10 +338,10 @@ TEST(LinkUpdaterRules, PageTextMatchesWholePathsOnly) {
         {"../intro.htm", "../start.htm", "href=\"./../intro.htm\" ../../intro.htm",
          "href=\"./../start.htm\" ../../intro.htm"},
         {"sub1/", "chapter1/", "href=\"sub1/page.htm#a\" src=\"./sub1/img/a.gif\" sub1/",
-         "href=\"chapter1/page.htm#a\" src=\"./chapter1/img/a.gif\" chapter1/"},
+         "href=\"chapter1/page.htm#a\" src=\"./chapter1/img/a.gif\" sub1/"},
         {"sub1/", "chapter1/", "mysub1/a.htm sub1.htm ../sub1/a.htm sub1 x/sub1/a.htm",
          "mysub1/a.htm sub1.htm ../sub1/a.htm sub1 x/sub1/a.htm"},
-        {"../sub1/", "", "href=\"../sub1/a.htm\" ../sub1/b/c.htm", "href=\"a.htm\" b/c.htm"},
+        {"../sub1/", "", "href=\"../sub1/a.htm\" (../sub1/b/c.htm)", "href=\"a.htm\" (b/c.htm)"},
         {"sub1/", "ref/sub1/", "<a href=\"sub1/p.htm\">", "<a href=\"ref/sub1/p.htm\">"},
     };
     for (const auto& row : paths) {
@@ -347,11 +351,11 @@ TEST(LinkUpdaterRules, PageTextMatchesWholePathsOnly) {
     }
     // A tag's name is not a reference.
     QString deleted = "a=\"intro.htm#top\" (intro.htm?x=1) <intro.htm#b> \"./intro.htm#c\" intro.htm#d.";
-    EXPECT_EQ(LinkUpdater::rewriteText(deleted, "intro.htm", "#", true), 4);
-    EXPECT_EQ(deleted, "a=\"#\" (#) <intro.htm#b> \"#\" #.");
-    deleted = "<a href=\"./sub1/a.htm#x\">see sub1/b.htm.</a>";
+    EXPECT_EQ(LinkUpdater::rewriteText(deleted, "intro.htm", "#", true), 3);
+    EXPECT_EQ(deleted, "a=\"#\" (#) <intro.htm#b> \"#\" intro.htm#d.");
+    deleted = "<a href=\"./sub1/a.htm#x\">see sub1/b.htm, (sub1/c.htm).</a>";
     EXPECT_EQ(LinkUpdater::rewriteText(deleted, "sub1/", "#", true), 2);
-    EXPECT_EQ(deleted, "<a href=\"#\">see #.</a>");
+    EXPECT_EQ(deleted, "<a href=\"#\">see sub1/b.htm, (#).</a>");
 }
 
 // Look-alikes of a renamed or moved item in tags: each reference is the
@@ -421,8 +425,8 @@ TEST(LinkUpdaterRules, AttributeValuesAreReferencesAsABrowserReadsThem) {
         {"a.htm", "b.htm", "<meta http-equiv=\"refresh\" content=\"0; URL=a.htm\">",
          "<meta http-equiv=\"refresh\" content=\"0; URL=b.htm\">", {"1: a.htm -> b.htm"}},
         // outside tags the whole path as written
-        {"a.htm", "b.htm", "<p>See a.htm.</p> <!-- a.htm -->", "<p>See b.htm.</p> <!-- b.htm -->",
-         {"1: a.htm -> b.htm", "1: a.htm -> b.htm"}},
+        {"a.htm", "b.htm", "<p>See a.htm.</p> <!--a.htm-->\n<p>(a.htm)</p>",
+         "<p>See a.htm.</p> <!--b.htm-->\n<p>(b.htm)</p>", {"1: a.htm -> b.htm", "2: a.htm -> b.htm"}},
         // a deleted target: the whole value
         {"img/", "#", "<img src=\"./img/a.png?v=2\"><img src=\"imgs/a.png\">",
          "<img src=\"#\"><img src=\"imgs/a.png\">", {"1: ./img/a.png?v=2 -> #"}},
@@ -702,10 +706,11 @@ TEST_F(LinkUpdaterTest, PagesAreRewrittenInTheirCharacterSet) {
     QString newWide = wideText;
     newWide.replace("intro.htm", QString::fromUtf8("старт.htm"));
     EXPECT_EQ(read(src + "/wide.htm"), QPGlobals::EncodeIcuText("UTF-16LE", newWide, true).bytes);
-    EXPECT_EQ(read(src + "/latin.htm"), latin);
+    // A name the page's set cannot hold is written with UTF-8 escapes.
+    EXPECT_EQ(read(src + "/latin.htm"),
+              QByteArray(latin).replace("intro.htm", "%D1%81%D1%82%D0%B0%D1%80%D1%82.htm"));
     EXPECT_TRUE(log.contains("...latin.htm"));
-    EXPECT_TRUE(log.contains(">> Error: latin.htm: cannot store the replacement in ISO-8859-1"));
-    EXPECT_TRUE(up.errorLogged);
+    EXPECT_FALSE(up.errorLogged);
 }
 
 // A page with NUL bytes in no 16- or 32-bit form is left as it is and
@@ -797,6 +802,233 @@ TEST_F(LinkUpdaterTest, AMovedFolderRebasesNoPageOutsideTheFolder) {
     EXPECT_EQ(read(outside.path() + "/far.htm"), page);
     EXPECT_TRUE(log.contains(">> far.htm is a link to a file outside the source folder, not followed"));
     EXPECT_EQ(read(src + "/ref/guide/page.htm").contains("../../intro.htm"), true);
+}
+
+// A page of 40,000 tags with one late reference: each pass looks at each
+// character a few times, for a rename and for a move of a page that links
+// to itself.
+TEST_F(LinkUpdaterTest, APassOverAPageOf40000TagsLooksAtEachCharacterAFewTimes) {
+    QByteArray tags;
+    for (int i = 0; i < 10000; ++i)  // four tags each
+        tags += "<p><a href=\"x" + QByteArray::number(i % 97) + ".htm\">x</a></p>\n";
+    const struct {
+        int kind;
+        const char* from;
+        const char* to;
+        QByteArray late;      // the reference near the end of the page
+        QByteArray written;   // as the update writes it
+    } rows[] = {
+        {LinkUpdater::LinkChangeRename, "intro.htm", "start.htm", "<a href=\"intro.htm\">i</a> (intro.htm)",
+         "<a href=\"start.htm\">i</a> (start.htm)"},
+        {LinkUpdater::LinkChangeMove, "big.htm", "ref/big.htm", "<a href=\"big.htm#top\">t</a> (big.htm)",
+         "<a href=\"big.htm#top\">t</a> (big.htm)"},
+    };
+    for (const auto& row : rows) {
+        const QByteArray page = "<html><body>\n" + tags + row.late + "\n</body></html>\n";
+        write(src + "/big.htm", page);
+        QDir().mkpath(src + "/ref");
+        up = LinkUpdater();
+        const qint64 before = LinkUpdater::charactersScanned();
+        change(row.kind, row.from, row.to);
+        const qint64 scanned = LinkUpdater::charactersScanned() - before;
+        // Two passes over the page and the fixture's few small pages.
+        EXPECT_LE(scanned, 2 * 6 * page.size()) << row.from;
+        EXPECT_GE(scanned, 2 * page.size()) << row.from;
+        const QString after = row.kind == LinkUpdater::LinkChangeMove ? "/ref/big.htm" : "/big.htm";
+        QByteArray expected = page;
+        expected.replace(row.late, row.written);
+        if (row.kind == LinkUpdater::LinkChangeMove)
+            expected.replace("href=\"x", "href=\"../x");
+        EXPECT_EQ(read(src + after), expected) << row.from;
+        QFile::remove(src + after);
+    }
+}
+
+// Every local address a browser finds in a page (link-bearing attributes
+// resolved against the page's base, refresh addresses, background pictures,
+// imported style sheets).
+QStringList addressesInABrowser(const QString& file) {
+    QWebEnginePage page;
+    bool loaded = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    page.load(QUrl::fromLocalFile(file));
+    pumpUntil([&] { return loaded; }, 60000);
+    if (!loaded)
+        return {QStringLiteral("not loaded")};
+    QVariant result;
+    bool answered = false;
+    page.runJavaScript(
+        "(function() {"
+        " const out = [];"
+        " const names = ['href', 'src', 'background', 'longdesc', 'cite', 'formaction', 'action',"
+        "                'poster', 'data', 'xlink:href'];"
+        " for (const el of document.querySelectorAll('*')) {"
+        "   for (const name of names) {"
+        "     const v = el.getAttribute(name);"
+        "     if (v !== null && el.tagName !== 'BASE') out.push(new URL(v.trim(), document.baseURI).href); }"
+        "   for (const m of getComputedStyle(el).backgroundImage.matchAll(/url\\(\"([^\"]*)\"\\)/g))"
+        "     out.push(m[1]);"
+        "   if (el.tagName === 'META' && /refresh/i.test(el.httpEquiv)) {"
+        "     const m = /url=(.*)$/i.exec(el.content);"
+        "     if (m) out.push(new URL(m[1].trim(), document.baseURI).href); } }"
+        " for (const sheet of document.styleSheets)"
+        "   for (const rule of sheet.cssRules) if (rule.styleSheet) out.push(rule.styleSheet.href);"
+        " return out; })()",
+        [&](const QVariant& value) {
+            result = value;
+            answered = true;
+        });
+    pumpUntil([&] { return answered; }, 30000);
+    return result.toStringList();
+}
+
+bool isLocalFile(const QString& address) {
+    const QUrl url(address);
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    struct stat st;
+    return url.scheme() == "file" && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// References written with style blocks, scripts, comments and prose, in
+// every link-bearing place, with ".." steps, empty names, a <base href>,
+// escapes and character references: each as written, as rewritten, and
+// every address in the result leading to a file in a browser.
+TEST(LinkUpdaterPages, ReferencesAreFoundAndWrittenAsABrowserReadsThem) {
+    const int R = LinkUpdater::LinkChangeRename, M = LinkUpdater::LinkChangeMove;
+    const struct {
+        std::vector<QByteArray> files;  // in the source folder before the change
+        const char* page;
+        QByteArray text;
+        int kind;
+        const char* from;
+        const char* to;
+        const char* after;  // the page afterwards
+        QByteArray expected;
+    } rows[] = {
+        // style elements: url() and @import, whole links only
+        {{"img/a.png", "my img/a.png"}, "p.htm",
+         "<style>#a{background:url(\"my img/a.png\")} #b{background:url(img/a.png)}</style>"
+         "<div id=a>a</div><div id=b>b</div>",
+         R, "img", "pictures", "p.htm",
+         "<style>#a{background:url(\"my img/a.png\")} #b{background:url(pictures/a.png)}</style>"
+         "<div id=a>a</div><div id=b>b</div>"},
+        {{"css/s.css"}, "p.htm", "<style>@import \"css/s.css\"; /* css/s.css */</style>",
+         R, "css", "sheets", "p.htm", "<style>@import \"sheets/s.css\"; /* css/s.css */</style>"},
+        // scripts, CDATA, comments and prose: a whole name only
+        {{"a.htm", "my a.htm"}, "p.htm",
+         "<script>var s = \"my a.htm\"; var t = \"a.htm\"; if (1<a.length) {}</script>"
+         "<p>See my a.htm for mine.</p><![CDATA[ my a.htm ]]><!-- my a.htm --><a href=\"a.htm\">x</a>",
+         R, "a.htm", "b.htm", "p.htm",
+         "<script>var s = \"my a.htm\"; var t = \"b.htm\"; if (1<a.length) {}</script>"
+         "<p>See my a.htm for mine.</p><![CDATA[ my a.htm ]]><!-- my a.htm --><a href=\"b.htm\">x</a>"},
+        {{"A.html", "Q&A.html"}, "p.htm",
+         "<p>Read Q&amp;A.html first.</p><a href=\"Q&amp;A.html\">q</a>",
+         R, "A.html", "Answers.html", "p.htm",
+         "<p>Read Q&amp;A.html first.</p><a href=\"Q&amp;A.html\">q</a>"},
+        // a move re-bases every place a rename rewrites
+        {{"img/logo.png", "guide/page.htm", "guide/deep/keep"}, "guide/intro.htm",
+         "<style>#s{background:url(../img/logo.png)}</style>"
+         "<body background=\"../img/logo.png\"><div id=s>s</div>"
+         "<table background=\"../img/logo.png\"><tr><td background='../img/logo.png'>c</td></tr></table>"
+         "<meta http-equiv=\"refresh\" content=\"300; url=page.htm\">"
+         "<form><button formaction=\"page.htm\">b</button></form>"
+         "<svg><image xlink:href=\"../img/logo.png\"/></svg>"
+         "<img longdesc=\"page.htm\" src=\"../img/logo.png\"><blockquote cite=\"page.htm\">q</blockquote>"
+         "<a href=\"page.htm?u=http://x.org/\">q</a>",
+         M, "guide/intro.htm", "guide/deep/intro.htm", "guide/deep/intro.htm",
+         "<style>#s{background:url(../../img/logo.png)}</style>"
+         "<body background=\"../../img/logo.png\"><div id=s>s</div>"
+         "<table background=\"../../img/logo.png\"><tr><td background='../../img/logo.png'>c</td></tr></table>"
+         "<meta http-equiv=\"refresh\" content=\"300; url=../page.htm\">"
+         "<form><button formaction=\"../page.htm\">b</button></form>"
+         "<svg><image xlink:href=\"../../img/logo.png\"/></svg>"
+         "<img longdesc=\"../page.htm\" src=\"../../img/logo.png\"><blockquote cite=\"../page.htm\">q</blockquote>"
+         "<a href=\"../page.htm?u=http://x.org/\">q</a>"},
+        // ".." steps and empty names, in the author's form
+        {{"a.htm", "sub/x.htm"}, "p.htm", "<a href=\"sub/../a.htm\">1</a><a href=\".//a.htm\">2</a>",
+         R, "a.htm", "b.htm", "p.htm", "<a href=\"sub/../b.htm\">1</a><a href=\".//b.htm\">2</a>"},
+        {{"a.htm", "sub/s.htm"}, "sub/p.htm",
+         "<a href=\"../sub/../a.htm\">1</a><a href=\"../sub/s.htm\">2</a>",
+         R, "sub/s.htm", "sub/t.htm", "sub/p.htm",
+         "<a href=\"../sub/../a.htm\">1</a><a href=\"../sub/t.htm\">2</a>"},
+        {{"a.htm", "sub/s.htm"}, "sub/p.htm", "<a href=\"../sub/../a.htm\">1</a>",
+         R, "a.htm", "b.htm", "sub/p.htm", "<a href=\"../sub/../b.htm\">1</a>"},
+        {{"sub/s.htm", "other/o.htm"}, "p.htm", "<a href=\"other/../sub/s.htm\">1</a><a href=\"sub//s.htm\">2</a>",
+         R, "sub/s.htm", "sub/t.htm", "p.htm",
+         "<a href=\"other/../sub/t.htm\">1</a><a href=\"sub//t.htm\">2</a>"},
+        {{"img/a.png", "sub/x.htm"}, "p.htm", "<img src=\"sub/../img/a.png\">",
+         R, "img", "pictures", "p.htm", "<img src=\"sub/../pictures/a.png\">"},
+        {{"guide/pic.htm"}, "guide/x/p.htm", "<a href=\"../../guide/pic.htm\">p</a>",
+         R, "guide/pic.htm", "guide/photo.htm", "guide/x/p.htm", "<a href=\"../../guide/photo.htm\">p</a>"},
+        {{"sub/s.htm", "other/o.htm"}, "p.htm", "<a href=\"sub/../sub/s.htm#x\">1</a>",
+         M, "sub/s.htm", "other/s.htm", "p.htm", "<a href=\"other/s.htm#x\">1</a>"},
+        // a <base href> decides which link names the page
+        {{"a.htm", "sub/a.htm"}, "p.htm",
+         "<base href=\"sub/\"><a href=\"a.htm\">1</a><a href=\"../a.htm\">2</a>",
+         R, "a.htm", "b.htm", "p.htm",
+         "<base href=\"sub/\"><a href=\"a.htm\">1</a><a href=\"../b.htm\">2</a>"},
+        {{"a.htm"}, "p.htm", "<base href=\"http://x.org/\"><a href=\"a.htm\">1</a>",
+         R, "a.htm", "b.htm", "p.htm", "<base href=\"http://x.org/\"><a href=\"a.htm\">1</a>"},
+        // a moved page's links follow its base: only the base moves
+        {{"img/logo.png", "guide/deep/keep"}, "guide/intro.htm",
+         "<base href=\"../img/\"><img src=\"logo.png\">",
+         M, "guide/intro.htm", "guide/deep/intro.htm", "guide/deep/intro.htm",
+         "<base href=\"../../img/\"><img src=\"logo.png\">"},
+        // escapes: bytes that are not UTF-8 kept, letters as escapes or
+        // references, blanks around a value, a name the page's set lacks
+        {{"caf\xE9.htm", "guide/deep/keep"}, "guide/intro.htm", "<a href=\"../caf%E9.htm\">c</a>",
+         M, "guide/intro.htm", "guide/deep/intro.htm", "guide/deep/intro.htm",
+         "<a href=\"../../caf%E9.htm\">c</a>"},
+        {{"a.htm"}, "p.htm",
+         "<a href=\"%61.htm\">1</a><a href=\"&#97;.htm\">2</a><a href=\"a&#46;htm\">3</a>"
+         "<a href=\"a%2Ehtm\">4</a><a href=\" a.htm \">5</a>",
+         R, "a.htm", "b.htm", "p.htm",
+         "<a href=\"b.htm\">1</a><a href=\"b.htm\">2</a><a href=\"b.htm\">3</a>"
+         "<a href=\"b.htm\">4</a><a href=\" b.htm \">5</a>"},
+        {{"a.htm"}, "p.htm", "<a href=\"&#x61;%2ehtm\">1</a>", R, "a.htm", "b.htm", "p.htm",
+         "<a href=\"b.htm\">1</a>"},
+        {{"a.htm"}, "w.htm",
+         "<meta charset=\"windows-1252\"><p>caf\xE9</p><a href=\"a.htm\">x</a>",
+         R, "a.htm", "\xE8\xB3\x87\xE6\x96\x99.htm", "w.htm",
+         "<meta charset=\"windows-1252\"><p>caf\xE9</p><a href=\"%E8%B3%87%E6%96%99.htm\">x</a>"},
+    };
+    QTemporaryDir dir;
+    int number = 0;
+    for (const auto& row : rows) {
+        const QString src = dir.path() + QString("/row%1").arg(++number);
+        const QByteArray top = QFile::encodeName(src) + "/";
+        for (const QByteArray& file : row.files) {
+            const QByteArray path = top + file;
+            QDir().mkpath(QFile::decodeName(path.left(path.lastIndexOf('/'))));
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0) << path.constData();
+            ASSERT_EQ(::write(fd, "x", 1), 1);
+            ::close(fd);
+        }
+        write(src + "/" + row.page, row.text);
+        const QString from = src + "/" + QString::fromUtf8(row.from);
+        const QString to = src + "/" + QString::fromUtf8(row.to);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        ASSERT_TRUE(QDir().rename(from, to)) << row.from;
+        LinkUpdater up;
+        up.origsource = from;
+        up.newsource = to;
+        up.thischange = row.kind;
+        up.sourcewell = src;
+        up.seldoc = to;
+        up.check();
+        up.update();
+        const QString page = src + "/" + row.after;
+        EXPECT_EQ(read(page), row.expected) << row.text.constData();
+        EXPECT_FALSE(up.errorLogged) << row.text.constData();
+
+        const QStringList found = addressesInABrowser(page);
+        EXPECT_FALSE(found.isEmpty()) << row.text.constData();
+        for (const QString& address : found) {
+            const bool web = QUrl(address).scheme() == "http";
+            EXPECT_TRUE(web || isLocalFile(address)) << address.toStdString() << " in " << row.expected.constData();
+        }
+    }
 }
 
 TEST_F(LinkUpdaterTest, AStopAtAYieldEndsThePassKeepingWhatItRewrote) {
