@@ -307,6 +307,7 @@ void CodeWin::populate(const QByteArray& text, const PageRead& page) {
     rememberDisk(docfile, text, page.text, page.set);
     DocField->setText(page.text);
     DocField->ClearDirtyLines();
+    changedOutsideHistory = false;
     UpdateDocInfo();
 }
 
@@ -396,9 +397,12 @@ void CodeWin::SelChanged(int line, int column, int length) {
 }
 
 void CodeWin::TextChanged() {
-    // Marked once: the title and the menus change only when it becomes so.
-    if (!needsavecode || !isWindowModified())
-        StatusCode(true);
+    // Every edit is in the undo history, so the text is the saved one
+    // exactly when the history is at the saved point (an Undo back to it).
+    // The title and the menus change only when the mark does.
+    const bool modified = changedOutsideHistory || DocField->IsDirty();
+    if (needsavecode != modified || isWindowModified() != modified)
+        StatusCode(modified);
 }
 
 void CodeWin::UndoProgress(bool undo, int done, int total) {
@@ -513,6 +517,7 @@ void CodeWin::chooseCharSet(const QString& name) {
     DefineCharVars(set);
     DocField->setText(text);
     DocField->Redraw(false);
+    changedOutsideHistory = true;
     StatusCode(true);
 }
 
@@ -595,6 +600,7 @@ bool CodeWin::writePage(const QString& path) {
     }
     DocField->ResetUndoDirtyFlag();
     DocField->ClearDirtyLines();
+    changedOutsideHistory = false;
     rememberDisk(path, encoded.bytes, text, charsetenc);
     return true;
 }
