@@ -60,6 +60,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <cstdio>
+#include <random>
 
 namespace {
 
@@ -148,8 +149,8 @@ qint64 typeTimed(Field& field, Host& host, int k) {
     return elapsed;
 }
 
-// The slowest of 50 keys typed into the first words of a one-line
-// minified page.
+// The slowest of 50 keys typed on a one-line minified page: every other one
+// at the line's end, the rest at random places along it.
 void typeMinified(Field& field, Host& host, int length) {
     const QString unit = QStringLiteral("<div class=\"c\"><p>lorem ipsum <a href=\"p.html\">link</a></p></div>");
     QString page;
@@ -159,14 +160,35 @@ void typeMinified(Field& field, Host& host, int length) {
     page.truncate(length);
     field.setText(page);
     waitColoured(field);
-    field.setSelStart(int(unit.size()) + 20);  // inside "lorem"
-    QApplication::processEvents();
+    std::mt19937 random(48);
     double worst = 0;
     for (int k = 0; k < 50; ++k) {
+        field.setSelStart(k % 2 == 0 ? field.TextLength() : int(random() % unsigned(field.TextLength())));
+        QApplication::processEvents();
         worst = std::max(worst, typeTimed(field, host, k) / 1e6);
         waitColoured(field);
     }
     std::printf("type-minified: %.2f ms\n", worst);
+}
+
+// The slowest of 20 keys typed at random places inside a word of length
+// characters (a data URI).
+void typeLongWord(Field& field, Host& host, int length) {
+    QString run = QStringLiteral("data:image/png;base64,");
+    while (run.size() < length)
+        run += QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk");
+    run.truncate(length);
+    field.setText(QStringLiteral("<img src=\"") + run + QStringLiteral("\">"));
+    waitColoured(field);
+    std::mt19937 random(20);
+    double worst = 0;
+    for (int k = 0; k < 20; ++k) {
+        field.setSelStart(40 + int(random() % unsigned(length - 80)));
+        QApplication::processEvents();
+        worst = std::max(worst, typeTimed(field, host, k) / 1e6);
+        waitColoured(field);
+    }
+    std::printf("type-long-word: %.2f ms\n", worst);
 }
 
 // One printed page whose line holds a run of length characters.
@@ -365,6 +387,8 @@ int otherModes(const QString& mode, int argc, char** argv) {
         std::printf("open-rss: %ld kB\n", residentKb());
     } else if (mode == QLatin1String("type-minified")) {
         typeMinified(field, host, std::atoi(argv[3]));
+    } else if (mode == QLatin1String("type-long-word")) {
+        typeLongWord(field, host, std::atoi(argv[3]));
     } else if (mode == QLatin1String("print-long-word")) {
         printLongWord(field, std::atoi(argv[3]));
     } else {

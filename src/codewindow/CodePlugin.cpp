@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QJSEngine>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -48,6 +49,24 @@ constexpr qint64 kPlaceLimit = 1'000'000;
 // refused): a script that adds rows in a loop makes no more controls, so
 // none are laid out or destroyed after it is stopped.
 constexpr int kControlLimit = 1000;
+// Items per list, for the same reason: a list of millions would hold the
+// program and its memory after the script's time ran out.
+constexpr int kListLimit = 1000;
+
+// The items of a "|"-separated list, at most kListLimit of them; false when
+// the list holds more.
+bool listItems(const QString& list, QStringList& items) {
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype bar = list.indexOf(QLatin1Char('|'), from);
+        if (items.size() == kListLimit)
+            return false;
+        items.push_back(list.mid(from, bar < 0 ? -1 : bar - from));
+        if (bar < 0)
+            return true;
+        from = bar + 1;
+    }
+}
 
 }  // namespace
 
@@ -166,6 +185,19 @@ void CodePlugin::AddFileFinder(int index, const QString& text, const QString& at
     connect(button, &QPushButton::clicked, this, [this, button] { FileBtn_Action(button); });
 }
 
+void CodePlugin::addListItems(QComboBox* popup, const QString& text, const QString& list) {
+    QStringList items;
+    const bool whole = listItems(list, items);
+    popup->addItems(items);
+    if (whole)
+        return;
+    // The script stops with a plugin error that says why.
+    if (QJSEngine* engine = qjsEngine(this))
+        engine->throwError(QStringLiteral("The list \"%1\" has more than %2 items; only the first %2 are shown.")
+                               .arg(text)
+                               .arg(kListLimit));
+}
+
 void CodePlugin::AddListSelector(int index, const QString& text, const QString& attribute,
                                  const QString& list) {
     QLineEdit* field = addRow(index, text, attribute, 203);
@@ -174,7 +206,7 @@ void CodePlugin::AddListSelector(int index, const QString& text, const QString& 
     auto* popup = new PlugListBtn(this);
     popup->setGeometry(field->x() + 208, nextstart, 22, 20);
     popup->dspindex = index;
-    popup->addItems(list.split(QLatin1Char('|')));
+    addListItems(popup, text, list);
     popup->show();
     ListBtn.push_back(popup);
     connect(popup, &QComboBox::activated, this, [this, popup](int row) {
@@ -191,7 +223,7 @@ void CodePlugin::AddListInsert(int index, const QString& text, const QString& at
     auto* popup = new PlugInsertBtn(this);
     popup->setGeometry(field->x() + 208, nextstart, 22, 20);
     popup->dspindex = index;
-    popup->addItems(list.split(QLatin1Char('|')));
+    addListItems(popup, text, list);
     popup->show();
     InsertBtn.push_back(popup);
     connect(popup, &QComboBox::activated, this, [this, popup](int row) {

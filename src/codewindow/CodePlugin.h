@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
@@ -104,6 +105,9 @@ private:
     // Places the label and text field of a row; false in a text-block dialog.
     QLineEdit* addRow(int index, const QString& label, const QString& attribute, int fieldWidth);
     QLineEdit* fieldFor(int index) const;
+    // Fills a list's pop-up with its items, capped; a longer list ends the
+    // script with a plugin error.
+    void addListItems(QComboBox* popup, const QString& label, const QString& list);
     // Moves nextstart, kept within bounds however large the script's numbers.
     void advance(qint64 delta);
     // Rows and blocks made so far; past the limit a call only moves nextstart.

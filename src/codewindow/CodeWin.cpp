@@ -309,6 +309,7 @@ void CodeWin::populate(const QByteArray& text, const PageRead& page) {
     rememberDisk(docfile, text, page.text, page.set);
     DocField->setText(page.text);
     DocField->ClearDirtyLines();
+    changedOutsideHistory = false;
     UpdateDocInfo();
 }
 
@@ -408,9 +409,12 @@ void CodeWin::SelChanged(int line, int column, int length) {
 }
 
 void CodeWin::TextChanged() {
-    // Marked once: the title and the menus change only when it becomes so.
-    if (!needsavecode || !isWindowModified())
-        StatusCode(true);
+    // Every edit is in the undo history, so the text is the saved one
+    // exactly when the history is at the saved point (an Undo back to it).
+    // The title and the menus change only when the mark does.
+    const bool modified = changedOutsideHistory || DocField->IsDirty();
+    if (needsavecode != modified || isWindowModified() != modified)
+        StatusCode(modified);
 }
 
 void CodeWin::UndoProgress(bool undo, int done, int total) {
@@ -525,6 +529,7 @@ void CodeWin::chooseCharSet(const QString& name) {
     DefineCharVars(set);
     DocField->setText(text);
     DocField->Redraw(false);
+    changedOutsideHistory = true;
     StatusCode(true);
 }
 
@@ -607,6 +612,7 @@ bool CodeWin::writePage(const QString& path) {
     }
     DocField->ResetUndoDirtyFlag();
     DocField->ClearDirtyLines();
+    changedOutsideHistory = false;
     rememberDisk(path, encoded.bytes, text, charsetenc);
     return true;
 }

@@ -54,6 +54,9 @@ public:
     QString prjsource;
     CodeEditField* DocField = nullptr;
     bool needsavecode = false;
+    // The text was replaced outside the undo history (a new character
+    // set) since it was last read or saved.
+    bool changedOutsideHistory = false;
 
     // The page's character set and the name its bar shows.
     PageCharSet charsetenc;

@@ -549,6 +549,50 @@ TEST_F(PluginTest, ALoopAddingRowsStopsMakingControlsAtTheLimit) {
     EXPECT_FALSE(blocks.fitsScreen());
 }
 
+// A list of millions of items holds neither the program nor its memory
+// after the script: each list keeps its first 1,000 items and the script
+// ends with a plugin error that says so; the dialog still opens.
+TEST_F(PluginTest, AHugeListIsCappedAndReported) {
+    for (const char* call : {"AddListSelector", "AddListInsert"}) {
+        SCOPED_TRACE(call);
+        writePlugin(dir.path(), "Special", "Lists",
+                    QString("DefineTag(\"x\", false, 1);\nAddListSelector(1, \"Few\", \"a\", \"p|q\");\n"
+                            "%1(2, \"Many\", \"b\", \"i|\".repeat(3000000) + \"end\");\n"
+                            "AddTextField(3, \"After\", \"c\");\n")
+                        .arg(call)
+                        .toUtf8());
+        FakeTarget target;
+        PluginRunner runner(target);
+        ScriptedPrompts prompts;
+        CodePlugin* shown = nullptr;
+        int items = -1, fewItems = -1;
+        prompts.answer(1).answer(ScriptedPrompts::ModalScript([&](QDialog* d) {
+            shown = static_cast<CodePlugin*>(d);
+            fewItems = shown->ListBtn.at(0)->count();
+            items = std::string(call) == "AddListSelector" ? shown->ListBtn.at(1)->count()
+                                                           : shown->InsertBtn.at(0)->count();
+            return 0;
+        }));
+        runner.LoadPlugin(dir.path(), "Lists", "Special");
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message.toStdString(),
+                  "Plugin Error: The list \"Many\" has more than 1000 items; only the first 1000 are shown. at Line 2");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(items, 1000);
+        EXPECT_EQ(fewItems, 2);
+    }
+    // Called directly, a list at the limit is whole.
+    CodePlugin dialog;
+    dialog.winkind = 1;
+    QStringList thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand << QString::number(i);
+    dialog.AddListSelector(1, "l", "a", thousand.join('|'));
+    ASSERT_EQ(dialog.ListBtn.size(), 1u);
+    EXPECT_EQ(dialog.ListBtn[0]->count(), 1000);
+    EXPECT_EQ(dialog.ListBtn[0]->itemText(999), "999");
+}
+
 TEST_F(PluginTest, MenusFromAFolderMissingACategory) {
     const QString folder = dir.path() + "/Code Plugins";
     for (const QString& category : PluginFiles::categories())

@@ -234,13 +234,26 @@ TEST_F(CodeWinTest, EnablingFollowsEachChange) {
     EXPECT_TRUE(enabled("EditUndo"));
     EXPECT_FALSE(enabled("EditRedo"));
 
+    // Undo back to the saved text: nothing to save, no mark in the title.
     w->menuAction("EditUndo");
     EXPECT_EQ(w->DocField->Text(), "<p>x</p>\n");
-    EXPECT_TRUE(enabled("FileSaveC"));
+    EXPECT_FALSE(enabled("FileSaveC"));
     EXPECT_FALSE(enabled("EditUndo"));
     EXPECT_TRUE(enabled("EditRedo"));
+    EXPECT_FALSE(w->needsavecode);
+    EXPECT_FALSE(w->isWindowModified());
+    w->menuAction("EditRedo");
     EXPECT_TRUE(w->needsavecode);
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(enabled("FileSaveC"));
 
+    w->menuAction("FileSaveC");
+    EXPECT_FALSE(enabled("FileSaveC"));
+    // After the save the saved text is the new one: undoing leaves it.
+    w->menuAction("EditUndo");
+    EXPECT_TRUE(w->isWindowModified());
+    w->menuAction("EditRedo");
+    EXPECT_FALSE(w->isWindowModified());
     w->menuAction("FileSaveC");
     EXPECT_FALSE(enabled("FileSaveC"));
     EXPECT_FALSE(w->isWindowModified());
@@ -292,13 +305,16 @@ TEST_F(CodeWinTest, ARunOfEditsMarksTheWindowOnceAndUndoShowsItsProgress) {
     w->menuAction("EditUndo");
     timer.stop();
     EXPECT_EQ(w->DocField->Text(), QString::fromUtf8(page));
+    EXPECT_FALSE(w->isWindowModified());  // back to the text read
+    EXPECT_EQ(counter.modified, 2);
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.first().startsWith("Undoing: ") && shown.first().endsWith(" of 5000"))
         << shown.first().toStdString();
     EXPECT_TRUE(w->statusText().startsWith("Line: 1,  Column: 0,  Size: ")) << w->statusText().toStdString();
     w->menuAction("EditRedo");
     EXPECT_TRUE(w->statusText().startsWith("Line: 5000,  Column: 8,  Size: ")) << w->statusText().toStdString();
-    EXPECT_EQ(counter.modified, 1);
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_EQ(counter.modified, 3);  // once per run
     w->removeEventFilter(&counter);
     find->close();
 }
@@ -477,7 +493,16 @@ TEST_F(CodeWinTest, ChoosingASetFromTheBar) {
     EXPECT_EQ(w->DocField->Text(),
               "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
               "\n<title>T</title></head>\n<body>x</body></html>\n");
+    // Typed after the new set and undone: the text is still not the one
+    // on disk.
+    w->DocField->Insert(0, "z");
+    w->menuAction("EditUndo");
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(w->needsavecode);
     EXPECT_TRUE(w->SaveCodeFile());
+    w->DocField->Insert(0, "z");
+    w->menuAction("EditUndo");
+    EXPECT_FALSE(w->isWindowModified());
 
     // The set shown already: nothing changes.
     charSetItem(w, "UTF-8")->trigger();

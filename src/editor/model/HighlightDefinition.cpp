@@ -225,7 +225,8 @@ int HighlightDefinition::lookbehindUnits() const {
         for (const auto& context : subContexts)
             if (context->isStartEnd())
                 units = std::max(units, context->endRegex(_caseSensitive).maxLookbehind());
-        lookbehind = units + 1;
+        // One character more (a pair of units) for the one before a search.
+        lookbehind = units >= LineRegex::kUnbounded ? LineRegex::kUnbounded : units + 2;
     }
     return lookbehind;
 }
@@ -250,14 +251,18 @@ bool HighlightDefinition::highlightEdited(const QString& text, std::vector<TextS
     using Step = HighlightSteps::Step;
     std::vector<Step>& steps = record.steps;
     const int from = edit.from, oldEnd = edit.oldEnd, shift = edit.shift;
-    if (record.definition != serial || steps.empty() || from < 0 || oldEnd < from)
+    const int behind = lookbehindUnits();
+    if (record.definition != serial || steps.empty() || from < 0 || oldEnd < from ||
+        behind >= LineRegex::kUnbounded)
         return false;
-    // The last state that no step before it read past from to reach.
+    // The last state that no step before it read past from (or to the end
+    // of the text) to reach.
+    const int oldLength = int(text.size()) - shift;
     int resume = -1;
     int reach = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         reach = std::max(reach, steps[i].reach);
-        if (reach > from)
+        if (reach > from || reach >= oldLength)
             break;
         resume = int(i);
     }
@@ -265,7 +270,9 @@ bool HighlightDefinition::highlightEdited(const QString& text, std::vector<TextS
         return false;
     const Step at = steps[size_t(resume)];
     const int newEnd = oldEnd + shift;
-    const int behind = lookbehindUnits();
+    // Past the line's length in units searched, the whole line costs less.
+    const qint64 budgetEnd = unitsScanned + text.size();
+    bool overBudget = false;
 
     // A state after the edit lines up with an old one when both are the
     // same (moved by shift) and the searches from it look back no further
@@ -273,6 +280,10 @@ bool HighlightDefinition::highlightEdited(const QString& text, std::vector<TextS
     size_t oldStep = size_t(resume) + 1;
     size_t linedUpAt = 0;
     const LineUp lineUp = [&](int last, int next) {
+        if (unitsScanned > budgetEnd) {
+            overBudget = true;
+            return true;
+        }
         if (last < newEnd || next - behind < newEnd)
             return false;
         const int oldLast = last - shift, oldNext = next - shift;
@@ -291,6 +302,8 @@ bool HighlightDefinition::highlightEdited(const QString& text, std::vector<TextS
     bool linedUp = false;
     const HighlightContext::Ptr result =
         walk(text, at.last, at.from, nullptr, fresh, &freshSteps, lineUp, &linedUp);
+    if (overBudget)
+        return false;
 
     // The old runs before the state resumed from stay, the new ones take
     // the place of those after it (up to where the states lined up, when

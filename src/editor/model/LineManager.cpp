@@ -360,9 +360,17 @@ void LineManager::replace(int offset, int length, const QString& text) {
     // The touched lines and the one after them are current from here on.
     settle(L + n);
     const int delta = textLength - length;
-    const bool typing = length == 0 && textLength == 1 && !isBreak(text[0]) && offset <= oldTextEnd;
+    // Text without line breaks put in place of a stretch of one line's text
+    // (a typed character, a pair of units, a word, a deletion inside it),
+    // unless a lone CR before the line now meets an LF. A folded line is
+    // edited in place only by one character; otherwise it is made anew.
+    const bool typing = (length > 0 || textLength > 0) && offset >= F->offset && offset + length <= oldTextEnd &&
+                        std::none_of(text.begin(), text.end(), isBreak) &&
+                        !(TextStorage.charAt(offset - 1) == QLatin1Char('\r') &&
+                          TextStorage.charAt(offset) == QLatin1Char('\n')) &&
+                        (!F->folded || length + textLength == 1);
     const bool deleting =
-        length == 1 && textLength == 0 &&
+        !typing && length == 1 && textLength == 0 &&
         (offset + 1 <= oldTextEnd || (oldDelimiterLength == 1 && offset == oldTextEnd)) &&
         !(TextStorage.charAt(offset - 1) == QLatin1Char('\r') &&
           TextStorage.charAt(offset) == QLatin1Char('\n'));
@@ -393,12 +401,14 @@ void LineManager::replace(int offset, int length, const QString& text) {
     }
 
     if (typing) {
-        // One typed character inside a line's text.
         RemoveLineSymbols(L, L);
-        F->editText(offset - F->offset, 0, 1);
+        F->editText(offset - F->offset, length, textLength);
         placeFrom(L + 1, F->EndOffset(), delta);
         NotifyLineChanged(L, F);
-        noteLongest(L, F);
+        if (delta >= 0)
+            noteLongest(L, F);
+        else if (L == longestLineIndex)
+            needsLongestRescan = true;
     } else if (deleting) {
         // One deleted character: of the line's text, or its one-character
         // delimiter (the next line joined it); no CR meets an LF.

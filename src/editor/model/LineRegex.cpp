@@ -3,6 +3,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
+#include <vector>
+
 struct LineRegex::Compiled {
     ~Compiled() {
         if (data)
@@ -78,12 +81,86 @@ int LineRegex::matchWithin(QStringView text, qsizetype start, bool anchored) con
     return compiled->lastResult >= 0 ? 1 : 0;
 }
 
+namespace {
+// Whether a look-behind opens inside another. Escapes, character classes,
+// quoted stretches and comments are stepped over; a pattern in extended
+// mode (its comments could hide brackets) counts as nested when it has a
+// look-behind at all.
+bool nestedLookbehind(const QString& pattern) {
+    static const char* const openers[] = {"(?<=", "(?<!", "(*plb:", "(*nlb:", "(*naplb:",
+                                          "(*positive_lookbehind:", "(*negative_lookbehind:",
+                                          "(*non_atomic_positive_lookbehind:"};
+    const int n = int(pattern.size());
+    std::vector<bool> behind;  // per open group: a look-behind
+    int inside = 0;            // open look-behinds
+    bool any = false, extended = false;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 < n && pattern[i + 1] == QLatin1Char('Q')) {
+                const int end = pattern.indexOf(QLatin1String("\\E"), i + 2);
+                i = end < 0 ? n : end + 1;
+            } else {
+                ++i;
+            }
+        } else if (c == QLatin1Char('[')) {
+            // A class: "]" right after "[" or "[^" is a member.
+            int j = i + 1;
+            if (j < n && pattern[j] == QLatin1Char('^'))
+                ++j;
+            if (j < n && pattern[j] == QLatin1Char(']'))
+                ++j;
+            for (; j < n && pattern[j] != QLatin1Char(']'); ++j) {
+                if (pattern[j] == QLatin1Char('\\'))
+                    ++j;
+                else if (pattern[j] == QLatin1Char('[') && j + 1 < n && pattern[j + 1] == QLatin1Char(':')) {
+                    const int end = pattern.indexOf(QLatin1String(":]"), j + 2);
+                    if (end > 0)
+                        j = end + 1;
+                }
+            }
+            i = j;
+        } else if (c == QLatin1Char('(')) {
+            if (pattern.mid(i, 3) == QLatin1String("(?#")) {
+                const int end = pattern.indexOf(QLatin1Char(')'), i);
+                i = end < 0 ? n : end;
+                continue;
+            }
+            if (pattern.mid(i, 2) == QLatin1String("(?")) {
+                int j = i + 2;
+                for (; j < n && (pattern[j].isLetter() || pattern[j] == QLatin1Char('-') || pattern[j] == QLatin1Char('^'));
+                     ++j)
+                    extended = extended || pattern[j] == QLatin1Char('x');
+            }
+            bool opens = false;
+            for (const char* o : openers)
+                opens = opens || pattern.mid(i, int(qstrlen(o))).compare(QLatin1String(o), Qt::CaseInsensitive) == 0;
+            if (opens) {
+                if (inside > 0)
+                    return true;
+                any = true;
+                ++inside;
+            }
+            behind.push_back(opens);
+        } else if (c == QLatin1Char(')') && !behind.empty()) {
+            if (behind.back())
+                --inside;
+            behind.pop_back();
+        }
+    }
+    return any && extended;
+}
+}  // namespace
+
 int LineRegex::maxLookbehind() const {
     if (!compiled)
         return 0;
-    uint32_t units = 0;
-    pcre2_pattern_info(compiled->code, PCRE2_INFO_MAXLOOKBEHIND, &units);
-    return int(units);
+    if (nestedLookbehind(mPattern))
+        return kUnbounded;
+    uint32_t characters = 0;
+    pcre2_pattern_info(compiled->code, PCRE2_INFO_MAXLOOKBEHIND, &characters);
+    // A character outside the BMP takes two units.
+    return int(std::min<uint32_t>(characters, kUnbounded / 2)) * 2;
 }
 
 int LineRegex::groupStart(int group) const {

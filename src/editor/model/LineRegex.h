@@ -28,9 +28,11 @@ public:
     // end (more text could change what it finds).
     // Anchored, only a match starting at start counts.
     int matchWithin(QStringView text, qsizetype start, bool anchored = false) const;
-    // The most units any look-behind (\b counts one) reads before a
-    // position the search tries.
+    // The most UTF-16 units any look-behind (\b counts one character)
+    // reads before a position the search tries; kUnbounded when that
+    // cannot be told (a look-behind inside another adds up).
     int maxLookbehind() const;
+    static constexpr int kUnbounded = 1 << 28;
     // -1 for a group that took no part in the match.
     int groupStart(int group) const;
     int groupEnd(int group) const;

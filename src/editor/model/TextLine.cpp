@@ -11,6 +11,10 @@
 #include <cmath>
 
 namespace {
+// A run's width as the sums count it: an unmeasured run counts 0.
+double knownOf(const TextSegment& s) { return s.width > 0 ? double(s.width) : 0.0; }
+size_t lowBit(size_t p) { return p & (~p + 1); }
+
 // A run's text. Runs made before an edit may reach past the end of the text
 // until the line is coloured again; they then show nothing there.
 QString runText(const GapBuffer& buffer, int start, int length) {
@@ -133,6 +137,7 @@ void TextLine::carryWidths(const std::vector<TextSegment>& old,
     const int shift = edited ? pending->shift : 0;
     std::vector<int> unmeasured;
     knownWidth = 0;
+    treeInvalidate();
     size_t k = 0;
     for (size_t j = 0; j < words.size(); ++j) {
         TextSegment& s = words[j];
@@ -162,6 +167,24 @@ void TextLine::carryWidths(const std::vector<TextSegment>& old,
                                     stretches->emplace_back(j, std::move(entry.second));
                                 }
                     }
+                }
+            } else if (edited && oldStretches && s.Type == Word && s.length() > kLongRun && s.offset <= from) {
+                // A long word typed into: its stretches away from the edit
+                // keep their widths.
+                while (k < old.size() && old[k].offset < s.offset)
+                    ++k;
+                if (k < old.size()) {
+                    const TextSegment& o = old[k];
+                    if (o.offset == s.offset && o.Type == s.Type && o.length() + shift == s.length() &&
+                        pending->oldEnd <= o.EndOffset() && o.bold == s.bold && o.italic == s.italic &&
+                        o.underline == s.underline)
+                        for (auto& entry : *oldStretches)
+                            if (entry.first == k) {
+                                entry.second.edit(from - s.offset, pending->oldEnd - s.offset, shift, o.length());
+                                if (!stretches)
+                                    stretches = std::make_unique<StretchList>();
+                                stretches->emplace_back(j, std::move(entry.second));
+                            }
                 }
             }
         }
@@ -272,12 +295,16 @@ void TextLine::spliceWidths(const RunSplice& splice, const TextEdit& edit) {
             return std::ptrdiff_t(i);
         return i < removedEnd ? -1 : std::ptrdiff_t(i) + moved;
     };
+    // The stretches of replaced runs, by their index in removed.
+    StretchList replaced;
     if (stretches) {
         StretchList kept;
         for (auto& entry : *stretches) {
             const std::ptrdiff_t i = movedIndex(entry.first);
             if (i >= 0)
                 kept.emplace_back(size_t(i), std::move(entry.second));
+            else
+                replaced.emplace_back(entry.first - splice.first, std::move(entry.second));
         }
         if (kept.empty())
             stretches.reset();
@@ -294,6 +321,16 @@ void TextLine::spliceWidths(const RunSplice& splice, const TextEdit& edit) {
     // A new run takes the width of a replaced one of the same text and
     // style (text before the edit, or after it moved by its shift).
     const int newEnd = edit.oldEnd + edit.shift;
+    auto takeStretches = [&](size_t from, size_t to) -> Stretches* {
+        for (auto& entry : replaced)
+            if (entry.first == from) {
+                if (!stretches)
+                    stretches = std::make_unique<StretchList>();
+                stretches->emplace_back(to, std::move(entry.second));
+                return &stretches->back().second;
+            }
+        return nullptr;
+    };
     size_t k = 0;
     for (size_t j = splice.first; j < addedEnd; ++j) {
         TextSegment& s = words[j];
@@ -305,6 +342,19 @@ void TextLine::spliceWidths(const RunSplice& splice, const TextEdit& edit) {
             before = s.offset;
         else if (s.offset >= newEnd)
             before = s.offset - edit.shift;
+        else if (s.Type == Word && s.length() > kLongRun && s.offset <= edit.from && !replaced.empty()) {
+            // A long word typed into keeps the stretches away from the edit.
+            while (k < removed.size() && removed[k].offset < s.offset)
+                ++k;
+            if (k < removed.size()) {
+                const TextSegment& o = removed[k];
+                if (o.offset == s.offset && o.Type == s.Type && o.length() + edit.shift == s.length() &&
+                    edit.oldEnd <= o.EndOffset() && o.bold == s.bold && o.italic == s.italic &&
+                    o.underline == s.underline)
+                    if (Stretches* r = takeStretches(k, j))
+                        r->edit(edit.from - s.offset, edit.oldEnd - s.offset, edit.shift, o.length());
+            }
+        }
         if (before >= 0) {
             while (k < removed.size() && removed[k].offset < before)
                 ++k;
@@ -312,7 +362,7 @@ void TextLine::spliceWidths(const RunSplice& splice, const TextEdit& edit) {
                 const TextSegment& o = removed[k];
                 if (o.offset == before && o.length() == s.length() && o.Type == s.Type && o.bold == s.bold &&
                     o.italic == s.italic && o.underline == s.underline && o.width >= 0 &&
-                    o.length() <= kLongRun) {
+                    (o.length() <= kLongRun || s.Type != Word || takeStretches(k, j))) {
                     s.width = o.width;
                     s.lastFont = o.lastFont;
                     s.lastSize = o.lastSize;
@@ -328,6 +378,19 @@ void TextLine::spliceWidths(const RunSplice& splice, const TextEdit& edit) {
         for (const TextSegment& o : removed)
             if (o.width >= 0)
                 knownWidth -= o.width;
+    // The sums follow the runs: changed in place, or the tail added again
+    // when the edit is near the end; otherwise built anew when needed.
+    const size_t oldCount = words.size() - splice.added + removed.size();
+    if (widthTree.size() != oldCount + 1) {
+        treeInvalidate();
+    } else if (splice.added == removed.size()) {
+        for (size_t j = splice.first; j < addedEnd; ++j)
+            treeAdd(j, knownOf(words[j]) - knownOf(removed[j - splice.first]));
+    } else if ((words.size() - splice.first) * 16 <= words.size()) {
+        treeAppend(splice.first);
+    } else {
+        treeInvalidate();
+    }
     pending.reset();
     editUnknown = false;
     if (!allUnmeasured && !unmeasured.empty()) {
@@ -362,6 +425,7 @@ void TextLine::setTabWidth(int tabWidth) {
         s.width = -1;
     knownWidth = 0;
     allUnmeasured = true;
+    treeInvalidate();
 }
 
 QString TextLine::CharToDisplayAt(const GapBuffer& buffer, int index, bool showInvisible) const {
@@ -413,6 +477,67 @@ void TextLine::setStyle(LineGraphics& g, const TextSegment& s) const {
     g.setUnderline(s.underline);
 }
 
+void TextLine::treeBuild() {
+    const size_t n = words.size();
+    widthTree.assign(n + 1, 0.0);
+    for (size_t p = 1; p <= n; ++p) {
+        widthTree[p] += knownOf(words[p - 1]);
+        const size_t parent = p + lowBit(p);
+        if (parent <= n)
+            widthTree[parent] += widthTree[p];
+    }
+    runsVisited += qint64(n);
+}
+
+void TextLine::treeAdd(size_t index, double delta) {
+    if (!treeValid() || delta == 0)
+        return;
+    for (size_t p = index + 1; p < widthTree.size(); p += lowBit(p)) {
+        widthTree[p] += delta;
+        ++runsVisited;
+    }
+}
+
+void TextLine::treeAppend(size_t from) {
+    widthTree.resize(from + 1);
+    for (size_t i = from; i < words.size(); ++i) {
+        const size_t p = i + 1;
+        // Node p holds run i and the runs (p - lowbit(p), p - 1].
+        widthTree.push_back(knownOf(words[i]) + widthBefore(i) - widthBefore(p - lowBit(p)));
+    }
+}
+
+double TextLine::widthBefore(size_t n) const {
+    double sum = 0;
+    for (size_t p = n; p > 0; p -= lowBit(p)) {
+        sum += widthTree[p];
+        ++runsVisited;
+    }
+    return sum;
+}
+
+size_t TextLine::runAtX(double x) const {
+    const size_t n = widthTree.size() - 1;
+    size_t step = 1;
+    while (step * 2 <= n)
+        step *= 2;
+    size_t pos = 0;
+    for (; step > 0; step /= 2) {
+        ++runsVisited;
+        if (pos + step <= n && widthTree[pos + step] <= x) {
+            pos += step;
+            x -= widthTree[pos];
+        }
+    }
+    return pos;
+}
+
+void TextLine::ensureTree(const GapBuffer& buffer, LineGraphics& g, bool showInv) {
+    wholeWidth(buffer, g, showInv);
+    if (!treeValid())
+        treeBuild();
+}
+
 namespace {
 // The first grapheme boundary at or after pos in text.
 int graphemeCutAt(const QString& text, int pos) {
@@ -453,24 +578,74 @@ const TextLine::Stretches& TextLine::stretchesOf(const GapBuffer& buffer, LineGr
         found = &stretches->back().second;
     }
     Stretches& r = *found;
-    if (!r.starts.empty() && r.font == g.textFont() && r.size == g.textSize())
-        return r;
     const TextSegment& s = words[index];
-    const QString text = runText(buffer, offset + s.offset, s.length());
+    if (!r.starts.empty() && r.font == g.textFont() && r.size == g.textSize()) {
+        if (r.stale)
+            measureStale(buffer, g, s, r);
+        return r;
+    }
     r.font = g.textFont();
     r.size = g.textSize();
-    r.starts.clear();
+    r.starts = {0};
+    r.widths = {-1};
     r.ends.clear();
-    setStyle(g, s);
-    double x = 0;
-    for (int p = 0; p < text.size();) {
-        const int next = std::max(graphemeCutAt(text, p + kStretch), p + 1);
-        x += g.stringWidth(text.mid(p, next - p));
-        r.starts.push_back(p);
-        r.ends.push_back(x);
-        p = next;
-    }
+    r.stale = true;
+    measureStale(buffer, g, s, r);
     return r;
+}
+
+void TextLine::measureStale(const GapBuffer& buffer, LineGraphics& g, const TextSegment& s, Stretches& r) {
+    // Each stale stretch is cut again into pieces of about kStretch units
+    // and measured; only its own text is read.
+    setStyle(g, s);
+    std::vector<int> starts;
+    std::vector<double> widths;
+    starts.reserve(r.starts.size());
+    widths.reserve(r.starts.size());
+    for (size_t k = 0; k < r.starts.size(); ++k) {
+        if (r.widths[k] >= 0) {
+            starts.push_back(r.starts[k]);
+            widths.push_back(r.widths[k]);
+            continue;
+        }
+        const int from = r.starts[k];
+        const int to = k + 1 < r.starts.size() ? r.starts[k + 1] : s.length();
+        const QString text = runText(buffer, offset + s.offset + from, to - from);
+        for (int p = 0; p < text.size();) {
+            const int next = std::max(graphemeCutAt(text, p + kStretch), p + 1);
+            starts.push_back(from + p);
+            widths.push_back(g.stringWidth(text.mid(p, next - p)));
+            p = next;
+        }
+    }
+    r.starts = std::move(starts);
+    r.widths = std::move(widths);
+    r.ends.resize(r.widths.size());
+    double x = 0;
+    for (size_t k = 0; k < r.widths.size(); ++k) {
+        x += r.widths[k];
+        r.ends[k] = x;
+    }
+    r.stale = false;
+}
+
+void TextLine::Stretches::edit(int from, int oldEnd, int shift, int oldLength) {
+    if (starts.empty())
+        return;
+    // The stretch before the edit joins in: a mark typed at a stretch's
+    // start belongs to the grapheme before it.
+    auto holding = [&](int at) {
+        return size_t(std::upper_bound(starts.begin(), starts.end(), std::max(at, 0)) - starts.begin()) - 1;
+    };
+    const size_t k0 = holding(from - 1);
+    const size_t k1 = oldEnd >= oldLength ? starts.size() - 1 : holding(oldEnd);
+    widths[k0] = -1;
+    starts.erase(starts.begin() + std::ptrdiff_t(k0) + 1, starts.begin() + std::ptrdiff_t(k1) + 1);
+    widths.erase(widths.begin() + std::ptrdiff_t(k0) + 1, widths.begin() + std::ptrdiff_t(k1) + 1);
+    for (size_t k = k0 + 1; k < starts.size(); ++k)
+        starts[k] += shift;
+    ends.clear();
+    stale = true;
 }
 
 double TextLine::runPrefixWidth(const GapBuffer& buffer, LineGraphics& g, size_t index, int n,
@@ -506,6 +681,7 @@ void TextLine::holdWidthsFor(LineGraphics& g, bool showInv) {
         s.width = -1;
     knownWidth = 0;
     allUnmeasured = true;
+    treeInvalidate();
     if (pending)
         pending->unmeasured.clear();
     widthFont = font;
@@ -527,6 +703,7 @@ double TextLine::runWidth(const GapBuffer& buffer, LineGraphics& g, size_t index
     s.lastFont = widthFont;
     s.lastSize = widthSize;
     knownWidth += s.width;
+    treeAdd(index, knownOf(s));
     return s.width;
 }
 
@@ -556,9 +733,23 @@ double TextLine::TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showIn
         return count < 0 ? 0 : g.stringWidth(buffer.getText(offset, std::min(count, length())));
     if (count < 0 || count >= length())
         return wholeWidth(buffer, g, showInvisible);
+    if (usesTree()) {
+        ensureTree(buffer, g, showInvisible);
+        // The first run that ends at or after count.
+        const auto at = std::partition_point(words.begin(), words.end(),
+                                             [count](const TextSegment& s) { return s.EndOffset() < count; });
+        const size_t i = size_t(at - words.begin());
+        if (i >= words.size())
+            return widthBefore(i);
+        ++runsVisited;
+        if (at->Type == Word && count < at->EndOffset())
+            return widthBefore(i) + runPrefixWidth(buffer, g, i, count - at->offset, showInvisible);
+        return widthBefore(i + 1);
+    }
     holdWidthsFor(g, showInvisible);
     double x = 0;
     for (size_t i = 0; i < words.size(); ++i) {
+        ++runsVisited;
         const TextSegment& s = words[i];
         if (s.Type == Word && count < s.EndOffset())
             return x + runPrefixWidth(buffer, g, i, count - s.offset, showInvisible);
@@ -575,7 +766,14 @@ int TextLine::OffsetAtX(const GapBuffer& buffer, LineGraphics& g, bool showInv, 
         return 0;
     holdWidthsFor(g, showInv);
     double left = 0;
-    for (size_t i = 0; i < words.size(); ++i) {
+    size_t first = 0;
+    if (usesTree()) {
+        ensureTree(buffer, g, showInv);
+        first = std::min(runAtX(x), words.size() - 1);
+        left = widthBefore(first);
+    }
+    for (size_t i = first; i < words.size(); ++i) {
+        ++runsVisited;
         const TextSegment& s = words[i];
         const double w = runWidth(buffer, g, i, showInv);
         if (x >= left + w && i + 1 < words.size()) {
@@ -685,7 +883,23 @@ void TextLine::Paint(const GapBuffer& buffer, LineGraphics& g, double x, double 
     const RgbColor mark = EditFieldGlobals::DarkerColor(g.highlightColor(), 50);
     double cx = x, skipped = 0;
     bool wordCame = false;
+    bool jumped = !usesTree() || x >= 0 || !rowShows;
     for (size_t i = 0; i < words.size(); ++i) {
+        ++runsVisited;
+        if (!jumped && (words[i].Type == Word || drawLeadingWhitespace)) {
+            // Scrolled right: go straight to the run before the one at the
+            // surface's left edge.
+            jumped = true;
+            if (!treeValid())
+                treeBuild();
+            const double before = widthBefore(i);
+            const size_t to = std::min(runAtX(before - x), words.size());
+            if (to > i + 1) {
+                wordCame = wordCame || words[i].Type == Word;
+                cx += widthBefore(to - 1) - before;
+                i = to - 1;
+            }
+        }
         const TextSegment& s = words[i];
         if (s.Type != Word && !drawLeadingWhitespace && !wordCame) {
             skipped += s.width;

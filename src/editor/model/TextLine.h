@@ -51,6 +51,8 @@ public:
     // with its marks). The cost grows with the line's length, not its
     // square: long word runs are measured in stretches, once.
     int OffsetAtX(const GapBuffer& buffer, LineGraphics& g, bool showInvisible, double x);
+    // Runs visited by the width walks and sums (a count for tests).
+    static inline qint64 runsVisited = 0;
     // The width of the line as last drawn.
     int TotalWidth() const { return int(lineWidth); }
     int ScreenWidth() const { return TotalWidth(); }
@@ -131,15 +133,26 @@ private:
     // stretches of about kStretch units, cut between graphemes.
     static constexpr int kLongRun = 4096;
     static constexpr int kStretch = 1024;
+    static constexpr size_t kTreeFrom = 64;
     struct Stretches {
         QString font;
         int size = 0;
         std::vector<int> starts;   // run offsets of the stretches
         std::vector<double> ends;  // width from the run's start to each stretch's end
+        // Widths of the single stretches; -1: its text changed, measured
+        // (and cut again) when next needed. ends hold while none is -1.
+        std::vector<double> widths;
+        bool stale = false;
+        // Moves the stretches by an edit of the run's text [from, oldEnd)
+        // (run offsets before it) that changed its length by shift; the
+        // stretches it touched become stale.
+        void edit(int from, int oldEnd, int shift, int oldLength);
     };
     // The stretches of the long word run at words[index], measured with the
     // surface's font and the run's style.
     const Stretches& stretchesOf(const GapBuffer& buffer, LineGraphics& g, size_t index);
+    // Measures the stale stretches of r, the stretches of the run s.
+    void measureStale(const GapBuffer& buffer, LineGraphics& g, const TextSegment& s, Stretches& r);
     // Width of the first n units of words[index] (its style set on g).
     double runPrefixWidth(const GapBuffer& buffer, LineGraphics& g, size_t index, int n,
                           bool showInvisible);
@@ -155,6 +168,24 @@ private:
     // Takes the runs past n (made for the appended CR) off the end.
     void trimRuns(int n);
     void setStyle(LineGraphics& g, const TextSegment& s) const;
+    // Width sums of a line with many runs, in a Fenwick tree (node p holds
+    // the runs (p - lowbit(p), p]), so the x of an offset and the run under
+    // an x cost log(runs). Built when first needed; unmeasured runs count 0.
+    bool usesTree() const { return words.size() >= kTreeFrom; }
+    void treeInvalidate() { widthTree.clear(); }
+    bool treeValid() const { return !widthTree.empty() && widthTree.size() == words.size() + 1; }
+    void treeBuild();
+    void treeAdd(size_t index, double delta);
+    // Appends the runs from words[from] on to a tree that holds the runs
+    // before them.
+    void treeAppend(size_t from);
+    // Sum of the widths of the first n runs.
+    double widthBefore(size_t n) const;
+    // The run whose span holds x (sum before it <= x < sum to its end);
+    // words.size() past the end.
+    size_t runAtX(double x) const;
+    // Measures what is unknown and brings the sums up to date.
+    void ensureTree(const GapBuffer& buffer, LineGraphics& g, bool showInvisible);
     void paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t index, double cx, double y);
 
     // A line at least this long keeps its colouring's steps.
@@ -177,6 +208,8 @@ private:
         std::vector<int> unmeasured;
     };
     std::unique_ptr<Pending> pending;
+    // See usesTree; empty when not built.
+    std::vector<double> widthTree;
     QString TABCHAR;
 };
 

@@ -1,5 +1,6 @@
 #include "ModelTestSupport.h"
 
+#include "editor/model/LineRegex.h"
 #include "editor/model/SyntaxDefinitionLoader.h"
 
 #include "core/QPError.h"
@@ -407,3 +408,35 @@ TEST(DefinitionXmlTest, HugeIndentsAreHeldToTheLargestLevel) {
     direct.addBlockStartMarker(QStringLiteral("\\{"), 1000000);
     EXPECT_EQ(direct.isBlockStart(QStringLiteral("{")), HighlightDefinition::kMaxIndentLevel);
 }
+
+namespace {
+
+// How far back a search may look, in UTF-16 units: a character outside the
+// BMP takes two, and a look-behind inside another cannot be bounded by the
+// longest single one (their reaches add up).
+TEST(LookbehindReachTest, CountedInUnitsAndNestedOnesUnbounded) {
+    struct Row {
+        const char* pattern;
+        int units;
+    };
+    const Row rows[] = {
+        {"abc", 0},
+        {"(?<=ab)c", 4},
+        {"(?<=\\x{1F600}\\x{1F600})w+", 4},
+        {"(?<=a)b|(?<=cde)f", 6},
+        {"(?<=(?<=xxx)y)z", LineRegex::kUnbounded},
+        {"(?<!a(?<=bc))d", LineRegex::kUnbounded},
+        {"(*plb:(*nlb:a)b)c", LineRegex::kUnbounded},
+        {"[(?<=]x(?<=a)", 2},        // a bracket inside a class opens nothing
+        {"\\(?<=a\\)(?<=b)", 2},     // nor an escaped one
+        {"(?x)(?<=a) # (?<=b)", LineRegex::kUnbounded},  // comments could hide brackets
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.pattern);
+        const LineRegex regex(QString::fromUtf8(r.pattern), true, false);
+        ASSERT_TRUE(regex.isValid());
+        EXPECT_EQ(regex.maxLookbehind(), r.units);
+    }
+}
+
+}  // namespace

@@ -97,6 +97,37 @@ const char* const kStyleDefinition = R"~(<?xml version="1.0" encoding="UTF-8"?>
 </highlightDefinition>
 )~";
 
+// Look-behinds whose reach in units is not the longest one's count of
+// characters: one over characters outside the BMP (two units each), and one
+// inside another (their reaches add up).
+const char* const kNestedDefinition = R"~(<?xml version="1.0" encoding="UTF-8"?>
+<highlightDefinition version="1.1">
+<name>Nested</name>
+<contexts defaultColor="#0" caseSensitive="yes">
+<highlightContext name="Nested" highlightColor="#0000CC">
+<entryRegEx>(?&lt;=(?&lt;=xxx)y)z+</entryRegEx>
+</highlightContext>
+<highlightContext name="Wide" highlightColor="#CC0000">
+<entryRegEx>(?&lt;=\x{1F600}\x{1F600})w+</entryRegEx>
+</highlightContext>
+</contexts>
+</highlightDefinition>
+)~";
+
+const char* const kWideDefinition = R"~(<?xml version="1.0" encoding="UTF-8"?>
+<highlightDefinition version="1.1">
+<name>Wide</name>
+<contexts defaultColor="#0" caseSensitive="yes">
+<highlightContext name="Wide" highlightColor="#CC0000">
+<entryRegEx>(?&lt;=\x{1F600}\x{1F600})w+</entryRegEx>
+</highlightContext>
+<highlightContext name="Tail" highlightColor="#00CC00">
+<entryRegEx>q+(?=\r?$)</entryRegEx>
+</highlightContext>
+</contexts>
+</highlightDefinition>
+)~";
+
 std::shared_ptr<HighlightDefinition> load(const QString& text) {
     auto definition = std::make_shared<HighlightDefinition>();
     return definition->loadFromXml(text) ? definition : nullptr;
@@ -110,6 +141,9 @@ struct Case {
     QString typed;
     // The name of the context left open by the line above, if any.
     const char* openBefore;
+    // Whether how far back the searches look can be told (else every edit
+    // colours the whole line).
+    bool provable = true;
 };
 
 std::vector<Case> cases() {
@@ -130,6 +164,11 @@ std::vector<Case> cases() {
         QStringLiteral("/* c */ "), QStringLiteral("@media screen "), QStringLiteral("a:hover {x:y} "),
         QStringLiteral("div "), QStringLiteral("{ margin : 0 }")};
     const QString styleTyped = QStringLiteral("a{}:;/* ()@");
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const QStringList behindPieces = {QStringLiteral("xxxyzz "), QStringLiteral("xyz "), QStringLiteral("xxyzz"),
+                                      smile + smile + QStringLiteral("ww "), smile + QStringLiteral("w "),
+                                      QStringLiteral("qq"), QStringLiteral(" ")};
+    const QString behindTyped = QStringLiteral("xyzwq ") + smile;
     return {
         {"fixture HTML", [] { return htmlDefinition(); }, htmlPieces, htmlTyped, nullptr},
         {"the program's HTML",
@@ -144,6 +183,10 @@ std::vector<Case> cases() {
         {"code inside a string", [] { return load(QString::fromUtf8(kCodeDefinition)); }, codePieces, codeTyped,
          "String"},
         {"style", [] { return load(QString::fromUtf8(kStyleDefinition)); }, stylePieces, styleTyped, nullptr},
+        {"look-behind over pairs of units", [] { return load(QString::fromUtf8(kWideDefinition)); }, behindPieces,
+         behindTyped, nullptr},
+        {"look-behind inside a look-behind", [] { return load(QString::fromUtf8(kNestedDefinition)); },
+         behindPieces, behindTyped, nullptr, false},
     };
 }
 
@@ -194,14 +237,23 @@ std::string firstDifference(const QStringList& got, const QStringList& expected)
            ", expected " + expected.mid(from, 6).join(QLatin1Char(' ')).toStdString();
 }
 
-TEST(IncrementalHighlightTest, EditsOnLongLinesColourAsTheWholeLineDoes) {
+// One character of typed (a pair of units outside the BMP).
+QString pickChar(const QString& typed, int i) {
+    if (typed[i].isLowSurrogate() && i > 0)
+        --i;
+    return typed.mid(i, typed[i].isHighSurrogate() ? 2 : 1);
+}
+
+class IncrementalHighlightSeeds : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(IncrementalHighlightSeeds, EditsOnLongLinesColourAsTheWholeLineDoes) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         const auto definition = c.definition();
         ASSERT_TRUE(definition);
         const HighlightContext::Ptr open = contextNamed(*definition, c.openBefore);
         ASSERT_EQ(open == nullptr, c.openBefore == nullptr);
-        std::mt19937 random(39);
+        std::mt19937 random(GetParam());
         auto pick = [&](int n) { return int(random() % unsigned(n)); };
         for (int lineNo = 0; lineNo < 3; ++lineNo) {
             QString text;
@@ -220,15 +272,22 @@ TEST(IncrementalHighlightTest, EditsOnLongLinesColourAsTheWholeLineDoes) {
                 // One to three single-character edits before colouring again,
                 // mostly near each other, as typing makes them, sometimes far
                 // apart.
+                // Every tenth round types at the very end of the text.
                 const int edits = 1 + pick(3);
                 int at = pick(int(text.size()) + 1);
                 for (int e = 0; e < edits; ++e) {
                     at = pick(5) == 0 ? pick(int(text.size()) + 1) : std::clamp(at + pick(9) - 4, 0, int(text.size()));
+                    if (round % 10 == 0 && e == 0)
+                        at = int(text.size());
+                    // The editor keeps a pair of units whole.
+                    if (at > 0 && at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate())
+                        --at;
                     if (pick(4) == 0 && at < text.size()) {
-                        doc.remove(at, 1);
-                        text.remove(at, 1);
+                        const int n = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+                        doc.remove(at, n);
+                        text.remove(at, n);
                     } else {
-                        const QString ch = c.typed.mid(pick(int(c.typed.size())), 1);
+                        const QString ch = pickChar(c.typed, pick(int(c.typed.size())));
                         doc.replace(at, 0, ch);
                         text.insert(at, ch);
                     }
@@ -241,10 +300,15 @@ TEST(IncrementalHighlightTest, EditsOnLongLinesColourAsTheWholeLineDoes) {
                     << "line " << lineNo << ", round " << round;
                 const qint64 before = HighlightDefinition::unitsScanned;
                 const auto context = line->Highlight(definition.get(), doc.buffer, open, 0);
-                incremental += HighlightDefinition::unitsScanned - before;
+                const qint64 roundIncremental = HighlightDefinition::unitsScanned - before;
                 const qint64 before2 = HighlightDefinition::unitsScanned;
                 const auto expected = whole(*definition, text + after, open);
-                afresh += HighlightDefinition::unitsScanned - before2;
+                const qint64 roundAfresh = HighlightDefinition::unitsScanned - before2;
+                // No edit costs much more than colouring the whole line:
+                // past its length the incremental path gives up for it.
+                EXPECT_LE(roundIncremental, 2 * roundAfresh + 8192) << "line " << lineNo << ", round " << round;
+                incremental += roundIncremental;
+                afresh += roundAfresh;
                 ASSERT_EQ(describe(line->Words()), expected.runs)
                     << "line " << lineNo << ", round " << round << ", "
                     << firstDifference(describe(line->Words()), expected.runs);
@@ -262,8 +326,11 @@ TEST(IncrementalHighlightTest, EditsOnLongLinesColourAsTheWholeLineDoes) {
                     ASSERT_EQ(line->TotalWidth(), expected.width) << "line " << lineNo << ", round " << round;
                 }
             }
-            // Most edits are coloured around themselves, not over the line.
-            if (!c.openBefore) {
+            // Most edits of this workload are coloured around themselves,
+            // not over the line. (Other seeds make lines that are mostly one
+            // long comment or string, where every edit inside it colours
+            // it again: there only the cap per edit holds.)
+            if (!c.openBefore && c.provable && GetParam() == 39) {
                 EXPECT_LT(incremental * 4, afresh) << "line " << lineNo;
             }
         }
@@ -274,6 +341,8 @@ TEST(IncrementalHighlightTest, EditsOnLongLinesColourAsTheWholeLineDoes) {
 // near what their match read: edits at every place around a match (inside
 // its look-behind, its match and its look-ahead) judge the line as its
 // whole text does, before it is coloured again and after.
+INSTANTIATE_TEST_SUITE_P(ManySeeds, IncrementalHighlightSeeds, ::testing::Range(1u, 41u));
+
 TEST(IncrementalHighlightTest, BlockMarkersAroundEditsAsTheWholeLine) {
     const auto markers = load(QStringLiteral(R"~(<?xml version="1.0" encoding="UTF-8"?>
 <highlightDefinition version="1.1">

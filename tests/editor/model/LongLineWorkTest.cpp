@@ -1,0 +1,176 @@
+// What a key costs on a very long line: placing the caret, hitting it again
+// from its x and drawing the row scrolled to it walk a number of runs that
+// grows with log(runs) plus the runs that show, wherever the caret is; a
+// word of a million characters is measured again only around the edit.
+#include "ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+struct KeyWork {
+    qint64 runs = 0;
+    qint64 measuredChars = 0;
+};
+
+// The caret at caret: its x, the offset back from that x, and the row drawn
+// scrolled so the caret shows 150 pixels from the right edge.
+KeyWork placeCaret(const Document& doc, TextLine& line, FakeGraphics& g, int caret) {
+    const qint64 runs = TextLine::runsVisited;
+    const qint64 chars = g.measuredChars;
+    const double x = line.TextWidth(doc.buffer, g, false, caret);
+    EXPECT_EQ(x, 7.0 * caret);
+    EXPECT_EQ(line.OffsetAtX(doc.buffer, g, false, x), caret);
+    g.drawn.clear();
+    const double left = std::min(0.0, g.surfaceWidth - 150 - x);
+    line.Paint(doc.buffer, g, left, 20, 0, false, true);
+    // What is drawn starts at the surface's left edge and reaches the
+    // caret's column (but for a space, which is not drawn).
+    EXPECT_FALSE(g.drawn.empty());
+    if (!g.drawn.empty()) {
+        EXPECT_LE(g.drawn.front().x, 7);
+        const auto& last = g.drawn.back();
+        EXPECT_GE(last.x + 7 * last.text.size() + 7, std::min(left + x, double(g.surfaceWidth)));
+    }
+    return {TextLine::runsVisited - runs, g.measuredChars - chars};
+}
+
+// A key typed at at, the line coloured again, then the caret placed after it.
+KeyWork typeKey(Document& doc, TextLine& line, FakeGraphics& g, const HighlightDefinition* definition, int at,
+                const QString& typed) {
+    doc.replace(at, 0, typed);
+    const qint64 chars = g.measuredChars;
+    line.Highlight(definition, doc.buffer, nullptr, 0);
+    KeyWork work = placeCaret(doc, line, g, at + int(typed.size()));
+    work.measuredChars = g.measuredChars - chars;
+    return work;
+}
+
+qint64 runBound(const TextLine& line) {
+    // A few tree walks of log2(runs) steps, and twice the runs a row of 800
+    // pixels can show.
+    return 8 * qint64(std::ceil(std::log2(double(line.Words().size()) + 1))) + 2 * (800 / 7) + 8;
+}
+
+QString minifiedPage(int size) {
+    const QString unit = QStringLiteral("<div class=\"c\"><p>lorem ipsum <a href=\"p.html\">link</a></p></div>");
+    QString page;
+    while (page.size() < size)
+        page += unit;
+    return page;
+}
+
+TEST(LongLineWorkTest, CaretPlacementAnywhereOnALongLineWalksFewRuns) {
+    const auto html = htmlDefinition();
+    struct Line {
+        const char* name;
+        QString text;
+        const HighlightDefinition* definition;
+    };
+    const std::vector<Line> lines = {
+        {"\"ab \" repeated", QStringLiteral("ab ").repeated(333333), nullptr},
+        {"a minified page", minifiedPage(1000000), html.get()},
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.name);
+        Document doc(l.text);
+        const auto line = doc.lines.getLine(0);
+        line->Highlight(l.definition, doc.buffer, nullptr, 0);
+        FakeGraphics g;
+        line->Paint(doc.buffer, g, 0, 20, 0, false, true);  // measured once, whole
+        ASSERT_GT(line->Words().size(), 100000u);
+        placeCaret(doc, *line, g, 1);  // the sums are made once
+        const int n = int(l.text.size());
+        for (const int caret : {20000, 500000, 900001, n - 1, n}) {
+            SCOPED_TRACE(caret);
+            const KeyWork work = placeCaret(doc, *line, g, caret);
+            EXPECT_LE(work.runs, runBound(*line));
+            EXPECT_LE(work.measuredChars, 256);  // only parts of the run at the caret
+        }
+    }
+}
+
+// Typing on a minified line, at its very end and at random places: each key
+// measures little; at the end it walks few runs, elsewhere at most one pass
+// over the runs' widths when the edit changed their number; the line's width
+// stays exact.
+TEST(LongLineWorkTest, TypingOnAMinifiedLineWalksFewRunsPerKey) {
+    QString page = minifiedPage(1000000);
+    const auto html = htmlDefinition();
+    Document doc(page);
+    const auto line = doc.lines.getLine(0);
+    line->Highlight(html.get(), doc.buffer, nullptr, 0);
+    FakeGraphics g;
+    line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+    placeCaret(doc, *line, g, 1);
+    std::mt19937 random(7);
+    for (int k = 0; k < 40; ++k) {
+        // Every other key at the end of the line, the rest anywhere.
+        const int at = k % 2 == 0 ? int(page.size()) : int(random() % unsigned(page.size()));
+        const QString typed(QChar(u'a' + k % 26));
+        SCOPED_TRACE(at);
+        const KeyWork work = typeKey(doc, *line, g, html.get(), at, typed);
+        page.insert(at, typed);
+        if (k % 2 == 0)
+            EXPECT_LE(work.runs, runBound(*line)) << "key " << k;
+        else
+            EXPECT_LE(work.runs, qint64(line->Words().size()) + runBound(*line)) << "key " << k;
+        EXPECT_LE(work.measuredChars, 4096) << "key " << k;
+    }
+    line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+    EXPECT_EQ(line->TotalWidth(), 7 * page.size());
+}
+
+// A data URI of a million characters is one run: a key inside it measures
+// the stretch around the edit, not the whole word, and the word's width and
+// the caret's x stay exact.
+TEST(LongLineWorkTest, TypingInsideAMillionCharacterWordMeasuresAroundTheEdit) {
+    QString word = QStringLiteral("data:image/png;base64,");
+    while (word.size() < 1000000)
+        word += QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk");
+    QString text = QStringLiteral("<img src=\"") + word + QStringLiteral("\"> after");
+    const auto html = htmlDefinition();
+    const std::vector<const HighlightDefinition*> definitions{nullptr, html.get()};
+    for (const HighlightDefinition* definition : definitions) {
+        SCOPED_TRACE(definition ? "coloured" : "plain");
+        QString now = text;
+        Document doc(now);
+        const auto line = doc.lines.getLine(0);
+        line->Highlight(definition, doc.buffer, nullptr, 0);
+        FakeGraphics g;
+        line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+        std::mt19937 random(11);
+        for (int k = 0; k < 20; ++k) {
+            // Inside the word, sometimes twice in a row before drawing.
+            const int at = 20 + int(random() % 999000u);
+            doc.replace(at, 0, QStringLiteral("Q"));
+            now.insert(at, QLatin1Char('Q'));
+            if (k % 5 == 4) {
+                line->Highlight(definition, doc.buffer, nullptr, 0);
+                doc.replace(at + 3000, 0, QStringLiteral("Q"));
+                now.insert(at + 3000, QLatin1Char('Q'));
+            }
+            const qint64 chars = g.measuredChars;
+            line->Highlight(definition, doc.buffer, nullptr, 0);
+            const KeyWork work = placeCaret(doc, *line, g, at + 1);
+            // A few stretches of about 1,024 units, against a million.
+            EXPECT_LE(g.measuredChars - chars, 32 * 1024) << "key " << k;
+            EXPECT_LE(work.runs, runBound(*line));
+            line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+            ASSERT_EQ(line->TotalWidth(), 7 * now.size()) << "key " << k;
+        }
+        // What is drawn is the text as it now is.
+        g.drawn.clear();
+        const double x = 7.0 * 600000;
+        line->Paint(doc.buffer, g, -x, 20, 0, false, true);
+        ASSERT_FALSE(g.drawn.empty());
+        const auto& first = g.drawn.front();
+        const int from = int((first.x + x) / 7);
+        EXPECT_EQ(first.text, now.mid(from, first.text.size()));
+    }
+}
+
+}  // namespace
