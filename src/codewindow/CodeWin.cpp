@@ -16,6 +16,7 @@
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
+#include "core/TempFiles.h"
 #include "core/XMLGlobals.h"
 #include "editor/control/CEFindWin.h"
 #include "editor/control/CodeEditField.h"
@@ -256,8 +257,17 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
         WindowList::showAndRaise(window);
         return window;
     }
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return nullptr;
+    // A save that did not finish is undone before the page is read.
+    if (const QStringList restored = TempFiles::restorePage(file); !restored.isEmpty()) {
+        Prompts::Alert alert;
+        alert.icon = Prompts::Alert::Icon::Caution;
+        alert.message = restored.join(QLatin1Char('\n'));
+        Prompts::current().alert(alert);
+    }
     QFile in(file);
-    if (file.isEmpty() || !QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly))
         return nullptr;
     const QByteArray bytes = in.readAll();
     PageRead page = PageCharSets::read(bytes);

@@ -45,7 +45,9 @@ int openRegularFile(const QByteArray& path, bool followLinks, QString* error = n
 // target. A link is written through to its target. A file with several
 // links, one whose owner or attributes a new file cannot keep, or one in a
 // folder that takes no new file is written in place instead, after a
-// complete synced backup copy that goes once the new bytes are synced.
+// complete synced backup copy that goes once the new bytes are synced; a
+// copy left by a writer that was killed is put back by the next listing or
+// sweep of the folder (see TempFiles::restoreBackups).
 // False with the system's reason in `error` (a full disk says so) when a
 // step fails; the file is then as it was and no temporary file remains.
 // Every file the program rewrites for the user goes through this or
@@ -54,8 +56,9 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 
 // The steps of an atomic write, for tests that interrupt one.
 // Backup is the copy made before a write in place; Write and Sync stand for
-// the same steps of a write in place.
-enum class AtomicWriteStep { CreateUnnamed, CreateNamed, Write, Sync, Link, Rename, Backup };
+// the same steps of a write in place; Cut comes inside a write in place,
+// after the new bytes and before the old ones past them are cut off.
+enum class AtomicWriteStep { CreateUnnamed, CreateNamed, Write, Sync, Link, Rename, Backup, Cut };
 // Returned by the fault hook: the write stops at that step as a killed
 // program would, leaving what is on disk as it is.
 constexpr int AtomicWriteKilled = -1;
