@@ -506,6 +506,22 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
     // The files' write-back began as they were staged, so the first syncs
     // carry most of the group to the disk and the rest find little left.
     constexpr size_t kSyncWorkers = 16;
+    // Where many files share a file system, one sync of it carries them all
+    // to the disk at once; each file's own sync then has nothing left to
+    // write and still reports that file's write-back error.
+    {
+        std::map<dev_t, std::pair<size_t, int>> devices;  // files and one of their descriptors
+        for (size_t i = 0; i < group.size(); ++i) {
+            struct stat st {};
+            if (!group[i].inPlace && codes[i] == 0 && ::fstat(group[i].fd, &st) == 0) {
+                auto& [files, fd] = devices.try_emplace(st.st_dev, 0, group[i].fd).first->second;
+                ++files;
+            }
+        }
+        for (const auto& [device, use] : devices)
+            if (use.first >= kSyncWorkers)
+                ::syncfs(use.second);
+    }
     parallelFor(group.size(), kSyncWorkers, [&](size_t i, size_t) {
         if (!group[i].inPlace && codes[i] == 0 && ::fdatasync(group[i].fd) != 0)
             codes[i] = errno;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QUrl;
 class QWidget;
 
 namespace QPGlobals {
@@ -68,8 +69,20 @@ inline std::function<int(AtomicWriteStep)> AtomicWriteFault;
 
 // Raises the process's soft limit of open files to its hard limit, so long
 // passes over many files keep their files open; called once at start by
-// every program that writes batches.
+// every program that writes batches. The limit it had is kept for the
+// programs it starts.
 void RaiseOpenFileLimit();
+
+// Runs `start`, which starts another program (an application, the
+// system's handler of an address), with the soft limit of open files the
+// program had before RaiseOpenFileLimit, so the started program inherits
+// that one (a raised limit breaks programs that use select()). Call it on
+// the GUI thread. What `start` returns.
+bool StartWithStartingFileLimit(const std::function<bool()>& start);
+
+// QDesktopServices::openUrl through StartWithStartingFileLimit; every
+// address or file the program hands to the system goes through it.
+bool OpenUrlExternally(const QUrl& url);
 
 // Opens a file with an application: a .desktop file (its Exec= line, %f/%u
 // and the like replaced) or an executable. Never through a shell. Throws
