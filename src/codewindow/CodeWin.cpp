@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -828,7 +827,7 @@ void CodeWin::PreviewActions(const QString& name) {
         if (AppHooks::OpenWithSystem)
             AppHooks::OpenWithSystem(docfile);
         else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(docfile));
+            QPGlobals::OpenUrlExternally(QUrl::fromLocalFile(docfile));
         return;
     }
     if (name == QLatin1String("Tessera 4 Viewer")) {
