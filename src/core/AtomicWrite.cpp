@@ -385,7 +385,11 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
     bool restored = false;
     if (written) {
         if (::close(out) == 0 || errno == EINTR) {
+            // The copy's removal is on disk too: a copy that came back after
+            // a crash would be put back over the new bytes.
+            const QByteArray backupDir = temp.name.left(temp.name.lastIndexOf('/'));
             temp.discard();
+            syncFolder(backupDir);
             return true;
         }
         failed = errno;

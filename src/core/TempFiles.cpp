@@ -173,16 +173,22 @@ QString restoreOne(const QByteArray& backupDir, const QByteArray& backup, const 
         return {};
     }
     QString notice;
+    const auto keptIn = [&](const QString& what, int code) {
+        notice = QStringLiteral("%1 %2 (%3); its old content is kept in %4.")
+                     .arg(QFile::decodeName(page), what, reason(code), QFile::decodeName(backup));
+    };
+    const QString damaged =
+        QStringLiteral("was left damaged by a save that did not finish and could not be put back");
     QByteArray old;
     QByteArray now;
     const int out = ::open(page.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    if (out < 0 || ::fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (out < 0 && errno != ENOENT && errno != ELOOP) {
+        keptIn(damaged, errno);
+    } else if (out < 0 || ::fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
         // The page is gone or no file: the copy stays for the user.
     } else if (!readAt(fd, &old) || !readAt(out, &now)) {
-        notice = QStringLiteral("%1 could not be checked after a save that did not finish (%2); its old content "
-                                "is kept in %3.")
-                     .arg(QFile::decodeName(page), reason(errno), QFile::decodeName(backup));
+        keptIn(QStringLiteral("could not be checked after a save that did not finish"), errno);
     } else if (now == old) {
         ::unlink(backup.constData());
     } else if (overwrite(out, old)) {
@@ -191,9 +197,7 @@ QString restoreOne(const QByteArray& backupDir, const QByteArray& backup, const 
         notice = QStringLiteral("%1 was put back as it was before a save that did not finish.")
                      .arg(QFile::decodeName(page));
     } else {
-        notice = QStringLiteral("%1 was left damaged by a save that did not finish and could not be put back "
-                                "(%2); its old content is kept in %3.")
-                     .arg(QFile::decodeName(page), reason(errno), QFile::decodeName(backup));
+        keptIn(damaged, errno);
     }
     if (out >= 0)
         ::close(out);
@@ -302,8 +306,7 @@ int open(const QByteArray& folder, const QByteArray& target, const Options& opti
 
 int link(int fd, const QByteArray& folder, const QByteArray& target, QByteArray* name, bool backup) {
     // Locked before it has a name, so no sweep takes it for a leftover.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return errno;
+    ::flock(fd, LOCK_EX | LOCK_NB);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = hiddenName(folder, target, backup);
