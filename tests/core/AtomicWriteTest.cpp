@@ -12,6 +12,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <algorithm>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -520,4 +522,55 @@ TEST(AtomicWrite, APageTornByAKilledWriteInPlaceIsPutBackAndNamed) {
             << where;
         EXPECT_EQ(all(dir.path()), QStringList({"page.htm", "twin.htm"})) << where;
     }
+}
+
+namespace {
+
+// Makes a folder take no new file, even from root, while it lives.
+struct ImmutableFolder {
+    explicit ImmutableFolder(const QString& folder)
+        : fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        int flags = 0;
+        held = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+               (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~ImmutableFolder() {
+        int flags = 0;
+        if (held && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+    bool held = false;
+};
+
+}  // namespace
+
+// In a folder that takes no new file the backup lies in the program's own
+// folder; the next walk of the page's folder puts it back from there.
+TEST(AtomicWrite, APageTornInAFolderThatTakesNoNewFileIsPutBackFromTheProgramsFolder) {
+    QTemporaryDir dir;
+    const QString page = dir.filePath("page.htm");
+    const QByteArray old = QByteArray(64 << 10, 'o');
+    ASSERT_TRUE(testfiles::write(page, old));
+    TempFiles::takeRestored();
+    const QString own = QFile::decodeName(TempFiles::backupFolder(true));
+    const auto backups = [&] { return all(own).filter(QStringLiteral(".~qpb")); };
+    const QStringList before = backups();
+    {
+        ImmutableFolder locked(dir.path());
+        if (!locked.held)
+            GTEST_SKIP() << "folders cannot be made immutable here";
+        ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, "new"));
+        ASSERT_EQ(testfiles::read(page).left(3), "new");
+        ASSERT_EQ(backups().size(), before.size() + 1);
+        EXPECT_EQ(listFolderSorted(dir.path()).size(), 1);
+    }
+    EXPECT_EQ(testfiles::read(page), old);
+    EXPECT_EQ(TempFiles::takeRestored(), QStringList{page + " was put back as it was before a save that did not finish."});
+    EXPECT_EQ(backups(), before);
+    EXPECT_EQ(all(dir.path()), QStringList{"page.htm"});
 }
