@@ -5,6 +5,7 @@
 #include "app/MenuItems.h"
 #include "app/QPApp.h"
 #include "app/WindowList.h"
+#include "core/FileHelpers.h"
 #include "core/Mnemonics.h"
 #include "core/PageSetupText.h"
 #include "core/Prompts.h"
@@ -12,7 +13,6 @@
 #include "core/XMLGlobals.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -110,7 +110,7 @@ void showSingle(const QString& className, bool closeIntro) {
 }
 
 void openWebPage(const char* path) {
-    QDesktopServices::openUrl(QUrl(makersite + QLatin1String(path)));
+    QPGlobals::OpenUrlExternally(QUrl(makersite + QLatin1String(path)));
 }
 
 }  // namespace

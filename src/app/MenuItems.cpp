@@ -2,9 +2,9 @@
 
 #include "app/MenuGlobals.h"
 #include "app/WindowList.h"
+#include "core/FileHelpers.h"
 #include "core/XMLGlobals.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -16,7 +16,7 @@ FPathMenuItem::FPathMenuItem(const QString& name, const QString& path, QObject* 
 void FPathMenuItem::Action() {
     if (mFPath.isEmpty() || !QFileInfo::exists(mFPath))
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(mFPath));
+    QPGlobals::OpenUrlExternally(QUrl::fromLocalFile(mFPath));
 }
 
 RecentMenuItem::RecentMenuItem(const QString& name, const QString& project, QObject* parent)

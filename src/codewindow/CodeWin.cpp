@@ -16,6 +16,7 @@
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
+#include "core/TempFiles.h"
 #include "core/XMLGlobals.h"
 #include "editor/control/CEFindWin.h"
 #include "editor/control/CodeEditField.h"
@@ -26,7 +27,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -256,8 +256,17 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
         WindowList::showAndRaise(window);
         return window;
     }
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return nullptr;
+    // A save that did not finish is undone before the page is read.
+    if (const QStringList restored = TempFiles::restorePage(file); !restored.isEmpty()) {
+        Prompts::Alert alert;
+        alert.icon = Prompts::Alert::Icon::Caution;
+        alert.message = restored.join(QLatin1Char('\n'));
+        Prompts::current().alert(alert);
+    }
     QFile in(file);
-    if (file.isEmpty() || !QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly))
         return nullptr;
     const QByteArray bytes = in.readAll();
     PageRead page = PageCharSets::read(bytes);
@@ -836,7 +845,7 @@ void CodeWin::PreviewActions(const QString& name) {
         if (AppHooks::OpenWithSystem)
             AppHooks::OpenWithSystem(docfile);
         else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(docfile));
+            QPGlobals::OpenUrlExternally(QUrl::fromLocalFile(docfile));
         return;
     }
     if (name == QLatin1String("Tessera 4 Viewer")) {

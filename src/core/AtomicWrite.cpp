@@ -3,12 +3,11 @@
 #include "core/ParallelFor.h"
 #include "core/TempFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QStandardPaths>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -154,13 +153,14 @@ struct TempFile {
         base = QFile::encodeName(QFileInfo(file).fileName());
     }
 
+    // Removes the file, then closes it: its lock holds until it is gone.
     void discard() {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
         if (!killed && !name.isEmpty())
             ::unlink(name.constData());
         name.clear();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
     }
 
     // Sets errno (or `killed`) from the seam; true when the step may run.
@@ -264,9 +264,9 @@ struct TempFile {
         return true;
     }
 
-    bool close() {
-        const int f = std::exchange(fd, -1);
-        return ::close(f) == 0 || errno == EINTR;
+    void close() {
+        if (fd >= 0)
+            ::close(std::exchange(fd, -1));
     }
 
     bool rename() {
@@ -281,9 +281,9 @@ struct TempFile {
 
 // Writes the temporary file and syncs it (or, for a batch that syncs its
 // files later, `!durable`, starts its write-back), then names it unless it
-// is to stay unnamed and open (`keepOpen`); a named one is closed unless
-// `keepOpen`.
-bool prepare(TempFile& temp, const QByteArray& bytes, bool keepOpen, bool durable = true) {
+// is to stay unnamed (`keepUnnamed`). It stays open, and so locked, until it
+// is renamed.
+bool prepare(TempFile& temp, const QByteArray& bytes, bool keepUnnamed, bool durable = true) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!temp.create(attempt > 0) || !temp.write(bytes))
             return false;
@@ -291,10 +291,10 @@ bool prepare(TempFile& temp, const QByteArray& bytes, bool keepOpen, bool durabl
             return false;
         if (!durable)
             ::sync_file_range(temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        if (keepOpen && temp.name.isEmpty())
+        if (keepUnnamed && temp.name.isEmpty())
             return true;
         if (temp.link())
-            return keepOpen || temp.close();
+            return true;
         if (temp.killed || temp.injected)
             return false;
         // The unnamed file cannot be named here (no /proc): a named one instead.
@@ -303,12 +303,46 @@ bool prepare(TempFile& temp, const QByteArray& bytes, bool keepOpen, bool durabl
     return false;
 }
 
-// The folder for a backup copy that cannot lie beside its file.
-QByteArray backupFolder() {
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillpath");
-    QDir().mkpath(folder);
-    return QFile::encodeName(folder);
+// Makes a complete, synced backup copy of `old` for `temp.target` and names
+// it, locked, in the backup form: beside the file, or in the program's own
+// folder when the file's folder takes no new file. It has its name only once
+// whole, and stays open (locked) until it is removed. 0 or the errno.
+int makeBackup(TempFile& temp, const QByteArray& old) {
+    TempFiles::Options options;
+    QByteArray folder = temp.folder;
+    QByteArray target = temp.base;
+    int code = TempFiles::open(folder, target, options, &temp.fd, &temp.name);
+    if (code == EACCES || code == EPERM || code == EROFS) {
+        folder = TempFiles::backupFolder(true);
+        target = TempFiles::backupTarget(temp.folder, temp.base);
+        code = TempFiles::open(folder, target, options, &temp.fd, &temp.name);
+    }
+    if (code != 0)
+        return code;
+    if (!writeAll(temp.fd, old.constData(), old.size()) || ::fdatasync(temp.fd) != 0)
+        return errno;
+    if (temp.name.isEmpty()) {
+        code = TempFiles::link(temp.fd, folder, target, &temp.name, true);
+    } else {
+        // A named copy takes the backup form by a second link, never by a
+        // rename that could replace another file.
+        QByteArray backup;
+        for (int attempt = 0; attempt < 100 && backup.isEmpty(); ++attempt) {
+            const QByteArray candidate = TempFiles::hiddenName(folder, target, true);
+            if (::link(temp.name.constData(), candidate.constData()) == 0)
+                backup = candidate;
+            else if (errno != EEXIST)
+                return errno;
+        }
+        if (backup.isEmpty())
+            return EEXIST;
+        ::unlink(temp.name.constData());
+        temp.name = backup;
+    }
+    if (code != 0)
+        return code;
+    // The copy is on disk under its name before the file is touched.
+    return syncFolder(folder);
 }
 
 // Rewrites `temp.target` in place: a complete synced backup copy first,
@@ -326,15 +360,8 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
         *error = reason(errno);
         return false;
     }
-    TempFiles::Options options;
-    options.unnamed = false;
-    options.backup = true;
-    int code = TempFiles::open(temp.folder, temp.base, options, &temp.fd, &temp.name);
-    if (code == EACCES || code == EPERM || code == EROFS)
-        code = TempFiles::open(backupFolder(), temp.base, options, &temp.fd, &temp.name);
-    if (code != 0 || !writeAll(temp.fd, old.constData(), old.size()) || ::fdatasync(temp.fd) != 0 ||
-        !temp.close()) {
-        *error = reason(code != 0 ? code : errno);
+    if (const int code = makeBackup(temp, old); code != 0) {
+        *error = reason(code);
         temp.discard();
         return false;
     }
@@ -344,10 +371,11 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
         temp.discard();
         return false;
     }
-    const auto put = [out](const QByteArray& data) {
-        return writeAll(out, data.constData(), data.size(), 0) && ::ftruncate(out, off_t(data.size())) == 0;
+    const auto put = [&temp, out](const QByteArray& data, bool first) {
+        return writeAll(out, data.constData(), data.size(), 0) && (!first || temp.step(AtomicWriteStep::Cut)) &&
+               ::ftruncate(out, off_t(data.size())) == 0;
     };
-    bool written = temp.step(AtomicWriteStep::Write) && put(bytes) && temp.step(AtomicWriteStep::Sync) &&
+    bool written = temp.step(AtomicWriteStep::Write) && put(bytes, true) && temp.step(AtomicWriteStep::Sync) &&
                    ::fdatasync(out) == 0;
     if (temp.killed) {
         ::close(out);
@@ -357,12 +385,16 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
     bool restored = false;
     if (written) {
         if (::close(out) == 0 || errno == EINTR) {
+            // The copy's removal is on disk too: a copy that came back after
+            // a crash would be put back over the new bytes.
+            const QByteArray backupDir = temp.name.left(temp.name.lastIndexOf('/'));
             temp.discard();
+            syncFolder(backupDir);
             return true;
         }
         failed = errno;
     } else {
-        restored = put(old) && ::fdatasync(out) == 0;
+        restored = put(old, false) && ::fdatasync(out) == 0;
         ::close(out);
     }
     *error = reason(failed);
@@ -370,7 +402,9 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
         temp.discard();
     } else {
         *error += QStringLiteral("; the old content is kept in ") + QFile::decodeName(temp.name);
+        // Unlocked, the copy is put back by the next look at the folder.
         temp.name.clear();
+        temp.discard();
     }
     return false;
 }
@@ -396,9 +430,14 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
     TempFile temp;
     temp.resolve(path);
     sweepOnce(temp.folder);
+    // A copy left by a killed write of this file is never put back over a
+    // later one.
+    TempFiles::keepRestored(TempFiles::restoreBackups(temp.folder, temp.base));
+    // Renamed while still open, so no sweep takes it for a leftover.
     const bool done = prepare(temp, bytes, false) && temp.rename();
+    const int code = errno;
+    temp.close();
     if (!done) {
-        const int code = errno;
         temp.discard();
         if (temp.inPlace && !temp.killed) {
             QString failure;
@@ -452,7 +491,8 @@ struct Staged {
 // a rename holds its folder's lock while the replaced file's blocks are
 // freed, so renames in one folder wait on each other and those in different
 // folders do not. Appends the failures in staging order.
-void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures) {
+void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures,
+                 std::atomic<size_t>* done = nullptr) {
     // The seam is asked in staging order, before the threads start.
     std::vector<int> codes(group.size(), 0);
     std::vector<QString> reasons(group.size());
@@ -470,6 +510,22 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
     // The files' write-back began as they were staged, so the first syncs
     // carry most of the group to the disk and the rest find little left.
     constexpr size_t kSyncWorkers = 16;
+    // Where many files share a file system, one sync of it carries them all
+    // to the disk at once; each file's own sync then has nothing left to
+    // write and still reports that file's write-back error.
+    {
+        std::map<dev_t, std::pair<size_t, int>> devices;  // files and one of their descriptors
+        for (size_t i = 0; i < group.size(); ++i) {
+            struct stat st {};
+            if (!group[i].inPlace && codes[i] == 0 && ::fstat(group[i].fd, &st) == 0) {
+                auto& [files, fd] = devices.try_emplace(st.st_dev, 0, group[i].fd).first->second;
+                ++files;
+            }
+        }
+        for (const auto& [device, use] : devices)
+            if (use.first >= kSyncWorkers)
+                ::syncfs(use.second);
+    }
     parallelFor(group.size(), kSyncWorkers, [&](size_t i, size_t) {
         if (!group[i].inPlace && codes[i] == 0 && ::fdatasync(group[i].fd) != 0)
             codes[i] = errno;
@@ -487,6 +543,8 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
     const auto commitFolder = [&](size_t folder, size_t) {
         bool renamed = false;
         for (const size_t i : byFolder[folder]) {
+            if (done)
+                ++*done;
             Staged& s = group[i];
             int& code = codes[i];
             if (s.inPlace) {
@@ -500,10 +558,10 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
             }
             if (s.name.isEmpty() && code == 0)
                 code = TempFiles::link(s.fd, s.folder, baseName(s.target), &s.name);
-            if (::close(std::exchange(s.fd, -1)) != 0 && errno != EINTR && code == 0)
-                code = errno;
+            // Renamed while still open (and locked), then closed.
             if (code == 0 && ::rename(s.name.constData(), s.target.constData()) != 0)
                 code = errno;
+            ::close(std::exchange(s.fd, -1));
             if (code == 0) {
                 s.name.clear();
                 renamed = true;
@@ -547,10 +605,10 @@ struct AtomicWriteBatch::Private {
 
     void removeAll() {
         for (Staged& s : staged) {
-            if (s.fd >= 0)
-                ::close(s.fd);  // an unnamed file goes with its last descriptor
             if (!s.name.isEmpty())
                 ::unlink(s.name.constData());
+            if (s.fd >= 0)
+                ::close(s.fd);  // an unnamed file goes with its last descriptor
         }
         staged.clear();
     }
@@ -602,11 +660,16 @@ bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QStri
     return false;
 }
 
-std::vector<WriteFailure> AtomicWriteBatch::commit() {
+std::vector<WriteFailure> AtomicWriteBatch::commit(std::atomic<size_t>* done) {
     QMutexLocker hold(&d->lock);
     std::vector<Staged> staged = std::exchange(d->staged, {});
     std::vector<WriteFailure> failures = std::exchange(d->failures, {});
     hold.unlock();
-    commitGroup(staged, failures);
+    commitGroup(staged, failures, done);
     return failures;
+}
+
+size_t AtomicWriteBatch::pending() const {
+    QMutexLocker hold(&d->lock);
+    return d->staged.size();
 }

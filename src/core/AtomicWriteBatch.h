@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -33,8 +34,11 @@ public:
     // nothing of it then remains and its target is as it was.
     bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr);
     // Every staged file that could not be put in place, in staging order,
-    // groups committed earlier included.
-    std::vector<WriteFailure> commit();
+    // groups committed earlier included. `done`, when given, counts the
+    // files dealt with, for a progress bar of another thread.
+    std::vector<WriteFailure> commit(std::atomic<size_t>* done = nullptr);
+    // How many staged files the next commit deals with.
+    size_t pending() const;
 
 private:
     struct Private;

@@ -1,8 +1,8 @@
 #include "core/ExternalUrl.h"
 
+#include "core/FileHelpers.h"
 #include "core/QPGlobals.h"
 
-#include <QDesktopServices>
 
 namespace ExternalUrl {
 
@@ -42,7 +42,7 @@ bool open(const QString& text) {
 
 std::function<bool(const QUrl&)>& opener() {
     static std::function<bool(const QUrl&)> current = [](const QUrl& url) {
-        return QDesktopServices::openUrl(url);
+        return QPGlobals::OpenUrlExternally(url);
     };
     return current;
 }

@@ -5,6 +5,7 @@
 #include "core/QPGlobals.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <algorithm>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QUrl>
 #include <charconv>
+#include <optional>
 
 namespace {
 
@@ -243,7 +245,8 @@ void OpenFileWithApp(const QString& app, const QString& file, QWidget*) {
         program = appInfo.absoluteFilePath();
         args << path;
     }
-    if (program.isEmpty() || !QProcess::startDetached(program, args)) {
+    if (program.isEmpty() ||
+        !StartWithStartingFileLimit([&] { return QProcess::startDetached(program, args); })) {
         AlertWarning(
             QStringLiteral("The selected file could not be opened in the requested application."),
             QStringLiteral("Make sure the requested application is still installed and accessible."));
@@ -288,10 +291,41 @@ bool IsSrcFileOpen(const QString& path) {
 
 }  // namespace QPGlobals
 
+namespace {
+
+// The soft limit of open files before it was raised; unset while it is not.
+std::optional<rlim_t>& startingFileLimit() {
+    static std::optional<rlim_t> limit;
+    return limit;
+}
+
+}  // namespace
+
 void QPGlobals::RaiseOpenFileLimit() {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        const rlim_t before = limit.rlim_cur;
         limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) == 0)
+            startingFileLimit() = before;
     }
+}
+
+bool QPGlobals::StartWithStartingFileLimit(const std::function<bool()>& start) {
+    struct rlimit raised {};
+    const std::optional<rlim_t> starting = startingFileLimit();
+    bool lowered = false;
+    if (starting && ::getrlimit(RLIMIT_NOFILE, &raised) == 0 && raised.rlim_cur > *starting) {
+        struct rlimit limit = raised;
+        limit.rlim_cur = *starting;
+        lowered = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
+    const bool started = start();
+    if (lowered)
+        ::setrlimit(RLIMIT_NOFILE, &raised);
+    return started;
+}
+
+bool QPGlobals::OpenUrlExternally(const QUrl& url) {
+    return StartWithStartingFileLimit([&] { return QDesktopServices::openUrl(url); });
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QUrl;
 class QWidget;
 
 namespace QPGlobals {
@@ -45,7 +46,10 @@ int openRegularFile(const QByteArray& path, bool followLinks, QString* error = n
 // target. A link is written through to its target. A file with several
 // links, one whose owner or attributes a new file cannot keep, or one in a
 // folder that takes no new file is written in place instead, after a
-// complete synced backup copy that goes once the new bytes are synced.
+// complete synced backup copy that goes once the new bytes are synced; a
+// copy left by a writer that was killed is put back by the next write of
+// the file, listing or sweep of its folder, or opening of it in a code
+// window (see TempFiles::restoreBackups).
 // False with the system's reason in `error` (a full disk says so) when a
 // step fails; the file is then as it was and no temporary file remains.
 // Every file the program rewrites for the user goes through this or
@@ -54,8 +58,9 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 
 // The steps of an atomic write, for tests that interrupt one.
 // Backup is the copy made before a write in place; Write and Sync stand for
-// the same steps of a write in place.
-enum class AtomicWriteStep { CreateUnnamed, CreateNamed, Write, Sync, Link, Rename, Backup };
+// the same steps of a write in place; Cut comes inside a write in place,
+// after the new bytes and before the old ones past them are cut off.
+enum class AtomicWriteStep { CreateUnnamed, CreateNamed, Write, Sync, Link, Rename, Backup, Cut };
 // Returned by the fault hook: the write stops at that step as a killed
 // program would, leaving what is on disk as it is.
 constexpr int AtomicWriteKilled = -1;
@@ -65,8 +70,20 @@ inline std::function<int(AtomicWriteStep)> AtomicWriteFault;
 
 // Raises the process's soft limit of open files to its hard limit, so long
 // passes over many files keep their files open; called once at start by
-// every program that writes batches.
+// every program that writes batches. The limit it had is kept for the
+// programs it starts.
 void RaiseOpenFileLimit();
+
+// Runs `start`, which starts another program (an application, the
+// system's handler of an address), with the soft limit of open files the
+// program had before RaiseOpenFileLimit, so the started program inherits
+// that one (a raised limit breaks programs that use select()). Call it on
+// the GUI thread. What `start` returns.
+bool StartWithStartingFileLimit(const std::function<bool()>& start);
+
+// QDesktopServices::openUrl through StartWithStartingFileLimit; every
+// address or file the program hands to the system goes through it.
+bool OpenUrlExternally(const QUrl& url);
 
 // Opens a file with an application: a .desktop file (its Exec= line, %f/%u
 // and the like replaced) or an executable. Never through a shell. Throws

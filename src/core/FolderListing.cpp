@@ -4,13 +4,23 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 
 QFileInfoList listFolderSorted(const QString& folder) {
     QDir dir(folder);
     QFileInfoList items = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    items.removeIf([](const QFileInfo& item) { return TempFiles::isTemporaryName(item.fileName()); });
+    bool backups = false;
+    items.removeIf([&](const QFileInfo& item) {
+        const QString name = item.fileName();
+        if (!TempFiles::isTemporaryName(name))
+            return false;
+        backups = backups || TempFiles::isBackupName(name);
+        return true;
+    });
+    // A save that did not finish is undone before anything reads the page.
+    TempFiles::keepRestored(TempFiles::restoreBackups(QFile::encodeName(folder), {}, backups));
     std::sort(items.begin(), items.end(), [](const QFileInfo& a, const QFileInfo& b) {
         const QString an = a.fileName();
         const QString bn = b.fileName();

@@ -28,3 +28,36 @@ void parallelFor(size_t count, size_t workers, const std::function<void(size_t, 
     for (std::thread& helper : helpers)
         helper.join();
 }
+
+void ParallelTask::start(size_t count, size_t workers, std::function<void(size_t, size_t)> body) {
+    wait();
+    m_body = std::move(body);
+    m_running = true;
+    try {
+        if (ParallelForRefuseThread && ParallelForRefuseThread())
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        m_thread = std::thread([this, count, workers] {
+            parallelFor(count, workers, m_body);
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_running = false;
+            m_ended.notify_all();
+        });
+    } catch (const std::system_error&) {
+        parallelFor(count, workers, m_body);
+        m_running = false;
+    }
+}
+
+bool ParallelTask::wait(std::chrono::milliseconds timeout) {
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        const auto ended = [this] { return !m_running; };
+        if (timeout.count() < 0)
+            m_ended.wait(hold, ended);
+        else if (!m_ended.wait_for(hold, timeout, ended))
+            return false;
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    return true;
+}

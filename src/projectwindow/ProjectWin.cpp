@@ -33,7 +33,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -1919,7 +1918,7 @@ void ProjectWin::PreviewActions(const QString& name) {
             if (AppHooks::OpenWithSystem)
                 AppHooks::OpenWithSystem(target.file);
             else
-                QDesktopServices::openUrl(QUrl::fromLocalFile(target.file));
+                QPGlobals::OpenUrlExternally(QUrl::fromLocalFile(target.file));
         } else if (name == QLatin1String("Tessera 4 Viewer")) {
             if (AppHooks::RunTessera)
                 AppHooks::RunTessera(QStringLiteral("Preview"), doc.pjdir, target.file,

@@ -12,7 +12,6 @@
 #include "projectwindow/ProjectWinHooks.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -179,7 +178,7 @@ bool SourceFileOps::openMediaFile(const QString& file, const QString& kind) {
         AppHooks::OpenWithSystem(file);
         return true;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    return QPGlobals::OpenUrlExternally(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
 }
 
 // --- Checks ------------------------------------------------------------------------

@@ -1394,8 +1394,11 @@ void LinkUpdater::pass(bool update) {
             break;
         }
     }
-    for (const WriteFailure& failure : writer.finish())
+    for (const WriteFailure& failure : writer.finish([this](int value, int maximum) { setProgress(value, maximum); },
+                                                     yield))
         error(failure.path + QStringLiteral(": ") + failure.reason);
+    for (const QString& restored : TempFiles::takeRestored())
+        log(QStringLiteral(">> ") + restored);
     m_writer = nullptr;
     if (!stopped)
         setProgress(0, 100);

@@ -9,8 +9,8 @@
 #include <QMutex>
 #include <algorithm>
 #include <optional>
-#include <system_error>
-#include <thread>
+#include <atomic>
+#include <chrono>
 #include <utility>
 
 bool ToolFiles::skipped(const QFileInfo& item, const SourceLinks& links) {
@@ -114,8 +114,9 @@ struct PageWriter::Shared {
     // Pages waiting to be staged (the run's thread only), and their size.
     std::vector<std::pair<QString, QByteArray>> waiting;
     qsizetype waitingBytes = 0;
-    // The group being staged beside the run, if a thread could be had.
-    std::thread staging;
+    // The group being staged beside the run, and the workers staging it.
+    std::vector<std::pair<QString, QByteArray>> group;
+    ParallelTask staging;
 
     void fail(const QString& path, const QString& reason) {
         QMutexLocker hold(&lock);
@@ -124,30 +125,30 @@ struct PageWriter::Shared {
             failed.push_back({found->second, {found->first, reason}});
     }
 
-    void stageGroup(const std::vector<std::pair<QString, QByteArray>>& pages) {
-        parallelFor(pages.size(), kStagingWorkers, [&](size_t i, size_t) {
+    // Stages the waiting pages beside the run (or here, without a thread).
+    void stageWaiting() {
+        staging.wait();
+        if (waiting.empty())
+            return;
+        group = std::exchange(waiting, {});
+        waitingBytes = 0;
+        staging.start(group.size(), kStagingWorkers, [this](size_t i, size_t) {
             QString reason;
-            if (!batch.stage(pages[i].first, pages[i].second, &reason))
-                fail(pages[i].first, reason);
+            if (!batch.stage(group[i].first, group[i].second, &reason))
+                fail(group[i].first, reason);
         });
     }
 
-    void waitForStaging() {
-        if (staging.joinable())
-            staging.join();
-    }
-
-    // Stages the waiting pages beside the run (or here, without a thread).
-    void stageWaiting() {
-        waitForStaging();
-        if (waiting.empty())
-            return;
-        auto group = std::make_shared<std::vector<std::pair<QString, QByteArray>>>(std::exchange(waiting, {}));
-        waitingBytes = 0;
-        try {
-            staging = std::thread([this, group] { stageGroup(*group); });
-        } catch (const std::system_error&) {
-            stageGroup(*group);
+    // Waits for the workers, giving the program a turn and showing how far
+    // `done` of `total` came while they work.
+    void waitShowing(const std::atomic<size_t>& done, size_t total, const std::function<void(int, int)>& progress,
+                     const std::function<bool()>& yield) {
+        constexpr std::chrono::milliseconds kTurn(25);
+        while (!staging.wait(yield || progress ? kTurn : std::chrono::milliseconds(-1))) {
+            if (yield)
+                yield();  // what is staged is put in place however the run ends
+            if (progress && total > 0)
+                progress(int(done.load()), int(total));
         }
     }
 };
@@ -155,7 +156,7 @@ struct PageWriter::Shared {
 PageWriter::PageWriter() : m_shared(std::make_unique<Shared>()) {}
 
 PageWriter::~PageWriter() {
-    m_shared->waitForStaging();
+    m_shared->staging.wait();
 }
 
 ToolFiles::Written PageWriter::write(const QString& path, const ToolPage& page, const QString& text,
@@ -178,10 +179,20 @@ ToolFiles::Written PageWriter::write(const QString& path, const ToolPage& page, 
     return ToolFiles::Written::Done;
 }
 
-std::vector<WriteFailure> PageWriter::finish() {
+std::vector<WriteFailure> PageWriter::finish(const std::function<void(int, int)>& progress,
+                                             const std::function<bool()>& yield) {
     m_shared->stageWaiting();
-    m_shared->waitForStaging();
-    for (const WriteFailure& failure : m_shared->batch.commit())
+    const std::atomic<size_t> none{0};
+    m_shared->waitShowing(none, 0, {}, yield);
+    // The commit runs beside the program, which shows its progress.
+    std::atomic<size_t> done{0};
+    const size_t total = m_shared->batch.pending();
+    std::vector<WriteFailure> committed;
+    m_shared->staging.start(1, 1, [&](size_t, size_t) { committed = m_shared->batch.commit(&done); });
+    m_shared->waitShowing(done, total, progress, yield);
+    if (progress && total > 0)
+        progress(int(total), int(total));
+    for (const WriteFailure& failure : committed)
         m_shared->fail(failure.path, failure.reason);
     QMutexLocker hold(&m_shared->lock);
     std::vector<std::pair<size_t, WriteFailure>> failed = std::exchange(m_shared->failed, {});

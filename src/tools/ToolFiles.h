@@ -108,7 +108,11 @@ public:
     ToolFiles::Written write(const QString& path, const ToolPage& page, const QString& text,
                              const OpenPages& pages, const QString& name, QString* reason = nullptr);
     // (name, reason) of each write that failed, in the order written.
-    std::vector<WriteFailure> finish();
+    // While the pages are put in place the program is given turns through
+    // `yield` (its answer changes nothing: what is staged is put in place)
+    // and `progress` shows how many are done.
+    std::vector<WriteFailure> finish(const std::function<void(int value, int maximum)>& progress = {},
+                                     const std::function<bool()>& yield = {});
 
 private:
     struct Shared;

@@ -17,6 +17,7 @@
 #include "editor/control/EditRun.h"
 #include "app/AppHooks.h"
 #include "support/HandMadePages.h"
+#include "support/KilledWrite.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -107,6 +108,25 @@ protected:
     QTemporaryDir dir;
     Recorder recorder;
 };
+
+// A page torn by a writer killed inside its write in place is put back
+// before the window reads it, and the user is told.
+TEST_F(CodeWinTest, OpeningAPageTornByAKilledWritePutsItBackAndSaysSo) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    const QByteArray old = "<p>one</p>\n<p>two</p>\n";
+    ASSERT_TRUE(testfiles::write(path("a.html"), old));
+    ASSERT_EQ(::link(QFile::encodeName(path("a.html")).constData(), QFile::encodeName(path("b.html")).constData()), 0);
+    ASSERT_TRUE(testfiles::killInsideWriteInPlace(path("a.html"), "<h1>"));
+    ASSERT_NE(testfiles::read(path("a.html")), old);
+
+    CodeWin* w = CodeWin::open(path("a.html"), XmlRef(), dir.path());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->DocField->Text(), QString::fromUtf8(old));
+    EXPECT_EQ(prompts.headlines(),
+              QStringList{path("a.html") + " was put back as it was before a save that did not finish."});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.html", "b.html"}));
+}
 
 // One window per file; a fresh page is not modified and reads line 0.
 TEST_F(CodeWinTest, OpensOnceAndStartsUnmodified) {

@@ -1,4 +1,7 @@
 #include "core/FileHelpers.h"
+#include "core/FolderListing.h"
+#include "core/TempFiles.h"
+#include "support/KilledWrite.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -9,6 +12,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <algorithm>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -347,7 +352,7 @@ TEST(AtomicWrite, APageInAFolderThatTakesNoNewFileIsWrittenInPlace) {
 }
 
 // A write in place that fails at any step leaves the old bytes and no copy;
-// one killed after its backup leaves the backup, which later writes keep.
+// one killed after its backup leaves the backup until the next write.
 TEST(AtomicWrite, AWriteInPlaceStoppedAtAnyStepLeavesTheOldBytes) {
     for (const Step at : {Step::Backup, Step::Write, Step::Sync}) {
         for (const int fault : {ENOSPC, QPGlobals::AtomicWriteKilled}) {
@@ -375,8 +380,11 @@ TEST(AtomicWrite, AWriteInPlaceStoppedAtAnyStepLeavesTheOldBytes) {
                 const QString backup = dir.filePath(left[0]);
                 EXPECT_TRUE(left[0].startsWith(".~qpb")) << where;
                 EXPECT_EQ(testfiles::read(backup), "old content") << where;
+                // The next write first puts the copy back, so no copy of
+                // old bytes outlives a newer write.
                 ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "newer")) << where;
-                EXPECT_TRUE(QFileInfo::exists(backup)) << where;
+                EXPECT_EQ(testfiles::read(page), "newer") << where;
+                EXPECT_EQ(all(dir.path()), QStringList({"alias.htm", "page.htm", "second.htm"})) << where;
             }
         }
     }
@@ -468,4 +476,101 @@ TEST(AtomicWriteBatch, APassLargerThanItsDescriptorsCommitsInGroups) {
     for (const QString& page : pages)
         EXPECT_EQ(testfiles::read(page), "new");
     EXPECT_EQ(all(dir.path()).size(), pages.size());
+}
+
+// A writer killed inside the overwrite of a write in place leaves a torn
+// page; the next open, walk or write there puts the old page back, names
+// its return and leaves no copy behind.
+TEST(AtomicWrite, APageTornByAKilledWriteInPlaceIsPutBackAndNamed) {
+    enum class Next { Open, Walk, Write };
+    for (const Next next : {Next::Open, Next::Walk, Next::Write}) {
+        QTemporaryDir dir;
+        const QString page = dir.filePath("page.htm");
+        QByteArray old;
+        for (int i = 0; old.size() < (256 << 10); ++i)
+            old += "<p>old line " + QByteArray::number(i) + "</p>\n";
+        const QByteArray fresh = QByteArray(16 << 10, 'n');
+        ASSERT_TRUE(testfiles::write(page, old));
+        ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(dir.filePath("twin.htm")).constData()),
+                  0);
+        TempFiles::takeRestored();
+        const std::string where = "next " + std::to_string(int(next));
+
+        ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, fresh)) << where;
+        const QByteArray torn = testfiles::read(page);
+        ASSERT_NE(torn, old) << where;
+        ASSERT_NE(torn, fresh) << where;
+        ASSERT_EQ(all(dir.path()).size(), 3) << where;  // the page, its twin, the backup
+
+        QStringList notices;
+        switch (next) {
+        case Next::Open:
+            notices = TempFiles::restorePage(dir.filePath("twin.htm"));
+            break;
+        case Next::Walk:
+            EXPECT_EQ(listFolderSorted(dir.path()).size(), 2) << where;
+            notices = TempFiles::takeRestored();
+            break;
+        case Next::Write:
+            ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "newer")) << where;
+            notices = TempFiles::takeRestored();
+            break;
+        }
+        EXPECT_EQ(testfiles::read(page), next == Next::Write ? QByteArray("newer") : old) << where;
+        EXPECT_EQ(testfiles::read(dir.filePath("twin.htm")), testfiles::read(page)) << where;
+        EXPECT_EQ(notices, QStringList{page + " was put back as it was before a save that did not finish."})
+            << where;
+        EXPECT_EQ(all(dir.path()), QStringList({"page.htm", "twin.htm"})) << where;
+    }
+}
+
+namespace {
+
+// Makes a folder take no new file, even from root, while it lives.
+struct ImmutableFolder {
+    explicit ImmutableFolder(const QString& folder)
+        : fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        int flags = 0;
+        held = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+               (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~ImmutableFolder() {
+        int flags = 0;
+        if (held && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+    bool held = false;
+};
+
+}  // namespace
+
+// In a folder that takes no new file the backup lies in the program's own
+// folder; the next walk of the page's folder puts it back from there.
+TEST(AtomicWrite, APageTornInAFolderThatTakesNoNewFileIsPutBackFromTheProgramsFolder) {
+    QTemporaryDir dir;
+    const QString page = dir.filePath("page.htm");
+    const QByteArray old = QByteArray(64 << 10, 'o');
+    ASSERT_TRUE(testfiles::write(page, old));
+    TempFiles::takeRestored();
+    const QString own = QFile::decodeName(TempFiles::backupFolder(true));
+    const auto backups = [&] { return all(own).filter(QStringLiteral(".~qpb")); };
+    const QStringList before = backups();
+    {
+        ImmutableFolder locked(dir.path());
+        if (!locked.held)
+            GTEST_SKIP() << "folders cannot be made immutable here";
+        ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, "new"));
+        ASSERT_EQ(testfiles::read(page).left(3), "new");
+        ASSERT_EQ(backups().size(), before.size() + 1);
+        EXPECT_EQ(listFolderSorted(dir.path()).size(), 1);
+    }
+    EXPECT_EQ(testfiles::read(page), old);
+    EXPECT_EQ(TempFiles::takeRestored(), QStringList{page + " was put back as it was before a save that did not finish."});
+    EXPECT_EQ(backups(), before);
+    EXPECT_EQ(all(dir.path()), QStringList{"page.htm"});
 }

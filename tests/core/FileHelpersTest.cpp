@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -115,6 +116,37 @@ TEST(FileHelpers, OpenFileWithApp) {
               "The selected file could not be opened in the requested application.");
     EXPECT_EQ(prompts.alerts()[0].explanation,
               "Make sure the requested application is still installed and accessible.");
+}
+
+// A started application gets the limit of open files the program started
+// with, not the raised one, and the program keeps its own.
+TEST(FileHelpers, AStartedApplicationGetsTheStartingLimitOfOpenFiles) {
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max <= 1024)
+        GTEST_SKIP() << "hard limit of open files not above 1024";
+    struct rlimit starting = saved;
+    starting.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &starting), 0);
+    QPGlobals::RaiseOpenFileLimit();
+
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("page.html");
+    const QString log = dir.filePath("limit.txt");
+    ASSERT_TRUE(testfiles::write(doc, "x"));
+    const QString script = dir.filePath("editor.sh");
+    ASSERT_TRUE(testfiles::write(script, "#!/bin/sh\nulimit -n > \"" + log.toUtf8() + ".tmp\"\nmv \"" +
+                                             log.toUtf8() + ".tmp\" \"" + log.toUtf8() + "\"\n"));
+    QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScriptedPrompts prompts;
+    QPGlobals::OpenFileWithApp(script, doc);
+    const QByteArray child = waitForFile(log);
+    struct rlimit own {};
+    ::getrlimit(RLIMIT_NOFILE, &own);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(child, "1024\n");
+    EXPECT_EQ(own.rlim_cur, saved.rlim_max);
+    EXPECT_TRUE(prompts.asked().empty());
 }
 
 TEST(ReadRegularFile, ReadsFilesAndLinksToFilesAndRefusesEverythingElse) {

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -41,11 +43,84 @@ QStringList all(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Runs a sweep of `folder` in a child process in a PID namespace of its own
+// with its own /proc, as a container or a sandboxed program sees the
+// system: no pid of ours is seen there. 0 done, 2 no namespace here.
+int sweepFromAnotherPidNamespace(const QString& folder) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(2);
+        const pid_t inner = ::fork();
+        if (inner == 0) {
+            if (::mount("proc", "/proc", "proc", 0, nullptr) != 0)
+                ::_exit(2);
+            TempFiles::removeStale(QFile::encodeName(folder));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(inner, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
 }  // namespace
+
+// A sweep from another PID namespace, where the writer's pid means nothing,
+// spares a live writer's files: each is locked from the moment it has a
+// name until it is renamed or removed.
+TEST(TempFiles, ASweepFromAnotherPidNamespaceSparesALiveWriter) {
+    using Step = QPGlobals::AtomicWriteStep;
+    struct Case {
+        const char* what;
+        Step sweepAt;
+        Step refused;  // a step made to fail so the write takes this form
+        int refusal;
+    };
+    const Case cases[] = {
+        {"unnamed, then named", Step::Rename, Step::Link, 0},
+        {"hidden from the start", Step::Rename, Step::CreateUnnamed, EOPNOTSUPP},
+        {"in place, its backup", Step::Cut, Step::CreateUnnamed, 0},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString page = dir.filePath("page.htm");
+        ASSERT_TRUE(testfiles::write(page, "old"));
+        const bool inPlace = c.sweepAt == Step::Cut;
+        if (inPlace) {
+            ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(dir.filePath("twin.htm")).constData()),
+                      0);
+        }
+        int swept = -1;
+        QStringList seen;
+        QPGlobals::AtomicWriteFault = [&](Step step) {
+            if (step == c.sweepAt && swept < 0) {
+                seen = all(dir.path());
+                swept = sweepFromAnotherPidNamespace(dir.path());
+            }
+            return step == c.refused ? c.refusal : 0;
+        };
+        QString error;
+        const bool written = QPGlobals::writeFileAtomic(page, "new", &error);
+        QPGlobals::AtomicWriteFault = {};
+        if (swept == 2)
+            GTEST_SKIP() << "no PID namespace can be made here";
+        ASSERT_EQ(swept, 0) << c.what;
+        EXPECT_EQ(seen.size(), inPlace ? 3 : 2) << c.what;  // the writer's file was there to be swept
+        EXPECT_TRUE(written) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(testfiles::read(page), "new") << c.what;
+        EXPECT_EQ(all(dir.path()), inPlace ? QStringList({"page.htm", "twin.htm"}) : QStringList{"page.htm"})
+            << c.what;
+    }
+}
 
 // A later write in a folder removes the temporary files of writers that no
 // longer run (a pid reused by another process counts as gone) and keeps the
-// rest: a running writer's, one held open, backups, the user's own files.
+// rest: a running writer's, one held open, the user's own files.
 TEST(TempFiles, ALaterWriteRemovesOnlyTheLeftoversOfWritersThatAreGone) {
     for (const bool batch : {false, true}) {
         QTemporaryDir dir;
@@ -69,8 +144,8 @@ TEST(TempFiles, ALaterWriteRemovesOnlyTheLeftoversOfWritersThatAreGone) {
             ASSERT_TRUE(QPGlobals::writeFileAtomic(dir.filePath("page.htm"), "new"));
         }
         ::close(lock);
-        QStringList expected{QFile::decodeName(running), QFile::decodeName(held), QFile::decodeName(backup),
-                             ".page.htm.x1y2z3", "page.htm"};
+        // The backup of a writer that is gone, whose page holds its bytes, goes too.
+        QStringList expected{QFile::decodeName(running), QFile::decodeName(held), ".page.htm.x1y2z3", "page.htm"};
         expected.sort();
         EXPECT_EQ(all(dir.path()), expected) << (batch ? "batch" : "single");
     }

@@ -4,6 +4,7 @@
 #include "core/FileHelpers.h"
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
+#include "support/KilledWrite.h"
 
 #include "support/EventLoops.h"
 
@@ -14,7 +15,10 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -674,6 +678,57 @@ TEST_F(LinkUpdaterTest, AnUpdatePassClearsTheLeftoversOfAKilledPass) {
     change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
     EXPECT_EQ(QDir(src + "/untouched").entryList(QDir::Files | QDir::Hidden),
               QStringList({running, "plain.htm"}));
+}
+
+// A page torn by a writer killed inside its write in place is put back
+// by the next pass before it is read, and the pass names its return.
+TEST_F(LinkUpdaterTest, APageTornByAKilledWriteIsPutBackByTheNextPassAndNamed) {
+    const QString index = src + "/index.htm";
+    const QString twin = dir.path() + "/twin.htm";  // a second link: the page is written in place
+    ASSERT_EQ(::link(QFile::encodeName(index).constData(), QFile::encodeName(twin).constData()), 0);
+    ASSERT_TRUE(testfiles::killInsideWriteInPlace(index, "torn"));
+    ASSERT_TRUE(read(index).startsWith("torn"));
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    EXPECT_TRUE(checkLog.contains(">> " + index + " was put back as it was before a save that did not finish."))
+        << checkLog.join("\n").toStdString();
+    QByteArray expected = kIndex;
+    expected.replace("\"intro.htm\"", "\"start.htm\"").replace("\"intro.htm#", "\"start.htm#")
+        .replace("\"intro.htm?", "\"start.htm?").replace("(see intro.htm)", "(see start.htm)");
+    EXPECT_EQ(read(index), expected);
+    EXPECT_EQ(read(twin), expected);
+    EXPECT_EQ(QDir(src).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")), QStringList());
+}
+
+// While the pass's pages are put in place the program gets its turns and
+// the progress bar counts them.
+TEST_F(LinkUpdaterTest, PuttingThePagesInPlaceGivesTheProgramTurnsAndShowsProgress) {
+    std::atomic<bool> committing{false};
+    std::atomic<int> turns{0};
+    std::vector<std::pair<int, int>> shown;
+    QPGlobals::AtomicWriteFault = [&](QPGlobals::AtomicWriteStep step) {
+        // The commit waits until the program has had a turn (5 s at most).
+        if (step == QPGlobals::AtomicWriteStep::Sync && !committing.exchange(true)) {
+            for (int i = 0; i < 500 && turns == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    };
+    up.yield = [&] {
+        if (committing)
+            ++turns;
+        return true;
+    };
+    up.progress = [&](int value, int maximum) {
+        if (committing)
+            shown.emplace_back(value, maximum);
+    };
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    QPGlobals::AtomicWriteFault = nullptr;
+    EXPECT_GT(turns, 0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().second, 2);
+    EXPECT_TRUE(std::find(shown.begin(), shown.end(), std::make_pair(2, 2)) != shown.end());
+    EXPECT_NE(read(src + "/index.htm"), kIndex);
 }
 
 TEST_F(LinkUpdaterTest, AMissingSourceFolderIsLogged) {

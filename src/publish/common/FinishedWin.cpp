@@ -3,8 +3,8 @@
 #include "app/ButtonRow.h"
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
+#include "core/FileHelpers.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -66,7 +66,7 @@ void FinishedWin::ShowBtn_Action() {
         if (OpenLocal)
             OpenLocal(finfolder);
         else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(finfolder));
+            QPGlobals::OpenUrlExternally(QUrl::fromLocalFile(finfolder));
     }
     accept();
 }

@@ -4,6 +4,7 @@
 #include "core/FolderListing.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
+#include "core/TempFiles.h"
 
 PublishGenerator::PublishGenerator(const PublishJob& job, const QString& className)
     : m_failures(className), m_job(job), m_progress(job.progress ? job.progress : &ProgressSink::none()) {
@@ -98,6 +99,10 @@ void PublishGenerator::componentsMissing() {
 void PublishGenerator::setFinishState(const QString& headline, const QString& detail, const QString& folder) {
     QPGlobals::pubfintext1 = headline;
     QPGlobals::pubfintext2 = detail;
+    // Pages the run's walks put back after a save that did not finish.
+    if (const QStringList restored = TempFiles::takeRestored(); !restored.isEmpty())
+        QPGlobals::pubfintext2 += (detail.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                                  restored.join(QLatin1Char('\n'));
     QPGlobals::pubfinfolder = folder.isEmpty() ? m_job.outputFolder : folder;
     QPGlobals::pubfinsuccess = true;
 }

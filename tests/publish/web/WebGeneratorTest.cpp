@@ -3,11 +3,13 @@
 #include "publish/common/PublishProject.h"
 #include "publish/web/WebGenerator.h"
 #include "support/Golden.h"
+#include "support/KilledWrite.h"
 #include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -104,6 +106,31 @@ TEST_F(WebGeneratorTest, FinishStateOfACompleteRun) {
     // The fixture's element is loaded with "Save Current Settings" checked.
     ASSERT_TRUE(generator.broadcast());
     EXPECT_EQ(generator.broadcast()->code, LKDataCaster::MsgPublisherSettingsSaved);
+}
+
+// A source page torn by a writer killed inside its write in place is put
+// back by the run's walk, published whole, and named in the finish message.
+TEST_F(WebGeneratorTest, APageTornByAKilledWriteIsPutBackPublishedWholeAndNamed) {
+    ScriptedPrompts prompts;
+    const WebPublishJob job = tocJob(R"(<helpbook name="Book"><page name="One" source="one.htm"/></helpbook>)");
+    const QString page = job.sourceFolder + "/one.htm";
+    const QByteArray old = "<html><body><p>The whole old page.</p></body></html>\n";
+    ASSERT_TRUE(testfiles::write(page, old));
+    ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(tmp.filePath("twin.htm")).constData()), 0);
+    ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, "<h1>"));
+    ASSERT_NE(testfiles::read(page), old);
+
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    EXPECT_TRUE(QPGlobals::pubfintext2.endsWith("\n\n" + page + " was put back as it was before a save that did not finish."))
+        << QPGlobals::pubfintext2.toStdString();
+    EXPECT_EQ(testfiles::read(page), old);
+    QStringList published;
+    for (QDirIterator it(out, {"one.htm"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        published << it.next();
+    ASSERT_FALSE(published.isEmpty());
+    for (const QString& copy : published)
+        EXPECT_EQ(testfiles::read(copy), old) << copy.toStdString();
 }
 
 TEST_F(WebGeneratorTest, HandWrittenChapterPage) {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/FileHelpers.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <csignal>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testfiles {
+
+// Writes `bytes` over `page` in a child process, stops the child inside the
+// overwrite of a write in place (the new bytes are down, the old tail is
+// not yet cut off) and kills it there with SIGKILL. The page must be one
+// that is written in place (several links, for one). True when the child
+// was stopped there and killed.
+inline bool killInsideWriteInPlace(const QString& page, const QByteArray& bytes) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
+            if (step == QPGlobals::AtomicWriteStep::Cut)
+                ::raise(SIGSTOP);
+            return 0;
+        };
+        QPGlobals::writeFileAtomic(page, bytes);
+        ::_exit(0);
+    }
+    if (child < 0)
+        return false;
+    int status = 0;
+    if (::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) {
+        ::waitpid(child, &status, 0);
+        return false;
+    }
+    ::kill(child, SIGKILL);
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+}  // namespace testfiles
