@@ -6,7 +6,7 @@
 // project; a required title the defaults leave empty (the Web logo text) is
 // the table of contents' name then. A test and benchmark driver: alerts are
 // printed, never shown. Exits 0 only when the run reached its end with no
-// failed step.
+// failed step. QP_PUBLISH_STEP_LIMIT_MS sets the PDF run's step limit.
 #include "core/FileHelpers.h"
 #include "core/Prompts.h"
 #include "core/QPError.h"
