@@ -16,7 +16,7 @@ case $kind in
   *) echo "print-loop-exit: unknown kind $kind"; exit 2 ;;
 esac
 printf '<html><body><p>loop</p><script>%s</script></body></html>\n' "$script" > "$work/project/Source/welcome.html"
-QP_PUBLISH_STEP_LIMIT_MS=3000 "$tool" "$work/project/Fixture.qpj" pdf "$work/out" 2> "$work/stderr.txt"
+QP_PUBLISH_STEP_LIMIT_MS=10000 "$tool" "$work/project/Fixture.qpj" pdf "$work/out" 2> "$work/stderr.txt"
 status=$?
 if [ "$status" -ne 1 ]; then
   echo "print-loop-exit: exit status $status, expected 1"

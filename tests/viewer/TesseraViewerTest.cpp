@@ -579,8 +579,8 @@ TEST_F(TesseraViewerTest, ContentsListedOneLevelAtATime) {
     press(v->BtnDown);
     EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Top");
     EXPECT_TRUE(v->shownFile().endsWith("/top.html"));
-    EXPECT_EQ(v->history().count(), entries + 1);
     ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(v->history().count(), entries + 1);  // once the page shows
     press(v->BtnDown);  // past the last row: no selection
     EXPECT_FALSE(v->HelpList->selectionModel()->hasSelection());
     // On the Index tab the chapter tools do nothing.
@@ -1120,8 +1120,8 @@ TEST_F(TesseraViewerTest, ShownPageRevealsItsRowAndAClickedRowOpensItsPage) {
                       v->HelpList->visualRect(next).center());
     EXPECT_EQ(v->HelpList->currentIndex(), next);
     EXPECT_TRUE(v->shownFile().endsWith("/c55/p9.html"));
-    EXPECT_EQ(v->history().count(), 2);
     ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(v->history().count(), 2);  // once the page shows
     EXPECT_EQ(v->contentsRows().size(), 80u);
     // A click on a chapter's row opens no page.
     const QModelIndex chapter = v->contents()->index(55, 0);
