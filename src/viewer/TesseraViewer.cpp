@@ -638,7 +638,7 @@ void TesseraViewer::rendererHung(bool arrived) {
         else if (asked.isValid() && !asked.isEmpty())
             HelpView->load(asked);
     }
-    HelpView_Error(kTimedOut, QStringLiteral("The page \"%1\" stopped answering and was stopped after %2 seconds.")
+    HelpView_Error(kTimedOut, QStringLiteral("The page \"%1\" stopped answering for %2 seconds and was set aside.")
                                   .arg(hung.isEmpty() ? QStringLiteral("(none)") : hung)
                                   .arg(std::max(1, (LoadTimeLimitMs + PingTimeLimitMs) / 1000)));
 }

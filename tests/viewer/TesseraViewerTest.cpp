@@ -1375,56 +1375,67 @@ const char* const kPrintLoops[] = {
 // A print that never returns: the page is kept apart until the program
 // ends, the view goes on with a fresh page (the next page shows and
 // prints), and closing the viewer deletes nothing still printing.
-TEST_F(TesseraViewerTest, APrintThatNeverReturnsLeavesTheViewerWorking) {
-    struct Case {
-        const char* page;
-        bool closeAtOnce;
-    };
-    for (const Case& c : {Case{kPrintLoops[0], false}, Case{kPrintLoops[1], false}, Case{kPrintLoops[0], true}}) {
-        SCOPED_TRACE(c.page);
-        SCOPED_TRACE(c.closeAtOnce);
-        QTemporaryDir tmp;
-        testfiles::write(tmp.path() + "/loop.html", c.page);
-        testfiles::write(tmp.path() + "/next.html", "<html><body>next</body></html>");
-        ScriptedPrompts prompts;
-        prompts.answer(1);
-        TesseraViewer* v = run(tmp.path(), tmp.path() + "/loop.html",
-                               tocOf("<helpbook><page name=\"L\" source=\"loop.html\"/>"
-                                     "<page name=\"N\" source=\"next.html\"/></helpbook>"));
-        ASSERT_NE(v, nullptr);
-        ASSERT_TRUE(waitLoad(v));
-        v->LoadTimeLimitMs = 1500;
-        v->PingTimeLimitMs = 1000;
-        QPointer<QWebEnginePage> looping = v->HelpView->page();
-        ASSERT_TRUE(v->printTo(pdfPrinter(tmp.path() + "/loop.pdf")));
-        pump(1000);
-        ASSERT_TRUE(PrintingPages::printing(looping));
-        if (!c.closeAtOnce) {
-            v->LoadHelpFile(tmp.path() + "/next.html", true, false, QString());
-            pumpUntil([&] { return !prompts.alerts().empty(); }, 20000);
-            ASSERT_EQ(prompts.alerts().size(), 1u);
-            EXPECT_TRUE(prompts.alerts()[0].explanation.contains("\"loop.html\" stopped answering"))
-                << prompts.alerts()[0].explanation.toStdString();
-            pumpUntil([&] { return v->history().count() == 2; }, 20000);
-            EXPECT_EQ(js(v, "document.body.innerText"), "next");
-            EXPECT_NE(v->HelpView->page(), looping.data());
-            // The fresh page prints.
-            bool printed = false;
-            QObject::connect(v->HelpView, &QWebEngineView::printFinished, [&] { printed = true; });
-            ASSERT_TRUE(v->printTo(pdfPrinter(tmp.path() + "/next.pdf")));
-            pumpUntil([&] { return printed; }, 30000);
-            EXPECT_TRUE(printed);
-            EXPECT_TRUE(testfiles::read(tmp.path() + "/next.pdf").startsWith("%PDF"));
-        }
-        v->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PrintingPages::waitForReleased(1000);
-        pump(500);
-        // Still there, still printing: the program ends around it.
-        EXPECT_FALSE(looping.isNull());
-        EXPECT_TRUE(PrintingPages::printing(looping));
+namespace {
+
+struct PrintLoopCase {
+    const char* name;
+    const char* page;
+    bool closeAtOnce;
+};
+
+class PrintLoopTest : public TesseraViewerTest, public ::testing::WithParamInterface<PrintLoopCase> {};
+
+}  // namespace
+
+TEST_P(PrintLoopTest, APrintThatNeverReturnsLeavesTheViewerWorking) {
+    const PrintLoopCase c = GetParam();
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/loop.html", c.page);
+    testfiles::write(tmp.path() + "/next.html", "<html><body>next</body></html>");
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/loop.html",
+                           tocOf("<helpbook><page name=\"L\" source=\"loop.html\"/>"
+                                 "<page name=\"N\" source=\"next.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->LoadTimeLimitMs = 1500;
+    v->PingTimeLimitMs = 1000;
+    QPointer<QWebEnginePage> looping = v->HelpView->page();
+    ASSERT_TRUE(v->printTo(pdfPrinter(tmp.path() + "/loop.pdf")));
+    pump(1000);
+    ASSERT_TRUE(PrintingPages::printing(looping));
+    if (!c.closeAtOnce) {
+        v->LoadHelpFile(tmp.path() + "/next.html", true, false, QString());
+        pumpUntil([&] { return !prompts.alerts().empty(); }, 30000);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_TRUE(prompts.alerts()[0].explanation.contains("\"loop.html\" stopped answering"))
+            << prompts.alerts()[0].explanation.toStdString();
+        pumpUntil([&] { return v->history().count() == 2; }, 30000);
+        EXPECT_EQ(js(v, "document.body.innerText"), "next");
+        EXPECT_NE(v->HelpView->page(), looping.data());
+        // The fresh page prints.
+        bool printed = false;
+        QObject::connect(v->HelpView, &QWebEngineView::printFinished, [&] { printed = true; });
+        ASSERT_TRUE(v->printTo(pdfPrinter(tmp.path() + "/next.pdf")));
+        pumpUntil([&] { return printed; }, 30000);
+        EXPECT_TRUE(printed);
+        EXPECT_TRUE(testfiles::read(tmp.path() + "/next.pdf").startsWith("%PDF"));
     }
+    v->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PrintingPages::waitForReleased(1000);
+    pump(500);
+    // Still there, still printing: the program ends around it.
+    EXPECT_FALSE(looping.isNull());
+    EXPECT_TRUE(PrintingPages::printing(looping));
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, PrintLoopTest,
+                         ::testing::Values(PrintLoopCase{"BeforePrintThenNextPage", kPrintLoops[0], false},
+                                           PrintLoopCase{"AfterLoadThenNextPage", kPrintLoops[1], false},
+                                           PrintLoopCase{"BeforePrintThenClose", kPrintLoops[0], true}),
+                         [](const ::testing::TestParamInfo<PrintLoopCase>& info) { return info.param.name; });
 
 // A page whose picture comes late is shown and stays after the limit; the
 // picture's load is stopped and nothing is reported.

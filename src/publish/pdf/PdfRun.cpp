@@ -60,8 +60,7 @@ const QString kConvertFailed = QStringLiteral("HTML could not be converted to PD
 
 const int kMaxPrintedAhead = 256;
 
-// A print may take this long for each MB of its page, on top of the step's
-// limit: a large page prints for minutes.
+// A print step's time grows by the job's allowance per MB of its page.
 constexpr qint64 kBytesPerMB = 1024 * 1024;
 
 // Removes the work folders of runs whose process is gone.
@@ -590,7 +589,8 @@ void PdfRun::onLoadFinished(Slot& slot, bool ok) {
     slot.printing = true;
     // A print gives no sign of progress: its whole time counts, and a large
     // page has more of it.
-    slot.limit = int(std::min<qint64>(INT_MAX, stepLimit(slot.step) + slot.bytes * m_job.printTimePerMBMs / kBytesPerMB));
+    const qint64 allowance = slot.bytes * m_job.printTimePerMBMs / kBytesPerMB;
+    slot.limit = int(std::min<qint64>(INT_MAX, stepLimit(slot.step) + allowance));
     slot.idle.restart();
     PrintingPages::printStarted(slot.page);
     const quint64 token = m_token;

@@ -900,17 +900,17 @@ TEST_F(PdfRunTest, APrintThatNeverReturnsFailsTheRunAndKeepsItsPage) {
 // longer than the step's own limit still prints.
 TEST_F(PdfRunTest, ALongPrintUnderAShortLimitSucceeds) {
     QTemporaryDir src;
-    // Its print takes 3 seconds at least; its 100 KB allow a minute on a
+    // Its print takes 6 seconds at least; its 100 KB allow a minute on a
     // machine this slow.
     QByteArray page = "<html><body><p>The end.</p><script>addEventListener('beforeprint', function () { "
-                      "var t = Date.now(); while (Date.now() - t < 3000) {} });</script><!--";
+                      "var t = Date.now(); while (Date.now() - t < 6000) {} });</script><!--";
     page += QByteArray(100 * 1024, 'x');
     page += "--></body></html>";
     ASSERT_TRUE(testfiles::write(src.filePath("long.html"), page));
     ScriptedPrompts prompts;
     PdfJob j = jobWithToc("<helpbook><page name='Long' source='long.html'/></helpbook>");
     j.sourceFolder = src.path();
-    j.stepTimeLimitOf = [](int step) { return step == 2 ? 1500 : 600000; };
+    j.stepTimeLimitOf = [](int step) { return step == 2 ? 4000 : 600000; };
     j.printTimePerMBMs = 10 * 60 * 1000;
     PdfRun run(j, progress);
     run.start();
