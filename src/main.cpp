@@ -8,9 +8,9 @@
 #include "app/SingleInstance.h"
 #include "app/WindowList.h"
 #include "projectwindow/ProjectWinHooks.h"
-#include "publish/pdf/PdfRun.h"
 #include "start/ProgramHooks.h"
 #include "web/PageServer.h"
+#include "web/PrintingPages.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -157,8 +157,8 @@ int main(int argc, char** argv) {
             startWindowReport(windowsFile, press);
         result = app.exec();
     }
-    // The web engine must not shut down while hidden pages remain.
-    PdfRun::waitForReleasedPages();
     ReleaseMenuBars();
-    return result;
+    // The web engine must not shut down while released pages remain; a
+    // print that never returns ends the process here.
+    return PrintingPages::finish(result);
 }

@@ -16,6 +16,7 @@
 #include "viewer/ViewerFrame.h"
 #include "viewer/ViewerText.h"
 #include "web/PageServer.h"
+#include "web/PrintingPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -255,6 +256,22 @@ const char* kLinkWatch = R"JS(
 })();
 )JS";
 
+// Run in the main frame of every page, apart from the page's own scripts,
+// as its document is made: tells the viewer the page has arrived
+// (QP_TOKEN is replaced).
+const char* kArrivalNote = "console.log('QP_TOKEN' + location.href);";
+
+// A print under way on a view: the printer it prints on, kept as long as
+// the view (which may outlive the viewer while the print runs).
+class PrintJob : public QObject {
+public:
+    PrintJob(std::unique_ptr<QPrinter> printer, QObject* parent) : QObject(parent), m_printer(std::move(printer)) {}
+    QPrinter* printer() const { return m_printer.get(); }
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
+};
+
 // Words for the engine's error codes, the code itself going to the detail.
 QString errorWords(int code) {
     switch (code) {
@@ -285,6 +302,8 @@ TesseraPage::TesseraPage(TesseraViewer* viewer, QWebEngineProfile* profile, QObj
     : QWebEnginePage(profile, parent), m_viewer(viewer) {}
 
 bool TesseraPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    if (!m_viewer)
+        return false;
     return m_viewer->acceptNavigation(url,
                                       type == NavigationTypeLinkClicked ? NavigationRule::Navigation::LinkClicked
                                                                         : NavigationRule::Navigation::Other,
@@ -293,7 +312,8 @@ bool TesseraPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 
 void TesseraPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                            const QString&) {
-    m_viewer->noteUserLink(message);
+    if (m_viewer && !m_viewer->noteArrival(this, message))
+        m_viewer->noteUserLink(message);
 }
 
 namespace {
@@ -323,6 +343,8 @@ private:
 }  // namespace
 
 QWebEnginePage* TesseraPage::createWindow(WebWindowType) {
+    if (!m_viewer)
+        return nullptr;
     // Scripts may not open windows (the view's settings); the link's
     // address leaves only if the user clicked it.
     return new TesseraWindowPage(m_viewer, profile(), this);
@@ -448,9 +470,7 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setStyleSheet(QStringLiteral("color: #666666"));
     StatusLabel->setCursor(Qt::ArrowCursor);
-    HelpView = new QWebEngineView(this);
-    HelpView->setObjectName(QStringLiteral("HelpView"));
-    HelpView->setCursor(Qt::ArrowCursor);
+    makeView();
     // The view's own profile, off the record: its pages come from the help
     // folder through the page server (no folder yet: nothing is served
     // until CustomizeHelp names it). Made after the view, so the view and
@@ -463,16 +483,14 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     m_clock.start();
     m_clickToken = QStringLiteral("qp-link-") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char(':');
+    m_arrivalToken = QStringLiteral("qp-arrived-") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char(':');
     m_loadLimit = new QTimer(this);
     m_loadLimit->setSingleShot(true);
     connect(m_loadLimit, &QTimer::timeout, this, [this] { loadTimedOut(); });
+    m_pingLimit = new QTimer(this);
+    m_pingLimit->setSingleShot(true);
+    connect(m_pingLimit, &QTimer::timeout, this, [this] { rendererHung(m_arrived); });
     makePage();
-    HelpView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(HelpView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu* menu = viewContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(HelpView->mapToGlobal(at));
-    });
 
     const auto tab = [this](const QString& name, const QString& tip, int index) {
         auto* b = new ViewerCanvas(this, name, tip);
@@ -543,7 +561,6 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     SearchField->installEventFilter(this);
     HelpList->installEventFilter(this);
     connect(SearchBtn, &QToolButton::clicked, this, [this] { StartSearch(); });
-    connect(HelpView, &QWebEngineView::loadFinished, this, [this](bool ok) { HelpView_DocumentComplete(ok); });
     makeShortcuts();
     SetFontSize(11);
 }
@@ -585,10 +602,51 @@ void TesseraViewer::showTab(int tab) {
 }
 
 TesseraViewer::~TesseraViewer() {
-    // The view and its page go before the page's profile.
+    // The view and its page go before the page's profile; a page still
+    // printing goes with its view once its print returns.
+    releasePage(false);
     delete HelpView;
     HelpView = nullptr;
-    qDeleteAll(findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly));
+    for (QWebEnginePage* page : findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly))
+        PrintingPages::release(page, page);
+    PrintingPages::releaseProfile(m_profile);
+}
+
+void TesseraViewer::makeView() {
+    HelpView = new QWebEngineView(this);
+    HelpView->setObjectName(QStringLiteral("HelpView"));
+    HelpView->setCursor(Qt::ArrowCursor);
+    HelpView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(HelpView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = viewContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(HelpView->mapToGlobal(at));
+    });
+    connect(HelpView, &QWebEngineView::loadFinished, this, [this](bool ok) { HelpView_DocumentComplete(ok); });
+}
+
+void TesseraViewer::releasePage(bool hung) {
+    QWebEnginePage* page = m_page;
+    if (!page)
+        return;
+    m_page = nullptr;
+    page->disconnect(this);
+    if (auto* own = qobject_cast<TesseraPage*>(page))
+        own->detach();
+    if (HelpView && HelpView->page() == page && PrintingPages::printing(page)) {
+        // The view prints it: both stay, apart from the window, until the
+        // print returns.
+        QWebEngineView* view = HelpView;
+        HelpView = nullptr;
+        m_printJob = nullptr;
+        view->disconnect(this);
+        view->hide();
+        view->setParent(nullptr);
+        page->setParent(view);
+        PrintingPages::release(page, view, hung);
+        return;
+    }
+    PrintingPages::release(page, page, hung);
 }
 
 void TesseraViewer::makePage() {
@@ -609,8 +667,19 @@ void TesseraViewer::makePage() {
     linkWatch.setWorldId(QWebEngineScript::ApplicationWorld);
     linkWatch.setRunsOnSubFrames(true);
     page->scripts().insert(linkWatch);
+    QWebEngineScript arrival;
+    arrival.setName(QStringLiteral("TesseraArrival"));
+    arrival.setSourceCode(QString::fromLatin1(kArrivalNote).replace(QLatin1String("QP_TOKEN"), m_arrivalToken));
+    arrival.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    arrival.setWorldId(QWebEngineScript::ApplicationWorld);
+    arrival.setRunsOnSubFrames(false);
+    page->scripts().insert(arrival);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        ++m_ping;
+        m_pingLimit->stop();
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_arrived = false;
+            m_loadingUrl = info.url();
             m_loadLimit->start(std::max(1, LoadTimeLimitMs));
             return;
         }
@@ -639,25 +708,103 @@ void TesseraViewer::makePage() {
                 }
             });
     connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { HelpView_StatusChanged(url); });
-    QWebEnginePage* previous = m_page;
-    m_page = page;
-    HelpView->setPage(page);
-    if (previous) {
-        previous->disconnect(this);
-        previous->deleteLater();
+    // A page the view still prints keeps the view: a fresh one takes its place.
+    releasePage(m_releaseHung);
+    m_releaseHung = false;
+    if (!HelpView) {
+        makeView();
+        placeControls();
+        HelpView->show();
     }
+    m_page = page;
+    m_arrived = false;
+    m_documentUrl = QUrl();
+    HelpView->setPage(page);
 }
 
-// A load that did not end (a page whose script never stops, or one that
-// eats memory): reported, and a fresh page, on a renderer of its own, takes
-// the next load. The page shown stays as it was.
+bool TesseraViewer::noteArrival(QWebEnginePage* page, const QString& message) {
+    if (!message.startsWith(m_arrivalToken))
+        return false;
+    if (page == m_page) {
+        m_arrived = true;
+        m_documentUrl = QUrl(message.mid(m_arrivalToken.size()));
+        m_documentFile = pageFile(m_documentUrl);
+        if (m_documentFile.isEmpty())
+            m_documentFile = m_shownFile;  // the viewer's own text of that page
+    }
+    return true;
+}
+
+// A load not ended in time: the renderer is asked whether it answers (a
+// page with a slow picture is busy, not hung).
 void TesseraViewer::loadTimedOut() {
+    const quint64 ping = ++m_ping;
+    const bool arrived = m_arrived;
+    const QPointer<TesseraViewer> self(this);
+    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                          [self, ping, arrived](const QVariant&) {
+                              if (self && self->m_ping == ping)
+                                  self->pingAnswered(arrived);
+                          });
+    m_pingLimit->start(std::max(1, PingTimeLimitMs));
+}
+
+void TesseraViewer::pingAnswered(bool arrived) {
+    ++m_ping;
+    m_pingLimit->stop();
+    if (arrived) {
+        // The page shows and answers: it stays, without what has not come.
+        if (!PrintingPages::printing(m_page))
+            m_page->triggerAction(QWebEnginePage::Stop);
+        return;
+    }
+    // Its document did not come: the load ends, the page shown stays.
     constexpr int kTimedOut = -7;
     m_navigationAccepted = false;
     IsTSLink = false;
-    makePage();
-    HelpView_Error(kTimedOut, QStringLiteral("The page did not finish loading in %1 seconds.")
+    m_asked = Asked();
+    if (PrintingPages::printing(m_page))
+        makePage();
+    else
+        m_page->triggerAction(QWebEnginePage::Stop);
+    HelpView_Error(kTimedOut, QStringLiteral("The page \"%1\" did not arrive in %2 seconds.")
+                                  .arg(pageName(m_loadingUrl))
                                   .arg(std::max(1, LoadTimeLimitMs / 1000)));
+}
+
+// The renderer does not answer (a script that never stops, or one that eats
+// memory): a fresh page, on a renderer of its own, takes its place. The
+// page asked for loads there unless it is the one that hung.
+void TesseraViewer::rendererHung(bool arrived) {
+    constexpr int kTimedOut = -7;
+    ++m_ping;
+    const QString hung = arrived ? pageName(m_loadingUrl) : QFileInfo(m_documentFile).fileName();
+    const QUrl asked = m_loadingUrl;
+    const Asked request = m_asked;
+    const bool viewerLoad = IsTSLink && !request.file.isEmpty();
+    m_navigationAccepted = false;
+    IsTSLink = false;
+    m_asked = Asked();
+    m_releaseHung = true;
+    makePage();
+    if (!arrived) {
+        if (viewerLoad)
+            LoadHelpFile(request.file, request.addToHistory, request.fromSearch, request.term);
+        else if (asked.isValid() && !asked.isEmpty())
+            HelpView->load(asked);
+    }
+    HelpView_Error(kTimedOut, QStringLiteral("The page \"%1\" stopped answering for %2 seconds and was set aside.")
+                                  .arg(hung.isEmpty() ? QStringLiteral("(none)") : hung)
+                                  .arg(std::max(1, (LoadTimeLimitMs + PingTimeLimitMs) / 1000)));
+}
+
+QString TesseraViewer::pageName(const QUrl& url) const {
+    const QString file = pageFile(url);
+    if (!file.isEmpty())
+        return QFileInfo(file).fileName();
+    if (url.scheme() == QLatin1String("data"))
+        return QFileInfo(m_shownFile).fileName();
+    return url.toDisplayString();
 }
 
 void TesseraViewer::makeNavButton(ViewerCanvas* button, std::function<bool()> available) {
@@ -953,12 +1100,8 @@ bool TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
                                     .arg(QFileInfo(file).fileName()));
         return false;
     }
-    if ((kind == FileKind::Text || kind == FileKind::Page) && addToHistory) {
-        AddToHistory(file);
-        m_history.setCanGoBack(true);
-        PaintBack();
-        PaintHistory();
-    }
+    // The history records the page once it shows.
+    m_asked = Asked{file, (kind == FileKind::Text || kind == FileKind::Page) && addToHistory, fromSearch, term};
     IsTSLink = true;
     m_shownFile = file;
     m_highlighted = false;
@@ -1058,7 +1201,7 @@ QMenu* TesseraViewer::viewContextMenu() {
     return menu;
 }
 
-void TesseraViewer::HelpView_DocumentComplete(bool) {
+void TesseraViewer::HelpView_DocumentComplete(bool ok) {
     m_rule.loadEnded();
     // A navigation the viewer refused still ends with a completion: the page
     // shown has not changed.
@@ -1067,6 +1210,13 @@ void TesseraViewer::HelpView_DocumentComplete(bool) {
         return;
     }
     m_navigationAccepted = false;
+    if (IsTSLink && m_asked.addToHistory && (ok || m_arrived)) {
+        AddToHistory(m_asked.file);
+        m_history.setCanGoBack(true);
+        PaintBack();
+        PaintHistory();
+    }
+    m_asked = Asked();
     // An accepted navigation that shows no page (a file the engine hands
     // to a download) leaves the view where it was: nothing to record.
     const QUrl url = HelpView->url();
@@ -1546,17 +1696,32 @@ void TesseraViewer::ShowTSHistoryMenu() {
 }
 
 void TesseraViewer::printPage() {
-    if (m_printer)
+    if (m_printJob)
         return;  // a print is under way
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(m_printer.get(), this);
-    if (Prompts::current().runModal(&dialog) != QDialog::Accepted) {
-        m_printer.reset();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), this);
+    if (Prompts::current().runModal(&dialog) != QDialog::Accepted)
         return;
-    }
-    connect(HelpView, &QWebEngineView::printFinished, this, [this] { m_printer.reset(); },
-            Qt::SingleShotConnection);
-    HelpView->print(m_printer.get());
+    printTo(std::move(printer));
+}
+
+bool TesseraViewer::printTo(std::unique_ptr<QPrinter> printer) {
+    if (m_printJob || !HelpView)
+        return false;
+    // The job lives with the view, which outlives the viewer while it prints.
+    auto* job = new PrintJob(std::move(printer), HelpView);
+    m_printJob = job;
+    QWebEnginePage* page = HelpView->page();
+    PrintingPages::printStarted(page);
+    connect(
+        HelpView, &QWebEngineView::printFinished, job,
+        [job, page] {
+            PrintingPages::printReturned(page);
+            job->deleteLater();
+        },
+        Qt::SingleShotConnection);
+    HelpView->print(job->printer());
+    return true;
 }
 
 // --- The splitter --------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QHash>
 #include <QIcon>
 #include <QModelIndex>
@@ -44,6 +45,9 @@ class TesseraPage : public QWebEnginePage {
     Q_OBJECT
 public:
     TesseraPage(TesseraViewer* viewer, QWebEngineProfile* profile, QObject* parent);
+    // The viewer lets the page go (it may outlive the viewer while its print
+    // runs): the page then reports nothing.
+    void detach() { m_viewer = nullptr; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -97,9 +101,19 @@ public:
     // (a trusted click on a link the user could see, or Return on a link
     // the user moved the focus to).
     void noteUserLink(const QString& url);
-    // A page that has not finished loading by then is stopped, reported,
-    // and the next page gets a fresh page (and renderer).
+    // A load not ended by then is looked at: a page that has arrived and
+    // whose renderer answers stays (its late pictures are stopped); a main
+    // document that has not arrived is stopped; a renderer that does not
+    // answer in PingTimeLimitMs is left for a fresh page (and renderer), on
+    // which the page asked for loads when it was not the one that hung.
     int LoadTimeLimitMs = 20000;
+    int PingTimeLimitMs = 3000;
+    // The viewer's script in the page reports each main document it sees
+    // arrive; false when the message is not the script's.
+    bool noteArrival(QWebEnginePage* page, const QString& message);
+    // Prints the shown page on `printer` (the viewer keeps it until the
+    // print returns); false when a print is under way.
+    bool printTo(std::unique_ptr<QPrinter> printer);
     // A link clicked with a target of its own: handled as if clicked in the view.
     void followWindowLink(const QUrl& url);
     void HelpView_DocumentComplete(bool ok);
@@ -284,11 +298,40 @@ private:
     int m_split = 230;
     bool m_splitDragged = false;
     bool m_dragging = false;
-    std::unique_ptr<QPrinter> m_printer;
     QAction* m_printKey = nullptr;
-    // The view's page, made again after a load that did not end.
+    // The print under way on the view (it owns the printer).
+    QPointer<QObject> m_printJob;
+    // The view's page, made again after a renderer that stopped answering.
+    // A page still printing keeps its view: both go once the print returns.
+    void makeView();
     void makePage();
+    // Lets the view's page go (with the view when it prints).
+    void releasePage(bool hung);
     void loadTimedOut();
+    void pingAnswered(bool arrived);
+    void rendererHung(bool arrived);
+    QTimer* m_pingLimit = nullptr;
+    quint64 m_ping = 0;
+    // The main document of the load under way has arrived.
+    bool m_arrived = false;
+    // The address of the load under way and of the document shown.
+    QUrl m_loadingUrl;
+    QUrl m_documentUrl;
+    QString m_arrivalToken;
+    // The file of the document shown (the highlighted page's own file).
+    QString m_documentFile;
+    // The page released next is one whose renderer stopped answering.
+    bool m_releaseHung = false;
+    // A page's name for messages.
+    QString pageName(const QUrl& url) const;
+    // The page LoadHelpFile was asked for last, until it shows: the history
+    // records it then.
+    struct Asked {
+        QString file;
+        bool addToHistory = false;
+        bool fromSearch = false;
+        QString term;
+    } m_asked;
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
     PageServer* m_server = nullptr;

@@ -2,6 +2,7 @@
 // with its own temporary home and XDG folders, and finds the shipped
 // resources in the source tree.
 #include "web/PageServer.h"
+#include "web/PrintingPages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,5 +47,5 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Quillpath");
     const int result = RUN_ALL_TESTS();
     QDir(QString::fromStdString(root)).removeRecursively();
-    return result;
+    return PrintingPages::finish(result);
 }

@@ -12,6 +12,7 @@
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
 #include "viewer/TesseraViewer.h"
+#include "web/PrintingPages.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -21,6 +22,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPrinter>
 #include <QStackedWidget>
 #include "viewer/ViewerCanvas.h"
 #include "support/SpeedBound.h"
@@ -588,8 +591,8 @@ TEST_F(TesseraViewerTest, ContentsListedOneLevelAtATime) {
     press(v->BtnDown);
     EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Top");
     EXPECT_TRUE(v->shownFile().endsWith("/top.html"));
-    EXPECT_EQ(v->history().count(), entries + 1);
     ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(v->history().count(), entries + 1);  // once the page shows
     press(v->BtnDown);  // past the last row: no selection
     EXPECT_FALSE(v->HelpList->selectionModel()->hasSelection());
     // On the Index tab the chapter tools do nothing.
@@ -1147,8 +1150,8 @@ TEST_F(TesseraViewerTest, ShownPageRevealsItsRowAndAClickedRowOpensItsPage) {
                       v->HelpList->visualRect(next).center());
     EXPECT_EQ(v->HelpList->currentIndex(), next);
     EXPECT_TRUE(v->shownFile().endsWith("/c55/p9.html"));
-    EXPECT_EQ(v->history().count(), 2);
     ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(v->history().count(), 2);  // once the page shows
     EXPECT_EQ(v->contentsRows().size(), 80u);
     // A click on a chapter's row opens no page.
     const QModelIndex chapter = v->contents()->index(55, 0);
@@ -1657,4 +1660,156 @@ TEST_F(TesseraViewerTest, KeysReachEveryTabButtonAndRow) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QApplication::setStyle(styleBefore);
+}
+
+namespace {
+
+// A printer writing a PDF file.
+std::unique_ptr<QPrinter> pdfPrinter(const QString& file) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    return printer;
+}
+
+// Pages whose script never stops once printing is asked for: one loops in
+// its beforeprint handler, one in a loop started just after its load.
+const char* const kPrintLoops[] = {
+    "<html><body>loop<script>addEventListener('beforeprint', function () { for (;;) {} });</script></body></html>",
+    "<html><body>loop<script>addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); "
+    "});</script></body></html>",
+};
+
+}  // namespace
+
+// A print that never returns: the page is kept apart until the program
+// ends, the view goes on with a fresh page (the next page shows and
+// prints), and closing the viewer deletes nothing still printing.
+namespace {
+
+struct PrintLoopCase {
+    const char* name;
+    const char* page;
+    bool closeAtOnce;
+};
+
+class PrintLoopTest : public TesseraViewerTest, public ::testing::WithParamInterface<PrintLoopCase> {};
+
+}  // namespace
+
+TEST_P(PrintLoopTest, APrintThatNeverReturnsLeavesTheViewerWorking) {
+    const PrintLoopCase c = GetParam();
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/loop.html", c.page);
+    testfiles::write(tmp.path() + "/next.html", "<html><body>next</body></html>");
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/loop.html",
+                           tocOf("<helpbook><page name=\"L\" source=\"loop.html\"/>"
+                                 "<page name=\"N\" source=\"next.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->LoadTimeLimitMs = 1500;
+    v->PingTimeLimitMs = 1000;
+    QPointer<QWebEnginePage> looping = v->HelpView->page();
+    ASSERT_TRUE(v->printTo(pdfPrinter(tmp.path() + "/loop.pdf")));
+    pump(1000);
+    ASSERT_TRUE(PrintingPages::printing(looping));
+    if (!c.closeAtOnce) {
+        v->LoadHelpFile(tmp.path() + "/next.html", true, false, QString());
+        pumpUntil([&] { return !prompts.alerts().empty(); }, 30000);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_TRUE(prompts.alerts()[0].explanation.contains("\"loop.html\" stopped answering"))
+            << prompts.alerts()[0].explanation.toStdString();
+        pumpUntil([&] { return v->history().count() == 2; }, 30000);
+        EXPECT_EQ(js(v, "document.body.innerText"), "next");
+        EXPECT_NE(v->HelpView->page(), looping.data());
+        // The fresh page prints.
+        bool printed = false;
+        QObject::connect(v->HelpView, &QWebEngineView::printFinished, [&] { printed = true; });
+        ASSERT_TRUE(v->printTo(pdfPrinter(tmp.path() + "/next.pdf")));
+        pumpUntil([&] { return printed; }, 30000);
+        EXPECT_TRUE(printed);
+        EXPECT_TRUE(testfiles::read(tmp.path() + "/next.pdf").startsWith("%PDF"));
+    }
+    v->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PrintingPages::waitForReleased(1000);
+    pump(500);
+    // Still there, still printing: the program ends around it.
+    EXPECT_FALSE(looping.isNull());
+    EXPECT_TRUE(PrintingPages::printing(looping));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, PrintLoopTest,
+                         ::testing::Values(PrintLoopCase{"BeforePrintThenNextPage", kPrintLoops[0], false},
+                                           PrintLoopCase{"AfterLoadThenNextPage", kPrintLoops[1], false},
+                                           PrintLoopCase{"BeforePrintThenClose", kPrintLoops[0], true}),
+                         [](const ::testing::TestParamInfo<PrintLoopCase>& info) { return info.param.name; });
+
+// A page whose picture comes late is shown and stays after the limit; the
+// picture's load is stopped and nothing is reported.
+TEST_F(TesseraViewerTest, APageWithASlowPictureStaysShownAfterTheLimit) {
+    QTemporaryDir tmp;
+    hostile::LocalListener listener;
+    testfiles::write(tmp.path() + "/start.html", "<html><body>start</body></html>");
+    testfiles::write(tmp.path() + "/slow.html",
+                     ("<html><body><p id=\"t\">slow</p><img src=\"" + listener.holdAddress() + "\"></body></html>")
+                         .toUtf8());
+    ScriptedPrompts prompts;
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/start.html",
+                           tocOf("<helpbook><page name=\"S\" source=\"start.html\"/>"
+                                 "<page name=\"P\" source=\"slow.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->LoadTimeLimitMs = 1500;
+    v->PingTimeLimitMs = 1000;
+    QWebEnginePage* page = v->HelpView->page();
+    v->LoadHelpFile(tmp.path() + "/slow.html", true, false, QString());
+    pumpUntil([&] { return !listener.held.isEmpty(); }, 10000);
+    ASSERT_FALSE(listener.held.isEmpty());
+    EXPECT_EQ(v->history().count(), 1);  // not shown yet
+    // Well past the limit, the picture still held.
+    pumpUntil([&] { return v->history().count() == 2 || !prompts.alerts().empty(); }, 10000);
+    pump(1500);
+    EXPECT_TRUE(prompts.alerts().empty());
+    EXPECT_EQ(v->HelpView->page(), page);
+    EXPECT_EQ(js(v, "document.getElementById('t').textContent"), "slow");
+    EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/slow.html"));
+    EXPECT_EQ(v->history().count(), 2);
+    listener.releaseHolds();
+}
+
+// A page whose script hangs after it has loaded: the page clicked next
+// shows on a fresh page, the history records it once, and the box names
+// the page that hung.
+TEST_F(TesseraViewerTest, AClickAfterAHungPageShowsTheClickedPage) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/hangs.html",
+                     "<html><body>hangs<script>addEventListener('load', function () { setTimeout(function () { "
+                     "for (;;) {} }, 100); });</script></body></html>");
+    testfiles::write(tmp.path() + "/clicked.html", "<html><body>clicked</body></html>");
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/hangs.html",
+                           tocOf("<helpbook><page name=\"H\" source=\"hangs.html\"/>"
+                                 "<page name=\"C\" source=\"clicked.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    pump(500);
+    v->LoadTimeLimitMs = 1500;
+    v->PingTimeLimitMs = 1000;
+    ASSERT_EQ(v->history().count(), 1);
+    v->LoadHelpFile(tmp.path() + "/clicked.html", true, false, QString());
+    EXPECT_EQ(v->history().count(), 1);
+    pumpUntil([&] { return v->history().count() == 2; }, 20000);
+    ASSERT_EQ(v->history().count(), 2);
+    EXPECT_EQ(js(v, "document.body.innerText"), "clicked");
+    EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/clicked.html"));
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The page took too long to load and was stopped.");
+    EXPECT_TRUE(prompts.alerts()[0].explanation.contains("\"hangs.html\" stopped answering"))
+        << prompts.alerts()[0].explanation.toStdString();
+    pump(1000);
+    EXPECT_EQ(v->history().count(), 2);
 }

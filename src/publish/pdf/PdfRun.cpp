@@ -3,6 +3,7 @@
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
 #include "web/PageServer.h"
+#include "web/PrintingPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <memory>
@@ -66,33 +68,8 @@ const QString kConvertFailed = QStringLiteral("HTML could not be converted to PD
 
 const int kMaxPrintedAhead = 256;
 
-const char* const kReleaseAfterPrint = "qpReleaseAfterPrint";
-
-// Released pages and profiles not yet deleted.
-int releasedLeft = 0;
-
-// The web engine crashes when a page is stopped while a print is under way. A
-// printing page is released when its print returns (a minute at most); the
-// profile follows the last of its pages.
-void releasePages(const std::vector<std::pair<QWebEnginePage*, bool>>& pages, QWebEngineProfile* profile) {
-    auto left = std::make_shared<size_t>(pages.size());
-    releasedLeft += int(pages.size()) + 1;
-    QObject::connect(profile, &QObject::destroyed, [] { --releasedLeft; });
-    for (const auto& [page, printing] : pages) {
-        QObject::connect(page, &QObject::destroyed, profile, [profile, left] {
-            --releasedLeft;
-            if (--*left == 0)
-                profile->deleteLater();
-        });
-        if (printing) {
-            page->setProperty(kReleaseAfterPrint, true);
-            QTimer::singleShot(60000, page, &QObject::deleteLater);
-        } else {
-            page->triggerAction(QWebEnginePage::Stop);
-            page->deleteLater();
-        }
-    }
-}
+// A print step's time grows by the job's allowance per MB of its page.
+constexpr qint64 kBytesPerMB = 1024 * 1024;
 
 // Removes the work folders of runs whose process is gone.
 void removeStaleWorkFolders() {
@@ -132,21 +109,19 @@ PdfRun::~PdfRun() {
         delete m_profile;
         return;
     }
-    std::vector<std::pair<QWebEnginePage*, bool>> pages;
+    // A page whose print has not returned goes when it returns; the profile
+    // follows its last page.
     for (Slot& slot : m_slots) {
         slot.page->disconnect(this);
-        pages.emplace_back(slot.page, slot.printing);
+        if (!PrintingPages::printing(slot.page))
+            slot.page->triggerAction(QWebEnginePage::Stop);
+        PrintingPages::release(slot.page, slot.page, slot.printHung);
     }
-    releasePages(pages, m_profile);
+    PrintingPages::releaseProfile(m_profile);
 }
 
 void PdfRun::waitForReleasedPages() {
-    QElapsedTimer clock;
-    clock.start();
-    while (releasedLeft > 0 && clock.elapsed() < 65000) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    PrintingPages::waitForReleased(65000);
 }
 
 QString PdfRun::workFolderPrefix() {
@@ -379,10 +354,16 @@ void PdfRun::startSteps() {
     }
 }
 
+int PdfRun::stepLimit(int step) const {
+    return std::max(0, m_job.stepTimeLimitOf ? m_job.stepTimeLimitOf(step) : m_job.stepTimeLimitMs);
+}
+
 void PdfRun::startStep(Slot& slot, int step) {
     slot.step = step;
     slot.stepToken = ++m_stepTokens;
-    slot.limit = std::max(0, m_job.stepTimeLimitOf ? m_job.stepTimeLimitOf(step) : m_job.stepTimeLimitMs);
+    slot.limit = stepLimit(step);
+    slot.printHung = false;
+    slot.bytes = 0;
     slot.idle.start();
     armDeadline(slot, slot.limit);
     if (step == 0) {
@@ -419,6 +400,7 @@ void PdfRun::loadFile(Slot& slot, const QString& root, const QString& folder, co
     slot.loadPending = true;
     slot.refusedLoads = 0;
     slot.url = PageServer::urlOf(root, folder, file);
+    slot.bytes = QFileInfo(file).size();
     slot.page->load(slot.url);
 }
 
@@ -573,6 +555,16 @@ void PdfRun::onDeadline(Slot& slot, quint64 stepToken) {
         return;
     }
     const int seconds = std::max(1, (slot.limit + 500) / 1000);
+    if (slot.printing) {
+        slot.printHung = true;
+        fail(stepTitle(slot.step) + QStringLiteral(" took too long to print."),
+             QStringLiteral("Its printing did not end in %1 second%2, the time allowed for a page of its size, so "
+                            "publishing stopped. A very large or busy page may need to be split or simplified.")
+                 .arg(seconds)
+                 .arg(seconds == 1 ? QString() : QStringLiteral("s")),
+             true);
+        return;
+    }
     fail(stepTitle(slot.step) + QStringLiteral(" took too long to convert to PDF."),
          QStringLiteral("It made no progress for %1 second%2, so publishing stopped. A very large or busy page "
                         "may need to be split or simplified.")
@@ -609,7 +601,12 @@ void PdfRun::onLoadFinished(Slot& slot, bool ok) {
     const QPageLayout printLayout(QPageSize(box, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     slot.printing = true;
+    // A print gives no sign of progress: its whole time counts, and a large
+    // page has more of it.
+    const qint64 allowance = slot.bytes * m_job.printTimePerMBMs / kBytesPerMB;
+    slot.limit = int(std::min<qint64>(INT_MAX, stepLimit(slot.step) + allowance));
     slot.idle.restart();
+    PrintingPages::printStarted(slot.page);
     const quint64 token = m_token;
     const quint64 stepToken = slot.stepToken;
     const size_t index = size_t(&slot - m_slots.data());
@@ -617,11 +614,10 @@ void PdfRun::onLoadFinished(Slot& slot, bool ok) {
     const QPointer<QWebEnginePage> page(slot.page);
     slot.page->printToPdf(
         [self, token, stepToken, index, page](const QByteArray& data) {
-            if (!self) {
-                if (page && page->property(kReleaseAfterPrint).toBool())
-                    page->deleteLater();
+            if (page)
+                PrintingPages::printReturned(page);
+            if (!self)
                 return;
-            }
             Slot& slot = self->m_slots[index];
             slot.printing = false;
             if (self->m_token != token || slot.stepToken != stepToken || slot.step < 0)

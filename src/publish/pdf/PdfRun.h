@@ -51,6 +51,9 @@ struct PdfJob {
     // contents, then the pages), where it differs: tests give only the step
     // under test a short one.
     std::function<int(int step)> stepTimeLimitOf;
+    // How much longer a print step may take for each MB of its page (a
+    // print gives no sign of progress until it returns).
+    int printTimePerMBMs = 30000;
     // Called with the routine's name as each routine of the run starts (tests
     // throw from it).
     std::function<void(const QString& routine)> onRoutine;
@@ -95,8 +98,9 @@ public:
     // Ends the run and removes its work folder.
     void cancel();
     // Runs the event loop until the hidden pages of ended runs are deleted
-    // (a print under way is let finish, a minute at most): the web engine
-    // must not be shut down before.
+    // (a print under way is let finish, a minute at most; one that outlasted
+    // its step's limit is not waited for): the web engine must not be shut
+    // down before.
     static void waitForReleasedPages();
     // The work folders' prefix in the temporary folder: a run's folder is
     // named by it, its process id, "-" and six characters.
@@ -140,6 +144,8 @@ private:
         quint64 stepToken = 0;  // tells this step's deadline from a later step's
         QElapsedTimer idle;     // since the step last made progress
         int limit = 0;          // how long it may go without
+        qint64 bytes = 0;       // the size of the page it loaded
+        bool printHung = false; // its print outlasted its limit
         QUrl url;               // the address the step loaded
         int refusedLoads = 0;   // the page's own navigations refused during its load
     };
@@ -159,6 +165,7 @@ private:
     // contents pass, the pages, the numbered contents pass.
     int tocNumStep() const { return totalpages + 2; }
     QString stepKind(int step) const;
+    int stepLimit(int step) const;
     QString stepFile(int step) const;
     void startSteps();
     void startStep(Slot& slot, int step);

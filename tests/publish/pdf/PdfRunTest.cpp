@@ -925,3 +925,68 @@ TEST_F(PdfRunTest, APictureNameThatIsNotTextAndAFileNavigationAreNamedOnce) {
     EXPECT_EQ(log.count("file:///etc/hostname"), 1) << log.toStdString();
     QDir(run.workFolder()).removeRecursively();
 }
+
+// A page whose print never returns (its script loops in beforeprint, or
+// in a loop started just after its load) fails the run as a page that took
+// too long to print; the page is kept, not deleted, and the wait for the
+// released pages does not wait for it.
+TEST_F(PdfRunTest, APrintThatNeverReturnsFailsTheRunAndKeepsItsPage) {
+    const char* const loops[] = {
+        "<p>loop</p><script>addEventListener('beforeprint', function () { for (;;) {} });</script>",
+        "<p>loop</p><script>addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); "
+        "});</script>",
+    };
+    for (const char* loop : loops) {
+        SCOPED_TRACE(loop);
+        QTemporaryDir src;
+        ASSERT_TRUE(testfiles::write(src.filePath("loop.html"), loop));
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        PdfJob j = jobWithToc("<helpbook><page name='Loop' source='loop.html'/></helpbook>");
+        j.sourceFolder = src.path();
+        j.stepTimeLimitOf = [](int step) { return step == 2 ? 2000 : 600000; };
+        auto run = std::make_unique<PdfRun>(j, progress);
+        run->start();
+        waitForEnd(*run);
+        EXPECT_EQ(run->outcome(), PdfRun::Outcome::Failed);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, "The page \"Loop\" (loop.html) took too long to print.");
+        ASSERT_TRUE(run->printing());
+        std::vector<QPointer<QWebEnginePage>> pages;
+        for (QWebEnginePage* p : run->pages())
+            pages.emplace_back(p);
+        const QString work = run->workFolder();
+        run.reset();
+        QElapsedTimer clock;
+        clock.start();
+        PdfRun::waitForReleasedPages();
+        EXPECT_LT(clock.elapsed(), 30000);
+        pump(1000);
+        EXPECT_EQ(std::count_if(pages.begin(), pages.end(), [](const auto& p) { return !p.isNull(); }), 1);
+        QDir(work).removeRecursively();
+    }
+}
+
+// A print step's limit grows with its page's size: a page that prints for
+// longer than the step's own limit still prints.
+TEST_F(PdfRunTest, ALongPrintUnderAShortLimitSucceeds) {
+    QTemporaryDir src;
+    // Its print takes 6 seconds at least; its 100 KB allow a minute on a
+    // machine this slow.
+    QByteArray page = "<html><body><p>The end.</p><script>addEventListener('beforeprint', function () { "
+                      "var t = Date.now(); while (Date.now() - t < 6000) {} });</script><!--";
+    page += QByteArray(100 * 1024, 'x');
+    page += "--></body></html>";
+    ASSERT_TRUE(testfiles::write(src.filePath("long.html"), page));
+    ScriptedPrompts prompts;
+    PdfJob j = jobWithToc("<helpbook><page name='Long' source='long.html'/></helpbook>");
+    j.sourceFolder = src.path();
+    j.stepTimeLimitOf = [](int step) { return step == 2 ? 4000 : 600000; };
+    j.printTimePerMBMs = 10 * 60 * 1000;
+    PdfRun run(j, progress);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished) << prompts.headlines().join("\n").toStdString();
+    EXPECT_TRUE(prompts.alerts().empty());
+    EXPECT_TRUE(pdfText(j.output).contains("The end."));
+}

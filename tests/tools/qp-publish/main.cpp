@@ -7,7 +7,7 @@
 // the table of contents' name then. A test and benchmark driver: alerts are
 // printed, never shown. Exits 0 only when the run reached its end with no
 // failed step. With QP_PUBLISH_RUN_TIME set it prints "qp-publish: run N ms",
-// the run's own time.
+// the run's own time. QP_PUBLISH_STEP_LIMIT_MS sets the PDF run's step limit.
 #include "core/FileHelpers.h"
 #include "core/Prompts.h"
 #include "core/QPError.h"

@@ -3,6 +3,7 @@
 #include "app/MenuGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "publish/pdf/PdfRun.h"
+#include "web/PrintingPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,9 @@ int publishPdf(const PublishProject& project, const QString& outdir, ProgressSin
     job.output = QDir(outdir).filePath(name + QStringLiteral(".pdf"));
     job.creator = QStringLiteral("Quillpath - ") + MenuGlobals::makersite;
     job.pagesAtOnce = pdfPagesAtOnce();
+    // Tests give the steps a short limit.
+    if (const int limit = qEnvironmentVariableIntValue("QP_PUBLISH_STEP_LIMIT_MS"); limit > 0)
+        job.stepTimeLimitMs = limit;
 
     const int result = [&] {
         PdfRun run(job, progress);
@@ -54,7 +58,7 @@ int publishPdf(const PublishProject& project, const QString& outdir, ProgressSin
             return 1;
         }
     }();
-    // The hidden pages go before the web engine does.
-    PdfRun::waitForReleasedPages();
-    return result;
+    // The hidden pages go before the web engine does; a print that never
+    // returned ends the driver here, with the run's status.
+    return PrintingPages::finish(result);
 }
