@@ -693,7 +693,7 @@ TEST_F(LinkUpdaterTest, APageTornByAKilledWriteIsPutBackByTheNextPassAndNamed) {
         << checkLog.join("\n").toStdString();
     QByteArray expected = kIndex;
     expected.replace("\"intro.htm\"", "\"start.htm\"").replace("\"intro.htm#", "\"start.htm#")
-        .replace("\"intro.htm?", "\"start.htm?").replace("(see intro.htm)", "(see start.htm)");
+        .replace("\"intro.htm?", "\"start.htm?").replace("(intro.htm)", "(start.htm)");
     EXPECT_EQ(read(index), expected);
     EXPECT_EQ(read(twin), expected);
     EXPECT_EQ(QDir(src).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")), QStringList());
@@ -786,7 +786,7 @@ TEST_F(LinkUpdaterTest, PagesWithNulBytesAreLeftAsTheyAreAndThePassGoesOn) {
                                             .replace("\"intro.htm\"", "\"start.htm\"")
                                             .replace("\"intro.htm#", "\"start.htm#")
                                             .replace("\"intro.htm?", "\"start.htm?")
-                                            .replace("(see intro.htm)", "(see start.htm)"));
+                                            .replace("(intro.htm)", "(start.htm)"));
     EXPECT_EQ(read(src + "/wide.htm"),
               utf32("<p>", true) + flaw + utf32("<a href=\"start.htm\">x</a>", false));
 }
