@@ -57,25 +57,6 @@ QString writtenFile(const QString& path) {
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
-bool writeAll(int fd, const char* at, qsizetype left, off_t offset = -1) {
-    while (left > 0) {
-        const size_t chunk = size_t(qMin<qsizetype>(left, 1 << 30));
-        const ssize_t n = offset < 0 ? ::write(fd, at, chunk) : ::pwrite(fd, at, chunk, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        at += n;
-        left -= n;
-        if (offset >= 0)
-            offset += n;
-    }
-    return true;
-}
-
 // 0 or the errno of the folder's sync.
 int syncFolder(const QByteArray& folder) {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -244,7 +225,7 @@ struct TempFile {
     }
 
     bool write(const QByteArray& bytes) {
-        return step(AtomicWriteStep::Write) && writeAll(fd, bytes.constData(), bytes.size());
+        return step(AtomicWriteStep::Write) && TempFiles::writeAll(fd, bytes.constData(), bytes.size());
     }
 
     bool sync() {
@@ -319,7 +300,7 @@ int makeBackup(TempFile& temp, const QByteArray& old) {
     }
     if (code != 0)
         return code;
-    if (!writeAll(temp.fd, old.constData(), old.size()) || ::fdatasync(temp.fd) != 0)
+    if (!TempFiles::writeAll(temp.fd, old.constData(), old.size()) || ::fdatasync(temp.fd) != 0)
         return errno;
     if (temp.name.isEmpty()) {
         code = TempFiles::link(temp.fd, folder, target, &temp.name, true);
@@ -372,7 +353,7 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
         return false;
     }
     const auto put = [&temp, out](const QByteArray& data, bool first) {
-        return writeAll(out, data.constData(), data.size(), 0) && (!first || temp.step(AtomicWriteStep::Cut)) &&
+        return TempFiles::writeAll(out, data.constData(), data.size(), 0) && (!first || temp.step(AtomicWriteStep::Cut)) &&
                ::ftruncate(out, off_t(data.size())) == 0;
     };
     bool written = temp.step(AtomicWriteStep::Write) && put(bytes, true) && temp.step(AtomicWriteStep::Sync) &&

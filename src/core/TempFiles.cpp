@@ -130,23 +130,8 @@ bool readAt(int fd, QByteArray* data) {
 // Writes `bytes` over the open file from its start, cuts it there and syncs
 // it; false with errno set.
 bool overwrite(int fd, const QByteArray& bytes) {
-    const char* at = bytes.constData();
-    qsizetype left = bytes.size();
-    off_t offset = 0;
-    while (left > 0) {
-        const ssize_t n = ::pwrite(fd, at, size_t(qMin<qsizetype>(left, 1 << 30)), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        at += n;
-        left -= n;
-        offset += n;
-    }
-    return ::ftruncate(fd, offset) == 0 && ::fdatasync(fd) == 0;
+    return TempFiles::writeAll(fd, bytes.constData(), bytes.size(), 0) && ::ftruncate(fd, bytes.size()) == 0 &&
+           ::fdatasync(fd) == 0;
 }
 
 void syncFolder(const QByteArray& folder) {
@@ -249,6 +234,25 @@ QStringList restoreIn(const QByteArray& folder, const QByteArray& target, bool b
 }  // namespace
 
 namespace TempFiles {
+
+bool writeAll(int fd, const char* at, qsizetype left, off_t offset) {
+    while (left > 0) {
+        const size_t chunk = size_t(qMin<qsizetype>(left, 1 << 30));
+        const ssize_t n = offset < 0 ? ::write(fd, at, chunk) : ::pwrite(fd, at, chunk, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        at += n;
+        left -= n;
+        if (offset >= 0)
+            offset += n;
+    }
+    return true;
+}
 
 bool isTemporaryName(const QByteArray& name) {
     return !tagOf(name).isEmpty();

@@ -17,6 +17,10 @@
 // its name until it removes it) is put back over its file.
 namespace TempFiles {
 
+// Writes all `left` bytes to the descriptor, at `offset` when it is not
+// negative, else where it stands; false with errno set.
+bool writeAll(int fd, const char* at, qsizetype left, off_t offset = -1);
+
 // Whether a file name (without folder) has the temporary form.
 bool isTemporaryName(const QString& name);
 bool isTemporaryName(const QByteArray& name);
