@@ -1,5 +1,6 @@
 #include "publish/pdf/PdfRun.h"
 
+#include "core/TempFiles.h"
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
 #include "web/PageServer.h"
@@ -281,6 +282,15 @@ void PdfRun::generatePages() {
     }
     if (!makeWorkFolder())
         return;
+    // A page torn by a save that was killed is put back before it is read,
+    // and named in the log.
+    QSet<QString> folders;
+    for (const pugi::xml_node page : m_pagexnodes)
+        folders.insert(QFileInfo(QDir(m_job.sourceFolder).filePath(QString::fromUtf8(page.attribute("source").value())))
+                           .absolutePath());
+    for (const QString& folder : folders)
+        for (const QString& notice : TempFiles::restoreBackups(QFile::encodeName(folder)))
+            noteOnce(notice);
     makePages();
     startSteps();
 }

@@ -6,6 +6,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/EventLoops.h"
 #include "support/HostilePages.h"
+#include "support/KilledWrite.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -989,4 +990,31 @@ TEST_F(PdfRunTest, ALongPrintUnderAShortLimitSucceeds) {
     ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished) << prompts.headlines().join("\n").toStdString();
     EXPECT_TRUE(prompts.alerts().empty());
     EXPECT_TRUE(pdfText(j.output).contains("The end."));
+}
+
+// A page torn by a save killed inside its write in place is put back before
+// the run reads it: the PDF holds the page as it was, and the log names it.
+TEST_F(PdfRunTest, APageTornByAKilledWriteIsPutBackPrintedWholeAndNamed) {
+    ScriptedPrompts prompts;
+    QTemporaryDir source;
+    const QString page = source.filePath("page.html");
+    const QByteArray old = "<html><body><p>" + QByteArray("Whole page words. ").repeated(200) + "</p></body></html>";
+    ASSERT_TRUE(testfiles::write(page, old));
+    // A second link: the page is written in place.
+    ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(source.filePath("twin.html")).constData()), 0);
+    ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, "<p>Torn</p>"));
+    ASSERT_NE(testfiles::read(page), old);
+    PdfJob j = jobOver(job(), source.path(), {"page.html"});
+    PdfRun run(j, progress);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    EXPECT_EQ(testfiles::read(page), old);
+    const QString text = pdfText(j.output);
+    EXPECT_TRUE(text.contains("Whole page words.")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Torn")) << text.toStdString();
+    ASSERT_TRUE(run.workFolderKept());
+    const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
+    EXPECT_TRUE(log.contains(page + " was put back as it was before a save that did not finish.")) << log.toStdString();
+    QDir(run.workFolder()).removeRecursively();
 }
