@@ -594,7 +594,8 @@ TEST_F(DialogButtonsTest, Screenshots) {
     ScriptedPrompts prompts;
     const std::pair<const char*, const char*> shots[] = {
         {"FinishedWinLong", "finishedwin"}, {"PubPDFWin", "pubpdfwin"}, {"BlockPlugin", "blockplugin"},
-        {"AlertLong", "alertlong"}, {"AlertLongDetails", "alertlongdetails"}};
+        {"AlertLong", "alertlong"}, {"AlertLongDetails", "alertlongdetails"},
+        {"CEFindWin", "cefindwin"}, {"IntroWin", "introwin"}, {"TemplateWin", "templatewin"}};
     for (const auto layout : kLayouts) {
         QApplication::setStyle(new LayoutStyle(layout));
         for (const auto& [name, file] : shots) {
