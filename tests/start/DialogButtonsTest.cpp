@@ -20,6 +20,7 @@
 #include "dialogs/NewProjWin.h"
 #include "dialogs/PrefsWin.h"
 #include "dialogs/UpdateWin.h"
+#include "items/FarsightWin.h"
 #include "items/TChapWin.h"
 #include "items/TPageWin.h"
 #include "items/WorkCatWin.h"
@@ -146,6 +147,7 @@ protected:
         }
         if (name == "CEFindWin") return CEFindWin::instance();
         if (name == "IntroWin") return new IntroWin;
+        if (name == "FarsightWin") return new FarsightWin;
         if (name == "TemplateWin") {
             QPGlobals::templatesdir = QStringLiteral(QP_SOURCE_DIR "/resources/Page Templates");
             auto* templates = new TemplateWin(win);
@@ -595,7 +597,8 @@ TEST_F(DialogButtonsTest, Screenshots) {
     const std::pair<const char*, const char*> shots[] = {
         {"FinishedWinLong", "finishedwin"}, {"PubPDFWin", "pubpdfwin"}, {"BlockPlugin", "blockplugin"},
         {"AlertLong", "alertlong"}, {"AlertLongDetails", "alertlongdetails"},
-        {"CEFindWin", "cefindwin"}, {"IntroWin", "introwin"}, {"TemplateWin", "templatewin"}};
+        {"CEFindWin", "cefindwin"}, {"IntroWin", "introwin"}, {"TemplateWin", "templatewin"},
+        {"FarsightWin", "farsightwin"}};
     for (const auto layout : kLayouts) {
         QApplication::setStyle(new LayoutStyle(layout));
         for (const auto& [name, file] : shots) {
