@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <unistd.h>
 #include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <QFileInfo>
@@ -181,6 +182,16 @@ bool readRegularFile(const QString& path, QByteArray* data, QString* error) {
     return true;
 }
 
+void preferLargePages(void* data, qsizetype size) {
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    if (size < qsizetype(2 * kLarge))
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + uintptr_t(size)) & ~(kLarge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 bool readOpenFile(int fd, QByteArray* data, QString* error, qsizetype size) {
     // Read in place, in a buffer the size the file has (grown if it grows).
     if (size < 0) {
@@ -189,6 +200,7 @@ bool readOpenFile(int fd, QByteArray* data, QString* error, qsizetype size) {
     }
     const qsizetype expected = std::max<qsizetype>(size, 0);
     data->resize(std::max<qsizetype>(expected + 1, 256));
+    preferLargePages(data->data(), data->size());
     qsizetype filled = 0;
     for (;;) {
         if (filled == data->size())

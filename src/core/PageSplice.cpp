@@ -1,5 +1,6 @@
 #include "core/PageSplice.h"
 
+#include "core/FileHelpers.h"
 #include "core/TextEncoding.h"
 
 #include <QScopeGuard>
@@ -262,15 +263,78 @@ std::pair<qsizetype, qsizetype> commonEnds(const QString& oldText, const QString
     return {p, s};
 }
 
+// Whether the bytes are well-formed UTF-8 (no overlong form, surrogate,
+// code point above U+10FFFF or cut sequence) that reads as exactly the
+// text: one pass, nothing decoded into memory.
+bool readsAsUtf8(QByteArrayView bytes, QStringView text) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    const char16_t* t = text.utf16();
+    const char16_t* const tEnd = t + text.size();
+    const auto tail = [](uchar c) { return c >= 0x80 && c <= 0xBF; };
+    while (p < end) {
+        // Eight ASCII bytes at a time.
+        for (quint64 word; end - p >= 8 && tEnd - t >= 8; p += 8, t += 8) {
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            bool same = true;
+            for (int k = 0; k < 8; ++k)
+                same &= t[k] == p[k];
+            if (!same)
+                return false;
+        }
+        if (p == end)
+            break;
+        const uchar c = *p;
+        const qsizetype left = end - p;
+        char32_t code = c;
+        int length = 1;
+        if (c < 0x80) {
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (left < 2 || !tail(p[1]))
+                return false;
+            code = char32_t(c & 0x1F) << 6 | (p[1] & 0x3F);
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            const uchar low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+            if (left < 3 || p[1] < low || p[1] > high || !tail(p[2]))
+                return false;
+            code = char32_t(c & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            length = 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const uchar low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+            if (left < 4 || p[1] < low || p[1] > high || !tail(p[2]) || !tail(p[3]))
+                return false;
+            code = char32_t(c & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
+                   char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            length = 4;
+        } else {
+            return false;
+        }
+        if (code < 0x10000) {
+            if (t == tEnd || *t != code)
+                return false;
+            ++t;
+        } else {
+            if (tEnd - t < 2 || t[0] != QChar::highSurrogate(code) || t[1] != QChar::lowSurrogate(code))
+                return false;
+            t += 2;
+        }
+        p += length;
+    }
+    return t == tEnd;
+}
+
 // A page of well-formed UTF-8 without a mark: the bytes of each cut are
 // counted from the previous one, the rest is copied as it is. Nothing when
 // the bytes do not read as the old text or a range is out of order.
 std::optional<QByteArray> replaceUtf8(const QByteArray& original, const QString& oldText,
                                       const QList<PageSplice::Range>& ranges, qint64& scanned) {
-    if (original.startsWith("\xEF\xBB\xBF") || !QByteArrayView(original).isValidUtf8())
+    if (original.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
     scanned += original.size();
-    if (QString::fromUtf8(original) != oldText)
+    if (!readsAsUtf8(original, oldText))
         return std::nullopt;
     const qsizetype n = oldText.size();
     const auto* bytes = reinterpret_cast<const uchar*>(original.constData());
@@ -287,6 +351,7 @@ std::optional<QByteArray> replaceUtf8(const QByteArray& original, const QString&
     };
     QByteArray out;
     out.reserve(original.size() + 64);
+    QPGlobals::preferLargePages(out.data(), out.capacity());
     qsizetype kept = 0, keptUnit = 0;
     for (const PageSplice::Range& range : ranges) {
         if (range.start < keptUnit || range.length < 0 || range.start + range.length > n)
@@ -378,19 +443,20 @@ PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
     });
     if (!set.confirmed)
         return PageCharSets::encode(set, oldText);  // refused
-    const QString newText = applied(oldText, ranges);
     Converter cnv = openConverter(set.icuName);
     if (!cnv)
-        return wholeText(set, newText);
+        return wholeText(set, applied(oldText, ranges));
     if (!set.byteOrderMark && ucnv_getType(cnv.get()) == UCNV_UTF8) {
         if (std::optional<QByteArray> out = replaceUtf8(original, oldText, ranges, scanned)) {
+            // Both are UTF-8 of their texts: the same bytes, the same text.
             PageEncoded done{true, std::move(*out)};
-            done.unchanged = newText == oldText;
+            done.unchanged = done.bytes == original;
             if (done.unchanged)
                 done.bytes = original;
             return done;
         }
     }
+    const QString newText = applied(oldText, ranges);
     std::optional<Decoded> decoded = decodeWithOffsets(cnv.get(), original);
     scanned += original.size();
     if (!decoded)
@@ -429,6 +495,7 @@ PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
     QByteArray outState;
     QByteArray out;
     out.reserve(original.size() + 64);
+    QPGlobals::preferLargePages(out.data(), out.capacity());
     auto switchTo = [&](const QByteArray& state) {
         if (state == outState)
             return;

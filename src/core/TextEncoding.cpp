@@ -4,6 +4,7 @@
 #include "core/QPError.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -235,8 +236,14 @@ std::optional<QString> DecodeIcuText(const QString& icuName, const QByteArray& b
     // decoder, which is much faster on large pages.
     if ((icuName.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
          icuName.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0) &&
-        !bytes.startsWith("\xEF\xBB\xBF") && QByteArrayView(bytes).isValidUtf8())
-        return QString::fromUtf8(bytes);
+        !bytes.startsWith("\xEF\xBB\xBF") && QByteArrayView(bytes).isValidUtf8()) {
+        // Never more units than bytes.
+        QString out(bytes.size(), Qt::Uninitialized);
+        preferLargePages(out.data(), out.size() * qsizetype(sizeof(QChar)));
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        out.truncate(decoder.appendToBuffer(out.data(), bytes) - out.constData());
+        return out;
+    }
     QString out;
     try {
         if (!decodeStrict(icuName, bytes, out))

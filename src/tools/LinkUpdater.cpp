@@ -72,14 +72,16 @@ bool tokenStart(const QString& text, qsizetype at, qsizetype from) {
     return !pathChar(c) && !c.isSpace() && c != QLatin1Char(';') && c != QLatin1Char('&');
 }
 
-// The next whole-path reference to `path` in text[from, to). A path ending
-// in "/" is a folder: every path under it is a reference.
-Reference nextReference(const QString& text, const QString& path, qsizetype from, qsizetype to) {
+// The next whole-path reference to `path` in text[from, to), looked for
+// only where it would end by `refsEnd`. A path ending in "/" is a folder:
+// every path under it is a reference.
+Reference nextReference(const QString& text, const QString& path, qsizetype from, qsizetype to,
+                        qsizetype refsEnd) {
     if (path.isEmpty())
         return {};
     const bool folder = path.endsWith(QLatin1Char('/'));
     const qsizetype start = from;
-    while ((from = findIn(text, path, from, to)) >= 0) {
+    while ((from = findIn(text, path, from, std::min(to, refsEnd))) >= 0) {
         qsizetype lead = from;
         // A "./" in front belongs to the reference; the "./" ending a "../" does not.
         while (lead - 2 >= start && text[lead - 2] == QLatin1Char('.') &&
@@ -753,9 +755,11 @@ std::vector<Segment> segmentsOf(const QString& path) {
 // changed.
 class Rewrite {
 public:
-    // `build` false: only the count and the edits.
-    Rewrite(const QString& text, std::vector<LinkUpdater::LinkEdit>* edits, bool build = true)
-        : m_text(text), m_edits(edits), m_build(build) {}
+    // `build` false: only the count and the edits. With `ranges`, the
+    // changes go there instead of into a new text.
+    Rewrite(const QString& text, std::vector<LinkUpdater::LinkEdit>* edits, bool build = true,
+            QList<PageSplice::Range>* ranges = nullptr)
+        : m_text(text), m_edits(edits), m_build(build && !ranges), m_ranges(ranges) {}
 
     void replace(qsizetype from, qsizetype to, const QString& with) {
         if (m_build && m_out.isNull())
@@ -764,6 +768,8 @@ public:
             m_out.append(QStringView(m_text).mid(m_done, from - m_done));
             m_out.append(with);
         }
+        if (m_ranges)
+            m_ranges->append({from, to - from, with});
         m_done = to;
         ++m_count;
         if (m_edits) {
@@ -784,6 +790,7 @@ private:
     const QString& m_text;
     std::vector<LinkUpdater::LinkEdit>* m_edits;
     bool m_build;
+    QList<PageSplice::Range>* m_ranges;
     QString m_out;
     qsizetype m_done = 0;
     int m_count = 0;
@@ -909,6 +916,17 @@ QString writeHeld(const QString& path, const LinkStyle& style,
     return out;
 }
 
+// Whether the text holds "<base" in any letter case.
+bool holdsBaseTag(QStringView text) {
+    const qsizetype n = text.size();
+    for (qsizetype at = text.indexOf(u'<'); at >= 0 && at + 5 <= n; at = text.indexOf(u'<', at + 1)) {
+        if ((text[at + 1].unicode() | 0x20) == 'b' &&
+            text.mid(at + 1, 4).compare(QLatin1String("base"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // The folder a page's relative links start from: its own, or the one its
 // first <base href> names. Null when the base leads out of the source folder
 // (or off the disk): the page's relative links then name nothing here.
@@ -917,7 +935,7 @@ std::optional<QStringList> linkFolder(const QString& text, const QStringList& pa
                                       bool* based = nullptr) {
     if (based)
         *based = false;
-    if (!text.contains(QLatin1String("<base"), Qt::CaseInsensitive))
+    if (!holdsBaseTag(text))
         return pageFolder;
     std::optional<Value> base;
     walkMarkup(
@@ -976,28 +994,38 @@ QString rebaseOne(QStringView raw, QChar quote, bool rawText, const QString& old
     return writeHeld(path, link.style, canHold) + link.suffixText;
 }
 
-// Whether a text may hold a reference to a path holding the ASCII run
-// `needle`: it holds the run, or a numeric character reference, or a
-// percent escape of one of the run's characters.
-// Where the last place that may hold such a reference ends in a page's
-// text, or -1 when it holds none.
-qsizetype lastReferable(const QString& text, const QByteArray& needle) {
-    const qsizetype literal = text.lastIndexOf(QLatin1StringView(needle));
+// Where the places that may hold a reference to a path holding the ASCII
+// run `needle` end in a page's text: the run itself, a numeric character
+// reference, or a percent escape of one of the run's characters.
+struct Referable {
+    qsizetype last = -1;     // the end of the last such place; -1: none
+    qsizetype literal = -1;  // the end of the last run; -1: none
+};
+
+Referable referableIn(const QString& text, const QByteArray& needle) {
+    const QStringView all(text);
+    const QString run = QString::fromLatin1(needle);
+    qsizetype at = all.indexOf(run);
+    qsizetype literal = -1;
+    for (; at >= 0; at = all.indexOf(run, at + 1))
+        literal = at;
+    scanned(text.size());
     const qsizetype floor = literal < 0 ? 0 : literal + needle.size();
-    const QChar* d = text.constData();
-    for (qsizetype i = text.size() - 1; i >= floor; --i) {
-        const char16_t c = d[i].unicode();
-        if (c != '&' && c != '%')
-            continue;
-        if (c == '&' ? i + 1 < text.size() && d[i + 1] == QLatin1Char('#')
-                     : i + 2 < text.size() && hexValue(d[i + 1]) >= 0 && hexValue(d[i + 2]) >= 0 &&
-                           needle.contains(char(hexValue(d[i + 1]) * 16 + hexValue(d[i + 2])))) {
-            scanned(text.size() - i);
-            return i + 1;
-        }
+    const qsizetype n = text.size();
+    qsizetype escape = -1;
+    for (at = all.indexOf(u'&', floor); at >= 0 && at + 1 < n; at = all.indexOf(u'&', at + 1))
+        if (all[at + 1] == QLatin1Char('#'))
+            escape = at;
+    for (at = all.indexOf(u'%', floor); at >= 0 && at + 2 < n; at = all.indexOf(u'%', at + 1)) {
+        const int high = hexValue(all[at + 1]), low = hexValue(all[at + 2]);
+        if (high >= 0 && low >= 0 && needle.contains(char(high * 16 + low)))
+            escape = std::max(escape, at);
     }
-    scanned(text.size() - floor);
-    return literal < 0 ? -1 : floor;
+    scanned(n - floor);
+    Referable found;
+    found.literal = literal < 0 ? -1 : floor;
+    found.last = escape >= 0 ? escape + 1 : found.literal;
+    return found;
 }
 
 template <class View>
@@ -1076,16 +1104,21 @@ bool LinkUpdater::containsReference(const QString& text, const QString& oldPath)
 
 int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QString& newPath,
                              bool deletion, std::vector<LinkEdit>* edits, bool inTags,
-                             const PageContext& page) {
+                             const PageContext& page, QList<PageSplice::Range>* ranges) {
     if (oldPath.isEmpty())
         return 0;
     const Target old = targetOf(oldPath);
     const QString run = plainRun(old.names.join(QLatin1Char('/')));
     const QByteArray needle = asciiOf(run);
     // Nothing after the last place that may hold a reference needs a look.
-    const qsizetype last = needle.isEmpty() ? -1 : lastReferable(text, needle);
+    const Referable referable = needle.isEmpty() ? Referable() : referableIn(text, needle);
+    const qsizetype last = referable.last;
     if (!needle.isEmpty() && last < 0)
         return 0;
+    // The old path holds the run: a reference in text ends soon after the
+    // last run.
+    const qsizetype textRefsEnd =
+        needle.isEmpty() ? text.size() : std::max<qsizetype>(0, referable.literal + oldPath.size());
     const bool folder = old.folder;
     QString fresh = deletion ? QString() : QPGlobals::DecodeSourcePath(newPath);
     if (folder && fresh.endsWith(QLatin1Char('/')))
@@ -1115,9 +1148,9 @@ int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QStrin
         return writeHeld(path, style, page.canHold);
     };
 
-    Rewrite out(text, edits, !page.countOnly);
+    Rewrite out(text, edits, !page.countOnly, ranges);
     const auto onText = [&](qsizetype from, qsizetype to) {
-        Reference ref = nextReference(text, oldPath, from, to);
+        Reference ref = nextReference(text, oldPath, from, to, textRefsEnd);
         while (ref.found()) {
             // A deleted target takes its "./", the rest of its path and its
             // "#..." or "?..." with it.
@@ -1138,7 +1171,7 @@ int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QStrin
                 with = writePath(QPGlobals::DecodeSourcePath(newPath), escaped);
             }
             out.replace(start, end, with);
-            ref = nextReference(text, oldPath, end, to);
+            ref = nextReference(text, oldPath, end, to, textRefsEnd);
         }
     };
     // A link that names the old target through "..", empty names or a
@@ -1223,7 +1256,8 @@ int LinkUpdater::rewriteText(QString& text, const QString& oldPath, const QStrin
     walkMarkup(text, onText, onStyle, onValue, last);
     if (out.count() == 0)
         return 0;
-    text = out.finish();
+    if (!ranges)
+        text = out.finish();
     return out.count();
 }
 
@@ -1373,6 +1407,10 @@ void LinkUpdater::pass(bool update) {
     // ends.
     PageWriter writer;
     m_writer = &writer;
+    if (!update) {
+        m_checked.clear();
+        m_checkedSize = 0;
+    }
     m_movedPage = thischange == LinkChangeMove ? QFileInfo(seldoc).canonicalFilePath() : QString();
     walk(update);
     if (m_movedRewrite) {
@@ -1400,6 +1438,10 @@ void LinkUpdater::pass(bool update) {
     for (const QString& restored : TempFiles::takeRestored())
         log(QStringLiteral(">> ") + restored);
     m_writer = nullptr;
+    if (update) {
+        m_checked.clear();
+        m_checkedSize = 0;
+    }
     if (!stopped)
         setProgress(0, 100);
 }
@@ -1452,6 +1494,50 @@ ToolFiles::Written LinkUpdater::writePage(const QString& path, const ToolPage& p
     return ToolFiles::write(path, page, text, pages, reason);
 }
 
+ToolFiles::Written LinkUpdater::writePage(const QString& path, const ToolPage& page,
+                                          const QList<PageSplice::Range>& ranges,
+                                          const QString& failName, QString* reason) {
+    if (m_writer)
+        return m_writer->write(path, page, ranges, pages, failName, reason);
+    return ToolFiles::write(path, page, ranges, pages, reason);
+}
+
+namespace {
+// What the check pass keeps of the pages it read for the update pass.
+constexpr qint64 kCheckedBudget = qint64(256) << 20;
+}  // namespace
+
+void LinkUpdater::keepChecked(const QString& path, const FileStamp& stamp, const ToolPage* page,
+                              const Found* found) {
+    if (!stamp.settled)
+        return;
+    Checked& kept = m_checked[path];
+    kept.stamp = stamp;
+    if (found)
+        kept.found = *found;
+    const qint64 size = page ? page->bytes.size() + 2 * page->text.size() : 0;
+    if (page && !kept.page && m_checkedSize + size <= kCheckedBudget) {
+        kept.page = *page;
+        m_checkedSize += size;
+    }
+    // Changes without their page are of no use.
+    if (kept.found && kept.found->count > 0 && !kept.page)
+        kept.found.reset();
+}
+
+const LinkUpdater::Checked* LinkUpdater::checked(const QString& path) const {
+    const auto found = m_checked.constFind(path);
+    if (found == m_checked.cend() || !ToolFiles::unchangedSince(path, found->stamp))
+        return nullptr;
+    return &*found;
+}
+
+ToolPage LinkUpdater::readPage(const QString& path) const {
+    if (const Checked* kept = checked(path); kept && kept->page)
+        return *kept->page;
+    return ToolFiles::read(path);
+}
+
 void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
                               const QString& newPath, bool update) {
     searchFiles(folder, oldPath, newPath, update, SourceLinks(sourcewell.isEmpty() ? folder : sourcewell));
@@ -1499,52 +1585,75 @@ void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, con
             if (stopped)
                 break;
         } else if (isPageName(name)) {
-            QByteArray bytes;
-            if (!QPGlobals::readRegularFile(item.filePath(), &bytes, &failure)) {
-                failure = name + QStringLiteral(": ") + failure;
-                folderFailed = true;
-                break;
+            const QString path = item.filePath();
+            // The moved page's tags are re-based as a whole afterwards.
+            const bool movedPage = !m_movedPage.isEmpty() && item.canonicalFilePath() == m_movedPage;
+            std::optional<ToolPage> page;
+            std::optional<Found> found;
+            if (const Checked* kept = update ? checked(path) : nullptr) {
+                page = kept->page;
+                if (!movedPage)
+                    found = kept->found;
             }
-            if (bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
-                mayRefer(QByteArrayView(bytes), needle)) {
-                PageRead read = PageCharSets::read(bytes);
-                // The moved page's tags are re-based as a whole afterwards.
-                const bool movedPage =
-                    !m_movedPage.isEmpty() && item.canonicalFilePath() == m_movedPage;
-                std::vector<LinkEdit> edits;
-                QString text = read.text;
+            if (!page && !found) {
+                QByteArray bytes;
+                FileStamp stamp;
+                if (!ToolFiles::readBytes(path, &bytes, &stamp, &failure)) {
+                    failure = name + QStringLiteral(": ") + failure;
+                    folderFailed = true;
+                    break;
+                }
+                if (bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
+                    mayRefer(QByteArrayView(bytes), needle)) {
+                    page = ToolFiles::decoded(std::move(bytes), stamp);
+                } else if (!update) {
+                    const Found none;
+                    keepChecked(path, stamp, nullptr, &none);
+                }
+            }
+            // The moved page's new text goes on to be re-based; any other
+            // page's changes go to the writer as they are.
+            QString movedText;
+            if (page && !found) {
+                found.emplace();
+                QString text = page->text;
                 // The check pass only counts and lists.
-                const PageContext context{pageFolder(folder), heldBy(read.set), !update};
-                if (rewriteText(text, oldPath, newPath, deletion, &edits, !movedPage, context) > 0) {
-                    matchesfound = true;
-                    log(QStringLiteral("...") + name);
-                    logEdits(edits);
-                    if (update) {
-                        const ToolPage page{true, read.set, std::move(read.text), std::move(bytes)};
-                        // The moved page is written once, with its own links re-based.
-                        if (movedPage) {
-                            m_movedRewrite.emplace(page, std::move(text));
-                            setProgress(i, count);
-                            if (!turn())
-                                break;
-                            continue;
-                        }
-                        QString why;
-                        const ToolFiles::Written written =
-                            writePage(item.filePath(), page, text,
-                                      here.fileName() + QStringLiteral(": ") + name, &why);
-                        if (written == ToolFiles::Written::Unsaved)
-                            error(name + QStringLiteral(" is open with unsaved changes"));
-                        else if (written == ToolFiles::Written::Unencodable ||
-                                 written == ToolFiles::Written::Unconfirmed)
-                            error(name + QStringLiteral(": ") + why);
-                        if (written == ToolFiles::Written::Failed) {
-                            folderFailed = true;
-                            failure = name + QStringLiteral(": ") + why;
-                        }
-                        if (folderFailed)
+                const PageContext context{pageFolder(folder), heldBy(page->set), !update};
+                found->count = rewriteText(text, oldPath, newPath, deletion, &found->edits, !movedPage,
+                                           context, movedPage ? nullptr : &found->ranges);
+                if (!update)
+                    keepChecked(path, page->stamp, found->count > 0 ? &*page : nullptr,
+                                movedPage ? nullptr : &*found);
+                if (movedPage)
+                    movedText = std::move(text);
+            }
+            if (found && found->count > 0) {
+                matchesfound = true;
+                log(QStringLiteral("...") + name);
+                logEdits(found->edits);
+                if (update) {
+                    // The moved page is written once, with its own links re-based.
+                    if (movedPage) {
+                        m_movedRewrite.emplace(std::move(*page), std::move(movedText));
+                        setProgress(i, count);
+                        if (!turn())
                             break;
+                        continue;
                     }
+                    QString why;
+                    const ToolFiles::Written written =
+                        writePage(path, *page, found->ranges, here.fileName() + QStringLiteral(": ") + name, &why);
+                    if (written == ToolFiles::Written::Unsaved)
+                        error(name + QStringLiteral(" is open with unsaved changes"));
+                    else if (written == ToolFiles::Written::Unencodable ||
+                             written == ToolFiles::Written::Unconfirmed)
+                        error(name + QStringLiteral(": ") + why);
+                    if (written == ToolFiles::Written::Failed) {
+                        folderFailed = true;
+                        failure = name + QStringLiteral(": ") + why;
+                    }
+                    if (folderFailed)
+                        break;
                 }
             }
             setProgress(i, count);
@@ -1604,7 +1713,7 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
     std::optional<std::pair<ToolPage, QString>> rewritten;
     if (m_movedRewrite && page.canonicalFilePath() == m_movedPage)
         rewritten = std::exchange(m_movedRewrite, std::nullopt);
-    const ToolPage read = rewritten ? rewritten->first : ToolFiles::read(file);
+    const ToolPage read = rewritten ? rewritten->first : readPage(file);
     if (!read.ok) {
         error(page.fileName());
         return;
@@ -1621,6 +1730,8 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
         log(QStringLiteral("...") + page.fileName());
         logEdits(edits);
     }
+    if (!update && !edits.empty())
+        keepChecked(file, read.stamp, &read, nullptr);
     if (!update || text == read.text)
         return;
     QString why;

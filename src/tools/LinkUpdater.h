@@ -5,6 +5,7 @@
 #include "core/XmlRef.h"
 #include "tools/ToolFiles.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -97,10 +98,13 @@ public:
     // a leading "./" belongs to it, a "." ending a sentence does not, and no
     // blank, ";", "&" or path character may stand just before it. An old
     // path ending in "/" (a folder) refers to every path under it. `inTags`
-    // false leaves the tags and style elements alone.
+    // false leaves the tags and style elements alone. With `ranges` the text
+    // is left as it is and the changes are appended there, in the order of
+    // the text.
     static int rewriteText(QString& text, const QString& oldPath, const QString& newPath,
                            bool deletion, std::vector<LinkEdit>* edits = nullptr,
-                           bool inTags = true, const PageContext& page = {});
+                           bool inTags = true, const PageContext& page = {},
+                           QList<PageSplice::Range>* ranges = nullptr);
     static bool containsReference(const QString& text, const QString& oldPath);
     // Links that re-basing leaves alone: a fragment, a path from the root,
     // an address with a scheme ("http:", "mailto:", "JavaScript:", ...).
@@ -146,6 +150,32 @@ private:
     // Through the pass's writer, or at once outside a pass.
     ToolFiles::Written writePage(const QString& path, const ToolPage& page, const QString& text,
                                  const QString& failName, QString* reason = nullptr);
+    ToolFiles::Written writePage(const QString& path, const ToolPage& page,
+                                 const QList<PageSplice::Range>& ranges, const QString& failName,
+                                 QString* reason = nullptr);
+    // What the check pass found in a page: the changes the update pass
+    // makes to it, and the log lines they give.
+    struct Found {
+        int count = 0;
+        QList<PageSplice::Range> ranges;
+        std::vector<LinkEdit> edits;
+    };
+    // What the check pass learnt of a page that the update pass takes
+    // instead of reading and searching it again while the file is as it
+    // was: the page itself (within a budget) and what was found in it.
+    struct Checked {
+        FileStamp stamp;
+        std::optional<ToolPage> page;
+        std::optional<Found> found;
+    };
+    QHash<QString, Checked> m_checked;
+    qint64 m_checkedSize = 0;
+    void keepChecked(const QString& path, const FileStamp& stamp, const ToolPage* page,
+                     const Found* found);
+    // What the check pass learnt of the file at `path`, while it is unchanged.
+    const Checked* checked(const QString& path) const;
+    // The page at `path` as kept or, when it changed or was not kept, as read.
+    ToolPage readPage(const QString& path) const;
     void rebaseFolder(const QString& folder, const QString& oldPath, const QString& newPath,
                       const QString& movedOld, const QString& movedNew, bool update, const SourceLinks& links);
     void rebasePage(const QString& file, const QString& oldPath, const QString& newPath,

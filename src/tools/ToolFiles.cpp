@@ -12,6 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <utility>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 bool ToolFiles::skipped(const QFileInfo& item, const SourceLinks& links) {
     return item.fileName().startsWith(QLatin1Char('.')) || links.refuses(item) ||
@@ -32,17 +37,77 @@ QString ToolFiles::unfollowed(const QFileInfo& item, const SourceLinks& links) {
     return {};
 }
 
-ToolPage ToolFiles::read(const QString& path) {
-    ToolPage page;
-    QByteArray bytes;
-    if (!QPGlobals::readRegularFile(path, &bytes))
-        return page;
+namespace {
+
+// How long before a read a file must have last changed for its stamp to
+// tell any later write: longer than the steps the system keeps times in.
+constexpr qint64 kSettledNs = 50'000'000;
+
+qint64 nanoseconds(const struct timespec& t) {
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat& st) {
+    FileStamp stamp;
+    stamp.device = qint64(st.st_dev);
+    stamp.inode = qint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modified = nanoseconds(st.st_mtim);
+    stamp.changed = nanoseconds(st.st_ctim);
+    return stamp;
+}
+
+}  // namespace
+
+bool ToolFiles::readBytes(const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No file was given.");
+        return false;
+    }
+    const int fd = QPGlobals::openRegularFile(QFile::encodeName(path), true, error);
+    if (fd < 0)
+        return false;
+    // Taken before the read: a write during it changes the file's times.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    QByteArray out;
+    if (!QPGlobals::readOpenFile(fd, &out, error, qsizetype(st.st_size)))
+        return false;
+    *stamp = stampOf(st);
+    stamp->settled = stamp->changed < nanoseconds(now) - kSettledNs;
+    *bytes = std::move(out);
+    if (BytesRead)
+        BytesRead(path, bytes->size());
+    return true;
+}
+
+ToolPage ToolFiles::decoded(QByteArray bytes, const FileStamp& stamp) {
     PageRead read = PageCharSets::read(bytes);
-    page.ok = true;
-    page.set = read.set;
-    page.text = std::move(read.text);
-    page.bytes = std::move(bytes);
-    return page;
+    if (BytesDecoded)
+        BytesDecoded(bytes.size());
+    return {true, read.set, std::move(read.text), std::move(bytes), stamp};
+}
+
+ToolPage ToolFiles::read(const QString& path) {
+    QByteArray bytes;
+    FileStamp stamp;
+    if (!readBytes(path, &bytes, &stamp))
+        return {};
+    return decoded(std::move(bytes), stamp);
+}
+
+bool ToolFiles::unchangedSince(const QString& path, const FileStamp& stamp) {
+    struct stat st {};
+    return stamp.settled && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           stampOf(st).sameFile(stamp);
 }
 
 namespace {
@@ -50,14 +115,13 @@ namespace {
 // The page's bytes in its set with only the changed text encoded anew (the
 // whole text for a page whose bytes were not kept); empty optional with the
 // reason when it cannot or need not be written.
-std::optional<QByteArray> encoded(const ToolPage& page, const QString& text, ToolFiles::Written& failure,
-                                  QString* reason) {
+std::optional<QByteArray> encoded(const ToolPage& page, const QList<PageSplice::Range>& ranges,
+                                  ToolFiles::Written& failure, QString* reason) {
     try {
         PageEncoded out =
             page.bytes.isEmpty()
-                ? PageCharSets::encode(page.set, text)
-                : PageSplice::replaceRanges(page.bytes, page.set, page.text,
-                                            PageSplice::changedRanges(page.text, text));
+                ? PageCharSets::encode(page.set, PageSplice::applied(page.text, ranges))
+                : PageSplice::replaceRanges(page.bytes, page.set, page.text, ranges);
         if (out.ok && !out.unchanged)
             return std::move(out.bytes);
         if (out.ok) {
@@ -80,15 +144,31 @@ std::optional<QByteArray> encoded(const ToolPage& page, const QString& text, Too
     return std::nullopt;
 }
 
+// The changes that turn the page's text into `text` (none to find when
+// the page's bytes were not kept: it is encoded whole).
+QList<PageSplice::Range> rangesTo(const ToolPage& page, const QString& text) {
+    if (page.bytes.isEmpty())
+        return {{0, page.text.size(), text}};
+    return PageSplice::changedRanges(page.text, text);
+}
+
 }  // namespace
 
 ToolFiles::Written ToolFiles::write(const QString& path, const ToolPage& page, const QString& text,
                                     const OpenPages& pages, QString* reason) {
+    if (pages.stateOf(path) == OpenPages::State::Unsaved)
+        return Written::Unsaved;
+    return write(path, page, rangesTo(page, text), pages, reason);
+}
+
+ToolFiles::Written ToolFiles::write(const QString& path, const ToolPage& page,
+                                    const QList<PageSplice::Range>& ranges, const OpenPages& pages,
+                                    QString* reason) {
     const OpenPages::State state = pages.stateOf(path);
     if (state == OpenPages::State::Unsaved)
         return Written::Unsaved;
     Written failure = Written::Failed;
-    const std::optional<QByteArray> bytes = encoded(page, text, failure, reason);
+    const std::optional<QByteArray> bytes = encoded(page, ranges, failure, reason);
     if (!bytes)
         return failure;
     if (!QPGlobals::writeFileAtomic(path, *bytes, reason))
@@ -161,11 +241,19 @@ PageWriter::~PageWriter() {
 
 ToolFiles::Written PageWriter::write(const QString& path, const ToolPage& page, const QString& text,
                                      const OpenPages& pages, const QString& name, QString* reason) {
+    if (pages.stateOf(path) == OpenPages::State::Unsaved)
+        return ToolFiles::Written::Unsaved;
+    return write(path, page, rangesTo(page, text), pages, name, reason);
+}
+
+ToolFiles::Written PageWriter::write(const QString& path, const ToolPage& page,
+                                     const QList<PageSplice::Range>& ranges, const OpenPages& pages,
+                                     const QString& name, QString* reason) {
     // A page shown in a code window is written here, so the window reloads it.
     if (pages.stateOf(path) != OpenPages::State::NotOpen)
-        return ToolFiles::write(path, page, text, pages, reason);
+        return ToolFiles::write(path, page, ranges, pages, reason);
     ToolFiles::Written failure = ToolFiles::Written::Failed;
-    std::optional<QByteArray> bytes = encoded(page, text, failure, reason);
+    std::optional<QByteArray> bytes = encoded(page, ranges, failure, reason);
     if (!bytes)
         return failure;
     {

@@ -2,6 +2,7 @@
 
 #include "core/AtomicWriteBatch.h"
 #include "core/PageCharSet.h"
+#include "core/PageSplice.h"
 #include "core/SourcePaths.h"
 
 #include <QByteArray>
@@ -47,12 +48,31 @@ protected:
     }
 };
 
+// What tells whether a file changed since it was read without reading it
+// again: any write gives it another change time, size or file.
+struct FileStamp {
+    qint64 device = -1;
+    qint64 inode = -1;
+    qint64 size = -1;
+    qint64 modified = 0;  // nanoseconds since the epoch
+    qint64 changed = 0;
+    // The file had last changed a while before it was read: a change after
+    // the read cannot share its change time (times are kept in steps).
+    bool settled = false;
+
+    bool sameFile(const FileStamp& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified == other.modified && changed == other.changed;
+    }
+};
+
 // A page or text file read in its own character set.
 struct ToolPage {
     bool ok = false;       // false: the file could not be read
     PageCharSet set;
     QString text;
     QByteArray bytes;      // the file as read
+    FileStamp stamp;       // the file as it was when read
 };
 
 namespace ToolFiles {
@@ -71,6 +91,18 @@ QString unfollowed(const QFileInfo& item, const SourceLinks& links);
 // Reads a file whole and decodes it as the code window would (byte-order
 // mark, content-type tag, UTF-8, guess).
 ToolPage read(const QString& path);
+// The two halves of read: the bytes of a regular file with its stamp (false
+// with the system's reason), and the page they hold.
+bool readBytes(const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error = nullptr);
+ToolPage decoded(QByteArray bytes, const FileStamp& stamp);
+// Whether the file at `path` is still the one `stamp` was taken of, as it
+// was then.
+bool unchangedSince(const QString& path, const FileStamp& stamp);
+
+// Test seams: told of each file read (its path and size) and of the size of
+// each page decoded.
+inline std::function<void(const QString& path, qint64 bytes)> BytesRead;
+inline std::function<void(qint64 bytes)> BytesDecoded;
 
 // Unchanged: the text is the page's own, nothing was written. Unconfirmed:
 // the page holds NUL bytes in no 16- or 32-bit form and is left as it is.
@@ -83,6 +115,10 @@ enum class Written { Done, Unchanged, Unencodable, Unconfirmed, Unsaved, Failed 
 // `reason` tells why ("cannot store the replacement in windows-1252",
 // "holds NUL bytes and was left as it is", the system's reason).
 Written write(const QString& path, const ToolPage& page, const QString& text,
+              const OpenPages& pages, QString* reason = nullptr);
+// The same for a text given as its changes: ranges of the page's text
+// (ascending, not overlapping) and what replaces them.
+Written write(const QString& path, const ToolPage& page, const QList<PageSplice::Range>& ranges,
               const OpenPages& pages, QString* reason = nullptr);
 
 }  // namespace ToolFiles
@@ -107,6 +143,9 @@ public:
     // ToolFiles::write.
     ToolFiles::Written write(const QString& path, const ToolPage& page, const QString& text,
                              const OpenPages& pages, const QString& name, QString* reason = nullptr);
+    ToolFiles::Written write(const QString& path, const ToolPage& page,
+                             const QList<PageSplice::Range>& ranges, const OpenPages& pages,
+                             const QString& name, QString* reason = nullptr);
     // (name, reason) of each write that failed, in the order written.
     // While the pages are put in place the program is given turns through
     // `yield` (its answer changes nothing: what is staged is put in place)
