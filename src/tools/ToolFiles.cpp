@@ -39,10 +39,6 @@ QString ToolFiles::unfollowed(const QFileInfo& item, const SourceLinks& links) {
 
 namespace {
 
-// How long before a read a file must have last changed for its stamp to
-// tell any later write: longer than the steps the system keeps times in.
-constexpr qint64 kSettledNs = 50'000'000;
-
 qint64 nanoseconds(const struct timespec& t) {
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
@@ -82,7 +78,7 @@ bool ToolFiles::readBytes(const QString& path, QByteArray* bytes, FileStamp* sta
     if (!QPGlobals::readOpenFile(fd, &out, error, qsizetype(st.st_size)))
         return false;
     *stamp = stampOf(st);
-    stamp->settled = stamp->changed < nanoseconds(now) - kSettledNs;
+    stamp->settled = stamp->changed < nanoseconds(now) - SettledAfterNs;
     *bytes = std::move(out);
     if (BytesRead)
         BytesRead(path, bytes->size());

@@ -99,6 +99,11 @@ ToolPage decoded(QByteArray bytes, const FileStamp& stamp);
 // was then.
 bool unchangedSince(const QString& path, const FileStamp& stamp);
 
+// How long before a read a file must have last changed for its stamp to
+// tell any later write (longer than the steps the system keeps times in);
+// a test seam.
+inline qint64 SettledAfterNs = 50'000'000;
+
 // Test seams: told of each file read (its path and size) and of the size of
 // each page decoded.
 inline std::function<void(const QString& path, qint64 bytes)> BytesRead;

@@ -2,6 +2,7 @@
 #include "tools/ToolTestSupport.h"
 
 #include "core/FileHelpers.h"
+#include "core/PageSplice.h"
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
 #include "support/KilledWrite.h"
@@ -9,6 +10,8 @@
 #include "support/EventLoops.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QHash>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -18,6 +21,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <limits>
 #include <thread>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -87,6 +92,8 @@ protected:
         checkLog = QStringList();
         up.check();
         checkLog = log;
+        if (betweenPasses)
+            betweenPasses();
         up.update();
     }
 
@@ -95,6 +102,33 @@ protected:
     XmlRef toc;
     LinkUpdater up;
     QStringList log, checkLog;
+    std::function<void()> betweenPasses;
+};
+
+// Waits until the files written so far count as settled: the check pass's
+// reading of them then stands for the update pass while they are unchanged.
+void settle() {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ToolFiles::SettledAfterNs) +
+                                std::chrono::milliseconds(20));
+}
+
+// What the tools read and decode and what the splice looks at, while it lives.
+struct PageWork {
+    PageWork() {
+        ToolFiles::BytesRead = [this](const QString& path, qint64 n) {
+            ++reads[path];
+            readBytes += n;
+        };
+        ToolFiles::BytesDecoded = [this](qint64 n) { decoded += n; };
+        PageSplice::Scanned = [this](qint64 n) { spliced += n; };
+    }
+    ~PageWork() {
+        ToolFiles::BytesRead = nullptr;
+        ToolFiles::BytesDecoded = nullptr;
+        PageSplice::Scanned = nullptr;
+    }
+    QHash<QString, int> reads;
+    qint64 readBytes = 0, decoded = 0, spliced = 0;
 };
 
 TEST_F(LinkUpdaterTest, RenameRewritesWholePathsOnlyKeepingTheirSuffix) {
@@ -1109,5 +1143,163 @@ TEST_F(LinkUpdaterTest, AnUpdateKeepsEveryByteOutsideTheLinks) {
         QByteArray expected = page.bytes;
         expected.replace("\"intro.htm\"", "\"guide/start.htm\"");
         EXPECT_EQ(read(src + "/" + page.name + ".htm"), expected) << page.name;
+    }
+}
+
+// A rename over a page of 20 MB that names the renamed page near its start,
+// unchanged between the passes: the page is read and decoded once, the
+// update pass does not search it again, and the splice looks at its bytes
+// once (nothing compares its old and new text).
+TEST_F(LinkUpdaterTest, AnUnchangedBigPageIsReadDecodedAndSplicedOnce) {
+    QByteArray page = "<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\"><title>Big</title></head><body>\n"
+                      "<p>Start with the <a href=\"intro.htm\">introduction</a> (intro.htm).</p>\n";
+    const QByteArray line = "<p>lorem ipsum dolor sit amet <a href=\"x.html\">more</a> <img src=\"p.png\"></p>\n";
+    while (page.size() < 20'000'000)
+        page += line;
+    page += "</body></html>\n";
+    const QString big = src + "/big.htm";
+    write(big, page);
+    settle();
+    const PageWork work;
+    qint64 scannedBefore = 0;
+    betweenPasses = [&] { scannedBefore = LinkUpdater::charactersScanned(); };
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    const qint64 updateScanned = LinkUpdater::charactersScanned() - scannedBefore;
+
+    EXPECT_EQ(read(big), QByteArray(page).replace("intro.htm", "start.htm"));
+    EXPECT_TRUE(log.contains("...big.htm"));
+    EXPECT_FALSE(up.errorLogged);
+    EXPECT_EQ(work.reads.value(big), 1);
+    EXPECT_LT(work.decoded, 2 * page.size());
+    EXPECT_LT(updateScanned, page.size());
+    EXPECT_LT(work.spliced, page.size() + page.size() / 10);
+}
+
+// A page changed after the check pass read it is read again by the update
+// pass, which rewrites it as it is then: one that kept its size, and one
+// that had no reference at the check and has one now.
+TEST_F(LinkUpdaterTest, APageChangedBetweenThePassesIsReadAgain) {
+    const QByteArray none = "<p>See intro.html or nointro.htm; nothing here names the page.</p>";
+    write(src + "/none.htm", none);
+    settle();
+    QByteArray index = kIndex;
+    index.replace(">a</a>", ">z</a>");
+    QByteArray named = "<p><a href=\"intro.htm\">intro</a></p>";
+    named += QByteArray(none.size() - named.size(), ' ');
+    ASSERT_EQ(index.size(), kIndex.size());
+    betweenPasses = [&] {
+        write(src + "/index.htm", index);
+        write(src + "/none.htm", named);
+    };
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    EXPECT_EQ(read(src + "/index.htm"), QByteArray(index)
+                                            .replace("\"intro.htm\"", "\"start.htm\"")
+                                            .replace("\"intro.htm#", "\"start.htm#")
+                                            .replace("\"intro.htm?", "\"start.htm?")
+                                            .replace("(intro.htm)", "(start.htm)"));
+    EXPECT_EQ(read(src + "/none.htm"), QByteArray(named).replace("intro.htm", "start.htm"));
+    EXPECT_FALSE(checkLog.contains("...none.htm"));
+    EXPECT_TRUE(log.contains("...none.htm"));
+}
+
+namespace {
+
+struct TreeAfter {
+    QHash<QString, QByteArray> files;  // by path in the run's folder
+    QStringList log;
+    qint64 readBytes = 0;
+};
+
+// Builds a source folder of `pages`, makes the change and runs both passes
+// with every page settled or none; the folder and the log afterwards.
+TreeAfter changedTree(const std::vector<std::pair<QString, QByteArray>>& pages, int kind, const QString& from,
+                      const QString& to, bool settled) {
+    QTemporaryDir dir;
+    const QString src = dir.path() + "/Source";
+    for (const auto& [name, bytes] : pages)
+        write(src + "/" + name, bytes);
+    const qint64 margin = ToolFiles::SettledAfterNs;
+    ToolFiles::SettledAfterNs = settled ? 0 : std::numeric_limits<qint64>::max() / 2;
+    const PageWork work;
+    const XmlRef toc = tocOf(kToc);
+    LinkUpdater up;
+    const QString newAbs = to == "#" ? QString("#") : src + "/" + to;
+    if (kind == LinkUpdater::LinkChangeDelete)
+        QFile::remove(src + "/" + from);
+    else
+        QDir().rename(src + "/" + from, newAbs);
+    up.origsource = src + "/" + from;
+    up.newsource = newAbs;
+    up.thischange = kind;
+    up.sourcewell = src;
+    up.seldoc = kind == LinkUpdater::LinkChangeDelete ? src : newAbs;
+    up.maintocnode = toc;
+    TreeAfter after;
+    up.clearLog = [&] { after.log.clear(); };
+    up.logLine = [&](const QString& line) { after.log << line; };
+    up.check();
+    up.update();
+    ToolFiles::SettledAfterNs = margin;
+    after.readBytes = work.readBytes;
+    for (QDirIterator it(src, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        after.files.insert(path.mid(src.size()), read(path));
+    }
+    return after;
+}
+
+}  // namespace
+
+// The update pass writes the same pages and log whether it takes the check
+// pass's reading of each page (pages settled well before the run) or reads
+// each one again: in every character set, for a rename, a move of a page
+// and of a folder, and a deletion.
+TEST(LinkUpdaterPages, SettledPagesAreUpdatedAsPagesReadAgain) {
+    const QString sjisText = QString::fromUtf8(
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
+        "<p>日本語ソフト</p><a href=\"intro.htm\">x</a> <a href=\"guide/g.htm\">g</a>");
+    const auto utf32 = [](const char* text, bool mark) {
+        return QPGlobals::EncodeIcuText("UTF-32LE", text, mark).bytes;
+    };
+    std::vector<std::pair<QString, QByteArray>> pages = {
+        {"index.htm", kIndex},
+        {"intro.htm", "<p>intro</p>"},
+        {"guide/page.htm", kGuidePage},
+        {"guide/intro.htm", "<p>other intro</p>"},
+        {"guide/g.htm", kMovedOut + "<a href=\"../intro.htm\">i</a>"},
+        {"ref/keep.htm", "<a href=\"../guide/g.htm\">g</a>"},
+        {"sjis.htm", QPGlobals::EncodeIcuText("Shift_JIS", sjisText).bytes},
+        {"wide16.htm", QPGlobals::EncodeIcuText(
+                           "UTF-16LE", QString::fromUtf8("<p>ü</p><a href=\"intro.htm\">x</a>"), true).bytes},
+        {"wide32.htm", utf32("<p>", true) + QByteArray("\x00\xD8\x00\x00", 4) +
+                           utf32("<a href=\"intro.htm\">x</a>", false)},
+        {"latin.htm", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">"
+                      "<p>caf\xE9</p><a href=\"intro.htm\">x</a>"},
+        {"nul.htm", QByteArray("<a href=\"intro.htm\">x</a>\0", 26)},
+    };
+    for (const handmade::Page& page : handmade::pages())
+        pages.emplace_back(QString::fromLatin1(page.name) + ".htm", page.bytes);
+    const int R = LinkUpdater::LinkChangeRename, M = LinkUpdater::LinkChangeMove;
+    const struct {
+        int kind;
+        const char* from;
+        const char* to;
+    } rows[] = {
+        {R, "intro.htm", "старт.htm"},
+        {M, "guide/g.htm", "ref/g.htm"},
+        {M, "guide", "ref/guide"},
+        {LinkUpdater::LinkChangeDelete, "intro.htm", "#"},
+    };
+    for (const auto& row : rows) {
+        const QString to = QString::fromUtf8(row.to);
+        const TreeAfter again = changedTree(pages, row.kind, row.from, to, false);
+        const TreeAfter kept = changedTree(pages, row.kind, row.from, to, true);
+        EXPECT_EQ(kept.log, again.log) << row.from;
+        EXPECT_EQ(kept.files.keys().size(), again.files.keys().size()) << row.from;
+        for (auto it = again.files.cbegin(); it != again.files.cend(); ++it)
+            EXPECT_EQ(kept.files.value(it.key()), it.value()) << row.from << " " << it.key().toStdString();
+        EXPECT_LT(kept.readBytes, again.readBytes) << row.from;
+        // The pass changed something.
+        EXPECT_NE(again.files.value("/index.htm"), kIndex) << row.from;
     }
 }
