@@ -308,3 +308,40 @@ TEST(PageSplice, FlawsAfterAMarkKeepTheirBytes) {
     ASSERT_TRUE(out.ok);
     EXPECT_EQ(out.bytes, in("UTF-16LE", "<p>a-b</p>\n", true) + "\n");
 }
+
+// A page in UTF-8 is spliced only when its bytes read as the old text
+// exactly; a text that differs anywhere (in a run of ASCII, in a character
+// of several bytes, at either end) and bytes that are not well-formed give
+// a result that reads as the new text all the same.
+TEST(PageSplice, AUtf8PageIsSplicedOnlyWhenItsBytesReadAsTheText) {
+    const PageCharSet set = setOf("UTF-8");
+    const QByteArray bytes = "0123456789abcdef caf\xC3\xA9 \xF0\x9F\x98\x80 <a href=\"intro.htm\">x</a> tail";
+    const QString text = QString::fromUtf8(bytes);
+    const struct {
+        QByteArray bytes;
+        QString oldText;
+        bool spliced;
+    } rows[] = {
+        {bytes, text, true},
+        {bytes, QString(text).replace(QLatin1Char('9'), QLatin1Char('X')), false},
+        {bytes, QString(text).replace(QString::fromUtf8("\xC3\xA9"), QStringLiteral("e")), false},
+        {bytes, QString(text).replace(QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xF0\x9F\x98\x81")),
+         false},
+        {bytes, text + QStringLiteral("x"), false},
+        {bytes, text.chopped(1), false},
+        {bytes, QStringLiteral("x") + text, false},
+        {"\xC0\xAF" + bytes, QString::fromUtf8("\xC0\xAF" + bytes), false},      // overlong
+        {bytes + "\xED\xA0\x80", QString::fromUtf8(bytes + "\xED\xA0\x80"), false},  // surrogate
+        {bytes + "\xF0\x9F", QString::fromUtf8(bytes + "\xF0\x9F"), false},        // cut
+    };
+    for (const auto& row : rows) {
+        const QString newText = QString(row.oldText).replace(QStringLiteral("intro.htm"), QStringLiteral("start.htm"));
+        const PageEncoded out =
+            PageSplice::replaceRanges(row.bytes, set, row.oldText, PageSplice::changedRanges(row.oldText, newText));
+        ASSERT_TRUE(out.ok) << row.oldText.toStdString();
+        EXPECT_EQ(QString::fromUtf8(out.bytes).toStdString(), newText.toStdString());
+        if (row.spliced) {
+            EXPECT_EQ(out.bytes, QByteArray(row.bytes).replace("intro.htm", "start.htm"));
+        }
+    }
+}
