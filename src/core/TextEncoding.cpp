@@ -237,7 +237,10 @@ std::optional<QString> DecodeIcuText(const QString& icuName, const QByteArray& b
     if ((icuName.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
          icuName.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0) &&
         !bytes.startsWith("\xEF\xBB\xBF") && QByteArrayView(bytes).isValidUtf8()) {
-        // Never more units than bytes.
+        if (bytes.size() < (qsizetype(4) << 20))
+            return QString::fromUtf8(bytes);
+        // A large page goes into a buffer of large pages (never more units
+        // than bytes).
         QString out(bytes.size(), Qt::Uninitialized);
         preferLargePages(out.data(), out.size() * qsizetype(sizeof(QChar)));
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
