@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 
 #include "core/CopyTree.h"
+#include "core/LargePages.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <unistd.h>
 #include <sys/resource.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <QFileInfo>
@@ -180,16 +180,6 @@ bool readRegularFile(const QString& path, QByteArray* data, QString* error) {
         return false;
     *data = std::move(out);
     return true;
-}
-
-void preferLargePages(void* data, qsizetype size) {
-    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-    if (size < qsizetype(2 * kLarge))
-        return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + uintptr_t(size)) & ~(kLarge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 bool readOpenFile(int fd, QByteArray* data, QString* error, qsizetype size) {

@@ -33,11 +33,6 @@ bool readRegularFile(const QString& path, QByteArray* data, QString* error = nul
 // False with the reason in `error` when a read fails.
 bool readOpenFile(int fd, QByteArray* data, QString* error = nullptr, qsizetype size = -1);
 
-// Asks the system to back a large buffer that is about to be filled with
-// large memory pages: one page fault instead of hundreds for each 2 MB.
-// Smaller buffers, and systems that refuse, are left as they are.
-void preferLargePages(void* data, qsizetype size);
-
 // Opens a file for reading only when it is a regular file: the open never
 // blocks (a FIFO, socket or device is refused once opened, by what it is),
 // and with `followLinks` false a link as the last name is refused. The

@@ -1,6 +1,6 @@
 #include "core/PageSplice.h"
 
-#include "core/FileHelpers.h"
+#include "core/LargePages.h"
 #include "core/TextEncoding.h"
 
 #include <QScopeGuard>

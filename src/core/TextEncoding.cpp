@@ -1,6 +1,7 @@
 #include "core/TextEncoding.h"
 
 #include "core/FileHelpers.h"
+#include "core/LargePages.h"
 #include "core/QPError.h"
 
 #include <QFile>
