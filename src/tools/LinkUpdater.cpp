@@ -1503,8 +1503,12 @@ ToolFiles::Written LinkUpdater::writePage(const QString& path, const ToolPage& p
 }
 
 namespace {
-// What the check pass keeps of the pages it read for the update pass.
+// What the check pass keeps of the pages it read for the update pass: the
+// large ones, which cost more to read and decode again than to keep. Small
+// ones are read again (into memory the process already has) and take the
+// changes found in them while they are the same file.
 constexpr qint64 kCheckedBudget = qint64(256) << 20;
+constexpr qint64 kKeptPageBytes = qint64(1) << 20;
 }  // namespace
 
 void LinkUpdater::keepChecked(const QString& path, const FileStamp& stamp, const ToolPage* page,
@@ -1516,13 +1520,10 @@ void LinkUpdater::keepChecked(const QString& path, const FileStamp& stamp, const
     if (found)
         kept.found = *found;
     const qint64 size = page ? page->bytes.size() + 2 * page->text.size() : 0;
-    if (page && !kept.page && m_checkedSize + size <= kCheckedBudget) {
+    if (page && !kept.page && page->bytes.size() >= kKeptPageBytes && m_checkedSize + size <= kCheckedBudget) {
         kept.page = *page;
         m_checkedSize += size;
     }
-    // Changes without their page are of no use.
-    if (kept.found && kept.found->count > 0 && !kept.page)
-        kept.found.reset();
 }
 
 const LinkUpdater::Checked* LinkUpdater::checked(const QString& path) const {
@@ -1590,12 +1591,14 @@ void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, con
             const bool movedPage = !m_movedPage.isEmpty() && item.canonicalFilePath() == m_movedPage;
             std::optional<ToolPage> page;
             std::optional<Found> found;
+            FileStamp keptStamp;
             if (const Checked* kept = update ? checked(path) : nullptr) {
                 page = kept->page;
                 if (!movedPage)
                     found = kept->found;
+                keptStamp = kept->stamp;
             }
-            if (!page && !found) {
+            if (!page && (!found || found->count > 0)) {
                 QByteArray bytes;
                 FileStamp stamp;
                 if (!ToolFiles::readBytes(path, &bytes, &stamp, &failure)) {
@@ -1603,7 +1606,10 @@ void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, con
                     folderFailed = true;
                     break;
                 }
-                if (bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
+                // Changed after all since the check: searched again.
+                if (found && !stamp.sameFile(keptStamp))
+                    found.reset();
+                if (found || bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
                     mayRefer(QByteArrayView(bytes), needle)) {
                     page = ToolFiles::decoded(std::move(bytes), stamp);
                 } else if (!update) {

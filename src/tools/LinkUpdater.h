@@ -161,8 +161,8 @@ private:
         std::vector<LinkEdit> edits;
     };
     // What the check pass learnt of a page that the update pass takes
-    // instead of reading and searching it again while the file is as it
-    // was: the page itself (within a budget) and what was found in it.
+    // instead of searching it again while the file is as it was: what was
+    // found in it and, for a large page (within a budget), the page itself.
     struct Checked {
         FileStamp stamp;
         std::optional<ToolPage> page;

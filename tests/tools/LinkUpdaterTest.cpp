@@ -1207,7 +1207,7 @@ namespace {
 struct TreeAfter {
     QHash<QString, QByteArray> files;  // by path in the run's folder
     QStringList log;
-    qint64 readBytes = 0;
+    qint64 scanned = 0;  // characters the reference search looked at
 };
 
 // Builds a source folder of `pages`, makes the change and runs both passes
@@ -1220,7 +1220,6 @@ TreeAfter changedTree(const std::vector<std::pair<QString, QByteArray>>& pages, 
         write(src + "/" + name, bytes);
     const qint64 margin = ToolFiles::SettledAfterNs;
     ToolFiles::SettledAfterNs = settled ? 0 : std::numeric_limits<qint64>::max() / 2;
-    const PageWork work;
     const XmlRef toc = tocOf(kToc);
     LinkUpdater up;
     const QString newAbs = to == "#" ? QString("#") : src + "/" + to;
@@ -1237,10 +1236,11 @@ TreeAfter changedTree(const std::vector<std::pair<QString, QByteArray>>& pages, 
     TreeAfter after;
     up.clearLog = [&] { after.log.clear(); };
     up.logLine = [&](const QString& line) { after.log << line; };
+    const qint64 before = LinkUpdater::charactersScanned();
     up.check();
     up.update();
     ToolFiles::SettledAfterNs = margin;
-    after.readBytes = work.readBytes;
+    after.scanned = LinkUpdater::charactersScanned() - before;
     for (QDirIterator it(src, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         const QString path = it.next();
         after.files.insert(path.mid(src.size()), read(path));
@@ -1298,7 +1298,8 @@ TEST(LinkUpdaterPages, SettledPagesAreUpdatedAsPagesReadAgain) {
         EXPECT_EQ(kept.files.keys().size(), again.files.keys().size()) << row.from;
         for (auto it = again.files.cbegin(); it != again.files.cend(); ++it)
             EXPECT_EQ(kept.files.value(it.key()), it.value()) << row.from << " " << it.key().toStdString();
-        EXPECT_LT(kept.readBytes, again.readBytes) << row.from;
+        // The update pass took what the check pass found.
+        EXPECT_LT(kept.scanned, again.scanned) << row.from;
         // The pass changed something.
         EXPECT_NE(again.files.value("/index.htm"), kIndex) << row.from;
     }
