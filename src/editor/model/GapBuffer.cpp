@@ -88,12 +88,14 @@ void GapBuffer::placeGap(int offset) {
 }
 
 namespace {
-// The gap a resize leaves: room for the write and half the text again. A
-// resize copies the text once, and the next comes only after half the text
-// more was written (amortised constant work per unit edited).
+// The gap a resize leaves: room for the write and an eighth of the text
+// again. A resize copies the text once, and the next comes only after an
+// eighth of the text more was written (amortised constant work per unit
+// edited), while the free room stays small beside the text.
 constexpr int kMinGap = 256;
+constexpr int kGapShare = 8;
 int roomyGap(qint64 length, int n) {
-    return int(std::min<qint64>(n + std::max<qint64>(kMinGap, length / 2),
+    return int(std::min<qint64>(n + std::max<qint64>(kMinGap, length / kGapShare),
                                 std::numeric_limits<int>::max() - length));
 }
 // A gap is given back only once it is four times what a resize would leave,
@@ -174,6 +176,10 @@ QString GapBuffer::getCharAt(int offset) const {
 
 bool GapBuffer::isCharBoundary(int offset) const {
     return !(charAt(offset).isLowSurrogate() && charAt(offset - 1).isHighSurrogate());
+}
+
+size_t GapBuffer::heldBytes() const {
+    return size_t(buffer->Size()) * sizeof(char16_t);
 }
 
 QString GapBuffer::Stats() const {

@@ -67,6 +67,8 @@ public:
     qint64 MovedUnits() const { return movedUnits; }
     // The units getText returned since the buffer was made.
     qint64 ReadUnits() const { return readUnits; }
+    // The bytes of the storage, text and gap.
+    size_t heldBytes() const;
 
 protected:
     void placeGap(int offset);
