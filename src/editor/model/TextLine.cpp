@@ -450,12 +450,11 @@ bool TextLine::textIsBlockEnd(const HighlightDefinition& definition, const GapBu
     return definition.isBlockEnd(buffer.getText(offset, length()));
 }
 
-const QString& TextLine::tabText() const {
+QString TextLine::tabText() const {
     // One shared text per width, not one per line.
     static QHash<int, QString> tabs;
-    static const QString none;
     if (tabWidth <= 0)
-        return none;
+        return QString();
     auto it = tabs.constFind(tabWidth);
     if (it == tabs.cend())
         it = tabs.insert(tabWidth, QString(tabWidth, QLatin1Char(' ')));

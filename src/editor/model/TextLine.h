@@ -230,7 +230,7 @@ private:
     std::vector<double> widthTree;
     std::unique_ptr<QImage> iconPicture;
     // The display text of one tab.
-    const QString& tabText() const;
+    QString tabText() const;
 };
 
 // Messages of the line index carry the live line.
