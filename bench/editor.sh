@@ -30,6 +30,8 @@
 #     goal R <= 12 (linear: 10).
 #   "replace-all-window: N ms, R.Rx": Replace All through a real code window
 #     on the 20,000-line page against the reference's replace-all; goal R <= 1.0.
+#   "open-rss-100mb: N MB, R.Rx": the open-rss figure on the 100 MB page
+#     against the reference's on the same page; goal R <= 1.25.
 #   scripts/bench editor [KEYS (200)]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -178,4 +180,14 @@ print("replace-all-100mb: %.0f ms, growth: %.1fx" % (rep100, rep100 / rep10))
 print("undo-100mb: %.0f ms, growth: %.1fx" % (undo100, undo100 / undo10))
 print("replace-all-window: %.0f ms, %.1fx" % (win, win / ref))
 print("(10 MB: replace-all %.0f ms, undo %.0f ms)" % (rep10, undo10))
+PY
+
+# Memory on the 100 MB page, best of 3 each.
+o_rss100=$(best open-rss "$build/bench-editor" open-rss "$def" "$work/page100.html")
+r_rss100=$(best open-rss "$build/ref-editor" open-rss "$work/page100.html")
+python3 - "$o_rss100" "$r_rss100" <<'PY'
+import sys
+ours, ref = map(float, sys.argv[1:])
+print("open-rss-100mb: %.0f MB, %.1fx" % (ours / 1024, ours / ref))
+print("(reference: open-rss-100mb %.0f MB)" % (ref / 1024))
 PY

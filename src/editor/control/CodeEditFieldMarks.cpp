@@ -298,14 +298,14 @@ void CodeEditField::ClearBookmarks() {
 
 QImage CodeEditField::LineIcon(int index) const {
     const auto line = lines ? lines->getLine(index) : nullptr;
-    return line ? line->icon : QImage();
+    return line ? line->icon() : QImage();
 }
 
 void CodeEditField::setLineIcon(int index, const QImage& picture) {
     const auto line = lines ? lines->getLine(index) : nullptr;
     if (!line)
         return;
-    line->icon = picture;
+    line->setIcon(picture);
     InvalidateLine(index);
     Redraw(false);
 }
@@ -315,6 +315,6 @@ void CodeEditField::ClearLineIcons() {
         return;
     for (int i = 0; i < lines->Count(); ++i)
         if (const auto line = lines->getLine(i))
-            line->icon = QImage();
+            line->setIcon(QImage());
     InvalidateAllLines();
 }

@@ -450,7 +450,7 @@ void CodeEditField::drawGutterRow(QPainter& gp, LineGraphics& gg, int i, const T
             picture = BookmarkImage();
         gp.drawImage(0, T + (h - picture.height()) / 2, picture);
     }
-    if (line.icon.isNull()) {
+    if (line.icon().isNull()) {
         const QString number = QString::number(i + 1);
         gg.setForeColor(mLineNumbersColor);
         const double tw = gg.stringWidth(number);
@@ -458,7 +458,8 @@ void CodeEditField::drawGutterRow(QPainter& gp, LineGraphics& gg, int i, const T
         const int baseline = int(y - (H - gg.textAscent()) / 2.0);
         gg.drawString(number, x, baseline);
     } else {
-        gp.drawImage(Gutter.width() - line.icon.width() - 2 - F, T + (h - line.icon.height()) / 2, line.icon);
+        const QImage& icon = line.icon();
+        gp.drawImage(Gutter.width() - icon.width() - 2 - F, T + (h - icon.height()) / 2, icon);
     }
     if (mEnablelinefoldings) {
         QImage marker;

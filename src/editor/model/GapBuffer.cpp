@@ -6,17 +6,25 @@
 #include <cstring>
 #include <limits>
 
-MemoryBlockStorageWide::MemoryBlockStorageWide(int size) : Storage(size_t(std::max(size, 0)), 0) {}
+MemoryBlockStorageWide::MemoryBlockStorageWide(int size)
+    : Storage(new char16_t[size_t(std::max(size, 0))]), count(std::max(size, 0)) {}
 
 void MemoryBlockStorageWide::setSize(int n) {
-    Storage.resize(size_t(std::max(n, 0)), 0);
+    n = std::max(n, 0);
+    if (n == count)
+        return;
+    std::unique_ptr<char16_t[]> resized(new char16_t[size_t(n)]);
+    if (std::min(n, count) > 0)
+        std::memcpy(resized.get(), Storage.get(), size_t(std::min(n, count)) * sizeof(char16_t));
+    Storage = std::move(resized);
+    count = n;
 }
 
 QString MemoryBlockStorageWide::StringValue(int offset, int length) const {
     if (length <= 0 || offset < 0 || offset >= Size())
         return {};
     const int n = std::min(length, Size() - offset);
-    return QString(reinterpret_cast<const QChar*>(Storage.data() + offset), n);
+    return QString(reinterpret_cast<const QChar*>(Storage.get() + offset), n);
 }
 
 void MemoryBlockStorageWide::setStringValue(int offset, int length, const QString& text) {
@@ -24,7 +32,7 @@ void MemoryBlockStorageWide::setStringValue(int offset, int length, const QStrin
         return;
     const int n = std::min({length, int(text.size()), Size() - offset});
     if (n > 0)
-        std::memcpy(Storage.data() + offset, text.utf16(), size_t(n) * sizeof(char16_t));
+        std::memcpy(Storage.get() + offset, text.utf16(), size_t(n) * sizeof(char16_t));
 }
 
 void MemoryBlockStorageWide::Copy(const IBufferStorage& source, int sourceOffset,
@@ -38,7 +46,7 @@ void MemoryBlockStorageWide::Copy(const IBufferStorage& source, int sourceOffset
     if (n <= 0)
         return;
     // memmove copes with overlapping ranges in one storage.
-    std::memmove(Storage.data() + targetOffset, from->Storage.data() + sourceOffset,
+    std::memmove(Storage.get() + targetOffset, from->Storage.get() + sourceOffset,
                  size_t(n) * sizeof(char16_t));
 }
 
@@ -88,12 +96,14 @@ void GapBuffer::placeGap(int offset) {
 }
 
 namespace {
-// The gap a resize leaves: room for the write and half the text again. A
-// resize copies the text once, and the next comes only after half the text
-// more was written (amortised constant work per unit edited).
+// The gap a resize leaves: room for the write and an eighth of the text
+// again. A resize copies the text once, and the next comes only after an
+// eighth of the text more was written (amortised constant work per unit
+// edited), while the free room stays small beside the text.
 constexpr int kMinGap = 256;
+constexpr int kGapShare = 8;
 int roomyGap(qint64 length, int n) {
-    return int(std::min<qint64>(n + std::max<qint64>(kMinGap, length / 2),
+    return int(std::min<qint64>(n + std::max<qint64>(kMinGap, length / kGapShare),
                                 std::numeric_limits<int>::max() - length));
 }
 // A gap is given back only once it is four times what a resize would leave,
@@ -174,6 +184,10 @@ QString GapBuffer::getCharAt(int offset) const {
 
 bool GapBuffer::isCharBoundary(int offset) const {
     return !(charAt(offset).isLowSurrogate() && charAt(offset - 1).isHighSurrogate());
+}
+
+size_t GapBuffer::heldBytes() const {
+    return size_t(buffer->Size()) * sizeof(char16_t);
 }
 
 QString GapBuffer::Stats() const {

@@ -17,21 +17,24 @@ public:
                       int length) = 0;
 };
 
-// Storage in one block of memory, one UTF-16 unit a slot.
+// Storage in one block of memory, one UTF-16 unit a slot. Slots are not
+// cleared: the gap is never read, and a large gap takes no memory until
+// it is written.
 class MemoryBlockStorageWide : public IBufferStorage {
 public:
     explicit MemoryBlockStorageWide(int size);
     void setSize(int n) override;
-    int Size() const override { return int(Storage.size()); }
+    int Size() const override { return count; }
     QString StringValue(int offset, int length) const override;
     void setStringValue(int offset, int length, const QString& text) override;
     void Copy(const IBufferStorage& source, int sourceOffset, int targetOffset,
               int length) override;
 
-    const char16_t* data() const { return Storage.data(); }
+    const char16_t* data() const { return Storage.get(); }
 
 private:
-    std::vector<char16_t> Storage;
+    std::unique_ptr<char16_t[]> Storage;
+    int count = 0;
 };
 
 // The text of one editor document with one gap of free slots at the place
@@ -67,6 +70,8 @@ public:
     qint64 MovedUnits() const { return movedUnits; }
     // The units getText returned since the buffer was made.
     qint64 ReadUnits() const { return readUnits; }
+    // The bytes of the storage, text and gap.
+    size_t heldBytes() const;
 
 protected:
     void placeGap(int offset);

@@ -658,3 +658,10 @@ void LineManager::foldAll() {
             toggleLineFolding(i);
     }
 }
+
+size_t LineManager::heldBytes() const {
+    size_t held = lines.capacity() * sizeof(LinePtr);
+    for (const LinePtr& line : lines)
+        held += line->heldBytes();
+    return held;
+}

@@ -56,6 +56,10 @@ public:
     void endBatch();
     void clearDirtyLines();
 
+    // The bytes the index and its lines hold (runs and all), for the
+    // document's accounting.
+    size_t heldBytes() const;
+
     int TabWidth() const { return mTabwidth; }
     void setTabWidth(int width);
     int invisibleLines();

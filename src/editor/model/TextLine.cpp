@@ -55,6 +55,50 @@ TextLine::TextLine(int offset, int length, int delimiterLength, int tabWidth) {
     setTabWidth(tabWidth);
 }
 
+const QImage& TextLine::icon() const {
+    static const QImage none;
+    return iconPicture ? *iconPicture : none;
+}
+
+void TextLine::setIcon(const QImage& picture) {
+    if (picture.isNull())
+        iconPicture.reset();
+    else
+        iconPicture = std::make_unique<QImage>(picture);
+}
+
+namespace {
+// What an allocation of n bytes takes from the heap: glibc adds a word and
+// rounds to 16 bytes, 32 at least.
+size_t heapBytes(size_t n) {
+    return n == 0 ? 0 : std::max<size_t>(32, (n + 8 + 15) & ~size_t(15));
+}
+}  // namespace
+
+size_t TextLine::heldBytes() const {
+    // The line and its count block in one allocation (make_shared).
+    size_t held = heapBytes(sizeof(TextLine) + 16);
+    held += heapBytes(words.capacity() * sizeof(TextSegment));
+    held += heapBytes(widthTree.capacity() * sizeof(double));
+    if (colourSteps)
+        held += heapBytes(sizeof(HighlightSteps));
+    if (stretches) {
+        held += heapBytes(stretches->capacity() * sizeof(StretchList::value_type));
+        for (const auto& entry : *stretches)
+            held += heapBytes(entry.second.starts.capacity() * sizeof(int)) +
+                    heapBytes(entry.second.ends.capacity() * sizeof(double)) +
+                    heapBytes(entry.second.widths.capacity() * sizeof(double));
+    }
+    if (pending)
+        held += heapBytes(sizeof(Pending)) + heapBytes(pending->unmeasured.capacity() * sizeof(int));
+    if (iconPicture)
+        held += heapBytes(sizeof(QImage)) + size_t(iconPicture->sizeInBytes());
+    // A symbol map node: the key, the symbol and the tree's links.
+    if (!LineSymbols.isEmpty())
+        held += heapBytes(64) + size_t(LineSymbols.size()) * heapBytes(sizeof(QString) + sizeof(DocumentSymbol) + 32);
+    return held;
+}
+
 void TextLine::addWord(int offset, int length, int type, RgbColor color) {
     if (length != 0)
         words.emplace_back(offset, length, type, color, 0, false, false, false);
@@ -157,8 +201,6 @@ void TextLine::carryWidths(const std::vector<TextSegment>& old,
                         o.bold == s.bold && o.italic == s.italic && o.underline == s.underline &&
                         o.width >= 0) {
                         s.width = o.width;
-                        s.lastFont = o.lastFont;
-                        s.lastSize = o.lastSize;
                         if (oldStretches && o.length() > kLongRun)
                             for (auto& entry : *oldStretches)
                                 if (entry.first == k) {
@@ -364,8 +406,6 @@ void TextLine::spliceWidths(const RunSplice& splice, const TextEdit& edit) {
                     o.italic == s.italic && o.underline == s.underline && o.width >= 0 &&
                     (o.length() <= kLongRun || s.Type != Word || takeStretches(k, j))) {
                     s.width = o.width;
-                    s.lastFont = o.lastFont;
-                    s.lastSize = o.lastSize;
                 }
             }
         }
@@ -410,17 +450,19 @@ bool TextLine::textIsBlockEnd(const HighlightDefinition& definition, const GapBu
     return definition.isBlockEnd(buffer.getText(offset, length()));
 }
 
-void TextLine::setTabWidth(int tabWidth) {
+QString TextLine::tabText() const {
     // One shared text per width, not one per line.
     static QHash<int, QString> tabs;
-    if (tabWidth <= 0) {
-        TABCHAR.clear();
-    } else {
-        auto it = tabs.constFind(tabWidth);
-        if (it == tabs.cend())
-            it = tabs.insert(tabWidth, QString(tabWidth, QLatin1Char(' ')));
-        TABCHAR = *it;
-    }
+    if (tabWidth <= 0)
+        return QString();
+    auto it = tabs.constFind(tabWidth);
+    if (it == tabs.cend())
+        it = tabs.insert(tabWidth, QString(tabWidth, QLatin1Char(' ')));
+    return *it;
+}
+
+void TextLine::setTabWidth(int width) {
+    tabWidth = qint16(std::clamp(width, 0, 0x7FFF));
     for (TextSegment& s : words)
         s.width = -1;
     knownWidth = 0;
@@ -431,7 +473,7 @@ void TextLine::setTabWidth(int tabWidth) {
 QString TextLine::CharToDisplayAt(const GapBuffer& buffer, int index, bool showInvisible) const {
     const QString c = buffer.getCharAt(offset + index);
     if (c == QLatin1String("\t"))
-        return TABCHAR;
+        return tabText();
     if (c == QLatin1String("\n") || c == QLatin1String("\r"))
         return showInvisible ? kPilcrow : QString();
     return c;
@@ -443,7 +485,7 @@ QString TextLine::segmentDisplay(const GapBuffer& buffer, const TextSegment& s,
     case Space:
         return QStringLiteral(" ");
     case Tab:
-        return TABCHAR;
+        return tabText();
     case LineEnd:
         return showInvisible ? QStringLiteral(" ") : QString();
     default:
@@ -655,7 +697,7 @@ double TextLine::runPrefixWidth(const GapBuffer& buffer, LineGraphics& g, size_t
         return 0;
     if (s.Type != Word) {
         setStyle(g, s);
-        return g.stringWidth(segmentText(buffer, offset, s, TABCHAR, showInv));
+        return g.stringWidth(segmentText(buffer, offset, s, tabText(), showInv));
     }
     if (s.length() <= kLongRun) {
         setStyle(g, s);
@@ -698,10 +740,8 @@ double TextLine::runWidth(const GapBuffer& buffer, LineGraphics& g, size_t index
         s.width = float(r.ends.empty() ? 0.0 : r.ends.back());
     } else {
         setStyle(g, s);
-        s.width = float(g.stringWidth(segmentText(buffer, offset, s, TABCHAR, showInv)));
+        s.width = float(g.stringWidth(segmentText(buffer, offset, s, tabText(), showInv)));
     }
-    s.lastFont = widthFont;
-    s.lastSize = widthSize;
     knownWidth += s.width;
     treeAdd(index, knownOf(s));
     return s.width;
@@ -1035,7 +1075,7 @@ int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, d
         const bool longWord = s.Type == Word && s.length() > kLongRun;
         double w = 0;
         if (!longWord) {
-            w = g.stringWidth(segmentText(buffer, offset, s, TABCHAR, showInv));
+            w = g.stringWidth(segmentText(buffer, offset, s, tabText(), showInv));
             if (w <= 0 || cx + w <= left + wrapWidth || (w > wrapWidth && s.Type != Word)) {
                 // Fits; or one mark wider than a row, which gets a row of
                 // its own.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CharSelection.h"
+#include "DataRange.h"
 #include "DocumentSymbol.h"
 #include "HighlightContext.h"
 #include "HighlightDefinition.h"
@@ -17,8 +18,12 @@ class LineGraphics;
 // One line of the editor's document: a range of the text buffer that
 // includes the line's delimiter, split into styled segments, with the
 // highlight context open at its end, its block and fold flags and symbols.
-class TextLine : public TextSegment {
+// A page holds millions of lines: the fields are packed and what few lines
+// use is kept out of line.
+class TextLine : public DataRange {
 public:
+    using enum TextSegment::SegmentType;
+
     TextLine(int offset, int length, int delimiterLength, int tabWidth);
 
     // Rebuilds the segments without a definition, all in one colour.
@@ -74,26 +79,40 @@ public:
     int textEnd() const { return offset + length() - delimiterLength; }
     const std::vector<TextSegment>& Words() const { return words; }
 
-    // The small fields come first, packed together: a page holds many lines.
+    // The gutter picture of the line; none by default.
+    const QImage& icon() const;
+    void setIcon(const QImage& picture);
+
+    // The bytes the line holds (itself, its runs and what it keeps out of
+    // line, with the allocator's rounding), for the document's accounting.
+    size_t heldBytes() const;
+
+    // The small fields come first, packed together.
     int delimiterLength = 0;
-    bool isBlockStart = false;
-    bool isBlockEnd = false;
-    bool folded = false;
-    bool visible = true;
-    bool isDirty = false;
-    bool highlighted = false;
+    bool isBlockStart : 1 = false;
+    bool isBlockEnd : 1 = false;
+    bool folded : 1 = false;
+    bool visible : 1 = true;
+    bool isDirty : 1 = false;
+    bool highlighted : 1 = false;
+    // Line-wide styles added to the runs' own when drawn.
+    bool bold : 1 = false;
+    bool italic : 1 = false;
+    bool underline : 1 = false;
 
 private:
+    bool widthInvisible : 1 = false;
+    // No run has a carried width: every one is measured on demand.
+    bool allUnmeasured : 1 = true;
+    // The length changed other than through editText: nothing carries.
+    bool editUnknown : 1 = true;
+    // Some run may have a background colour (false: none has).
+    bool backgroundRuns : 1 = false;
+    bool noting : 1 = false;
     MeasureFont widthFont;
     qint16 widthSize = 0;
-    bool widthInvisible = false;
-    // No run has a carried width: every one is measured on demand.
-    bool allUnmeasured = true;
-    // The length changed other than through editText: nothing carries.
-    bool editUnknown = true;
-    // Some run may have a background colour (false: none has).
-    bool backgroundRuns = false;
-    bool noting = false;
+    // Units of a tab; its display text is shared by every line.
+    qint16 tabWidth = 0;
 
 public:
     // The width of the line as last drawn (in double: a float drifts on
@@ -103,7 +122,6 @@ public:
     // The context the line was last coloured from (the one open at the end
     // of the line above then).
     HighlightContext::Ptr startContext;
-    QImage icon;
     SymbolMap LineSymbols;
 
 protected:
@@ -210,7 +228,9 @@ private:
     std::unique_ptr<Pending> pending;
     // See usesTree; empty when not built.
     std::vector<double> widthTree;
-    QString TABCHAR;
+    std::unique_ptr<QImage> iconPicture;
+    // The display text of one tab.
+    QString tabText() const;
 };
 
 // Messages of the line index carry the live line.

@@ -33,14 +33,15 @@ QString MeasureFont::nameOf(quint16 key) {
 
 TextSegment::TextSegment(int offset, int length, int type, RgbColor textColor,
                          RgbColor backgroundColor, bool bold, bool italic, bool underline)
-    : DataRange(offset, length),
+    : offset(offset),
+      mLength(length),
       textColor(textColor & 0xFFFFFF),
       Type(unsigned(type)),
-      backgroundColor(backgroundColor & 0xFFFFFF),
-      hasBackgroundColor(backgroundColor != 0),
       bold(bold),
       italic(italic),
-      underline(underline) {}
+      underline(underline),
+      hasBackgroundColor(backgroundColor != 0),
+      backgroundColor(backgroundColor & 0xFFFFFF) {}
 
 TextSegment::TextSegment() : TextSegment(0, 0, Word, 0, 0, false, false, false) {}
 
@@ -50,8 +51,6 @@ TextSegment TextSegment::Clone() const {
     copy.bold = bold;
     copy.hasBackgroundColor = hasBackgroundColor;
     copy.italic = italic;
-    copy.lastFont = lastFont;
-    copy.lastSize = lastSize;
     copy.textColor = textColor;
     copy.Type = Type;
     copy.underline = underline;
@@ -70,3 +69,6 @@ TextSegment TextSegment::SplitAtLength(int n) {
     width = -1;
     return tail;
 }
+
+// A page holds millions of runs: each is five words.
+static_assert(sizeof(TextSegment) == 20);

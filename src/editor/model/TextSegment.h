@@ -1,12 +1,9 @@
 #pragma once
 
-#include "DataRange.h"
 #include "RgbColor.h"
 
 #include <QString>
 
-// A styled run of characters within one line; offsets are relative to the
-// line's first character.
 // The name of the font a width was measured with, kept as a small number:
 // a page has hundreds of thousands of runs and a handful of fonts.
 class MeasureFont {
@@ -28,8 +25,10 @@ private:
 };
 
 // A styled run of characters within one line; offsets are relative to the
-// line's first character. Kept small (32 bytes): a page holds many.
-class TextSegment : public DataRange {
+// line's first character. Kept small (20 bytes, no virtual table): a page
+// holds millions. The font its width was measured with is kept once, on
+// its line.
+class TextSegment {
 public:
     enum SegmentType { Word = 0, Space = 1, Tab = 2, LineEnd = 3 };
 
@@ -37,18 +36,27 @@ public:
                 RgbColor backgroundColor, bool bold, bool italic, bool underline);
     TextSegment();
 
+    int length() const { return mLength; }
+    void setLength(int value) { mLength = value; }
+    int EndOffset() const { return offset + mLength; }
+    bool inRange(int position) const { return offset <= position && position < offset + mLength; }
+
     TextSegment Clone() const;
     // Keeps the first n characters and returns the rest (0 < n < length).
     TextSegment SplitAtLength(int n);
 
-    float width = -1;      // measured width in pixels; -1 means not measured
-    MeasureFont lastFont;  // font and size the width was measured with
-    qint16 lastSize = 0;
+    int offset = 0;
+
+private:
+    int mLength = 0;
+
+public:
+    float width = -1;  // measured width in pixels; -1 means not measured
     RgbColor textColor : 24 = 0;
-    unsigned Type : 8 = Word;
-    RgbColor backgroundColor : 24 = 0;
-    bool hasBackgroundColor : 1 = false;
+    unsigned Type : 2 = Word;
     bool bold : 1 = false;
     bool italic : 1 = false;
     bool underline : 1 = false;
+    bool hasBackgroundColor : 1 = false;
+    RgbColor backgroundColor : 24 = 0;
 };

@@ -243,6 +243,43 @@ TEST_F(PaintTest, BookmarksShowTheHostsPictureOrTheStandardOne) {
     field->setHost(&host);
 }
 
+// A line's icon stands in the gutter in place of its number.
+TEST_F(PaintTest, ALineIconStandsInPlaceOfItsNumber) {
+    field->setGutterBackgroundColor(0xDDDDDD);
+    field->setDisplayLineNumbers(true);
+    field->setText(numberedLines(5));
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(0x00FF00);
+    field->setLineIcon(1, green);
+    field->Redraw(false);
+    const int H = field->TextHeight();
+    const int L = field->LineNumOffset();
+    // Pixels of the gutter band of a line: green, and neither green nor
+    // the gutter's colour (a number's ink).
+    auto band = [&](const QImage& image, int line, int& greens, int& others) {
+        greens = others = 0;
+        for (int y = line * H; y < (line + 1) * H; ++y)
+            for (int x = 0; x < L - 2; ++x) {
+                const RgbColor c = at(image, x, y);
+                greens += c == 0x00FF00u;
+                others += c != 0x00FF00u && c != 0xDDDDDDu;
+            }
+    };
+    int greens = 0, others = 0;
+    QImage image = shot();
+    band(image, 1, greens, others);
+    EXPECT_EQ(greens, 64);
+    EXPECT_EQ(others, 0);
+    band(image, 2, greens, others);
+    EXPECT_EQ(greens, 0);
+    EXPECT_GT(others, 0);
+    field->ClearLineIcons();
+    field->Redraw(false);
+    band(shot(), 1, greens, others);
+    EXPECT_EQ(greens, 0);
+    EXPECT_GT(others, 0);  // its number is back
+}
+
 TEST_F(PaintTest, ThePointerIsAnArrowOverTheGutter) {
     field->setDisplayLineNumbers(true);
     field->setText(QStringLiteral("abc"));

@@ -25,24 +25,39 @@ TEST(GapBufferTest, NewBufferIsEmpty) {
     EXPECT_FALSE(b.remove(-1, 1));
 }
 
-TEST(GapBufferTest, AResizeLeavesHalfTheTextAgainAsGap) {
+TEST(GapBufferTest, AResizeLeavesAnEighthOfTheTextAgainAsGap) {
     Probe b;
     b.insert(0, QStringLiteral("a"));  // a small text gets 256 free slots
     EXPECT_EQ(b.Length(), 1);
     EXPECT_EQ(b.GapLength(), 256);
     b.setText(QString(100000, QLatin1Char('x')));
     b.insert(0, QStringLiteral("y"));
-    EXPECT_EQ(b.GapLength(), 50000);
-    EXPECT_EQ(b.physical(), 150001);
+    EXPECT_EQ(b.GapLength(), 12500);
+    EXPECT_EQ(b.physical(), 112501);
     // No resize until the gap is used up.
-    for (int i = 1; i <= 50000; ++i)
+    for (int i = 1; i <= 12500; ++i)
         b.insert(i, QStringLiteral("y"));
     EXPECT_EQ(b.GapLength(), 0);
-    EXPECT_EQ(b.physical(), 150001);
+    EXPECT_EQ(b.physical(), 112501);
     b.insert(0, QStringLiteral("z"));
-    EXPECT_EQ(b.GapLength(), 75000);
+    EXPECT_EQ(b.GapLength(), 14062);
     EXPECT_EQ(b.getText(0, 3), QStringLiteral("zyy"));
-    EXPECT_EQ(b.Length(), 150002);
+    EXPECT_EQ(b.Length(), 112502);
+}
+
+// The storage of a large page after its first key holds the text and a
+// small room, not half the text again.
+TEST(GapBufferTest, TheFirstKeyLeavesLittleRoomBesideTheText) {
+    for (const int size : {100000, 10 << 20}) {
+        SCOPED_TRACE(size);
+        Probe b;
+        b.setText(QString(size, QLatin1Char('x')));
+        EXPECT_EQ(b.heldBytes(), size_t(size) * 2);
+        b.insert(size / 3, QStringLiteral("k"));
+        EXPECT_LE(b.heldBytes(), size_t(size) * 2 * 9 / 8 + 1024);
+        b.remove(size / 2, 1);
+        EXPECT_LE(b.heldBytes(), size_t(size) * 2 * 9 / 8 + 1024);
+    }
 }
 
 TEST(GapBufferTest, SetTextPutsAnEmptyGapInTheMiddle) {
@@ -59,13 +74,13 @@ TEST(GapBufferTest, SetTextPutsAnEmptyGapInTheMiddle) {
 TEST(GapBufferTest, GivesRoomBackOnlyWhenTheGapIsFarTooLarge) {
     Probe b;
     b.setText(QString(100000, QLatin1Char('x')));
-    b.remove(0, 60000);
-    b.replace(0, 0, QString());
-    EXPECT_EQ(b.GapLength(), 60000);  // a gap of 1.5 times the text is kept
     b.remove(0, 20000);
-    b.replace(0, 0, QString());        // 4 times: given back to half the text
-    EXPECT_EQ(b.GapLength(), 10000);
-    EXPECT_EQ(b.Length(), 20000);
+    b.replace(0, 0, QString());
+    EXPECT_EQ(b.GapLength(), 20000);  // a gap of a quarter of the text is kept
+    b.remove(0, 30000);
+    b.replace(0, 0, QString());  // as large as the text: given back to an eighth of it
+    EXPECT_EQ(b.GapLength(), 6250);
+    EXPECT_EQ(b.Length(), 50000);
     b.remove(0, b.Length());
     b.replace(0, 0, QString());
     EXPECT_EQ(b.GapLength(), 256);

@@ -389,4 +389,46 @@ TEST(LineManagerTest, LineChangedCarriesTheLiveLine) {
     EXPECT_EQ(catcher.caught[1], lines.getLine(1));
 }
 
+// A coloured page's lines and runs stay small: a 100 MB page holds about
+// two million lines and thirty million runs. Counted by the model's own
+// accounting of what it holds.
+TEST(LineManagerTest, AColouredPageHoldsLittleBesideItsText) {
+    QString page = QStringLiteral("<!DOCTYPE html>\n<html>\n<body>\n");
+    for (int n = 1; n <= 2000; ++n)
+        page += QStringLiteral(
+                    "<div class=\"section\" id=\"s%1\">\n"
+                    "  <h2 title=\"Section %1\">Section %1 &amp; more</h2>\n"
+                    "  <!-- note %1: lorem ipsum dolor sit -->\n"
+                    "  <p class=\"text\">lorem ipsum dolor sit amet <a href=\"page%1.html\">link</a> &lt;tag&gt;</p>\n"
+                    "</div>\n")
+                    .arg(n);
+    page += QStringLiteral("</body>\n</html>");
+    const auto html = htmlDefinition();
+    ASSERT_TRUE(html);
+    Document doc(page);
+    auto colourAll = [&] {
+        HighlightContext::Ptr context;
+        for (int i = 0; i < doc.lines.Count(); ++i)
+            context = doc.lines.getLine(i)->Highlight(html.get(), doc.buffer, context, 0);
+    };
+    colourAll();
+    doc.replace(40, 0, QStringLiteral("a"));  // one key
+    colourAll();
+    size_t runs = 0;
+    for (int i = 0; i < doc.lines.Count(); ++i) {
+        ASSERT_TRUE(doc.lines.getLine(i)->highlighted) << i;
+        runs += doc.lines.getLine(i)->Words().size();
+    }
+    const size_t lineCount = size_t(doc.lines.Count());
+    ASSERT_GT(runs, 15 * lineCount);  // a realistic page: many runs a line
+    // Each line about 200 bytes, each run 20.
+    EXPECT_LE(doc.lines.heldBytes(), 240 * lineCount + 20 * runs);
+    // The text with a small room for typing.
+    EXPECT_LE(doc.buffer.heldBytes(), size_t(doc.buffer.Length()) * 2 * 9 / 8 + 1024);
+    // All told (lines of about 46 units here), under 15 bytes a unit.
+    EXPECT_LE(doc.lines.heldBytes() + doc.buffer.heldBytes(), 15 * size_t(doc.buffer.Length()));
+    std::printf("(%zu lines, %zu runs, %zu bytes held by the lines, %zu by the text of %d units)\n", lineCount,
+                runs, doc.lines.heldBytes(), doc.buffer.heldBytes(), doc.buffer.Length());
+}
+
 }  // namespace

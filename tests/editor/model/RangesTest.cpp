@@ -45,12 +45,8 @@ TEST(TextSegmentTest, BackgroundOnlyWhenNotBlack) {
 TEST(TextSegmentTest, CloneKeepsMeasureAndSplitDiscardsIt) {
     TextSegment s(10, 6, 0, 0x112233, 0x445566, true, false, true);
     s.width = 42;
-    s.lastFont = QStringLiteral("Mono");
-    s.lastSize = 11;
     const TextSegment copy = s.Clone();
     EXPECT_EQ(copy.width, 42);
-    EXPECT_EQ(copy.lastFont, QStringLiteral("Mono"));
-    EXPECT_EQ(copy.lastSize, 11);
     EXPECT_EQ(copy.offset, 10);
     EXPECT_EQ(copy.length(), 6);
 

@@ -78,6 +78,33 @@ TEST(TextLineTest, WidthsHitTestsAndPartialMeasures) {
     EXPECT_EQ(line->Words()[2].width, 14);  // its stored width untouched
 }
 
+// A width holds for the font and size it was measured with: the line
+// keeps them once for all its runs.
+TEST(TextLineTest, WidthsAreMeasuredAgainInAnotherFontOrSize) {
+    Document doc(QStringLiteral("ab cd\n"));
+    auto line = doc.lines.getLine(0);
+    FakeGraphics g;
+    EXPECT_EQ(line->TextWidth(doc.buffer, g, false, -1), 35);
+    int before = g.measured;
+    EXPECT_EQ(line->TextWidth(doc.buffer, g, false, -1), 35);
+    EXPECT_EQ(g.measured, before);  // same font and size: kept
+    struct Case {
+        const char* font;
+        int size;
+        double charWidth;
+    };
+    for (const Case& c : {Case{"Sans", 12, 8}, Case{"Sans", 14, 9}, Case{"Mono", 12, 7}}) {
+        SCOPED_TRACE(c.font + std::to_string(c.size));
+        g.font = QString::fromLatin1(c.font);
+        g.size = c.size;
+        g.charWidth = c.charWidth;
+        before = g.measured;
+        EXPECT_EQ(line->TextWidth(doc.buffer, g, false, -1), 5 * c.charWidth);
+        EXPECT_EQ(g.measured, before + 4);  // every run, the empty line end too
+        EXPECT_EQ(line->Words()[2].width, 2 * c.charWidth);
+    }
+}
+
 TEST(TextLineTest, PaintsWordsAndMarks) {
     Document doc(QStringLiteral("\tword x\r\n"));
     auto line = doc.lines.getLine(0);
