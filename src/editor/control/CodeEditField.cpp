@@ -202,8 +202,10 @@ void CodeEditField::Replace(int offset, int length, const QString& textIn, int e
         text = lines->lineEnding;
     if (eventID < 0)
         eventID = CurrentEventID;
-    const QString replaced = TextStorage.getText(offset, length);
-    UndoMgr.Push(std::make_shared<UndoableReplace>(link, offset, replaced, text, CaretPos(), eventID));
+    // An undo or redo records nothing.
+    if (!UndoMgr.isUndoing())
+        UndoMgr.Push(std::make_shared<UndoableReplace>(link, offset, TextStorage.getText(offset, length),
+                                                       text, CaretPos(), eventID));
     ++textStamp;
     TextStorage.replace(offset, length, text);
     lines->replace(offset, length, text);
@@ -236,7 +238,8 @@ void CodeEditField::Remove(int offset, int length, bool moveCaretBack) {
         return;
     ++textStamp;
     host().TextRemoved(offset, deleted);
-    UndoMgr.Push(std::make_shared<UndoableDelete>(link, offset, deleted, CaretPos(), CurrentEventID));
+    if (!UndoMgr.isUndoing())
+        UndoMgr.Push(std::make_shared<UndoableDelete>(link, offset, deleted, CaretPos(), CurrentEventID));
     lines->remove(offset, length);
     Highlight();
     if (moveCaretBack)
@@ -363,6 +366,8 @@ void CodeEditField::endQuietSelection() {
         return;
     if (std::exchange(mQuietViewPending, false))
         ViewToCharPos(CaretLine(), CaretPos());
+    if (std::exchange(mBlinkerPending, false))
+        enableBlinker(SelLength() == 0);
     MenuGlobals::RefreshMenus();
     if (std::exchange(mSelChangedPending, false) && lines) {
         const int lineIndex = lines->getLineNumberForOffset(SelStart(), 0);

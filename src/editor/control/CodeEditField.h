@@ -573,6 +573,7 @@ private:
     bool mIgnorerepaint = false;
     int mQuietSelection = 0;
     bool mQuietViewPending = false;
+    bool mBlinkerPending = false;
     bool mSelChangedPending = false;
     bool mTextChangedPending = false;
     bool mDisplayInvisibleCharacters = false;

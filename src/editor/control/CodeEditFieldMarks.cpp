@@ -102,12 +102,8 @@ void CodeEditField::contextMenuEvent(QContextMenuEvent* event) {
 namespace {
 // A literal pattern; its matches are as long as the term, since a letter
 // matches only single letters of its other case.
-QRegularExpression literalPattern(const QString& text, bool ignoreCase) {
-    QRegularExpression re(QRegularExpression::escape(text),
-                          ignoreCase ? QRegularExpression::CaseInsensitiveOption
-                                     : QRegularExpression::NoPatternOption);
-    re.optimize();
-    return re;
+LineRegex literalPattern(const QString& text, bool ignoreCase) {
+    return LineRegex(QRegularExpression::escape(text), !ignoreCase, false);
 }
 
 // The units Replace All searches between two turns.
@@ -120,7 +116,7 @@ int CodeEditField::Find(const QString& text, bool ignoreCase, bool wrapAround, b
         return -1;
     int start = startPos < 0 ? SelStart() + SelLength() : startPos;
     start = std::clamp(start, 0, TextLength());
-    const QRegularExpression re = literalPattern(text, ignoreCase);
+    const LineRegex re = literalPattern(text, ignoreCase);
     const GapBuffer::Found match =
         TextStorage.find(re, int(text.size()), start, TextStorage.Length());
     if (match.offset < 0) {
@@ -144,7 +140,7 @@ int CodeEditField::ReplaceAll(const QString& text, const QString& replacement, b
                               int eventID, const std::function<bool(int)>& afterEach) {
     if (text.isEmpty() || !lines)
         return 0;
-    const QRegularExpression re = literalPattern(text, ignoreCase);
+    const LineRegex re = literalPattern(text, ignoreCase);
     // The text is searched in place, a stretch at a time, so the run can
     // give the program a turn between stretches even where no match comes
     // for a long way. After a replacement the search goes on from the

@@ -24,7 +24,7 @@ void MemoryBlockStorageWide::setStringValue(int offset, int length, const QStrin
         return;
     const int n = std::min({length, int(text.size()), Size() - offset});
     if (n > 0)
-        std::memcpy(Storage.data() + offset, text.utf16(), size_t(n) * sizeof(char16_t));
+        std::memcpy(Storage.data() + offset, text.constData(), size_t(n) * sizeof(char16_t));
 }
 
 void MemoryBlockStorageWide::Copy(const IBufferStorage& source, int sourceOffset,
@@ -167,23 +167,19 @@ QStringView GapBuffer::view(int from, int to) const {
     return QStringView(data + (from < gapStart ? from : from + GapLength()), to - from);
 }
 
-GapBuffer::Found GapBuffer::matchIn(const QRegularExpression& pattern, QStringView subject,
-                                    int base) const {
+GapBuffer::Found GapBuffer::matchIn(const LineRegex& pattern, QStringView subject, int base) const {
     Found found;
     if (subject.isEmpty())
         return found;
     searchedUnits += subject.size();
-    // The text is known to be valid UTF-16: the engine need not check it.
-    const QRegularExpressionMatch m = pattern.match(
-        subject, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
-    if (m.hasMatch()) {
-        found.offset = base + int(m.capturedStart());
-        found.length = int(m.capturedLength());
+    if (pattern.match(subject, 0)) {
+        found.offset = base + pattern.matchStart();
+        found.length = pattern.matchEnd() - pattern.matchStart();
     }
     return found;
 }
 
-GapBuffer::Found GapBuffer::find(const QRegularExpression& pattern, int span, int from,
+GapBuffer::Found GapBuffer::find(const LineRegex& pattern, int span, int from,
                                  int before) const {
     const int total = Length();
     from = std::clamp(from, 0, total);
@@ -227,12 +223,10 @@ GapBuffer::Found GapBuffer::find(const QRegularExpression& pattern, int span, in
     window += view(gapStart, we);
     searchedUnits += window.size();
     for (qsizetype pos = 0; pos < window.size();) {
-        const QRegularExpressionMatch m = pattern.match(
-            window, pos, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
-        if (!m.hasMatch())
+        if (!pattern.match(window, pos))
             break;
-        const int start = ws + int(m.capturedStart());
-        const int length = int(m.capturedLength());
+        const int start = ws + pattern.matchStart();
+        const int length = pattern.matchEnd() - pattern.matchStart();
         if (start >= bStart)
             break;
         if (start + length > aEnd) {
@@ -240,7 +234,7 @@ GapBuffer::Found GapBuffer::find(const QRegularExpression& pattern, int span, in
                 best = Found{start, length, 0};
             break;
         }
-        pos = m.capturedStart() + 1;
+        pos = pattern.matchStart() + 1;
         if (pos < window.size() && window.at(pos).isLowSurrogate() && window.at(pos - 1).isHighSurrogate())
             ++pos;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QRegularExpression>
+#include "LineRegex.h"
+
 #include <QString>
 #include <memory>
 #include <vector>
@@ -83,7 +84,7 @@ public:
     // searched in place in the storage (the text is not copied). The
     // pattern must match at most span units and look at nothing outside
     // its match, as an escaped literal does.
-    Found find(const QRegularExpression& pattern, int span, int from, int before) const;
+    Found find(const LineRegex& pattern, int span, int from, int before) const;
     // The units the searches looked at since the buffer was made.
     qint64 SearchedUnits() const { return searchedUnits; }
 
@@ -107,7 +108,7 @@ private:
     // The logical range [from, to) as one run of the storage; it must not
     // hold the gap.
     QStringView view(int from, int to) const;
-    Found matchIn(const QRegularExpression& pattern, QStringView subject, int base) const;
+    Found matchIn(const LineRegex& pattern, QStringView subject, int base) const;
 
     int mgapEnd = 0;
     qint64 movedUnits = 0;
