@@ -79,6 +79,11 @@ void GapBuffer::checkBounds(int index) const {
 void GapBuffer::placeGap(int offset) {
     if ((offset == gapStart && GapLength() > 0) || buffer->Size() == 0)
         return;
+    // An empty gap stands anywhere without moving a unit.
+    if (GapLength() == 0) {
+        gapStart = mgapEnd = offset;
+        return;
+    }
     if (offset < gapStart) {
         const int k = gapStart - offset;
         buffer->Copy(*buffer, offset, offset + GapLength(), k);
