@@ -53,6 +53,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QFile>
 #include <QComboBox>
 #include <QDir>
@@ -256,10 +257,21 @@ int largeRun(Field& field, Host& host, const QString& page) {
     }
     QElapsedTimer clock;
     int paints = host.paints;
+    // The run's first turn: a zero timer fires in it.
+    double firstTurn = -1;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (firstTurn < 0)
+            firstTurn = clock.nsecsElapsed() / 1e6;
+        turn.stop();
+    });
     clock.start();
+    turn.start();
     replaceAllSections();
     waitForPaint(host.paints, paints);
     std::printf("replace-all-large: %.2f ms\n", clock.nsecsElapsed() / 1e6);
+    std::fprintf(stderr, "(the first turn after %.1f ms)\n", firstTurn);
     std::fprintf(stderr, "(%s)\n", qPrintable(CEFindWin::current()->resultText()));
     const int replaced = field.TextLength();
     paints = host.paints;
