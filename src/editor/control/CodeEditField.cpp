@@ -204,8 +204,8 @@ void CodeEditField::Replace(int offset, int length, const QString& textIn, int e
         eventID = CurrentEventID;
     // An undo or redo records nothing.
     if (!UndoMgr.isUndoing())
-        UndoMgr.Push(std::make_shared<UndoableReplace>(link, offset, TextStorage.getText(offset, length),
-                                                       text, CaretPos(), eventID));
+        UndoMgr.Push(std::make_shared<UndoableReplace>(link, offset, TextStorage, length, text,
+                                                       CaretPos(), eventID));
     ++textStamp;
     TextStorage.replace(offset, length, text);
     lines->replace(offset, length, text);

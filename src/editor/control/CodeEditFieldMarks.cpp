@@ -143,9 +143,9 @@ int CodeEditField::ReplaceAll(const QString& text, const QString& replacement, b
     const LineRegex re = literalPattern(text, ignoreCase);
     // The text is searched in place, a stretch at a time, so the run can
     // give the program a turn between stretches even where no match comes
-    // for a long way. After a replacement the search goes on from the
-    // caret, as Find from the caret would; a literal pattern looks at
-    // nothing before its start.
+    // for a long way. After a replacement the search goes on from the end
+    // of what was put in, as Find from the caret would; a literal pattern
+    // looks at nothing before its start.
     int from = 0;
     int count = 0;
     const QPointer<CodeEditField> self(this);

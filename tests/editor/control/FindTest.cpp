@@ -552,9 +552,10 @@ TEST_F(FindTest, ReplaceAllUndoAndRedoOnManyLinesAreExactAndAllocateLittlePerLin
     ASSERT_EQ(field->LineCount(), count + 1);
     for (int i = 0; i < count; i += 997)
         ASSERT_EQ(field->CharPosAtLineNum(i), i * 7) << i;
-    // Replace All: the record and its replaced text, the line's index
-    // entry and its colouring; an undo or redo step adds no record.
-    EXPECT_LE(replaceAllocations, 10 * qint64(count));
+    // Replace All: one record (a short replaced text lives inside it), the
+    // line's index entry and its colouring; an undo or redo step adds no
+    // record.
+    EXPECT_LE(replaceAllocations, 9 * qint64(count));
     EXPECT_LE(undoAllocations, 8 * qint64(count) + count / 2);
     EXPECT_LE(redoAllocations, 8 * qint64(count) + count / 2);
 }
