@@ -267,8 +267,13 @@ QString GapBuffer::getText(int offset, int length) const {
         return buffer->StringValue(offset, length);
     if (offset >= gapStart)
         return buffer->StringValue(offset + GapLength(), length);
-    QString text = buffer->StringValue(offset, gapStart - offset);
-    text += buffer->StringValue(mgapEnd, offset + length - gapStart);
+    // Across the gap: both halves copied into one string made at its size.
+    const char16_t* data = static_cast<const MemoryBlockStorageWide&>(*buffer).data();
+    QString text(length, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const int head = gapStart - offset;
+    std::memcpy(out, data + offset, size_t(head) * sizeof(char16_t));
+    std::memcpy(out + head, data + mgapEnd, size_t(length - head) * sizeof(char16_t));
     return text;
 }
 

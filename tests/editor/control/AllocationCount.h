@@ -1,7 +1,7 @@
 #pragma once
 
-// Counts the allocations (operator new) of this test program while an
-// AllocationCount lives.
+// Counts the allocations through operator new (not Qt's own, which go to
+// malloc) of this test program while an AllocationCount lives.
 class AllocationCount {
 public:
     AllocationCount();

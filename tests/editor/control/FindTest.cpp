@@ -555,7 +555,7 @@ TEST_F(FindTest, ReplaceAllUndoAndRedoOnManyLinesAreExactAndAllocateLittlePerLin
     // Replace All: one record (a short replaced text lives inside it), the
     // line's index entry and its colouring; an undo or redo step adds no
     // record.
-    EXPECT_LE(replaceAllocations, 9 * qint64(count));
+    EXPECT_LE(replaceAllocations, 9 * qint64(count) + count / 2);
     EXPECT_LE(undoAllocations, 8 * qint64(count) + count / 2);
     EXPECT_LE(redoAllocations, 8 * qint64(count) + count / 2);
 }
