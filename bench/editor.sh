@@ -24,10 +24,10 @@
 #   "print-long-word: N ms": one printed A4 page whose line holds a
 #     200,000-character run without a blank; goal 1,000 ms.
 # Then, best of 3 runs each, on the page repeated to 10 MB and to 100 MB:
-#   "replace-all-100mb: N ms" and "undo-100mb: N ms": Replace All of
-#     "Section" by "Part" and its Undo, each until it returned and the field
-#     painted; "growth: R.Rx" = the 100 MB figure / the 10 MB one, for each;
-#     goal R <= 12 (linear: 10).
+#   "replace-all-100mb: N ms", "undo-100mb: N ms" and "redo-100mb: N ms":
+#     Replace All of "Section" by "Part", its Undo and its Redo, each until
+#     it returned and the field painted; "growth: R.Rx" = the 100 MB figure
+#     / the 10 MB one, for each; goal R <= 12 (linear: 10).
 #   "replace-all-window: N ms, R.Rx": Replace All through a real code window
 #     on the 20,000-line page against the reference's replace-all; goal R <= 1.0.
 #   "open-rss-100mb: N MB, R.Rx": the open-rss figure on the 100 MB page
@@ -172,14 +172,17 @@ o_rep10=$(pick replace-all-large 10)
 o_undo10=$(pick undo-large 10)
 o_rep100=$(pick replace-all-large 100)
 o_undo100=$(pick undo-large 100)
+o_redo10=$(pick redo-large 10)
+o_redo100=$(pick redo-large 100)
 o_win=$(best replace-all-window "$build/bench-editor-window" replace-all-window "$def" "$work/page.html")
-python3 - "$o_rep10" "$o_undo10" "$o_rep100" "$o_undo100" "$o_win" "$r_rep" <<'PY'
+python3 - "$o_rep10" "$o_undo10" "$o_redo10" "$o_rep100" "$o_undo100" "$o_redo100" "$o_win" "$r_rep" <<'PY'
 import sys
-rep10, undo10, rep100, undo100, win, ref = map(float, sys.argv[1:])
+rep10, undo10, redo10, rep100, undo100, redo100, win, ref = map(float, sys.argv[1:])
 print("replace-all-100mb: %.0f ms, growth: %.1fx" % (rep100, rep100 / rep10))
 print("undo-100mb: %.0f ms, growth: %.1fx" % (undo100, undo100 / undo10))
+print("redo-100mb: %.0f ms, growth: %.1fx" % (redo100, redo100 / redo10))
 print("replace-all-window: %.0f ms, %.1fx" % (win, win / ref))
-print("(10 MB: replace-all %.0f ms, undo %.0f ms)" % (rep10, undo10))
+print("(10 MB: replace-all %.0f ms, undo %.0f ms, redo %.0f ms)" % (rep10, undo10, redo10))
 PY
 
 # Memory on the 100 MB page, best of 3 each.

@@ -23,9 +23,10 @@
 // characters without a blank (a data URI) and prints "print-long-word: N ms".
 //   bench-editor large-run DEFINITION.xml PAGE.html
 // Replaces every "Section" (any case) by "Part" through the Find window's
-// Replace All, then undoes it; prints "replace-all-large: N ms" and
-// "undo-large: N ms", each timed until the run returned and the field was
-// painted (the colouring goes on in the background).
+// Replace All, then undoes and redoes it; prints "replace-all-large: N ms",
+// "undo-large: N ms" and "redo-large: N ms", each timed until the run
+// returned and the field was painted (the colouring goes on in the
+// background).
 //   bench-editor replace-all-window DEFINITION.xml PAGE.html
 // Opens the page in a code window and replaces every "Section" by "Part"
 // through its Find window; "replace-all-window: N ms", timed until the page
@@ -52,6 +53,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QFile>
 #include <QComboBox>
 #include <QDir>
@@ -255,11 +257,23 @@ int largeRun(Field& field, Host& host, const QString& page) {
     }
     QElapsedTimer clock;
     int paints = host.paints;
+    // The run's first turn: a zero timer fires in it.
+    double firstTurn = -1;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (firstTurn < 0)
+            firstTurn = clock.nsecsElapsed() / 1e6;
+        turn.stop();
+    });
     clock.start();
+    turn.start();
     replaceAllSections();
     waitForPaint(host.paints, paints);
     std::printf("replace-all-large: %.2f ms\n", clock.nsecsElapsed() / 1e6);
+    std::fprintf(stderr, "(the first turn after %.1f ms)\n", firstTurn);
     std::fprintf(stderr, "(%s)\n", qPrintable(CEFindWin::current()->resultText()));
+    const int replaced = field.TextLength();
     paints = host.paints;
     clock.restart();
     field.Undo();
@@ -268,6 +282,13 @@ int largeRun(Field& field, Host& host, const QString& page) {
     if (field.TextLength() != page.size())
         std::fprintf(stderr, "(the undo left %d units, not %lld)\n", field.TextLength(),
                      qint64(page.size()));
+    paints = host.paints;
+    clock.restart();
+    field.Redo();
+    waitForPaint(host.paints, paints);
+    std::printf("redo-large: %.2f ms\n", clock.nsecsElapsed() / 1e6);
+    if (field.TextLength() != replaced)
+        std::fprintf(stderr, "(the redo left %d units, not %d)\n", field.TextLength(), replaced);
     return 0;
 }
 

@@ -198,12 +198,15 @@ void CodeEditField::Replace(int offset, int length, const QString& textIn, int e
     QString text = textIn;
     // A typed Return becomes the document's line ending; an undo or redo
     // puts back exactly the text it recorded.
-    if (!UndoMgr.isUndoing() && (text == QLatin1String("\r") || text == QString(QChar(3))))
+    if (!UndoMgr.isUndoing() && text.size() == 1 &&
+        (text.at(0) == QLatin1Char('\r') || text.at(0) == QChar(3)))
         text = lines->lineEnding;
     if (eventID < 0)
         eventID = CurrentEventID;
-    const QString replaced = TextStorage.getText(offset, length);
-    UndoMgr.Push(std::make_shared<UndoableReplace>(link, offset, replaced, text, CaretPos(), eventID));
+    // An undo or redo records nothing.
+    if (!UndoMgr.isUndoing())
+        UndoMgr.Push(std::make_shared<UndoableReplace>(link, offset, TextStorage, length, text,
+                                                       CaretPos(), eventID));
     ++textStamp;
     TextStorage.replace(offset, length, text);
     lines->replace(offset, length, text);
@@ -236,7 +239,8 @@ void CodeEditField::Remove(int offset, int length, bool moveCaretBack) {
         return;
     ++textStamp;
     host().TextRemoved(offset, deleted);
-    UndoMgr.Push(std::make_shared<UndoableDelete>(link, offset, deleted, CaretPos(), CurrentEventID));
+    if (!UndoMgr.isUndoing())
+        UndoMgr.Push(std::make_shared<UndoableDelete>(link, offset, deleted, CaretPos(), CurrentEventID));
     lines->remove(offset, length);
     Highlight();
     if (moveCaretBack)
@@ -363,6 +367,8 @@ void CodeEditField::endQuietSelection() {
         return;
     if (std::exchange(mQuietViewPending, false))
         ViewToCharPos(CaretLine(), CaretPos());
+    if (std::exchange(mBlinkerPending, false))
+        enableBlinker(SelLength() == 0);
     MenuGlobals::RefreshMenus();
     if (std::exchange(mSelChangedPending, false) && lines) {
         const int lineIndex = lines->getLineNumberForOffset(SelStart(), 0);

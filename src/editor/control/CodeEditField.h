@@ -14,6 +14,7 @@
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineHighlighter.h"
 #include "editor/model/LineManager.h"
+#include "editor/model/LineSet.h"
 #include "editor/model/Message.h"
 #include "editor/model/UndoManager.h"
 
@@ -159,10 +160,11 @@ public:
     int Find(const QString& text, bool ignoreCase, bool wrapAround, bool redraw, int startPos);
     // Replaces every occurrence of the literal text from offset 0 on, as a
     // run of Find from the caret after each replacement would, in undo
-    // group eventID. The text is read once and searched with one pattern.
+    // group eventID. The text is searched in place with one pattern.
     // afterEach (may be empty) gets the count so far after each
-    // replacement and answers whether to go on; the field may have gone
-    // when it returns false. Returns the number of replacements.
+    // replacement, and after each long stretch searched without a match,
+    // and answers whether to go on; the field may have gone when it
+    // returns false. Returns the number of replacements.
     int ReplaceAll(const QString& text, const QString& replacement, bool ignoreCase, int eventID,
                    const std::function<bool(int)>& afterEach);
 
@@ -438,7 +440,7 @@ protected:
     std::set<int> BookmarkTable;
     QMap<QString, std::shared_ptr<TextLine>> CurrentDocumentSymbols;
 
-    std::set<int> invalidLines;
+    LineSet invalidLines;
     bool fullRefresh = false;
     int linesOnScreen = 0;
     int lastDrawnTopLine = 0;
@@ -571,6 +573,7 @@ private:
     bool mIgnorerepaint = false;
     int mQuietSelection = 0;
     bool mQuietViewPending = false;
+    bool mBlinkerPending = false;
     bool mSelChangedPending = false;
     bool mTextChangedPending = false;
     bool mDisplayInvisibleCharacters = false;

@@ -562,7 +562,11 @@ void CodeEditField::changeSelection(int start, int length) {
         else
             ViewToCharPos(CaretLine(), CaretPos());
     }
-    enableBlinker(length == 0);
+    // A run of edits restarts the blinking once, as it ends.
+    if (mQuietSelection > 0)
+        mBlinkerPending = true;
+    else
+        enableBlinker(length == 0);
     if (!UndoMgr.isUndoing() && line) {
         if (mQuietSelection > 0)
             mSelChangedPending = true;

@@ -99,29 +99,38 @@ void CodeEditField::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- Find ----
 
+namespace {
+// A literal pattern; its matches are as long as the term, since a letter
+// matches only single letters of its other case.
+LineRegex literalPattern(const QString& text, bool ignoreCase) {
+    return LineRegex(QRegularExpression::escape(text), !ignoreCase, false);
+}
+
+// The units Replace All searches between two turns.
+constexpr int kSearchStretch = 1 << 20;
+}  // namespace
+
 int CodeEditField::Find(const QString& text, bool ignoreCase, bool wrapAround, bool redraw,
                         int startPos) {
     if (text.isEmpty() || !lines)
         return -1;
-    const QString all = TextStorage.getText(0, TextStorage.Length());
     int start = startPos < 0 ? SelStart() + SelLength() : startPos;
-    start = std::min(start, int(all.size()));
-    QRegularExpression re(QRegularExpression::escape(text),
-                          ignoreCase ? QRegularExpression::CaseInsensitiveOption
-                                     : QRegularExpression::NoPatternOption);
-    const QRegularExpressionMatch match = re.match(all, start);
-    if (!match.hasMatch()) {
+    start = std::clamp(start, 0, TextLength());
+    const LineRegex re = literalPattern(text, ignoreCase);
+    const GapBuffer::Found match =
+        TextStorage.find(re, int(text.size()), start, TextStorage.Length());
+    if (match.offset < 0) {
         if (!wrapAround)
             return -1;
         EditFieldHooks::beep();
         return Find(text, ignoreCase, false, redraw, 0);
     }
-    const int offset = int(match.capturedStart());
+    const int offset = match.offset;
     const int lineIndex = lines->getLineNumberForOffset(offset, 0);
     const auto line = lines->getLine(lineIndex);
     if (line && !line->visible)
         lines->revealLine(lineIndex);
-    changeSelection(offset, int(match.capturedLength()));
+    changeSelection(offset, match.length);
     if (redraw)
         Redraw(false);
     return SelStart();
@@ -131,32 +140,13 @@ int CodeEditField::ReplaceAll(const QString& text, const QString& replacement, b
                               int eventID, const std::function<bool(int)>& afterEach) {
     if (text.isEmpty() || !lines)
         return 0;
-    QRegularExpression re(QRegularExpression::escape(text),
-                          ignoreCase ? QRegularExpression::CaseInsensitiveOption
-                                     : QRegularExpression::NoPatternOption);
-    re.optimize();
-    // The text is searched as it was before the run; after a replacement
-    // at o the document shows it shifted by delta. A search from the caret
-    // after the replacement sees the same text as one in the copy from the
-    // end of the match, since a literal pattern looks at nothing before
-    // its start.
-    QString copy;
-    int delta = 0;
+    const LineRegex re = literalPattern(text, ignoreCase);
+    // The text is searched in place, a stretch at a time, so the run can
+    // give the program a turn between stretches even where no match comes
+    // for a long way. After a replacement the search goes on from the end
+    // of what was put in, as Find from the caret would; a literal pattern
+    // looks at nothing before its start.
     int from = 0;
-    quint64 stamp = 0;
-    QRegularExpression::MatchOptions options;
-    auto takeText = [&](int start) {
-        copy = TextStorage.getText(0, TextStorage.Length());
-        delta = 0;
-        from = std::min(start, int(copy.size()));
-        stamp = textStamp;
-        // The engine checks the subject's encoding on every call unless
-        // told not to: check it once here. A text it refuses has no match.
-        options = QStringView(copy).isValidUtf16()
-                      ? QRegularExpression::DontCheckSubjectStringMatchOption
-                      : QRegularExpression::NoMatchOption;
-    };
-    takeText(0);
     int count = 0;
     const QPointer<CodeEditField> self(this);
     const QuietSelection quiet(this);
@@ -171,31 +161,34 @@ int CodeEditField::ReplaceAll(const QString& text, const QString& replacement, b
     } batch{self, lines.get()};
     lines->beginBatch();
     while (true) {
-        const QRegularExpressionMatch match =
-            re.match(copy, from, QRegularExpression::NormalMatch, options);
-        if (!match.hasMatch())
-            break;
-        const int offset = int(match.capturedStart()) + delta;
-        const int length = int(match.capturedLength());
-        const int lineIndex = lines->getLineNumberForOffset(offset, 0);
-        const auto line = lines->getLine(lineIndex);
-        if (line && !line->visible)
-            lines->revealLine(lineIndex);
-        const int before = TextLength();
-        Replace(offset, length, replacement, eventID);
-        ++count;
-        from = int(match.capturedEnd());
-        // A lone CR stands for the document's line end.
-        delta += TextLength() - before;
-        stamp = textStamp;
+        const int total = TextStorage.Length();
+        const int before = total - from > kSearchStretch ? from + kSearchStretch : total;
+        const GapBuffer::Found match = TextStorage.find(re, int(text.size()), from, before);
+        if (match.offset < 0) {
+            if (match.next >= TextStorage.Length())
+                break;
+            from = match.next;
+        } else {
+            const int lineIndex = lines->getLineNumberForOffset(match.offset, 0);
+            const auto line = lines->getLine(lineIndex);
+            if (line && !line->visible)
+                lines->revealLine(lineIndex);
+            const int lengthBefore = TextLength();
+            Replace(match.offset, match.length, replacement, eventID);
+            ++count;
+            // Past what was put in (a lone CR stands for the document's
+            // line end).
+            from = match.offset + match.length + TextLength() - lengthBefore;
+        }
+        const quint64 ours = textStamp;
         if (afterEach && !afterEach(count))
             break;
         if (!self || !lines)
             break;
         // Changed by someone else meanwhile: search the text as it is now,
         // from the caret, as a new Find would.
-        if (textStamp != stamp)
-            takeText(CaretPos());
+        if (textStamp != ours)
+            from = CaretPos();
     }
     return count;
 }

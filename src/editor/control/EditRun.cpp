@@ -17,11 +17,11 @@ EditRun::~EditRun() {
         running = false;
 }
 
-void EditRun::step(const std::function<void()>& progress) {
-    if (!mStarted || sinceTurn.elapsed() < intervalMs)
-        return;
-    if (progress)
-        progress();
+bool EditRun::due() const {
+    return mStarted && sinceTurn.elapsed() >= intervalMs;
+}
+
+void EditRun::turn() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     sinceTurn.restart();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <functional>
 
 // A long run of edits on the GUI thread (Replace All, an undo or redo
 // group) that gives the program a turn now and then: at most every
@@ -20,12 +19,21 @@ public:
 
     // After a step of the run: when a turn is due, progress() shows where
     // the run stands, then the events are processed.
-    void step(const std::function<void()>& progress);
+    template <typename Progress>
+    void step(Progress&& progress) {
+        if (!due())
+            return;
+        progress();
+        turn();
+    }
 
     // The least time between two turns, in milliseconds.
     static inline int intervalMs = 50;
 
 private:
+    bool due() const;
+    void turn();
+
     bool mStarted = false;
     QElapsedTimer sinceTurn;
 };

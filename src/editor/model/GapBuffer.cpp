@@ -32,7 +32,7 @@ void MemoryBlockStorageWide::setStringValue(int offset, int length, const QStrin
         return;
     const int n = std::min({length, int(text.size()), Size() - offset});
     if (n > 0)
-        std::memcpy(Storage.get() + offset, text.utf16(), size_t(n) * sizeof(char16_t));
+        std::memcpy(Storage.get() + offset, text.constData(), size_t(n) * sizeof(char16_t));
 }
 
 void MemoryBlockStorageWide::Copy(const IBufferStorage& source, int sourceOffset,
@@ -66,6 +66,15 @@ void GapBuffer::setText(const QString& text) {
     buffer->setStringValue(0, n, text);
     gapStart = n / 2;
     mgapEnd = gapStart;
+    invalidUnits = 0;
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = units[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1]))
+            ++i;
+        else if (QChar::isSurrogate(c))
+            ++invalidUnits;
+    }
 }
 
 void GapBuffer::checkBounds(int index) const {
@@ -78,6 +87,11 @@ void GapBuffer::checkBounds(int index) const {
 void GapBuffer::placeGap(int offset) {
     if ((offset == gapStart && GapLength() > 0) || buffer->Size() == 0)
         return;
+    // An empty gap stands anywhere without moving a unit.
+    if (GapLength() == 0) {
+        gapStart = mgapEnd = offset;
+        return;
+    }
     if (offset < gapStart) {
         const int k = gapStart - offset;
         buffer->Copy(*buffer, offset, offset + GapLength(), k);
@@ -134,12 +148,114 @@ void GapBuffer::resizeGap(int gap) {
 
 void GapBuffer::replace(int offset, int length, const QString& text) {
     checkBounds(offset);
+    length = std::clamp(length, 0, Length() - offset);
+    const qint64 invalidBefore = countInvalid(offset - 1, offset + length + 1);
     placeGap(offset);
+    // The replaced units join the gap first, so a replacement no longer
+    // than what it replaces never resizes the storage.
+    setGapEnd(gapEnd() + length);
     const int n = int(text.size());
     ensureBufferSize(n);
-    setGapEnd(gapEnd() + std::max(length, 0));
     buffer->setStringValue(gapStart, n, text);
     gapStart += n;
+    invalidUnits += countInvalid(offset - 1, offset + n + 1) - invalidBefore;
+}
+
+bool GapBuffer::unitIsInvalid(int offset) const {
+    const QChar c = charAt(offset);
+    if (c.isHighSurrogate())
+        return !charAt(offset + 1).isLowSurrogate();
+    if (c.isLowSurrogate())
+        return !charAt(offset - 1).isHighSurrogate();
+    return false;
+}
+
+int GapBuffer::countInvalid(int from, int to) const {
+    int count = 0;
+    for (int i = std::max(from, 0), end = std::min(to, Length()); i < end; ++i)
+        count += unitIsInvalid(i);
+    return count;
+}
+
+QStringView GapBuffer::view(int from, int to) const {
+    const char16_t* data = static_cast<const MemoryBlockStorageWide&>(*buffer).data();
+    return QStringView(data + (from < gapStart ? from : from + GapLength()), to - from);
+}
+
+GapBuffer::Found GapBuffer::matchIn(const LineRegex& pattern, QStringView subject, int base) const {
+    Found found;
+    if (subject.isEmpty())
+        return found;
+    searchedUnits += subject.size();
+    if (pattern.match(subject, 0)) {
+        found.offset = base + pattern.matchStart();
+        found.length = pattern.matchEnd() - pattern.matchStart();
+    }
+    return found;
+}
+
+GapBuffer::Found GapBuffer::find(const LineRegex& pattern, int span, int from,
+                                 int before) const {
+    const int total = Length();
+    from = std::clamp(from, 0, total);
+    before = std::clamp(before, from, total);
+    // No search starts or stops inside a surrogate pair.
+    if (!isCharBoundary(before))
+        ++before;
+    Found none;
+    none.next = before;
+    if (!isValidUtf16() || !pattern.isValid()) {
+        none.next = total;
+        return none;
+    }
+    if (!isCharBoundary(from))
+        ++from;
+    if (from >= before)
+        return none;
+    span = std::max(span, 1);
+    int end = int(std::min<qint64>(total, qint64(before) + span - 1));
+    if (!isCharBoundary(end))
+        ++end;
+    const auto within = [&](const Found& f) { return f.offset >= 0 && f.offset < before ? f : none; };
+    if (end <= gapStart || from >= gapStart)
+        return within(matchIn(pattern, view(from, end), from));
+
+    // The gap lies inside the range: the text before it, then the matches
+    // that cross it (found in a small copy around it), then the text after.
+    int aEnd = gapStart, bStart = gapStart;
+    if (!isCharBoundary(gapStart)) {
+        aEnd = gapStart - 1;
+        bStart = gapStart + 1;
+    }
+    Found best = matchIn(pattern, view(from, aEnd), from);
+    int ws = std::max(from, aEnd - span + 1);
+    if (!isCharBoundary(ws))
+        --ws;
+    int we = std::min(end, bStart + span - 1);
+    if (!isCharBoundary(we))
+        ++we;
+    QString window = view(ws, gapStart).toString();
+    window += view(gapStart, we);
+    searchedUnits += window.size();
+    for (qsizetype pos = 0; pos < window.size();) {
+        if (!pattern.match(window, pos))
+            break;
+        const int start = ws + pattern.matchStart();
+        const int length = pattern.matchEnd() - pattern.matchStart();
+        if (start >= bStart)
+            break;
+        if (start + length > aEnd) {
+            if (best.offset < 0 || start < best.offset)
+                best = Found{start, length, 0};
+            break;
+        }
+        pos = pattern.matchStart() + 1;
+        if (pos < window.size() && window.at(pos).isLowSurrogate() && window.at(pos - 1).isHighSurrogate())
+            ++pos;
+    }
+    if (best.offset < 0)
+        best = matchIn(pattern, view(bStart, end), bStart);
+    return within(best);
 }
 
 bool GapBuffer::remove(int offset, int length) {
@@ -161,8 +277,13 @@ QString GapBuffer::getText(int offset, int length) const {
         return buffer->StringValue(offset, length);
     if (offset >= gapStart)
         return buffer->StringValue(offset + GapLength(), length);
-    QString text = buffer->StringValue(offset, gapStart - offset);
-    text += buffer->StringValue(mgapEnd, offset + length - gapStart);
+    // Across the gap: both halves copied into one string made at its size.
+    const char16_t* data = static_cast<const MemoryBlockStorageWide&>(*buffer).data();
+    QString text(length, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const int head = gapStart - offset;
+    std::memcpy(out, data + offset, size_t(head) * sizeof(char16_t));
+    std::memcpy(out + head, data + mgapEnd, size_t(length - head) * sizeof(char16_t));
     return text;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LineRegex.h"
+
 #include <QString>
 #include <memory>
 #include <vector>
@@ -73,6 +75,24 @@ public:
     // The bytes of the storage, text and gap.
     size_t heldBytes() const;
 
+    // False while a surrogate stands alone somewhere in the text: the
+    // pattern engine refuses such a text, so find() matches nothing then.
+    bool isValidUtf16() const { return invalidUnits == 0; }
+    struct Found {
+        int offset = -1;  // -1: no match
+        int length = 0;
+        // Without a match: where the next search goes on (the text ends
+        // there when it is Length()).
+        int next = 0;
+    };
+    // The leftmost match of the pattern that starts in [from, before),
+    // searched in place in the storage (the text is not copied). The
+    // pattern must match at most span units and look at nothing outside
+    // its match, as an escaped literal does.
+    Found find(const LineRegex& pattern, int span, int from, int before) const;
+    // The units the searches looked at since the buffer was made.
+    qint64 SearchedUnits() const { return searchedUnits; }
+
 protected:
     void placeGap(int offset);
     void ensureBufferSize(int n);
@@ -88,8 +108,16 @@ protected:
 
 private:
     void resizeGap(int gap);
+    bool unitIsInvalid(int offset) const;
+    int countInvalid(int from, int to) const;
+    // The logical range [from, to) as one run of the storage; it must not
+    // hold the gap.
+    QStringView view(int from, int to) const;
+    Found matchIn(const LineRegex& pattern, QStringView subject, int base) const;
 
     int mgapEnd = 0;
     qint64 movedUnits = 0;
     mutable qint64 readUnits = 0;
+    mutable qint64 searchedUnits = 0;
+    qint64 invalidUnits = 0;
 };

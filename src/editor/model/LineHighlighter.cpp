@@ -116,8 +116,7 @@ void LineHighlighter::step() {
             endPass();
             return;
         }
-        index = *changedLines->begin();
-        changedLines->erase(changedLines->begin());
+        index = changedLines->takeFirst();
         const auto line = lines.getLine(index);
         if (!line)
             return;

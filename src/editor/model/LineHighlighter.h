@@ -2,11 +2,11 @@
 
 #include "HighlightContext.h"
 #include "HighlighterOwner.h"
+#include "LineSet.h"
 
 #include <QObject>
 #include <QTimer>
 #include <memory>
-#include <set>
 
 class GapBuffer;
 class HighlightDefinition;
@@ -14,7 +14,7 @@ class LineManager;
 
 // The indexes of the lines still to be coloured, shared by the editor
 // control (which adds them) and its highlighter (which takes them).
-using ChangedLines = std::set<int>;
+using ChangedLines = LineSet;
 
 // Colours the changed lines of one editor in the background: on the main
 // thread, in short slices driven by a zero-interval timer, so typing stays

@@ -309,7 +309,14 @@ int LineManager::getLineNumberForOffset(int offset, int extraLength) const {
 int LineManager::findLineNumberForOffset(int offset) const {
     if (lines.empty())
         return -1;
-    int low = 0, high = Count() - 1;
+    // A run of edits asks for the line it asked for last, or the next one:
+    // those are tried before the search.
+    const int count = Count();
+    for (const int i : {lastFoundLine, lastFoundLine + 1}) {
+        if (i >= 0 && i < count && lineStart(i) <= offset && (i + 1 == count || offset < lineStart(i + 1)))
+            return lastFoundLine = i;
+    }
+    int low = 0, high = count - 1;
     while (low < high) {
         const int middle = (low + high) / 2;
         const int start = lineStart(middle);
@@ -324,7 +331,10 @@ int LineManager::findLineNumberForOffset(int offset) const {
     }
     if (low < 0)
         return -1;
-    return offset < lineStart(low) ? low - 1 : low;
+    const int found = offset < lineStart(low) ? low - 1 : low;
+    if (found >= 0)
+        lastFoundLine = found;
+    return found;
 }
 
 int LineManager::getNumberOfAffectedLines(int lineIndex, int offset, int length) const {

@@ -123,4 +123,5 @@ private:
     int batchDepth = 0;
     mutable int staleFrom = INT_MAX;
     mutable int staleDelta = 0;
+    mutable int lastFoundLine = 0;
 };

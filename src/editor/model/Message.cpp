@@ -1,8 +1,26 @@
 #include "Message.h"
 
+#include <algorithm>
+
+void Message::addInfo(int key, const QVariant& value) {
+    auto it = std::lower_bound(info.begin(), info.end(), key,
+                               [](const auto& entry, int k) { return entry.first < k; });
+    if (it != info.end() && it->first == key)
+        it->second = value;
+    else
+        info.insert(it, {key, value});
+}
+
+const QVariant* Message::find(int key) const {
+    for (const auto& entry : info)
+        if (entry.first == key)
+            return &entry.second;
+    return nullptr;
+}
+
 QVariant Message::Info(int key) const {
-    const auto it = info.find(key);
-    return it == info.end() ? QVariant() : it->second;
+    const QVariant* value = find(key);
+    return value ? *value : QVariant();
 }
 
 QString Message::ToString() const {

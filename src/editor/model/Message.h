@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QVarLengthArray>
 #include <QVariant>
-#include <map>
+#include <utility>
 
 // A notice on the message bus: a type (what receivers registered for; in
 // this program the sending object), a sender and info values under integer
@@ -11,19 +12,22 @@ class Message {
 public:
     Message(const void* type, const void* sender) : mType(type), messageSender(sender) {}
 
-    void addInfo(int key, const QVariant& value) { info[key] = value; }
+    void addInfo(int key, const QVariant& value);
     // An empty value (reads as 0, empty text or false) when none is stored.
     QVariant Info(int key) const;
     int InfoCount() const { return int(info.size()); }
-    bool HasKey(int key) const { return info.count(key) != 0; }
+    bool HasKey(int key) const { return find(key) != nullptr; }
     const void* MessageType() const { return mType; }
     const void* Sender() const { return messageSender; }
     QString ToString() const;
 
 private:
+    const QVariant* find(int key) const;
+
     const void* mType;
     const void* messageSender;
-    std::map<int, QVariant> info;
+    // In key order; a message holds a few values, kept without allocating.
+    QVarLengthArray<std::pair<int, QVariant>, 4> info;
 };
 
 // Receives the messages of the types it registered for.

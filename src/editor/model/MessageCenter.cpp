@@ -1,6 +1,7 @@
 #include "MessageCenter.h"
 
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QtGlobal>
 #include <exception>
 #include <algorithm>
@@ -121,7 +122,8 @@ void sendMessage(Message& m) {
     const auto* set = registry()->find(m.MessageType());
     if (!set)
         return;
-    const std::vector<MessageReceiver*> snapshot = *set;
+    // The receivers as they stand now, even if one leaves meanwhile.
+    const QVarLengthArray<MessageReceiver*, 8> snapshot(set->begin(), set->end());
     for (MessageReceiver* receiver : snapshot)
         receiver->receiveMessage(m);
 }

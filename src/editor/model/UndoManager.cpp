@@ -1,5 +1,6 @@
 #include "UndoManager.h"
 
+#include <algorithm>
 #include <utility>
 
 void UndoManager::refreshMenus() {
@@ -41,6 +42,10 @@ void UndoManager::replay(std::vector<Entry>& from, int eventID, bool undo, const
         if (eventID == 0)
             break;
     }
+    // The other stack grows once for the whole group.
+    std::vector<Entry>& to = undo ? RedoStack : UndoStack;
+    if (to.capacity() < to.size() + size_t(total))
+        to.reserve(std::max(to.size() + size_t(total), 2 * to.capacity()));
     // A loop, not a recursion per record, so a large group cannot exhaust
     // the stack. Between two records the turn may let other code run: the
     // top is read again each time.

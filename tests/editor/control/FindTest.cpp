@@ -1,3 +1,4 @@
+#include "AllocationCount.h"
 #include "FieldTestSupport.h"
 
 #include "editor/control/CEFindWin.h"
@@ -512,4 +513,79 @@ TEST_F(FindWinTest, NoMenubarAndTheCloseKeys) {
         QApplication::sendEvent(w, &press);
         EXPECT_EQ(CEFindWin::current(), nullptr) << k.key;
     }
+}
+
+// Replace All over a page with the lines of a large one (every line
+// changed), its Undo and its Redo leave the text exact, each line where
+// the text says, and cost a bounded number of allocations per replacement
+// (the history, the line index and the line sets allocate nothing per line
+// beyond the record and the line's own text).
+TEST_F(FindTest, ReplaceAllUndoAndRedoOnManyLinesAreExactAndAllocateLittlePerLine) {
+    const int count = 300000;
+    QString page;
+    page.reserve(count * 12);
+    for (int i = 0; i < count; ++i)
+        page += QStringLiteral("a Section\n");
+    QString expected = page;
+    expected.replace(QStringLiteral("Section"), QStringLiteral("Part"));
+    field->setText(page);
+    field->ResetUndo();
+    long replaceAllocations = 0, undoAllocations = 0, redoAllocations = 0;
+    {
+        AllocationCount allocations;
+        ASSERT_EQ(field->ReplaceAll("Section", "Part", false, 9, {}), count);
+        replaceAllocations = allocations.count();
+    }
+    EXPECT_EQ(field->Text(), expected);
+    {
+        AllocationCount allocations;
+        field->Undo();
+        undoAllocations = allocations.count();
+    }
+    EXPECT_EQ(field->Text(), page);
+    {
+        AllocationCount allocations;
+        field->Redo();
+        redoAllocations = allocations.count();
+    }
+    EXPECT_EQ(field->Text(), expected);
+    ASSERT_EQ(field->LineCount(), count + 1);
+    for (int i = 0; i < count; i += 997)
+        ASSERT_EQ(field->CharPosAtLineNum(i), i * 7) << i;
+    // Replace All: one record (a short replaced text lives inside it), the
+    // line's index entry and its colouring; an undo or redo step adds no
+    // record.
+    EXPECT_LE(replaceAllocations, 9 * qint64(count) + count / 2);
+    EXPECT_LE(undoAllocations, 8 * qint64(count) + count / 2);
+    EXPECT_LE(redoAllocations, 8 * qint64(count) + count / 2);
+}
+
+// Replace All on a long page whose only match is at its end gives the
+// program its first turn after a bounded stretch of the text, not after
+// reading or searching all of it.
+TEST_F(FindTest, ReplaceAllTakesItsFirstTurnAfterABoundedStretch) {
+    const int lines = 40000;
+    QString page;
+    page.reserve(lines * 100 + 16);
+    const QString line = QString(99, QLatin1Char('x')) + QLatin1Char('\n');
+    for (int i = 0; i < lines; ++i)
+        page += line;
+    page += QStringLiteral("Section");
+    field->setText(page);
+    const GapBuffer& text = field->TextStorage;
+    const qint64 units = text.ReadUnits() + text.SearchedUnits();
+    qint64 atFirstTurn = -1;
+    int turns = 0;
+    const int count = field->ReplaceAll("section", "Part", true, 3, [&](int) {
+        if (atFirstTurn < 0)
+            atFirstTurn = text.ReadUnits() + text.SearchedUnits() - units;
+        ++turns;
+        return true;
+    });
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(field->TextLength(), page.size() - 3);
+    EXPECT_EQ(field->GetLine(lines), QStringLiteral("Part"));
+    ASSERT_GE(atFirstTurn, 0);
+    EXPECT_LE(atFirstTurn, 1200000) << "of " << page.size();
+    EXPECT_GE(turns, 3);
 }

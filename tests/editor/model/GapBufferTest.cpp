@@ -2,6 +2,9 @@
 
 #include "core/QPError.h"
 
+#include <QRegularExpression>
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -223,6 +226,87 @@ TEST(GapBufferTest, NonBmpTextKeepsItsPairs) {
     EXPECT_TRUE(b.isCharBoundary(3));
     b.insert(3, clef);
     EXPECT_EQ(b.getText(0, b.Length()), QStringLiteral("a") + clef + clef + QStringLiteral("b"));
+}
+
+// The search in place finds what a search of the whole text finds, with
+// the gap anywhere (inside a match, inside a surrogate pair, at the ends),
+// for every start and end of the searched stretch.
+TEST(GapBufferTest, FindsInPlaceWhatASearchOfTheWholeTextFinds) {
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    struct Case {
+        QString text, term;
+        bool ignoreCase;
+    };
+    const std::vector<Case> cases = {
+        {"xxSectionyySECTIONsection", "section", true},
+        {"xxSectionyySECTIONsection", "Section", false},
+        {"aaaa", "aa", false},
+        {clef + "a" + clef + clef + "b" + clef, clef + "b", false},
+        {clef + clef + clef, clef, false},
+        {QString::fromUtf8("ÄÖ äö x"), QString::fromUtf8("äö"), true},
+        {"none here", "zz", true},
+    };
+    Probe b;
+    for (const Case& c : cases) {
+        const QRegularExpression whole(QRegularExpression::escape(c.term),
+                                       c.ignoreCase ? QRegularExpression::CaseInsensitiveOption
+                                                    : QRegularExpression::NoPatternOption);
+        const LineRegex pattern(QRegularExpression::escape(c.term), !c.ignoreCase, false);
+        const int n = int(c.text.size());
+        for (int gap = 0; gap <= n; ++gap) {
+            b.setText(c.text);
+            b.insert(gap, QString());  // the gap goes there
+            b.insert(0, QStringLiteral("#"));
+            b.remove(0, 1);
+            b.insert(gap, QString());
+            ASSERT_EQ(b.start(), gap);
+            for (int from = 0; from <= n; ++from) {
+                if (c.text.at(std::min(from, n - 1)).isLowSurrogate() && from > 0 && from < n)
+                    continue;  // no search starts inside a pair
+                const QRegularExpressionMatch m = whole.match(c.text, from);
+                for (int before = from; before <= n; ++before) {
+                    const GapBuffer::Found f = b.find(pattern, int(c.term.size()), from, before);
+                    const std::string where = c.text.toStdString() + " gap " + std::to_string(gap) +
+                                              " from " + std::to_string(from) + " before " + std::to_string(before);
+                    if (m.hasMatch() && m.capturedStart() < before) {
+                        ASSERT_EQ(f.offset, m.capturedStart()) << where;
+                        ASSERT_EQ(f.length, m.capturedLength()) << where;
+                    } else {
+                        ASSERT_EQ(f.offset, -1) << where;
+                        ASSERT_GE(f.next, before) << where;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A text holding a lone surrogate anywhere has no match, as the pattern
+// engine refuses it; the buffer knows this after every edit.
+TEST(GapBufferTest, KnowsWhetherTheTextIsValidAfterEveryEdit) {
+    const QChar high(0xD834), low(0xDD1E);
+    const QString pieces[] = {QString(high), QString(low), QString(high) + low, QStringLiteral("ab"), QString()};
+    std::mt19937 random(48);
+    Probe b;
+    QString model;
+    for (int round = 0; round < 3000; ++round) {
+        const int offset = int(random() % (model.size() + 1));
+        const int length = int(random() % 3);
+        const QString& piece = pieces[random() % 5];
+        b.replace(offset, length, piece);
+        model.replace(offset, std::min<qsizetype>(length, model.size() - offset), piece);
+        ASSERT_EQ(b.getText(0, b.Length()), model) << round;
+        ASSERT_EQ(b.isValidUtf16(), QStringView(model).isValidUtf16()) << round;
+        if (round % 500 == 0) {
+            b.setText(model);
+            ASSERT_EQ(b.isValidUtf16(), QStringView(model).isValidUtf16()) << round;
+        }
+    }
+    b.setText(QStringLiteral("cat") + high + QStringLiteral("cat"));
+    const LineRegex pattern(QStringLiteral("cat"), true, false);
+    EXPECT_EQ(b.find(pattern, 3, 0, b.Length()).offset, -1);
+    b.remove(3, 1);
+    EXPECT_EQ(b.find(pattern, 3, 1, b.Length()).offset, 3);
 }
 
 }  // namespace

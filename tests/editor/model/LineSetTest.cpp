@@ -1,0 +1,121 @@
+#include "editor/model/LineHighlighter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <set>
+
+#include <gtest/gtest.h>
+
+// Counts the allocations of this test program while a test asks.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// The lines still to colour after a Replace All over a page of a million
+// lines: adding, finding and removing every line allocates a handful of
+// times in all, not once per line.
+TEST(LineSetTest, EveryLineOfALargePageCostsNoAllocationPerLine) {
+    const int lines = 1000000;
+    ChangedLines set;
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < lines; ++i)
+        set.insert(i);
+    for (int i = lines - 1; i >= 0; i -= 3)
+        set.insert(i);  // already there
+    const std::size_t held = set.size();
+    int found = 0;
+    for (int i = 0; i < lines; i += 7)
+        found += int(set.count(i));
+    for (int i = 0; i < lines; i += 2)
+        set.erase(i);
+    const std::size_t left = set.size();
+    set.clear();
+    for (int i = 0; i < lines; i += 5)
+        set.insert(i);  // the storage is kept
+    counting = false;
+    EXPECT_LE(allocations.load(), 64) << "allocations for " << lines << " lines";
+    EXPECT_EQ(held, std::size_t(lines));
+    EXPECT_EQ(found, (lines + 6) / 7);
+    EXPECT_EQ(left, std::size_t(lines / 2));
+    EXPECT_EQ(set.size(), std::size_t(lines / 5));
+}
+
+// The set holds what a std::set would, and hands the lines out lowest
+// first, through random additions and removals.
+TEST(LineSetTest, HoldsAndOrdersLinesAsAnOrderedSetDoes) {
+    std::mt19937 random(48);
+    LineSet set;
+    std::set<int> model;
+    for (int round = 0; round < 20000; ++round) {
+        const int line = int(random() % 5000);
+        switch (random() % 5) {
+        case 0:
+        case 1:
+            EXPECT_EQ(set.insert(line), model.insert(line).second) << round;
+            break;
+        case 2:
+            EXPECT_EQ(set.erase(line), model.erase(line)) << round;
+            break;
+        case 3:
+            EXPECT_EQ(set.takeFirst(), model.empty() ? -1 : *model.begin()) << round;
+            if (!model.empty())
+                model.erase(model.begin());
+            break;
+        default:
+            if (random() % 100 == 0) {
+                set.clear();
+                model.clear();
+            }
+            break;
+        }
+        ASSERT_EQ(set.size(), model.size()) << round;
+        ASSERT_EQ(set.first(), model.empty() ? -1 : *model.begin()) << round;
+        ASSERT_EQ(set.contains(line), model.count(line) > 0) << round;
+    }
+}
+
+TEST(LineSetTest, NegativeIndexesNameNoLine) {
+    LineSet set;
+    EXPECT_FALSE(set.insert(-1));
+    EXPECT_EQ(set.erase(-1), 0u);
+    EXPECT_FALSE(set.contains(-5));
+    EXPECT_TRUE(set.empty());
+    EXPECT_EQ(set.first(), -1);
+    EXPECT_EQ(set.takeFirst(), -1);
+    EXPECT_TRUE(set.insert(0));
+    EXPECT_TRUE(set.insert(130));
+    EXPECT_EQ(set.takeFirst(), 0);
+    EXPECT_EQ(set.takeFirst(), 130);
+    EXPECT_TRUE(set.empty());
+}
+
+}  // namespace
