@@ -271,8 +271,16 @@ bool HighlightDefinition::highlightEdited(const LineText& text, std::vector<Text
         return false;
     const Step at = steps[size_t(resume)];
     const int newEnd = oldEnd + shift;
+    // The step after it is a long one that read to the line's end (a
+    // region left open, a match as long as the line): colouring it again
+    // reads as far, and the whole line costs no more.
+    if (size_t(resume) + 1 < steps.size()) {
+        const Step& next = steps[size_t(resume) + 1];
+        if (next.reach >= oldLength && next.last - at.last > 2 * 8192)
+            return false;
+    }
     // Past the line's length in units searched, the whole line costs less.
-    const qint64 budgetEnd = unitsScanned + length;
+    qint64 budgetEnd = 0;
     bool overBudget = false;
 
     // The piece of text read starts as far before the state as its searches
@@ -310,8 +318,9 @@ bool HighlightDefinition::highlightEdited(const LineText& text, std::vector<Text
     std::vector<Step> freshSteps;
     bool linedUp = false;
     HighlightContext::Ptr result;
-    for (qint64 span = 4096;; span *= 4) {
+    for (qint64 span = 4096;; span *= 8) {
         const int end = int(std::min<qint64>(length, std::max({newEnd, at.last, at.from}) + span));
+        budgetEnd = unitsScanned + length;
         fresh.clear();
         freshSteps.clear();
         linedUp = false;
@@ -327,6 +336,9 @@ bool HighlightDefinition::highlightEdited(const LineText& text, std::vector<Text
                                                   [&](const Step& s) { return s.reach < end - base; });
         if (known)
             break;
+        // A piece about as long as the line: colouring it whole costs less.
+        if (std::max({newEnd, at.last, at.from}) + span * 8 >= length)
+            return false;
     }
     if (base > 0) {
         for (TextSegment& s : fresh)
