@@ -319,15 +319,16 @@ bool HighlightDefinition::highlightEdited(const LineText& text, std::vector<Text
     bool linedUp = false;
     HighlightContext::Ptr result;
     for (qint64 span = 4096;; span *= 8) {
-        const int end = int(std::min<qint64>(length, std::max({newEnd, at.last, at.from}) + span));
+        const QStringView piece =
+            text.read(base, int(std::min<qint64>(length, std::max({newEnd, at.last, at.from}) + span)));
+        const int end = base + int(piece.size());
         budgetEnd = unitsScanned + length;
         fresh.clear();
         freshSteps.clear();
         linedUp = false;
         oldStep = size_t(resume) + 1;
         linedUpAt = 0;
-        result = walk(text.read(base, end), at.last - base, at.from - base, nullptr, fresh, &freshSteps, lineUp,
-                      &linedUp);
+        result = walk(piece, at.last - base, at.from - base, nullptr, fresh, &freshSteps, lineUp, &linedUp);
         if (overBudget)
             return false;
         if (end >= length)
@@ -465,8 +466,10 @@ void HighlightDefinition::proveNoMatch(const LineRegex& marker, QStringView text
     // The text is searched in pieces: a piece whose search ends without
     // reading to its end gives a cut there; an attempt that reads to its
     // end (and fails: the text has no match) is a long start.
+    // A piece never ends inside a pair of units.
+    auto whole = [&](int end) { return end < n && text[end - 1].isHighSurrogate() ? end + 1 : end; };
     int pos = 0;
-    int end = std::min(n, kMarkerPiece);
+    int end = whole(std::min(n, kMarkerPiece));
     while (pos <= n) {
         markerUnits += end - pos;
         int found = marker.matchWithin(text.left(end), pos);
@@ -483,13 +486,13 @@ void HighlightDefinition::proveNoMatch(const LineRegex& marker, QStringView text
             if (end >= n)
                 break;
             pos = end;
-            end = std::min(n, pos + kMarkerPiece);
+            end = whole(std::min(n, pos + kMarkerPiece));
             continue;
         }
         // An attempt near the piece's end is given a longer piece first.
         const int p = std::max(pos, marker.partialStart());
         if (end < n && end - p < kMarkerPiece) {
-            end = std::min(n, p + kMarkerPiece);
+            end = whole(std::min(n, p + kMarkerPiece));
             continue;
         }
         proof.longStarts.push_back(p);
@@ -509,8 +512,8 @@ int HighlightDefinition::attemptAt(const LineRegex& marker, const LineText& text
     const int base = std::max(0, start - behind - 1);
     // A long start read far before: its piece is the rest of the text.
     for (qint64 span = isLong ? qint64(n) : 256;; span *= 4) {
-        const int end = int(std::min<qint64>(n, start + span));
-        const QStringView piece = text.read(base, end);
+        const QStringView piece = text.read(base, int(std::min<qint64>(n, start + span)));
+        const int end = base + int(piece.size());
         markerUnits += end - base;
         if (end >= n)
             return marker.matchAt(piece, start - base) ? 1 : 0;
@@ -552,8 +555,9 @@ int HighlightDefinition::matchAfterEdit(const LineRegex& marker, const LineText&
     int end = int(std::min<qint64>(n, qint64(same) + 256));
     int pos = start;
     while (true) {
-        markerUnits += end - base;
         const QStringView piece = text.read(base, end);
+        end = base + int(piece.size());
+        markerUnits += end - base;
         int found = marker.matchWithin(piece, pos - base);
         if (found < 0 && base + marker.partialStart() >= end)
             found = 0;

@@ -27,8 +27,8 @@ struct MarkerProof {
 };
 
 // A line's text read in pieces, so an edit of a long line is judged by the
-// text around it: read(from, to) gives units [from, to), valid until the
-// next read.
+// text around it: read(from, to) gives units [from, to) (one more where to
+// would cut a pair of units), valid until the next read.
 struct LineText {
     int length = 0;
     std::function<QStringView(int from, int to)> read;

@@ -445,6 +445,9 @@ LineText TextLine::lineText(const GapBuffer& buffer, bool withEnd) const {
                         to = std::min(to, n + (withEnd ? 1 : 0));
                         if (from >= to)
                             return {};
+                        // A piece never ends inside a pair of units.
+                        if (to < n && buffer.charAt(lineOffset + to - 1).isHighSurrogate())
+                            ++to;
                         if (to <= n)
                             return buffer.view(lineOffset + from, to - from, scratch);
                         const QStringView text = buffer.view(lineOffset + from, n - from, scratch);
