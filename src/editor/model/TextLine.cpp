@@ -532,6 +532,10 @@ void TextLine::setStyle(LineGraphics& g, const TextSegment& s) const {
 
 void TextLine::treeBuild() {
     const size_t n = words.size();
+    // Room for the runs typing adds (see words): the sums are not moved to
+    // new memory by a key.
+    if (widthTree.capacity() < n + 1 + n / 32)
+        widthTree.reserve(n + 1 + n / 8 + 16);
     widthTree.assign(n + 1, 0.0);
     for (size_t p = 1; p <= n; ++p) {
         widthTree[p] += knownOf(words[p - 1]);
@@ -553,6 +557,8 @@ void TextLine::treeAdd(size_t index, double delta) {
 
 void TextLine::treeAppend(size_t from) {
     widthTree.resize(from + 1);
+    if (widthTree.capacity() < words.size() + 1)
+        widthTree.reserve(words.size() + 1 + words.size() / 8 + 16);
     for (size_t i = from; i < words.size(); ++i) {
         const size_t p = i + 1;
         // Node p holds run i and the runs (p - lowbit(p), p - 1].
