@@ -405,10 +405,6 @@ bool HighlightDefinition::proofStands(const LineRegex& marker, MarkerProof& proo
     return false;
 }
 
-bool HighlightDefinition::blockEndStands(MarkerProof& proof, const TextEdit& edit) const {
-    return !blockEndDef.isEmpty() && blockEndRegex.isValid() && proofStands(blockEndRegex, proof, edit);
-}
-
 bool HighlightDefinition::markerMatches(const LineRegex& marker, QStringView text,
                                         MarkerProof* proof, const TextEdit* edit) {
     if (proof && edit && proofStands(marker, *proof, *edit))

@@ -142,9 +142,6 @@ public:
     bool isBlockEnd(const LineText& text, MarkerProof* proof, const TextEdit* edit) const;
     // Units the block markers' searches were given (a seam for counting).
     static inline qint64 markerUnits = 0;
-    // Whether proof (of a block-end match in the text before edit) still
-    // stands after it; moves it with the text when it does.
-    bool blockEndStands(MarkerProof& proof, const TextEdit& edit) const;
     bool SupportsCodeBlocks() const { return !blockStartDef.empty() && !blockEndDef.isEmpty(); }
     // The symbols found in the line, keyed by trimmed name; empty for none.
     SymbolMap ScanSymbols(const QString& text) const;
