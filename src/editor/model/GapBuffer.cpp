@@ -287,6 +287,27 @@ QString GapBuffer::getText(int offset, int length) const {
     return text;
 }
 
+QStringView GapBuffer::view(int offset, int length, QString& scratch) const {
+    if (length <= 0 || Length() == 0)
+        return {};
+    checkBounds(offset);
+    length = std::min(length, Length() - offset);
+    if (length <= 0)
+        return {};
+    readUnits += length;
+    const char16_t* data = static_cast<const MemoryBlockStorageWide&>(*buffer).data();
+    if (offset + length <= gapStart)
+        return QStringView(data + offset, length);
+    if (offset >= gapStart)
+        return QStringView(data + offset + GapLength(), length);
+    const int before = gapStart - offset;
+    scratch.resize(length);
+    char16_t* out = reinterpret_cast<char16_t*>(scratch.data());
+    std::copy_n(data + offset, before, out);
+    std::copy_n(data + mgapEnd, length - before, out + before);
+    return QStringView(scratch.constData(), length);
+}
+
 QChar GapBuffer::charAt(int offset) const {
     if (offset < 0 || offset >= Length())
         return QChar(0);

@@ -52,6 +52,10 @@ public:
     // The empty text when length <= 0 or the buffer is empty; a bad offset
     // otherwise throws QPError. A range past the end stops at the end.
     QString getText(int offset, int length) const;
+    // The same text without a copy when it lies on one side of the gap;
+    // else copied into scratch, whose room is used again. Valid until the
+    // next edit or use of scratch.
+    QStringView view(int offset, int length, QString& scratch) const;
     // The character at offset: both units of a surrogate pair that starts
     // there; the empty text at or past the end. No range check.
     QString getCharAt(int offset) const;
@@ -70,7 +74,7 @@ public:
     // The units copied from one place of the storage to another (gap moves
     // and resizes) since the buffer was made: what a run of edits cost.
     qint64 MovedUnits() const { return movedUnits; }
-    // The units getText returned since the buffer was made.
+    // The units getText and view returned since the buffer was made.
     qint64 ReadUnits() const { return readUnits; }
     // The bytes of the storage, text and gap.
     size_t heldBytes() const;

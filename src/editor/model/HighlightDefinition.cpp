@@ -98,7 +98,7 @@ void HighlightDefinition::addBlockEndMarker(const QString& regex) {
         blockEndRegex = markerRegex(regex);
 }
 
-HighlightContext::Ptr HighlightDefinition::highlight(const QString& text,
+HighlightContext::Ptr HighlightDefinition::highlight(QStringView text,
                                                      std::vector<TextSegment>& segments,
                                                      const HighlightContext::Ptr& previous,
                                                      HighlightSteps* steps) const {
@@ -245,7 +245,7 @@ void spliceIn(std::vector<T>& list, size_t first, size_t end, std::vector<T>& fr
 }
 }  // namespace
 
-bool HighlightDefinition::highlightEdited(const QString& text, std::vector<TextSegment>& runs,
+bool HighlightDefinition::highlightEdited(const LineText& text, std::vector<TextSegment>& runs,
                                           HighlightSteps& record, const TextEdit& edit,
                                           HighlightContext::Ptr& context, RunSplice* splice) const {
     using Step = HighlightSteps::Step;
@@ -257,7 +257,8 @@ bool HighlightDefinition::highlightEdited(const QString& text, std::vector<TextS
         return false;
     // The last state that no step before it read past from (or to the end
     // of the text) to reach.
-    const int oldLength = int(text.size()) - shift;
+    const int length = text.length;
+    const int oldLength = length - shift;
     int resume = -1;
     int reach = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -270,10 +271,21 @@ bool HighlightDefinition::highlightEdited(const QString& text, std::vector<TextS
         return false;
     const Step at = steps[size_t(resume)];
     const int newEnd = oldEnd + shift;
+    // The step after it is a long one that read to the line's end (a
+    // region left open, a match as long as the line): colouring it again
+    // reads as far, and the whole line costs no more.
+    if (size_t(resume) + 1 < steps.size()) {
+        const Step& next = steps[size_t(resume) + 1];
+        if (next.reach >= oldLength && next.last - at.last > 2 * 8192)
+            return false;
+    }
     // Past the line's length in units searched, the whole line costs less.
-    const qint64 budgetEnd = unitsScanned + text.size();
+    qint64 budgetEnd = 0;
     bool overBudget = false;
 
+    // The piece of text read starts as far before the state as its searches
+    // look back, so offsets in it are moved by base.
+    const int base = std::max(0, std::min(at.last, at.from) - behind - 2);
     // A state after the edit lines up with an old one when both are the
     // same (moved by shift) and the searches from it look back no further
     // than the text after the edit.
@@ -284,6 +296,8 @@ bool HighlightDefinition::highlightEdited(const QString& text, std::vector<TextS
             overBudget = true;
             return true;
         }
+        last += base;
+        next += base;
         if (last < newEnd || next - behind < newEnd)
             return false;
         const int oldLast = last - shift, oldNext = next - shift;
@@ -297,13 +311,45 @@ bool HighlightDefinition::highlightEdited(const QString& text, std::vector<TextS
         }
         return false;
     };
+    // The piece ends a little past the edit; it grows while the states did
+    // not line up inside it or a step's outcome could depend on the text
+    // after it.
     std::vector<TextSegment> fresh;
     std::vector<Step> freshSteps;
     bool linedUp = false;
-    const HighlightContext::Ptr result =
-        walk(text, at.last, at.from, nullptr, fresh, &freshSteps, lineUp, &linedUp);
-    if (overBudget)
-        return false;
+    HighlightContext::Ptr result;
+    for (qint64 span = 4096;; span *= 8) {
+        const QStringView piece =
+            text.read(base, int(std::min<qint64>(length, std::max({newEnd, at.last, at.from}) + span)));
+        const int end = base + int(piece.size());
+        budgetEnd = unitsScanned + length;
+        fresh.clear();
+        freshSteps.clear();
+        linedUp = false;
+        oldStep = size_t(resume) + 1;
+        linedUpAt = 0;
+        result = walk(piece, at.last - base, at.from - base, nullptr, fresh, &freshSteps, lineUp, &linedUp);
+        if (overBudget)
+            return false;
+        if (end >= length)
+            break;
+        const bool known = linedUp && std::all_of(freshSteps.begin(), freshSteps.end(),
+                                                  [&](const Step& s) { return s.reach < end - base; });
+        if (known)
+            break;
+        // A piece about as long as the line: colouring it whole costs less.
+        if (std::max({newEnd, at.last, at.from}) + span * 8 >= length)
+            return false;
+    }
+    if (base > 0) {
+        for (TextSegment& s : fresh)
+            s.offset += base;
+        for (Step& s : freshSteps) {
+            s.last += base;
+            s.from += base;
+            s.reach += base;
+        }
+    }
 
     // The old runs before the state resumed from stay, the new ones take
     // the place of those after it (up to where the states lined up, when
@@ -359,18 +405,22 @@ bool HighlightDefinition::proofStands(const LineRegex& marker, MarkerProof& proo
     return false;
 }
 
-bool HighlightDefinition::blockEndStands(MarkerProof& proof, const TextEdit& edit) const {
-    return !blockEndDef.isEmpty() && blockEndRegex.isValid() && proofStands(blockEndRegex, proof, edit);
-}
-
-bool HighlightDefinition::markerMatches(const LineRegex& marker, const QString& text,
+bool HighlightDefinition::markerMatches(const LineRegex& marker, QStringView text,
                                         MarkerProof* proof, const TextEdit* edit) {
     if (proof && edit && proofStands(marker, *proof, *edit))
         return true;
-    if (proof)
+    if (proof) {
         proof->at = -1;
-    if (!marker.match(text, 0))
+        proof->none = false;
+        proof->cuts.clear();
+        proof->longStarts.clear();
+    }
+    markerUnits += text.size();
+    if (!marker.match(text, 0)) {
+        if (proof)
+            proveNoMatch(marker, text, *proof);
         return false;
+    }
     if (proof) {
         // The attempt that matched, made again on the text cut short: when
         // it reads no further than the cut, no text after it matters.
@@ -379,7 +429,7 @@ bool HighlightDefinition::markerMatches(const LineRegex& marker, const QString& 
             const int cut = end + slack;
             if (cut >= text.size())
                 break;
-            if (marker.matchWithin(QStringView(text).left(cut), at, true) == 1) {
+            if (marker.matchWithin(text.left(cut), at, true) == 1) {
                 proof->at = at;
                 proof->cut = cut;
                 break;
@@ -387,6 +437,178 @@ bool HighlightDefinition::markerMatches(const LineRegex& marker, const QString& 
         }
     }
     return true;
+}
+
+namespace {
+// The length of the pieces a marker's search is judged in.
+constexpr int kMarkerPiece = 4096;
+}  // namespace
+
+int HighlightDefinition::markerBehind(const LineRegex& marker) {
+    // \G holds where a search starts: a search from a cut would see it
+    // where the whole line's search does not.
+    const int units = marker.maxLookbehind();
+    if (units >= LineRegex::kUnbounded || marker.pattern().contains(QLatin1String("\\G")) ||
+        marker.pattern().contains(QLatin1String("\\K")))
+        return -1;
+    // One character more (a pair of units) for the one before an attempt.
+    return units + 2;
+}
+
+void HighlightDefinition::proveNoMatch(const LineRegex& marker, QStringView text, MarkerProof& proof) {
+    const int n = int(text.size());
+    if (markerBehind(marker) < 0)
+        return;
+    // The text is searched in pieces: a piece whose search ends without
+    // reading to its end gives a cut there; an attempt that reads to its
+    // end (and fails: the text has no match) is a long start.
+    // A piece never ends inside a pair of units.
+    auto whole = [&](int end) { return end < n && text[end - 1].isHighSurrogate() ? end + 1 : end; };
+    int pos = 0;
+    int end = whole(std::min(n, kMarkerPiece));
+    while (pos <= n) {
+        markerUnits += end - pos;
+        int found = marker.matchWithin(text.left(end), pos);
+        // An attempt at the piece's end itself reads none of it.
+        if (found < 0 && marker.partialStart() >= end)
+            found = 0;
+        if (found == 1) {  // not in a text without a match; no proof
+            proof.cuts.clear();
+            proof.longStarts.clear();
+            return;
+        }
+        if (found == 0) {
+            proof.cuts.push_back(end);
+            if (end >= n)
+                break;
+            pos = end;
+            end = whole(std::min(n, pos + kMarkerPiece));
+            continue;
+        }
+        // An attempt near the piece's end is given a longer piece first.
+        const int p = std::max(pos, marker.partialStart());
+        if (end < n && end - p < kMarkerPiece) {
+            end = whole(std::min(n, p + kMarkerPiece));
+            continue;
+        }
+        proof.longStarts.push_back(p);
+        pos = p + 1;
+        if (proof.longStarts.size() > 4096) {
+            proof.cuts.clear();
+            proof.longStarts.clear();
+            return;
+        }
+    }
+    proof.none = true;
+}
+
+int HighlightDefinition::attemptAt(const LineRegex& marker, const LineText& text, int start, int behind,
+                                   bool isLong) {
+    const int n = text.length;
+    const int base = std::max(0, start - behind - 1);
+    // A long start read far before: its piece is the rest of the text.
+    for (qint64 span = isLong ? qint64(n) : 256;; span *= 4) {
+        const QStringView piece = text.read(base, int(std::min<qint64>(n, start + span)));
+        const int end = base + int(piece.size());
+        markerUnits += end - base;
+        if (end >= n)
+            return marker.matchAt(piece, start - base) ? 1 : 0;
+        const int found = marker.matchWithin(piece, start - base, true);
+        if (found >= 0)
+            return found;
+    }
+}
+
+int HighlightDefinition::matchAfterEdit(const LineRegex& marker, const LineText& text, MarkerProof& proof,
+                                        const TextEdit& edit) {
+    const int behind = markerBehind(marker);
+    if (!proof.none || behind < 0)
+        return -1;
+    const int n = text.length;
+    const int from = edit.from, oldEnd = edit.oldEnd, shift = edit.shift, newEnd = oldEnd + shift;
+    // Attempts from here on read only text after the edit: they fail as
+    // they did before it.
+    const int same = newEnd + behind;
+    // The cuts up to the edit stand; the last of them is where the search
+    // starts again.
+    std::vector<int> cuts;
+    for (const int c : proof.cuts)
+        if (c <= from)
+            cuts.push_back(c);
+    const int start = cuts.empty() ? 0 : cuts.back();
+    // The long starts before it read into the edit: each is tried again.
+    std::vector<int> longStarts;
+    for (const int q : proof.longStarts) {
+        if (q < start) {
+            if (attemptAt(marker, text, q, behind, true) == 1)
+                return 1;
+            longStarts.push_back(q);
+        }
+    }
+    // The attempts from start up to same, in one piece: one that reads to
+    // its end is a long start, judged alone.
+    const int base = std::max(0, start - behind - 1);
+    int end = int(std::min<qint64>(n, qint64(same) + 256));
+    int pos = start;
+    while (true) {
+        const QStringView piece = text.read(base, end);
+        end = base + int(piece.size());
+        markerUnits += end - base;
+        int found = marker.matchWithin(piece, pos - base);
+        if (found < 0 && base + marker.partialStart() >= end)
+            found = 0;
+        if (found == 1)
+            return 1;
+        if (found == 0)
+            break;
+        // An attempt near the piece's end is given a longer piece first.
+        const int p = std::max(pos, base + marker.partialStart());
+        if (end < n && end - p < kMarkerPiece) {
+            end = std::min(n, p + kMarkerPiece);
+            continue;
+        }
+        if (attemptAt(marker, text, p, behind, false) == 1)
+            return 1;
+        longStarts.push_back(p);
+        pos = p + 1;
+        if (longStarts.size() > 4096)
+            return -1;
+        if (pos > end)
+            break;
+    }
+    // The old cuts and long starts past what was searched move with the
+    // text.
+    cuts.push_back(end);
+    for (const int c : proof.cuts)
+        if (c + shift >= end && c > from)
+            cuts.push_back(c + shift);
+    for (const int q : proof.longStarts)
+        if (q - behind >= oldEnd)
+            longStarts.push_back(q + shift);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::sort(longStarts.begin(), longStarts.end());
+    longStarts.erase(std::unique(longStarts.begin(), longStarts.end()), longStarts.end());
+    proof.cuts = std::move(cuts);
+    proof.longStarts = std::move(longStarts);
+    return 0;
+}
+
+bool HighlightDefinition::markerMatchesIn(const LineRegex& marker, const LineText& text, MarkerProof* proof,
+                                          const TextEdit* edit) {
+    if (proof && edit && proofStands(marker, *proof, *edit))
+        return true;
+    if (proof && edit) {
+        const int found = matchAfterEdit(marker, text, *proof, *edit);
+        if (found == 1) {
+            proof->none = false;
+            proof->cuts.clear();
+            proof->longStarts.clear();
+        }
+        if (found >= 0)
+            return found == 1;
+    }
+    return markerMatches(marker, text.read(0, text.length), proof, nullptr);
 }
 
 int HighlightDefinition::isBlockStart(const QString& text, MarkerProof* proof, const TextEdit* edit) const {
@@ -399,6 +621,18 @@ bool HighlightDefinition::isBlockEnd(const QString& text, MarkerProof* proof, co
     if (blockEndDef.isEmpty() || !blockEndRegex.isValid())
         return false;
     return markerMatches(blockEndRegex, text, proof, edit);
+}
+
+int HighlightDefinition::isBlockStart(const LineText& text, MarkerProof* proof, const TextEdit* edit) const {
+    if (blockStartDef.empty() || !blockStartRegex.isValid())
+        return 0;
+    return markerMatchesIn(blockStartRegex, text, proof, edit) ? blockStartDef.front().second : 0;
+}
+
+bool HighlightDefinition::isBlockEnd(const LineText& text, MarkerProof* proof, const TextEdit* edit) const {
+    if (blockEndDef.isEmpty() || !blockEndRegex.isValid())
+        return false;
+    return markerMatchesIn(blockEndRegex, text, proof, edit);
 }
 
 SymbolMap HighlightDefinition::ScanSymbols(const QString& text) const {

@@ -17,6 +17,21 @@
 struct MarkerProof {
     int at = -1;
     int cut = 0;
+    // Kept when the text had no match (none): every search attempt that
+    // starts before a cut, other than those at the long starts, neither
+    // matched nor read text at or after the cut; the attempts at the long
+    // starts failed.
+    bool none = false;
+    std::vector<int> cuts;
+    std::vector<int> longStarts;
+};
+
+// A line's text read in pieces, so an edit of a long line is judged by the
+// text around it: read(from, to) gives units [from, to) (one more where to
+// would cut a pair of units), valid until the next read.
+struct LineText {
+    int length = 0;
+    std::function<QStringView(int from, int to)> read;
 };
 
 // An edit that turned the text's [from, oldEnd) into [from, oldEnd + shift).
@@ -50,6 +65,16 @@ struct HighlightSteps {
     quint64 definition = 0;  // Serial() of the definition that coloured
     // Where the block markers matched (see MarkerProof).
     MarkerProof blockStart, blockEnd;
+    // The block-end outcome of the text after edit (all the edits since the
+    // colouring) judged before the colouring, with its proof; valid until
+    // the next edit.
+    struct Ahead {
+        bool valid = false;
+        quint64 definition = 0;
+        TextEdit edit;
+        bool result = false;
+        MarkerProof proof;
+    } blockEndAhead;
 };
 
 // How one language is coloured: contexts, the colour and letter-case rule
@@ -80,7 +105,7 @@ public:
     // returns the context still open at its end, or none. previous is the
     // context open at the end of the line before.
     // With steps, the states between the steps are recorded there.
-    HighlightContext::Ptr highlight(const QString& text, std::vector<TextSegment>& segments,
+    HighlightContext::Ptr highlight(QStringView text, std::vector<TextSegment>& segments,
                                     const HighlightContext::Ptr& previous,
                                     HighlightSteps* steps = nullptr) const;
     // Colours text again after edit; runs and steps hold the colouring of
@@ -91,7 +116,10 @@ public:
     // one open at the end of the old text) are brought up to date in place;
     // splice tells which runs were replaced. False, with nothing changed,
     // when no state can be resumed from.
-    bool highlightEdited(const QString& text, std::vector<TextSegment>& runs, HighlightSteps& steps,
+    // Only the text from the state resumed from to a little past where the
+    // states lined up is read (more only while a step's outcome could
+    // depend on the text after what was read).
+    bool highlightEdited(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& steps,
                          const TextEdit& edit, HighlightContext::Ptr& context,
                          RunSplice* splice = nullptr) const;
     // Unique to this definition among all made in the process.
@@ -108,9 +136,12 @@ public:
                      const TextEdit* edit = nullptr) const;
     bool isBlockEnd(const QString& text, MarkerProof* proof = nullptr,
                     const TextEdit* edit = nullptr) const;
-    // Whether proof (of a block-end match in the text before edit) still
-    // stands after it; moves it with the text when it does.
-    bool blockEndStands(MarkerProof& proof, const TextEdit& edit) const;
+    // The same, reading only the text an edit can have changed the outcome
+    // by when proof (of the text before edit) allows.
+    int isBlockStart(const LineText& text, MarkerProof* proof, const TextEdit* edit) const;
+    bool isBlockEnd(const LineText& text, MarkerProof* proof, const TextEdit* edit) const;
+    // Units the block markers' searches were given (a seam for counting).
+    static inline qint64 markerUnits = 0;
     bool SupportsCodeBlocks() const { return !blockStartDef.empty() && !blockEndDef.isEmpty(); }
     // The symbols found in the line, keyed by trimmed name; empty for none.
     SymbolMap ScanSymbols(const QString& text) const;
@@ -159,8 +190,22 @@ private:
     // Whether the marker expression matches text, through proof and edit as
     // isBlockStart says.
     static bool proofStands(const LineRegex& marker, MarkerProof& proof, const TextEdit& edit);
-    static bool markerMatches(const LineRegex& marker, const QString& text, MarkerProof* proof,
+    static bool markerMatches(const LineRegex& marker, QStringView text, MarkerProof* proof,
                               const TextEdit* edit);
+    static bool markerMatchesIn(const LineRegex& marker, const LineText& text, MarkerProof* proof,
+                                const TextEdit* edit);
+    // Records in proof the cuts and long starts of a text with no match.
+    static void proveNoMatch(const LineRegex& marker, QStringView text, MarkerProof& proof);
+    // Whether the text after edit has a match, by proof (of the text before
+    // it, without a match): 1 or 0 (proof then holds for the new text), -1
+    // when that cannot be told cheaply.
+    static int matchAfterEdit(const LineRegex& marker, const LineText& text, MarkerProof& proof,
+                              const TextEdit& edit);
+    // The outcome of the attempt at start alone: 1 a match, 0 none.
+    static int attemptAt(const LineRegex& marker, const LineText& text, int start, int behind, bool isLong);
+    // The look-behind in units a marker's attempts are judged by; -1 when
+    // pieces of the text cannot stand for it.
+    static int markerBehind(const LineRegex& marker);
 
     static QString bool2YN(bool value);
     static bool YN2Bool(const QString& value);

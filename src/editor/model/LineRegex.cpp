@@ -12,11 +12,18 @@ struct LineRegex::Compiled {
             pcre2_match_data_free(data);
         if (code)
             pcre2_code_free(code);
+        if (anchoredCode)
+            pcre2_code_free(anchoredCode);
     }
     pcre2_code* code = nullptr;
     pcre2_match_data* data = nullptr;
     int lastResult = 0;
     bool partialCompiled = false;
+    uint32_t options = 0;
+    // The pattern compiled anchored, when first needed: an anchored search
+    // asked for at match time runs without the JIT.
+    pcre2_code* anchoredCode = nullptr;
+    bool anchoredTried = false;
 };
 
 namespace {
@@ -48,6 +55,7 @@ LineRegex::LineRegex(const QString& pattern, bool caseSensitive, bool dotMatches
         return;
     auto c = std::make_shared<Compiled>();
     c->code = code;
+    c->options = options;
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     c->data = pcre2_match_data_create_from_pattern(code, nullptr);
     uint32_t count = 0;
@@ -65,6 +73,30 @@ bool LineRegex::match(QStringView text, qsizetype start) const {
     return compiled->lastResult >= 0;
 }
 
+const pcre2_real_code_16* LineRegex::anchored() const {
+    if (!compiled->anchoredTried) {
+        compiled->anchoredTried = true;
+        int error = 0;
+        PCRE2_SIZE errorOffset = 0;
+        compiled->anchoredCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(mPattern.utf16()),
+                                               PCRE2_SIZE(mPattern.size()), compiled->options | PCRE2_ANCHORED,
+                                               &error, &errorOffset, nullptr);
+        if (compiled->anchoredCode)
+            pcre2_jit_compile(compiled->anchoredCode, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+    }
+    return compiled->anchoredCode;
+}
+
+bool LineRegex::matchAt(QStringView text, qsizetype start) const {
+    if (!compiled || start < 0 || start > text.size())
+        return false;
+    const pcre2_code* code = anchored();
+    compiled->lastResult = pcre2_match(code ? code : compiled->code, reinterpret_cast<PCRE2_SPTR>(text.utf16()),
+                                       PCRE2_SIZE(text.size()), PCRE2_SIZE(start), code ? 0u : PCRE2_ANCHORED,
+                                       compiled->data, matchContext());
+    return compiled->lastResult >= 0;
+}
+
 int LineRegex::matchWithin(QStringView text, qsizetype start, bool anchored) const {
     if (!compiled || start < 0 || start > text.size())
         return 0;
@@ -72,9 +104,10 @@ int LineRegex::matchWithin(QStringView text, qsizetype start, bool anchored) con
         pcre2_jit_compile(compiled->code, PCRE2_JIT_PARTIAL_HARD);
         compiled->partialCompiled = true;
     }
-    compiled->lastResult = pcre2_match(compiled->code, reinterpret_cast<PCRE2_SPTR>(text.utf16()),
+    const pcre2_code* code = anchored ? this->anchored() : nullptr;
+    compiled->lastResult = pcre2_match(code ? code : compiled->code, reinterpret_cast<PCRE2_SPTR>(text.utf16()),
                                        PCRE2_SIZE(text.size()), PCRE2_SIZE(start),
-                                       PCRE2_PARTIAL_HARD | (anchored ? PCRE2_ANCHORED : 0u),
+                                       PCRE2_PARTIAL_HARD | (anchored && !code ? PCRE2_ANCHORED : 0u),
                                        compiled->data, matchContext());
     if (compiled->lastResult == PCRE2_ERROR_PARTIAL)
         return -1;
@@ -161,6 +194,12 @@ int LineRegex::maxLookbehind() const {
     pcre2_pattern_info(compiled->code, PCRE2_INFO_MAXLOOKBEHIND, &characters);
     // A character outside the BMP takes two units.
     return int(std::min<uint32_t>(characters, kUnbounded / 2)) * 2;
+}
+
+int LineRegex::partialStart() const {
+    if (!compiled || compiled->lastResult != PCRE2_ERROR_PARTIAL)
+        return -1;
+    return int(pcre2_get_ovector_pointer(compiled->data)[0]);
 }
 
 int LineRegex::groupStart(int group) const {

@@ -28,6 +28,11 @@ public:
     // end (more text could change what it finds).
     // Anchored, only a match starting at start counts.
     int matchWithin(QStringView text, qsizetype start, bool anchored = false) const;
+    // Where the attempt that read up to the end started, after matchWithin
+    // gave -1; -1 otherwise.
+    int partialStart() const;
+    // A match starting at start only.
+    bool matchAt(QStringView text, qsizetype start) const;
     // The most UTF-16 units any look-behind (\b counts one character)
     // reads before a position the search tries; kUnbounded when that
     // cannot be told (a look-behind inside another adds up).
@@ -40,6 +45,8 @@ public:
     int matchEnd() const { return groupEnd(0); }
 
 private:
+    // The pattern compiled anchored (none when that fails).
+    const pcre2_real_code_16* anchored() const;
     struct Compiled;
     std::shared_ptr<Compiled> compiled;
     QString mPattern;

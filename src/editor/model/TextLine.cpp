@@ -146,13 +146,18 @@ void TextLine::ensureWords(const GapBuffer& buffer, RgbColor color) {
 
 void TextLine::LengthChanged() {
     isDirty = true;
-    if (!noting)
+    if (!noting) {
         editUnknown = true;
+        if (colourSteps)
+            colourSteps->blockEndAhead = {};
+    }
 }
 
 void TextLine::editText(int at, int removed, int inserted) {
     if (!pending)
         pending = std::make_unique<Pending>();
+    if (colourSteps)
+        colourSteps->blockEndAhead = {};
     Pending& e = *pending;
     const int change = inserted - removed;
     if (!e.edited) {
@@ -250,6 +255,7 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
                                           const GapBuffer& buffer,
                                           const HighlightContext::Ptr& previousContext,
                                           RgbColor defaultColor) {
+
     LineSymbols.clear();
     const bool wasHighlighted = highlighted;
     highlighted = false;
@@ -265,18 +271,16 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
         ParseLine(buffer, defaultColor);
         return nullptr;
     }
-    const QString t = buffer.getText(offset, length());
-    const int n = int(t.size());
-    // The appended CR lets expressions that look for a line end find one on
-    // the last line too.
-    const QString text = t + QLatin1Char('\r');
+    const int n = length();
     // The edits since the last colouring, when all are known.
     const bool knownEdit = wasHighlighted && colourSteps && colourSteps->definition == definition->Serial() &&
                            !editUnknown && pending && pending->edited;
     const TextEdit edit = knownEdit ? TextEdit{pending->from, pending->oldEnd, pending->shift} : TextEdit{};
     const bool typedInto = knownEdit && startContext == previousContext && n >= kStepsFrom && !words.empty();
     RunSplice splice;
-    if (typedInto && definition->highlightEdited(text, words, *colourSteps, edit, Context, &splice)) {
+    // The appended CR lets expressions that look for a line end find one on
+    // the last line too.
+    if (typedInto && definition->highlightEdited(lineText(buffer, true), words, *colourSteps, edit, Context, &splice)) {
         // Runs made at the end (for the appended CR) are new ones.
         const bool newAtEnd = splice.first + splice.added == words.size();
         trimRuns(n);
@@ -296,19 +300,36 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
             colourSteps.reset();
         }
         startContext = previousContext;
-        Context = definition->highlight(text, words, previousContext, colourSteps.get());
+        Context = definition->highlight(lineText(buffer, true).read(0, n + 1), words, previousContext,
+                                        colourSteps.get());
         trimRuns(n);
-        // Every line of a page keeps its runs: no room to spare.
-        words.shrink_to_fit();
+        // Every line of a page keeps its runs: no room to spare, but for a
+        // long line, whose runs an edit's colouring splices in place (its
+        // typing would move them all to new memory at once).
+        if (n < kStepsFrom)
+            words.shrink_to_fit();
+        else if (words.capacity() < words.size() + words.size() / 32 + 16)
+            words.reserve(words.size() + words.size() / 8 + 16);
         carryWidths(old, std::move(oldStretches));
         backgroundRuns = std::any_of(words.begin(), words.end(),
                                      [](const TextSegment& s) { return s.hasBackgroundColor; });
     }
     MarkerProof* startProof = colourSteps ? &colourSteps->blockStart : nullptr;
     MarkerProof* endProof = colourSteps ? &colourSteps->blockEnd : nullptr;
-    isBlockStart = definition->isBlockStart(t, startProof, knownEdit ? &edit : nullptr) != 0;
-    isBlockEnd = definition->isBlockEnd(t, endProof, knownEdit ? &edit : nullptr);
-    LineSymbols = definition->ScanSymbols(t);
+    const LineText text = lineText(buffer, false);
+    isBlockStart = definition->isBlockStart(text, startProof, knownEdit ? &edit : nullptr) != 0;
+    HighlightSteps::Ahead* ahead = colourSteps ? &colourSteps->blockEndAhead : nullptr;
+    if (knownEdit && ahead && ahead->valid && ahead->definition == definition->Serial() &&
+        ahead->edit.from == edit.from && ahead->edit.oldEnd == edit.oldEnd && ahead->edit.shift == edit.shift) {
+        isBlockEnd = ahead->result;
+        *endProof = std::move(ahead->proof);
+    } else {
+        isBlockEnd = definition->isBlockEnd(text, endProof, knownEdit ? &edit : nullptr);
+    }
+    if (ahead)
+        *ahead = {};
+    if (!definition->Symbols().empty())
+        LineSymbols = definition->ScanSymbols(buffer.getText(offset, n));
     highlighted = true;
     return Context;
 }
@@ -440,14 +461,46 @@ void TextLine::spliceWidths(const RunSplice& splice, const TextEdit& edit) {
 }
 
 bool TextLine::textIsBlockEnd(const HighlightDefinition& definition, const GapBuffer& buffer) const {
+    const LineText text = lineText(buffer, false);
     if (highlighted && colourSteps && colourSteps->definition == definition.Serial() && !editUnknown &&
         pending && pending->edited) {
         // A copy: the colouring moves the kept proof by the same edits.
         MarkerProof proof = colourSteps->blockEnd;
-        if (definition.blockEndStands(proof, TextEdit{pending->from, pending->oldEnd, pending->shift}))
-            return true;
+        const TextEdit edit{pending->from, pending->oldEnd, pending->shift};
+        const bool result = definition.isBlockEnd(text, &proof, &edit);
+        // Kept for the colouring of the same text.
+        colourSteps->blockEndAhead = {true, definition.Serial(), edit, result, std::move(proof)};
+        return result;
     }
-    return definition.isBlockEnd(buffer.getText(offset, length()));
+    return definition.isBlockEnd(text, nullptr, nullptr);
+}
+
+LineText TextLine::lineText(const GapBuffer& buffer, bool withEnd) const {
+    const int n = length();
+    const int lineOffset = offset;
+    return LineText{n + (withEnd ? 1 : 0), [&buffer, lineOffset, n, withEnd](int from, int to) -> QStringView {
+                        // One room for the pieces that cross the gap, kept
+                        // between reads.
+                        static thread_local QString scratch;
+                        to = std::min(to, n + (withEnd ? 1 : 0));
+                        if (from >= to)
+                            return {};
+                        // A piece never ends inside a pair of units.
+                        if (to < n && buffer.charAt(lineOffset + to - 1).isHighSurrogate())
+                            ++to;
+                        if (to <= n)
+                            return buffer.view(lineOffset + from, to - from, scratch);
+                        const QStringView text = buffer.view(lineOffset + from, n - from, scratch);
+                        const qsizetype k = text.size();
+                        if (text.constData() != scratch.constData()) {
+                            scratch.resize(k + 1);
+                            std::copy(text.begin(), text.end(), scratch.begin());
+                        } else {
+                            scratch.resize(k + 1);
+                        }
+                        scratch[k] = QLatin1Char('\r');
+                        return QStringView(scratch.constData(), k + 1);
+                    }};
 }
 
 QString TextLine::tabText() const {
@@ -521,6 +574,10 @@ void TextLine::setStyle(LineGraphics& g, const TextSegment& s) const {
 
 void TextLine::treeBuild() {
     const size_t n = words.size();
+    // Room for the runs typing adds (see words): the sums are not moved to
+    // new memory by a key.
+    if (widthTree.capacity() < n + 1 + n / 32)
+        widthTree.reserve(n + 1 + n / 8 + 16);
     widthTree.assign(n + 1, 0.0);
     for (size_t p = 1; p <= n; ++p) {
         widthTree[p] += knownOf(words[p - 1]);
@@ -542,6 +599,8 @@ void TextLine::treeAdd(size_t index, double delta) {
 
 void TextLine::treeAppend(size_t from) {
     widthTree.resize(from + 1);
+    if (widthTree.capacity() < words.size() + 1)
+        widthTree.reserve(words.size() + 1 + words.size() / 8 + 16);
     for (size_t i = from; i < words.size(); ++i) {
         const size_t p = i + 1;
         // Node p holds run i and the runs (p - lowbit(p), p - 1].

@@ -128,6 +128,8 @@ protected:
     void LengthChanged() override;
 
 private:
+    // The line's text read in pieces from the buffer; withEnd appends a CR.
+    LineText lineText(const GapBuffer& buffer, bool withEnd) const;
     QString TextToDisplay(const GapBuffer& buffer, bool showInvisible, int count);
     QString segmentDisplay(const GapBuffer& buffer, const TextSegment& s, bool showInvisible) const;
     void addWord(int offset, int length, int type, RgbColor color);

@@ -14,6 +14,9 @@ namespace {
 struct KeyWork {
     qint64 runs = 0;
     qint64 measuredChars = 0;
+    // Units of text read from the buffer for the key: judging the line a
+    // block end as the key is handled, colouring it, placing the caret.
+    qint64 readUnits = 0;
 };
 
 // The caret at caret: its x, the offset back from that x, and the row drawn
@@ -43,9 +46,13 @@ KeyWork typeKey(Document& doc, TextLine& line, FakeGraphics& g, const HighlightD
                 const QString& typed) {
     doc.replace(at, 0, typed);
     const qint64 chars = g.measuredChars;
+    const qint64 read = doc.buffer.ReadUnits();
+    if (definition)
+        line.textIsBlockEnd(*definition, doc.buffer);
     line.Highlight(definition, doc.buffer, nullptr, 0);
     KeyWork work = placeCaret(doc, line, g, at + int(typed.size()));
     work.measuredChars = g.measuredChars - chars;
+    work.readUnits = doc.buffer.ReadUnits() - read;
     return work;
 }
 
@@ -119,9 +126,13 @@ TEST(LongLineWorkTest, TypingOnAMinifiedLineWalksFewRunsPerKey) {
         else
             EXPECT_LE(work.runs, qint64(line->Words().size()) + runBound(*line)) << "key " << k;
         EXPECT_LE(work.measuredChars, 4096) << "key " << k;
+        // The text around the key, not the megabyte line.
+        EXPECT_LE(work.readUnits, 32 * 1024) << "key " << k;
     }
     line->Paint(doc.buffer, g, 0, 20, 0, false, true);
     EXPECT_EQ(line->TotalWidth(), 7 * page.size());
+    EXPECT_EQ(line->isBlockStart, html->isBlockStart(page) != 0);
+    EXPECT_EQ(line->isBlockEnd, html->isBlockEnd(page));
 }
 
 // A data URI of a million characters is one run: a key inside it measures
@@ -154,10 +165,23 @@ TEST(LongLineWorkTest, TypingInsideAMillionCharacterWordMeasuresAroundTheEdit) {
                 now.insert(at + 3000, QLatin1Char('Q'));
             }
             const qint64 chars = g.measuredChars;
+            const bool end = definition && definition->isBlockEnd(now);
+            const qint64 read = doc.buffer.ReadUnits();
+            const qint64 searched = HighlightDefinition::markerUnits;
+            if (definition) {
+                EXPECT_EQ(line->textIsBlockEnd(*definition, doc.buffer), end);
+            }
             line->Highlight(definition, doc.buffer, nullptr, 0);
+            EXPECT_EQ(line->isBlockEnd, end);
             const KeyWork work = placeCaret(doc, *line, g, at + 1);
             // A few stretches of about 1,024 units, against a million.
             EXPECT_LE(g.measuredChars - chars, 32 * 1024) << "key " << k;
+            // The tag holding the edit is read again: its colouring and the
+            // block-end marker's attempt at the line's start read through
+            // it; the markers are not searched over the line (once as the
+            // key is handled and twice in the colouring).
+            EXPECT_LE(doc.buffer.ReadUnits() - read, 2 * now.size() + 64 * 1024) << "key " << k;
+            EXPECT_LE(HighlightDefinition::markerUnits - searched, now.size() + 64 * 1024) << "key " << k;
             EXPECT_LE(work.runs, runBound(*line));
             line->Paint(doc.buffer, g, 0, 20, 0, false, true);
             ASSERT_EQ(line->TotalWidth(), 7 * now.size()) << "key " << k;
@@ -170,6 +194,73 @@ TEST(LongLineWorkTest, TypingInsideAMillionCharacterWordMeasuresAroundTheEdit) {
         const auto& first = g.drawn.front();
         const int from = int((first.x + x) / 7);
         EXPECT_EQ(first.text, now.mid(from, first.text.size()));
+    }
+}
+
+// Block markers of a line without a match are searched again only around
+// an edit: typing inside a million-character string judges them by a few
+// thousand units, and a marker typed there (or deleted again) is found as
+// the whole line's search finds it.
+TEST(LongLineWorkTest, BlockMarkersOfAMillionCharacterWordAreJudgedAroundTheEdit) {
+    const auto markers = std::make_shared<HighlightDefinition>();
+    ASSERT_TRUE(markers->loadFromXml(QStringLiteral(R"~(<?xml version="1.0" encoding="UTF-8"?>
+<highlightDefinition version="1.1">
+<name>Markers</name>
+<blockStartMarker indent="1">\{(?![^x]{0,6}x)</blockStartMarker>
+<blockEndMarker>(?&lt;=;;)\}</blockEndMarker>
+<contexts defaultColor="#0" caseSensitive="yes">
+<highlightContext name="String" highlightColor="#008000">
+<entryRegEx>"[^"]*"</entryRegEx>
+</highlightContext>
+</contexts>
+</highlightDefinition>
+)~")));
+    QString word;
+    while (word.size() < 1000000)
+        word += QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk");
+    QString now = QStringLiteral("s = \"") + word + QStringLiteral("\";");
+    Document doc(now);
+    const auto line = doc.lines.getLine(0);
+    line->Highlight(markers.get(), doc.buffer, nullptr, 0);
+    ASSERT_FALSE(line->isBlockStart);
+    ASSERT_FALSE(line->isBlockEnd);
+    std::mt19937 random(5);
+    // Letters anywhere in the word, then a block start, a block end and
+    // their deletion.
+    struct Key {
+        int at;
+        QString typed;  // empty: the character at at deleted
+        bool nearMatch;  // next to the line's one match: searched whole
+    };
+    std::vector<Key> keys;
+    for (int k = 0; k < 20; ++k)
+        keys.push_back({10 + int(random() % 999000u), QStringLiteral("Q"), false});
+    keys.push_back({500000, QStringLiteral("{"), false});
+    keys.push_back({500000, QString(), true});
+    keys.push_back({700000, QStringLiteral(";;}"), false});
+    keys.push_back({700002, QString(), true});
+    keys.push_back({900000, QStringLiteral("Q"), false});
+    for (const Key& key : keys) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(key.typed).arg(key.at).toStdString());
+        if (key.typed.isEmpty()) {
+            doc.remove(key.at, 1);
+            now.remove(key.at, 1);
+        } else {
+            doc.replace(key.at, 0, key.typed);
+            now.insert(key.at, key.typed);
+        }
+        const bool start = markers->isBlockStart(now) != 0, end = markers->isBlockEnd(now);
+        const qint64 read = doc.buffer.ReadUnits();
+        const qint64 searched = HighlightDefinition::markerUnits;
+        EXPECT_EQ(line->textIsBlockEnd(*markers, doc.buffer), end);
+        line->Highlight(markers.get(), doc.buffer, nullptr, 0);
+        EXPECT_EQ(line->isBlockStart, start);
+        EXPECT_EQ(line->isBlockEnd, end);
+        // The string holding the edit is coloured again; the markers read
+        // a few pieces around the edit.
+        const qint64 bound = key.nearMatch ? 2 * now.size() + 32 * 1024 : 32 * 1024;
+        EXPECT_LE(HighlightDefinition::markerUnits - searched, bound);
+        EXPECT_LE(doc.buffer.ReadUnits() - read, now.size() * 3 / 2 + bound);
     }
 }
 
