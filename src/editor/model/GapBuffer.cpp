@@ -177,7 +177,7 @@ int GapBuffer::countInvalid(int from, int to) const {
     return count;
 }
 
-QStringView GapBuffer::view(int from, int to) const {
+QStringView GapBuffer::sideView(int from, int to) const {
     const char16_t* data = static_cast<const MemoryBlockStorageWide&>(*buffer).data();
     return QStringView(data + (from < gapStart ? from : from + GapLength()), to - from);
 }
@@ -218,7 +218,7 @@ GapBuffer::Found GapBuffer::find(const LineRegex& pattern, int span, int from,
         ++end;
     const auto within = [&](const Found& f) { return f.offset >= 0 && f.offset < before ? f : none; };
     if (end <= gapStart || from >= gapStart)
-        return within(matchIn(pattern, view(from, end), from));
+        return within(matchIn(pattern, sideView(from, end), from));
 
     // The gap lies inside the range: the text before it, then the matches
     // that cross it (found in a small copy around it), then the text after.
@@ -227,15 +227,15 @@ GapBuffer::Found GapBuffer::find(const LineRegex& pattern, int span, int from,
         aEnd = gapStart - 1;
         bStart = gapStart + 1;
     }
-    Found best = matchIn(pattern, view(from, aEnd), from);
+    Found best = matchIn(pattern, sideView(from, aEnd), from);
     int ws = std::max(from, aEnd - span + 1);
     if (!isCharBoundary(ws))
         --ws;
     int we = std::min(end, bStart + span - 1);
     if (!isCharBoundary(we))
         ++we;
-    QString window = view(ws, gapStart).toString();
-    window += view(gapStart, we);
+    QString window = sideView(ws, gapStart).toString();
+    window += sideView(gapStart, we);
     searchedUnits += window.size();
     for (qsizetype pos = 0; pos < window.size();) {
         if (!pattern.match(window, pos))
@@ -254,7 +254,7 @@ GapBuffer::Found GapBuffer::find(const LineRegex& pattern, int span, int from,
             ++pos;
     }
     if (best.offset < 0)
-        best = matchIn(pattern, view(bStart, end), bStart);
+        best = matchIn(pattern, sideView(bStart, end), bStart);
     return within(best);
 }
 
@@ -266,25 +266,12 @@ bool GapBuffer::remove(int offset, int length) {
 }
 
 QString GapBuffer::getText(int offset, int length) const {
-    if (length <= 0 || Length() == 0)
-        return {};
-    checkBounds(offset);
-    length = std::min(length, Length() - offset);
-    if (length <= 0)
-        return {};
-    readUnits += length;
-    if (offset + length <= gapStart)
-        return buffer->StringValue(offset, length);
-    if (offset >= gapStart)
-        return buffer->StringValue(offset + GapLength(), length);
-    // Across the gap: both halves copied into one string made at its size.
-    const char16_t* data = static_cast<const MemoryBlockStorageWide&>(*buffer).data();
-    QString text(length, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    const int head = gapStart - offset;
-    std::memcpy(out, data + offset, size_t(head) * sizeof(char16_t));
-    std::memcpy(out + head, data + mgapEnd, size_t(length - head) * sizeof(char16_t));
-    return text;
+    QString scratch;
+    const QStringView text = view(offset, length, scratch);
+    // Across the gap the scratch string already holds the text.
+    if (!scratch.isEmpty() && text.data() == scratch.constData())
+        return scratch;
+    return text.toString();
 }
 
 QStringView GapBuffer::view(int offset, int length, QString& scratch) const {

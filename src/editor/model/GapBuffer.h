@@ -116,7 +116,7 @@ private:
     int countInvalid(int from, int to) const;
     // The logical range [from, to) as one run of the storage; it must not
     // hold the gap.
-    QStringView view(int from, int to) const;
+    QStringView sideView(int from, int to) const;
     Found matchIn(const LineRegex& pattern, QStringView subject, int base) const;
 
     int mgapEnd = 0;

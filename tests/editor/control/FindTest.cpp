@@ -1,4 +1,4 @@
-#include "AllocationCount.h"
+#include "support/AllocationCount.h"
 #include "FieldTestSupport.h"
 
 #include "editor/control/CEFindWin.h"

@@ -1,41 +1,11 @@
 #include "editor/model/LineHighlighter.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <set>
 
 #include <gtest/gtest.h>
 
-// Counts the allocations of this test program while a test asks.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "support/AllocationCount.h"
 
 namespace {
 
@@ -45,24 +15,27 @@ namespace {
 TEST(LineSetTest, EveryLineOfALargePageCostsNoAllocationPerLine) {
     const int lines = 1000000;
     ChangedLines set;
-    allocations = 0;
-    counting = true;
-    for (int i = 0; i < lines; ++i)
-        set.insert(i);
-    for (int i = lines - 1; i >= 0; i -= 3)
-        set.insert(i);  // already there
-    const std::size_t held = set.size();
+    std::size_t held = 0, left = 0;
     int found = 0;
-    for (int i = 0; i < lines; i += 7)
-        found += int(set.count(i));
-    for (int i = 0; i < lines; i += 2)
-        set.erase(i);
-    const std::size_t left = set.size();
-    set.clear();
-    for (int i = 0; i < lines; i += 5)
-        set.insert(i);  // the storage is kept
-    counting = false;
-    EXPECT_LE(allocations.load(), 64) << "allocations for " << lines << " lines";
+    long allocations = 0;
+    {
+        AllocationCount counted;
+        for (int i = 0; i < lines; ++i)
+            set.insert(i);
+        for (int i = lines - 1; i >= 0; i -= 3)
+            set.insert(i);  // already there
+        held = set.size();
+        for (int i = 0; i < lines; i += 7)
+            found += int(set.count(i));
+        for (int i = 0; i < lines; i += 2)
+            set.erase(i);
+        left = set.size();
+        set.clear();
+        for (int i = 0; i < lines; i += 5)
+            set.insert(i);  // the storage is kept
+        allocations = counted.count();
+    }
+    EXPECT_LE(allocations, 64) << "allocations for " << lines << " lines";
     EXPECT_EQ(held, std::size_t(lines));
     EXPECT_EQ(found, (lines + 6) / 7);
     EXPECT_EQ(left, std::size_t(lines / 2));
