@@ -17,11 +17,14 @@ EditRun::~EditRun() {
         running = false;
 }
 
+// The first turn comes after half the interval, so a run shows its progress
+// within its first intervalMs even when a step takes a while.
 bool EditRun::due() const {
-    return mStarted && sinceTurn.elapsed() >= intervalMs;
+    return mStarted && sinceTurn.elapsed() >= (mTurned ? intervalMs : intervalMs / 2);
 }
 
 void EditRun::turn() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    mTurned = true;
     sinceTurn.restart();
 }

@@ -35,5 +35,6 @@ private:
     void turn();
 
     bool mStarted = false;
+    bool mTurned = false;
     QElapsedTimer sinceTurn;
 };
