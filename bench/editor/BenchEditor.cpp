@@ -173,14 +173,20 @@ void typeMinified(Field& field, Host& host, int length) {
     std::printf("type-minified: %.2f ms\n", worst);
 }
 
-// The slowest of 20 keys typed at random places inside a word of length
-// characters (a data URI).
-void typeLongWord(Field& field, Host& host, int length) {
+// A page whose one line holds an image with a data URI of length characters,
+// a single word.
+QString longWordPage(int length) {
     QString run = QStringLiteral("data:image/png;base64,");
     while (run.size() < length)
         run += QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk");
     run.truncate(length);
-    field.setText(QStringLiteral("<img src=\"") + run + QStringLiteral("\">"));
+    return QStringLiteral("<img src=\"") + run + QStringLiteral("\">");
+}
+
+// The slowest of 20 keys typed at random places inside a word of length
+// characters (a data URI).
+void typeLongWord(Field& field, Host& host, int length) {
+    field.setText(longWordPage(length));
     waitColoured(field);
     std::mt19937 random(20);
     double worst = 0;
@@ -195,11 +201,7 @@ void typeLongWord(Field& field, Host& host, int length) {
 
 // One printed page whose line holds a run of length characters.
 void printLongWord(Field& field, int length) {
-    QString run = QStringLiteral("data:image/png;base64,");
-    while (run.size() < length)
-        run += QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk");
-    run.truncate(length);
-    field.setText(QStringLiteral("<img src=\"") + run + QStringLiteral("\">"));
+    field.setText(longWordPage(length));
     waitColoured(field);
     QTemporaryDir dir;
     QPrinter printer(QPrinter::HighResolution);

@@ -37,6 +37,26 @@ using testfiles::write;
 
 namespace {
 
+// The value of a script run in a browser engine on a page file; an invalid
+// value when the page does not load.
+QVariant evaluatedInABrowser(const QString& file, const char* script) {
+    QWebEnginePage page;
+    bool loaded = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    page.load(QUrl::fromLocalFile(file));
+    pumpUntil([&] { return loaded; }, 60000);
+    if (!loaded)
+        return {};
+    QVariant result;
+    bool answered = false;
+    page.runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        answered = true;
+    });
+    pumpUntil([&] { return answered; }, 30000);
+    return result;
+}
+
 const char* kToc = R"(<helpbook name="Book">
   <page name="Intro" source="intro.htm"/>
   <chapter name="More">
@@ -617,15 +637,8 @@ TEST_F(LinkUpdaterTest, APageMovedDeeperKeepsItsPicturesAndLinksInABrowser) {
               "<a href=\"../../index.htm\">i</a>\n</body></html>\n");
     EXPECT_EQ(attrOf(toc, "Guide intro", "source"), "guide/deep/intro.htm");
 
-    QWebEnginePage page;
-    bool loaded = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
-    page.load(QUrl::fromLocalFile(moved));
-    pumpUntil([&] { return loaded; }, 60000);
-    ASSERT_TRUE(loaded);
-    QVariant result;
-    bool answered = false;
-    page.runJavaScript(
+    const QVariant result = evaluatedInABrowser(
+        moved,
         "(function() {"
         " const out = [];"
         " for (const img of document.images) {"
@@ -633,12 +646,8 @@ TEST_F(LinkUpdaterTest, APageMovedDeeperKeepsItsPicturesAndLinksInABrowser) {
         " const bg = getComputedStyle(document.getElementById('bg')).backgroundImage;"
         " out.push(bg.replace(/^url\\(\"?|\"?\\)$/g, ''));"
         " for (const a of document.links) out.push(a.href.replace(/#.*$/, ''));"
-        " return out; })()",
-        [&](const QVariant& value) {
-            result = value;
-            answered = true;
-        });
-    pumpUntil([&] { return answered; }, 30000);
+        " return out; })()");
+    ASSERT_TRUE(result.isValid()) << "the moved page did not load";
     const QStringList found = result.toStringList();
     ASSERT_EQ(found.size(), 8) << found.join(' ').toStdString();
     EXPECT_EQ(found[1], "shown");
@@ -937,16 +946,8 @@ TEST_F(LinkUpdaterTest, APassOverAPageOf40000TagsLooksAtEachCharacterAFewTimes) 
 // resolved against the page's base, refresh addresses, background pictures,
 // imported style sheets).
 QStringList addressesInABrowser(const QString& file) {
-    QWebEnginePage page;
-    bool loaded = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
-    page.load(QUrl::fromLocalFile(file));
-    pumpUntil([&] { return loaded; }, 60000);
-    if (!loaded)
-        return {QStringLiteral("not loaded")};
-    QVariant result;
-    bool answered = false;
-    page.runJavaScript(
+    const QVariant result = evaluatedInABrowser(
+        file,
         "(function() {"
         " const out = [];"
         " const names = ['href', 'src', 'background', 'longdesc', 'cite', 'formaction', 'action',"
@@ -962,12 +963,9 @@ QStringList addressesInABrowser(const QString& file) {
         "     if (m) out.push(new URL(m[1].trim(), document.baseURI).href); } }"
         " for (const sheet of document.styleSheets)"
         "   for (const rule of sheet.cssRules) if (rule.styleSheet) out.push(rule.styleSheet.href);"
-        " return out; })()",
-        [&](const QVariant& value) {
-            result = value;
-            answered = true;
-        });
-    pumpUntil([&] { return answered; }, 30000);
+        " return out; })()");
+    if (!result.isValid())
+        return {QStringLiteral("not loaded")};
     return result.toStringList();
 }
 
