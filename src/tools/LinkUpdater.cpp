@@ -1621,7 +1621,7 @@ void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, con
             // page's changes go to the writer as they are.
             QString movedText;
             if (page && !found) {
-                found.emplace();
+                found = Found{};
                 QString text = page->text;
                 // The check pass only counts and lists.
                 const PageContext context{pageFolder(folder), heldBy(page->set), !update};
