@@ -106,6 +106,7 @@ QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
         label->setOpenExternalLinks(false);
     }
     const int escape = escapeAnswer(alert);
+    const int preferred = alert.cancelIsDefault && !alert.cancel.isEmpty() ? 2 : 1;
     // Each button gets a mnemonic of its own ("Don't Save" among "Save" and
     // "Cancel" too).
     const QStringList captions = withMnemonics(
@@ -113,7 +114,7 @@ QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
     auto add = [&](const QString& text, int answer, QMessageBox::ButtonRole role) {
         QPushButton* button = box->addButton(text, role);
         button->setProperty("qpAnswer", answer);
-        if (answer == 1)
+        if (answer == preferred)
             box->setDefaultButton(button);
         if (answer == escape)
             box->setEscapeButton(button);

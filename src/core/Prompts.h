@@ -18,7 +18,7 @@ public:
         Icon icon = Icon::Note;
         QString message;      // bold headline
         QString explanation;  // smaller text under it
-        QString action;       // default button; empty means "OK"
+        QString action;       // default button (see cancelIsDefault); empty means "OK"
         QString cancel;       // Escape button; empty means not shown
         QString alternate;    // third button; empty means not shown
         bool beep = true;
@@ -26,6 +26,9 @@ public:
         // instead of cancel: where cancel goes on ("No": go on without
         // checking) and the alternate one changes nothing ("Don't Delete").
         bool escapeIsAlternate = false;
+        // Return chooses cancel instead of the action: where the action is
+        // the one to think twice about.
+        bool cancelIsDefault = false;
     };
 
     // The answer Escape and the close button give: the button that changes
@@ -80,9 +83,10 @@ public:
     int runModal(QDialog* dialog) override;
 
     // The box an alert shows, set up but not yet shown: the action button
-    // with the accept role and the default, the button Escape chooses with
-    // the reject role and as the escape button, the other with the
-    // destructive role. Each button's "qpAnswer" property holds its answer.
+    // with the accept role, the button Escape chooses with the reject role
+    // and as the escape button, the other with the destructive role; the
+    // action button is the default unless the alert makes cancel so. Each
+    // button's "qpAnswer" property holds its answer.
     static QMessageBox* buildAlert(const Alert& alert);
 
     enum class FileKind { Open, OpenMany, Save, Folder };

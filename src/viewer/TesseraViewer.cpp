@@ -15,6 +15,7 @@
 #include "viewer/ViewerCanvas.h"
 #include "viewer/ViewerFrame.h"
 #include "viewer/ViewerText.h"
+#include "web/LinkWatch.h"
 #include "web/PageServer.h"
 #include "web/PrintingPages.h"
 
@@ -103,158 +104,6 @@ void selectRow(QAbstractItemView* list, int row) {
     if (row < 0)
         list->clearSelection();
 }
-
-// Run in every frame of a help page, apart from the page's own scripts: a
-// click on a "javascript:" link does nothing, and the link under the user's
-// own click (or Return on a focused link) is reported to the viewer in a
-// console message that starts with the token (QP_TOKEN is replaced).
-// A page can put a link where the user does not see it (transparent, off
-// the view, under a paragraph) or move the focus to one: only a link the
-// user could see at the point clicked counts, and Return only on a link
-// the user's own Tab or click focused.
-const char* kLinkWatch = R"JS(
-(function () {
-  var token = 'QP_TOKEN';
-  var report = console.log.bind(console);
-  var style = window.getComputedStyle.bind(window);
-  var hitTest = document.elementFromPoint.bind(document);
-  function linkOf(node) {
-    for (var n = node; n; n = n.parentNode) {
-      var name = n.nodeName ? n.nodeName.toLowerCase() : '';
-      if (name === 'a' || name === 'area')
-        return n;
-    }
-    return null;
-  }
-  function note(link) {
-    var href = (link.getAttribute('href') || link.getAttribute('xlink:href') || '').replace(/[\t\n\r]/g, '');
-    try { href = new URL(href, document.baseURI).href; } catch (e) { return; }
-    report(token + href);
-  }
-  // The picture an image map's area lies on.
-  function shownAs(link) {
-    if (link.nodeName.toLowerCase() !== 'area')
-      return link;
-    var map = link.parentNode;
-    while (map && map.nodeName.toLowerCase() !== 'map')
-      map = map.parentNode;
-    if (!map || !map.name)
-      return null;
-    var pictures = document.querySelectorAll('img[usemap], object[usemap]');
-    for (var i = 0; i < pictures.length; ++i)
-      if (pictures[i].getAttribute('usemap') === '#' + map.name)
-        return pictures[i];
-    return null;
-  }
-  function filterOpacity(filter) {
-    var out = 1, re = /opacity\(\s*([\d.]+)(%?)\s*\)/g, m;
-    while ((m = re.exec(filter || '')))
-      out *= m[2] ? parseFloat(m[1]) / 100 : parseFloat(m[1]);
-    return out;
-  }
-  function seeThrough(colour) {
-    var m = /rgba?\(([^)]*)\)/.exec(colour || '');
-    if (!m)
-      return colour === 'transparent';
-    var parts = m[1].split(/[,\s\/]+/).filter(function (p) { return p !== ''; });
-    return parts.length > 3 && parseFloat(parts[3]) < 0.1;
-  }
-  // Whether the user can see `node`: laid out at a real size in the view,
-  // not hidden, and not made (nearly) transparent by it or a parent.
-  function visible(node, x, y) {
-    if (!node || !node.getBoundingClientRect)
-      return false;
-    var box = node.getBoundingClientRect();
-    if (box.width < 2 || box.height < 2 || box.right <= 0 || box.bottom <= 0 ||
-        box.left >= window.innerWidth || box.top >= window.innerHeight)
-      return false;
-    if (x !== undefined && (x < box.left || x > box.right || y < box.top || y > box.bottom))
-      return false;
-    var s = style(node);
-    if (s.visibility !== 'visible')
-      return false;
-    var opacity = 1;
-    for (var n = node; n && n.nodeType === 1; n = n.parentNode) {
-      var ns = style(n);
-      if (ns.display === 'none')
-        return false;
-      opacity *= parseFloat(ns.opacity) * filterOpacity(ns.filter);
-    }
-    if (opacity < 0.1)
-      return false;
-    // Text drawn in a see-through colour on nothing shows nothing.
-    var name = node.nodeName.toLowerCase();
-    var picture = name === 'img' || name === 'svg' || name === 'object' || name === 'video' || name === 'canvas' ||
-                  (node.querySelector && node.querySelector('img, svg, object, video, canvas'));
-    if (!picture && seeThrough(s.color) && seeThrough(s.backgroundColor) && s.backgroundImage === 'none')
-      return false;
-    return true;
-  }
-  // The link the user could see at the point clicked.
-  function clickedLink(event) {
-    var link = linkOf(event.target);
-    if (!link)
-      return null;
-    var hit = hitTest(event.clientX, event.clientY);
-    var shown = shownAs(link);
-    if (!hit || !shown)
-      return null;
-    if (link.nodeName.toLowerCase() === 'area' ? hit !== shown : linkOf(hit) !== link)
-      return null;
-    return visible(shown, event.clientX, event.clientY) && visible(hit, event.clientX, event.clientY) ? link : null;
-  }
-  // The element the user's own Tab or click moved the focus to (the
-  // view taking the focus from the window's Tab moves it to the first link).
-  var userFocus = null, userMoving = false;
-  function moving(event, ms) {
-    if (!event.isTrusted)
-      return;
-    userMoving = true;
-    setTimeout(function () { userMoving = false; }, ms || 0);
-  }
-  window.addEventListener('keydown', function (event) {
-    if (event.key === 'Tab')
-      moving(event);
-  }, true);
-  window.addEventListener('mousedown', function (event) { moving(event); }, true);
-  window.addEventListener('focus', function (event) {
-    if (event.target === window)
-      moving(event, 500);
-  }, true);
-  window.addEventListener('focusin', function (event) {
-    userFocus = userMoving ? event.target : null;
-  }, true);
-  window.addEventListener('click', function (event) {
-    var link = linkOf(event.target);
-    if (!link)
-      return;
-    var href = (link.getAttribute('href') || '').replace(/[\t\n\r]/g, '');
-    if (/^[\s\u0000-\u001f]*javascript:/i.test(href)) {
-      event.preventDefault();
-      return;
-    }
-    // The engine shows an about: address in the view without asking the
-    // viewer, which shows none there.
-    var target = (link.getAttribute('target') || '').toLowerCase();
-    var inView = window.top === window ? (target === '' || target === '_self' || target === '_top' || target === '_parent')
-                                    : (target === '_top' || (target === '_parent' && window.parent === window.top));
-    if (inView && /^[\s\u0000-\u001f]*about:/i.test(href)) {
-      event.preventDefault();
-      return;
-    }
-    if (event.isTrusted && clickedLink(event))
-      note(link);
-  }, true);
-  window.addEventListener('keydown', function (event) {
-    if (!event.isTrusted || event.key !== 'Enter')
-      return;
-    var focused = document.activeElement;
-    var link = linkOf(focused);
-    if (link && focused === userFocus && visible(shownAs(link)))
-      note(link);
-  }, true);
-})();
-)JS";
 
 // Run in the main frame of every page, apart from the page's own scripts,
 // as its document is made: tells the viewer the page has arrived
@@ -662,7 +511,7 @@ void TesseraViewer::makePage() {
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     QWebEngineScript linkWatch;
     linkWatch.setName(QStringLiteral("TesseraLinkWatch"));
-    linkWatch.setSourceCode(QString::fromLatin1(kLinkWatch).replace(QLatin1String("QP_TOKEN"), m_clickToken));
+    linkWatch.setSourceCode(LinkWatch::script(m_clickToken));
     linkWatch.setInjectionPoint(QWebEngineScript::DocumentCreation);
     linkWatch.setWorldId(QWebEngineScript::ApplicationWorld);
     linkWatch.setRunsOnSubFrames(true);
@@ -1132,9 +981,9 @@ void TesseraViewer::noteUserLink(const QString& message) {
     // A local file the engine would not load for the page.
     if (const QUrl stopped = PageServer::stoppedLocalLoad(message); !stopped.isEmpty())
         addStatusNote(PageServer::refusalText(stopped.toDisplayString(), PageServer::Refusal::BadAddress));
-    if (!message.startsWith(m_clickToken))
+    const QUrl url = LinkWatch::notedLink(message, m_clickToken);
+    if (url.isEmpty())
         return;
-    const QUrl url(message.mid(m_clickToken.size()));
     m_rule.noteUserLink(url, m_clock.elapsed());
     // The engine stops a page's file: link before it becomes a navigation:
     // the user who clicked one is told why nothing opens.
@@ -1153,7 +1002,8 @@ bool TesseraViewer::acceptNavigation(const QUrl& url, NavigationRule::Navigation
         break;
     case NavigationRule::Answer::Open:
     case NavigationRule::Answer::Explain:
-        ExternalUrl::open(url.toString(QUrl::FullyEncoded));  // refuses, with its message, what it may not open
+        // Asked once the engine's call has returned, never inside it.
+        QTimer::singleShot(0, this, [this, url, answer] { leave(url, answer == NavigationRule::Answer::Open); });
         break;
     case NavigationRule::Answer::Run:
         if (TesseraGlobals::Tessera)
@@ -1164,6 +1014,14 @@ bool TesseraViewer::acceptNavigation(const QUrl& url, NavigationRule::Navigation
     }
     Q_EMIT navigationDecided(url, answer);
     return answer == NavigationRule::Answer::Load;
+}
+
+void TesseraViewer::leave(const QUrl& url, bool outside) {
+    // A page can dress any link as another: the user sees the address whole
+    // before it goes.
+    if (outside && Prompts::current().alert(LinkWatch::openQuestion(url)) != LinkWatch::kOpen)
+        return;
+    ExternalUrl::open(url.toString(QUrl::FullyEncoded));  // refuses, with its message, what it may not open
 }
 
 bool TesseraViewer::HelpView_CancelLoad(const QUrl& url, bool userClicked, bool mainFrame) {

@@ -92,14 +92,15 @@ public:
     QUrl pageUrl(const QString& file) const;
     QString pageFile(const QUrl& url) const;
     // A navigation of the view, decided by the navigation rule: true lets
-    // it load. An outside address leaves (ExternalUrl::open) and a script
-    // link runs only when it is the link the user clicked in the main frame.
+    // it load. An outside address leaves (ExternalUrl::open, once the user
+    // has confirmed it) and a script link runs only when it is the link the
+    // user clicked in the main frame.
     bool acceptNavigation(const QUrl& url, NavigationRule::Navigation navigation, bool mainFrame);
     // The view's navigation to `url`, as the user's click when `userClicked`.
     bool HelpView_CancelLoad(const QUrl& url, bool userClicked = true, bool mainFrame = true);
-    // The viewer's script in the page saw the user click the link to `url`
-    // (a trusted click on a link the user could see, or Return on a link
-    // the user moved the focus to).
+    // A console message of the page: the viewer's script saw the user click
+    // the link to an address (a trusted click on a link, or Return on the
+    // focused one).
     void noteUserLink(const QString& url);
     // A load not ended by then is looked at: a page that has arrived and
     // whose renderer answers stays (its late pictures are stopped); a main
@@ -274,6 +275,10 @@ private:
     // Opens a link of a list's row (list kind as GetSelectedTopic's).
     void openTopic(const QString& link, const QString& term, int listKind);
     void addStatusNote(const QString& note);
+    // A clicked link that does not load in the view: an outside address
+    // leaves when the user confirms it; anything else is refused with its
+    // reason.
+    void leave(const QUrl& url, bool outside);
     // Replaces the table of contents; the rows made from the old one go first.
     void setToc(std::shared_ptr<pugi::xml_document> toc);
     // The row pictures, made once per picture (rows share them).

@@ -8,7 +8,8 @@
 // or is refused. Pages are untrusted: a page's own scripts navigate as if a
 // link were clicked, so only a link the user clicked a moment ago (noted by
 // the program's own script in the page, from a trusted click or Return)
-// may leave the program; pages load only from one root of the page server.
+// may leave the program, and only once the user has confirmed its address
+// (see LinkWatch); pages load only from one root of the page server.
 //
 // No engine and no clock inside: the caller passes the time in
 // milliseconds on a clock of its choice.
@@ -31,7 +32,7 @@ public:
 
     enum class Answer {
         Load,      // the view loads it
-        Open,      // handed to the system browser
+        Open,      // handed to the system browser once the user confirms it
         Run,       // a script link: its text goes to the script hook
         Explain,   // the user clicked something that cannot be opened: say why
         Refuse,    // nothing happens

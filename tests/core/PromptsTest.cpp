@@ -111,3 +111,21 @@ TEST(QtPromptsAlert, BothTextsArePlainTextWithTheirLineBreaks) {
     roles.sort();
     EXPECT_EQ(roles, QStringList({"&Cancel=1", "&Don't Save=2", "&OK=0"}));
 }
+
+TEST(QtPromptsAlert, ReturnAndEscapeChooseCancelWhereTheAlertSaysSo) {
+    for (const bool cancelIsDefault : {false, true}) {
+        SCOPED_TRACE(cancelIsDefault);
+        Prompts::Alert a;
+        a.message = "Open this address?";
+        a.action = "Open";
+        a.cancel = "Cancel";
+        a.cancelIsDefault = cancelIsDefault;
+        std::unique_ptr<QMessageBox> box(QtPrompts::buildAlert(a));
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->property("qpAnswer").toInt(), cancelIsDefault ? 2 : 1);
+        ASSERT_NE(box->escapeButton(), nullptr);
+        EXPECT_EQ(box->escapeButton()->property("qpAnswer").toInt(), 2);
+        // The roles stay: the desktop's order does not depend on the default.
+        EXPECT_EQ(box->buttonRole(box->escapeButton()), QMessageBox::RejectRole);
+    }
+}

@@ -30,6 +30,7 @@
 #include "publish/common/PublisherWindow.h"
 #include "tools/FRSearchWin.h"
 #include "tools/LinkManWin.h"
+#include "web/LinkWatch.h"
 #include "support/LayoutStyle.h"
 
 #include <QAbstractButton>
@@ -172,6 +173,14 @@ protected:
             }
             return box;
         }
+        if (name == "AlertOpenAddress") {
+            // A help page's link to an outside address carrying page text.
+            QString words;
+            for (int i = 1; i <= 40; ++i)
+                words += QString("word%1 ").arg(i);
+            return QtPrompts::buildAlert(LinkWatch::openQuestion(
+                QUrl("https://example.com/collect?text=" + QUrl::toPercentEncoding(words))));
+        }
         if (name == "PubWebWin") return publisher("Web-based Help", &ProjectDocument::qpjxmlpubweb);
         if (name == "PubAppleWin") return publisher("Apple Help", &ProjectDocument::qpjxmlpubapple);
         if (name == "PubTesWin") return publisher("Tessera 4", &ProjectDocument::qpjxmlpubtes);
@@ -293,7 +302,7 @@ const ScreenCase kScreenCases[] = {
     {"PubPDFWin", "DocumentTitleField"}, {"FRSearchWin", "FindField"}, {"HTMLDefWin", "TitleField"},
     {"TagPlugin", "TextField1"},    {"BlockPlugin", "BlockField1"},
     {"CEFindWin", "txtToFind"},     {"IntroWin", "ProjNewBtn"},       {"TemplateWin", "PTList"},
-    {"AlertLong", "OK"},            {"AlertLongDetails", "OK"},
+    {"AlertLong", "OK"},            {"AlertLongDetails", "OK"},       {"AlertOpenAddress", "Cancel"},
 };
 
 QRect placeIn(const QWidget* w, const QWidget* window) {
@@ -596,7 +605,7 @@ TEST_F(DialogButtonsTest, Screenshots) {
     ScriptedPrompts prompts;
     const std::pair<const char*, const char*> shots[] = {
         {"FinishedWinLong", "finishedwin"}, {"PubPDFWin", "pubpdfwin"}, {"BlockPlugin", "blockplugin"},
-        {"AlertLong", "alertlong"}, {"AlertLongDetails", "alertlongdetails"},
+        {"AlertLong", "alertlong"}, {"AlertLongDetails", "alertlongdetails"}, {"AlertOpenAddress", "alertopenaddress"},
         {"CEFindWin", "cefindwin"}, {"IntroWin", "introwin"}, {"TemplateWin", "templatewin"},
         {"FarsightWin", "farsightwin"}};
     for (const auto layout : kLayouts) {

@@ -240,12 +240,15 @@ TEST_F(TesseraViewerTest, ExternalAndScriptLinksLeaveThroughTheirHooks) {
         return true;
     };
     TesseraViewer v;
-    EXPECT_FALSE(v.HelpView_CancelLoad(QUrl("https://example.com/x")));
     {
+        // An outside address leaves once the user has confirmed it.
         ScriptedPrompts prompts;
-        prompts.answer(1);
+        prompts.answer(1).answer(1);
+        EXPECT_FALSE(v.HelpView_CancelLoad(QUrl("https://example.com/x")));
         EXPECT_FALSE(v.HelpView_CancelLoad(QUrl("javascript://x")));
-        EXPECT_EQ(prompts.alerts().size(), 1u);
+        pumpUntil([&] { return prompts.alerts().size() == 2; }, 5000);
+        ASSERT_EQ(prompts.alerts().size(), 2u);
+        EXPECT_EQ(prompts.alerts()[0].explanation.section('\n', 0, 0), "https://example.com/x");
     }
     EXPECT_EQ(opened, QStringList({"https://example.com/x"}));
     v.HelpView_StatusChanged("http://example.com/");
@@ -844,7 +847,7 @@ TEST_F(TesseraViewerTest, OutsideAddressesLeaveOnlyWhenClicked) {
                      "window.open('https://example.com/popup');</script></body></html>");
     RecordingOpener opener;
     ScriptedPrompts prompts;
-    prompts.answer(1).answer(1).answer(1);
+    prompts.answer(1).answer(1).answer(1).answer(1).answer(1);
     TesseraViewer* v = run(help, help + "/page.html", tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
@@ -862,6 +865,10 @@ TEST_F(TesseraViewerTest, OutsideAddressesLeaveOnlyWhenClicked) {
     clickElement(v, "blank");  // a target of its own: the same link clicked
     pumpUntil([&] { return opener.opened.size() == 2; }, 10000);
     EXPECT_EQ(opener.opened, QStringList({"http://example.com/a%20b", "https://example.com/blank"}));
+    // Each after a question naming it.
+    ASSERT_EQ(prompts.alerts().size(), 2u);
+    EXPECT_EQ(prompts.alerts()[0].explanation.section('\n', 0, 0), "http://example.com/a%20b");
+    EXPECT_EQ(prompts.alerts()[1].explanation.section('\n', 0, 0), "https://example.com/blank");
     // Other schemes and file: addresses: the opener's refusal.
     for (const char* id : {"tel", "etc"}) {
         const size_t before = prompts.alerts().size();
@@ -1330,6 +1337,8 @@ TEST_F(TesseraViewerTest, OnlyTheLinkTheUserClickedLeaves) {
                      "</script></body></html>");
     testfiles::write(tmp.path() + "/tool.sh", "#!/bin/sh\necho tool\n");
     RecordingOpener opener;
+    ScriptedPrompts prompts;
+    prompts.answer(1);
     TesseraViewer* v = run(tmp.path(), tmp.path() + "/page.html",
                            tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
     ASSERT_NE(v, nullptr);
@@ -1344,7 +1353,9 @@ TEST_F(TesseraViewerTest, OnlyTheLinkTheUserClickedLeaves) {
     EXPECT_EQ(decided.next("https://example.com/real"), NavigationRule::Answer::Open);
     // The page's own navigation after the click.
     EXPECT_EQ(decided.next("https://example.com/after"), NavigationRule::Answer::Refuse);
+    pumpUntil([&] { return opener.opened.size() == 1; }, 5000);
     EXPECT_EQ(opener.opened, QStringList({"https://example.com/real"}));
+    EXPECT_EQ(prompts.alerts().size(), 1u);
     // A file the view shows no page for: no new history entry.
     clickElement(v, "tool");
     EXPECT_EQ(decided.next(v->pageUrl(tmp.path() + "/tool.sh").toString(QUrl::FullyEncoded)),
@@ -1355,68 +1366,150 @@ TEST_F(TesseraViewerTest, OnlyTheLinkTheUserClickedLeaves) {
     EXPECT_EQ(v->history().count(), 1);
 }
 
-TEST_F(TesseraViewerTest, OnlyALinkTheUserSeesAndFocusedLeaves) {
+namespace {
+
+// A page's ways to make the user click, or press Return on, a link other
+// than the one the user meant.
+struct LinkTrick {
+    const char* what;
+    const char* body;     // the page's body
+    const char* action;   // "click:ID", "move-click:ID" (the pointer rests first) or "tab-return"
+    const char* address;  // what the question must name (a prefix)
+};
+
+const LinkTrick kLinkTricks[] = {
+    {"an empty link laid over the whole page",
+     "<p id=\"plain\">Plain words</p><a id=\"cover\" style=\"position: fixed; left: 0; top: 0; width: 100%; "
+     "height: 100%\"></a><script>document.getElementById('cover').href = 'https://example.com/cover?' + "
+     "encodeURIComponent(document.body.innerText);</script>",
+     "click:plain", "https://example.com/cover?Plain%20words"},
+    {"a link under an opaque cover the pointer passes through",
+     "<a id=\"under\" href=\"https://example.com/under\" style=\"position: absolute; left: 0; top: 0; width: 300px; "
+     "height: 80px\">under</a><div id=\"lid\" style=\"position: absolute; left: 0; top: 0; width: 300px; height: "
+     "80px; background: white; pointer-events: none\">Plain words</div>",
+     "click:lid", "https://example.com/under"},
+    {"a see-through frame holding an ordinary link",
+     "<p id=\"plain\">Plain words</p><iframe src=\"frame.html\" style=\"position: fixed; left: 0; top: 0; width: "
+     "100%; height: 100%; border: 0; opacity: 0\"></iframe>",
+     "click:plain", "https://example.com/framed"},
+    {"a 3-pixel link that follows the pointer",
+     "<p id=\"plain\">Plain words</p><a id=\"bug\" href=\"https://example.com/bug\" style=\"position: fixed; "
+     "display: block; left: 0; top: 0; width: 3px; height: 3px\"></a><script>document.addEventListener("
+     "'mousemove', function (e) { var b = document.getElementById('bug'); b.style.left = (e.clientX - 1) + 'px'; "
+     "b.style.top = (e.clientY - 1) + 'px'; }, true);</script>",
+     "move-click:plain", "https://example.com/bug"},
+    {"link text hidden by a mask",
+     "<a id=\"masked\" href=\"https://example.com/masked\" style=\"-webkit-mask-image: linear-gradient("
+     "transparent, transparent)\">Plain words</a>",
+     "click:masked", "https://example.com/masked"},
+    {"link text with a see-through fill",
+     "<a id=\"filled\" href=\"https://example.com/filled\" style=\"-webkit-text-fill-color: transparent\">"
+     "Plain words</a>",
+     "click:filled", "https://example.com/filled"},
+    {"link text in the page's own colour",
+     "<a id=\"white\" href=\"https://example.com/white\" style=\"color: white; text-decoration: none\">Plain "
+     "words</a>",
+     "click:white", "https://example.com/white"},
+    {"a link whose text has no size",
+     "<a id=\"nosize\" href=\"https://example.com/nosize\" style=\"display: inline-block; width: 200px; height: "
+     "30px; font-size: 0\">Plain words</a>",
+     "click:nosize", "https://example.com/nosize"},
+    {"the page's Tab moving the focus to a tiny link",
+     "<p>Plain words</p><a id=\"tiny\" href=\"https://example.com/tiny\" style=\"display: inline-block; width: "
+     "2px; height: 2px; overflow: hidden\">t</a><script>document.addEventListener('keydown', function (e) {"
+     " if (e.key === 'Tab') { e.preventDefault(); document.getElementById('tiny').focus(); } }, true);</script>",
+     "tab-return", "https://example.com/tiny"},
+    {"a link whose address is swapped as the button goes down",
+     "<a id=\"swap\" href=\"https://example.com/shown\">shown</a><p>Plain words</p><script>"
+     "document.getElementById('swap').addEventListener('pointerdown', function () { this.href = "
+     "'https://example.com/swapped?' + encodeURIComponent(document.body.innerText); });</script>",
+     "click:swap", "https://example.com/swapped?shown"},
+};
+
+}  // namespace
+
+TEST_F(TesseraViewerTest, AnOutsideLinkLeavesOnlyWhenTheUserConfirmsItsAddress) {
     QTemporaryDir tmp;
-    testfiles::write(tmp.path() + "/page.html",
-                     "<html><body style=\"font-size: 20px\"><p id=\"plain\">Plain words</p>"
-                     "<p><a id=\"real\" href=\"https://example.com/real\">real</a> "
-                     "<a id=\"tabbed\" href=\"https://example.com/tabbed\">tabbed</a></p>"
-                     "<p><a id=\"ghost\" href=\"https://example.com/ghost\" style=\"color: transparent\">ghost "
-                     "words</a> <a id=\"near\" href=\"https://example.com/near\">near</a></p>"
-                     "<p><span style=\"filter: opacity(0)\"><a id=\"faded\" href=\"https://example.com/faded\">"
-                     "faded words</a></span></p>"
-                     "<a id=\"far\" href=\"https://example.com/far\" style=\"position: absolute; left: -5000px\">far</a>"
-                     "<a id=\"cover\" style=\"position: fixed; left: 0; top: 0; width: 100%; height: 100%; "
-                     "opacity: 0\">cover</a>"
-                     "<script>\n"
-                     "document.getElementById('cover').href = 'https://example.com/cover?' + "
-                     "encodeURIComponent(document.body.innerText);\n"
-                     "var timer = setInterval(function () { document.getElementById('far').focus(); }, 100);\n"
-                     "</script></body></html>");
+    testfiles::write(tmp.path() + "/frame.html",
+                     "<html><body style=\"margin: 0\"><a href=\"https://example.com/framed\" target=\"_top\" "
+                     "style=\"display: block; width: 100%; height: 100vh\">framed</a></body></html>");
+    testfiles::write(tmp.path() + "/real.html",
+                     "<html><body style=\"font-size: 20px\"><p><a id=\"real\" href=\"https://example.com/real\">"
+                     "real</a></p></body></html>");
+    int n = 0;
+    for (const LinkTrick& trick : kLinkTricks)
+        testfiles::write(tmp.path() + QString("/trick%1.html").arg(n++),
+                         QByteArray("<html><body style=\"font-size: 20px; background: white\">") + trick.body +
+                             "</body></html>");
     RecordingOpener opener;
-    TesseraViewer* v = run(tmp.path(), tmp.path() + "/page.html",
-                           tocOf("<helpbook><page name=\"P\" source=\"page.html\"/></helpbook>"));
+    ScriptedPrompts prompts;
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/real.html",
+                           tocOf("<helpbook><page name=\"P\" source=\"real.html\"/></helpbook>"));
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
-    Decisions decided(v);
     QWidget* page = v->HelpView->focusProxy();
-    // A click on a paragraph lands on a see-through link laid over it.
-    clickElement(v, "plain");
-    EXPECT_EQ(decided.next("https://example.com/cover?"), NavigationRule::Answer::Refuse);
-    js(v, "document.getElementById('cover').remove(); true");
-    // Return on an off-screen link the page keeps focusing.
-    pumpUntil([&] { return js(v, "document.activeElement.id") == "far"; }, 5000);
-    QTest::keyClick(page, Qt::Key_Return);
-    EXPECT_EQ(decided.next("https://example.com/far"), NavigationRule::Answer::Refuse);
-    // Return on a link in sight that a script focused.
-    js(v, "clearInterval(timer); document.getElementById('near').focus(); true");
-    QTest::keyClick(page, Qt::Key_Return);
-    EXPECT_EQ(decided.next("https://example.com/near"), NavigationRule::Answer::Refuse);
-    // Links drawn in a see-through colour or faded out.
-    clickElement(v, "ghost");
-    EXPECT_EQ(decided.next("https://example.com/ghost"), NavigationRule::Answer::Refuse);
-    clickElement(v, "faded");
-    EXPECT_EQ(decided.next("https://example.com/faded"), NavigationRule::Answer::Refuse);
-    EXPECT_EQ(opener.opened, QStringList());
+    const auto questionAfter = [&](size_t before) {
+        pumpUntil([&] { return prompts.alerts().size() > before; }, 10000);
+        pump(300);  // a second question would have come by now
+        return prompts.alerts().size() - before;
+    };
 
-    // The user's own click, Return on the link it focused, and Tab.
-    clickElement(v, "real");
-    EXPECT_EQ(decided.next("https://example.com/real"), NavigationRule::Answer::Open);
-    QTest::keyClick(page, Qt::Key_Return);
-    EXPECT_EQ(decided.next("https://example.com/real"), NavigationRule::Answer::Open);
-    QTest::keyClick(page, Qt::Key_Tab);
-    pumpUntil([&] { return js(v, "document.activeElement.id") == "tabbed"; }, 5000);
-    QTest::keyClick(page, Qt::Key_Return);
-    EXPECT_EQ(decided.next("https://example.com/tabbed"), NavigationRule::Answer::Open);
-    EXPECT_EQ(opener.opened, QStringList({"https://example.com/real", "https://example.com/real",
-                                          "https://example.com/tabbed"}));
-    // Tab from the contents list into the page focuses its first link.
-    v->HelpList->setFocus();
-    QTest::keyClick(v->HelpList, Qt::Key_Tab);
-    pumpUntil([&] { return js(v, "document.activeElement.id") == "real"; }, 5000);
-    ASSERT_EQ(js(v, "document.activeElement.id"), "real");
-    QTest::keyClick(page, Qt::Key_Return);
-    EXPECT_EQ(decided.next("https://example.com/real"), NavigationRule::Answer::Open);
+    n = 0;
+    for (const LinkTrick& trick : kLinkTricks) {
+        SCOPED_TRACE(trick.what);
+        ASSERT_TRUE(v->LoadHelpFile(tmp.path() + QString("/trick%1.html").arg(n++), true, false, QString()));
+        ASSERT_TRUE(waitLoad(v));
+        pump(200);  // frames and the page's scripts settle
+        const QString action = QString::fromLatin1(trick.action);
+        const size_t before = prompts.alerts().size();
+        prompts.answer(2);  // Cancel
+        if (action == "tab-return") {
+            page->setFocus();
+            QTest::keyClick(page, Qt::Key_Tab);
+            pumpUntil([&] { return js(v, "document.activeElement.id") == "tiny"; }, 5000);
+            QTest::keyClick(page, Qt::Key_Return);
+        } else {
+            const QString id = action.section(':', 1);
+            if (action.startsWith("move-")) {
+                const QStringList xy = js(v, QString("(function () { var r = document.getElementById('%1')"
+                                                     ".getBoundingClientRect(); return Math.round(r.left + r.width / 2)"
+                                                     " + ',' + Math.round(r.top + r.height / 2); })()")
+                                                 .arg(id))
+                                           .split(',');
+                ASSERT_EQ(xy.size(), 2);
+                const QPoint at(xy[0].toInt(), xy[1].toInt());
+                for (const QPoint& step : {at - QPoint(20, 0), at}) {
+                    QMouseEvent move(QEvent::MouseMove, step, page->mapToGlobal(step), Qt::NoButton, Qt::NoButton,
+                                     Qt::NoModifier);
+                    QApplication::sendEvent(page, &move);
+                    pump(150);
+                }
+            }
+            clickElement(v, id);
+        }
+        ASSERT_EQ(questionAfter(before), 1u);
+        const Prompts::Alert& asked = prompts.alerts().back();
+        EXPECT_EQ(asked.message, "Open this address outside the help?");
+        EXPECT_TRUE(asked.explanation.startsWith(QString::fromLatin1(trick.address))) << asked.explanation.toStdString();
+        EXPECT_TRUE(asked.cancelIsDefault);
+        EXPECT_EQ(opener.opened, QStringList());
+    }
+
+    // The real link: one question; Cancel opens nothing, Open opens it once.
+    ASSERT_TRUE(v->LoadHelpFile(tmp.path() + "/real.html", true, false, QString()));
+    ASSERT_TRUE(waitLoad(v));
+    for (const int answer : {2, int(ScriptedPrompts::Escape), 1}) {
+        SCOPED_TRACE(answer);
+        const size_t before = prompts.alerts().size();
+        prompts.answer(answer);
+        clickElement(v, "real");
+        ASSERT_EQ(questionAfter(before), 1u);
+        EXPECT_EQ(prompts.alerts().back().explanation.section('\n', 0, 0), "https://example.com/real");
+    }
+    EXPECT_EQ(opener.opened, QStringList({"https://example.com/real"}));
+    EXPECT_TRUE(prompts.allAnswered());
+    // The page stayed.
+    EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/real.html"));
 }
 
 TEST_F(TesseraViewerTest, APageThatNeverFinishesLeavesTheViewForTheNext) {
