@@ -69,6 +69,8 @@ TEST_F(PageActionsTest, ChaptersMissingFilesAndEmptySelectionsAreRefused) {
                            "The selected file cannot be opened.", "Please select an item."}));
     EXPECT_TRUE(opened.system.isEmpty());
     EXPECT_TRUE(opened.code.isEmpty());
+}
+
 // A folder of the source list is neither previewed nor edited, and the
 // alert says so.
 TEST_F(PageActionsTest, AFolderIsRefusedAsAFolder) {
