@@ -807,7 +807,7 @@ void ProjectWin::LKDataReceive(int code, const QVariantList& values) {
             if (!file.isEmpty() && QFileInfo::exists(file))
                 AddToSourceList(file);
             if (flag == 1)
-                AddTopicPage(file, valueAt(values, 2).toString());
+                AddTopicPage(file, values.value(2).toString());  // the title is optional
             break;
         }
         case LKDataCaster::MsgLinksUpdated:
