@@ -99,6 +99,11 @@ protected:
         if (name == "NewProjWin") return new NewProjWin;
         if (name == "ImpProjWin") return new ImpProjWin;
         if (name == "PrefsWin") return new PrefsWin;
+        if (name == "PrefsWinWellFocused") {
+            auto* prefs = new PrefsWin;
+            prefs->KeyColorBtn->setFocus(Qt::TabFocusReason);
+            return prefs;
+        }
         if (name == "UpdateWin") return new UpdateWin;
         if (name == "TChapWin") return new TChapWin(win);
         if (name == "TPageWin") return new TPageWin(win);
@@ -683,6 +688,7 @@ TEST_F(DialogButtonsTest, Screenshots) {
         {"AlertLong", "alertlong"}, {"AlertLongDetails", "alertlongdetails"},
         {"AlertSentence", "alertsentence"}, {"AlertNoBlanks", "alertnoblanks"},
         {"PubWebWin", "pubwebwin"}, {"PubAppleWin", "pubapplewin"}, {"PrefsWin", "prefswin"},
+        {"PrefsWinWellFocused", "prefswin-wellfocused"},
         {"TagPlugin", "tagplugin"}, {"LinkManWin", "linkmanwin"}, {"HTMLDefWin", "htmldefwin"},
         {"CEFindWin", "cefindwin"}, {"IntroWin", "introwin"}, {"TemplateWin", "templatewin"},
         {"FarsightWin", "farsightwin"}};
