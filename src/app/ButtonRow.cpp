@@ -1,5 +1,6 @@
 #include "app/ButtonRow.h"
 
+#include "app/SmartColorWell.h"
 #include "core/Mnemonics.h"
 
 #include <QAbstractSpinBox>
@@ -276,6 +277,10 @@ void ButtonRow::showEvent(QShowEvent* event) {
         if (!buttons.contains(b) && b->window() == window() && b->focusPolicy() != Qt::NoFocus)
             buttons << b;
     markMnemonics(buttons);
+    QStringList captions;
+    for (QAbstractButton* b : std::as_const(buttons))
+        captions << b->text();
+    SmartColorWell::markCaptions(window(), captions);
     QDialogButtonBox::showEvent(event);
     orderTabs();
     // The focus is drawn from the start, wherever it opens (a check box, a

@@ -1,14 +1,19 @@
 #include "app/SmartColorWell.h"
 
+#include "core/Mnemonics.h"
 #include "core/Prompts.h"
 
 #include <QColorDialog>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -45,6 +50,7 @@ void outline(QPainter& p, int x, int y, int w, int h, const QColor& color) {
 }  // namespace
 
 SmartColorWell::SmartColorWell(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
     dragStarter = [this](const QString& text, const QRect& rect) {
         auto* drag = new QDrag(this);
         auto* data = new QMimeData;
@@ -75,6 +81,26 @@ void SmartColorWell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_opened)
         Open();
+}
+
+void SmartColorWell::setCaption(QLabel* label) {
+    if (label->buddy() != this)
+        label->setText(QString(label->text()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    label->setBuddy(this);
+}
+
+void SmartColorWell::markCaptions(QWidget* window, const QStringList& taken) {
+    QList<std::pair<QLabel*, qsizetype>> captions;  // and where its text is in texts
+    QStringList texts = taken;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->window() == window && label->buddy()) {
+            if (qobject_cast<SmartColorWell*>(label->buddy()) && mnemonicOf(label->text()).isNull())
+                captions.append({label, texts.size()});
+            texts << label->text();
+        }
+    const QStringList marked = withMnemonics(texts);
+    for (const auto& [label, at] : captions)
+        label->setText(marked[at]);
 }
 
 QColor SmartColorWell::integer2Color(qint64 n) {
@@ -196,6 +222,13 @@ void SmartColorWell::draw() {
 void SmartColorWell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, render());
+    // The keyboard focus, drawn as the style draws it round a button.
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    if ((focus.state & QStyle::State_HasFocus) && (focus.state & QStyle::State_KeyboardFocusChange)) {
+        focus.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
     Q_EMIT Paint(&p);
 }
 
@@ -257,6 +290,36 @@ void SmartColorWell::mouseReleaseEvent(QMouseEvent* event) {
         mouseDownAndWithin = false;
     }
     Q_EMIT MouseUp(x, y);
+}
+
+void SmartColorWell::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() & ~Qt::KeypadModifier) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        m_pressedForPicker = true;
+        pickColor();
+        m_pressedForPicker = false;
+        draw();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void SmartColorWell::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    draw();
+}
+
+void SmartColorWell::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    draw();
 }
 
 void SmartColorWell::pickColor() {

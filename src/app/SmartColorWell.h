@@ -7,10 +7,11 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QPainter;
 
-// A colour well: shows one colour in a bevelled inset box. A click opens the
-// colour picker; a press in the colour box with Ctrl or Alt held (or always
+// A colour well: shows one colour in a bevelled inset box. A click, or Space
+// or Return while it has the focus, opens the colour picker; a press in the colour box with Ctrl or Alt held (or always
 // with EnableColorDrag) drags the colour out as hexadecimal text; text
 // dropped on the well sets its colour.
 class SmartColorWell : public QWidget {
@@ -26,6 +27,8 @@ public:
 
     void setColor(const QColor& color);
     QColor getColor() const { return ColorSelected; }
+    // Shows the picker (through Prompts::runModal) and takes the colour the
+    // user confirms there.
     void pickColor();
     QString getColorAsHexString() const;
     void setColorFromHexString(const QString& text);
@@ -34,6 +37,13 @@ public:
 
     // The set-up of the opening (also run on the first show).
     void Open();
+
+    // Makes the label the well's caption: Alt and its mnemonic focus the well
+    // (the label's text is plain; an "&" in it stays one).
+    void setCaption(QLabel* label);
+    // Gives each well caption in the window that has no mnemonic a letter
+    // that neither the taken captions nor the window's other captions use.
+    static void markCaptions(QWidget* window, const QStringList& taken);
 
     // Conversions.
     static QColor integer2Color(qint64 n);
@@ -77,6 +87,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

@@ -110,6 +110,8 @@ HTMLDefWin::HTMLDefWin(QWidget* parent) : CloseKeyDialog(parent) {
 
 void HTMLDefWin::Event_Open() {
     setOption(RadioGeneric);
+    // A new page holds any character in UTF-8.
+    CharSetMenu->setCurrentText(QStringLiteral("UTF-8"));
     TemplateMenu->clear();
     if (!PageTemplates::folderExists(QPGlobals::templatesdir)) {
         PageTemplates::folderAlert();
@@ -177,7 +179,9 @@ void HTMLDefWin::SaveBtn_Action() {
         PageTemplates::templateAlert();
         return;
     }
-    const QVariantList values = {defpage, AddTopicCheck->isChecked() ? 1 : 0};
+    // The title typed for the shell goes on to the page entry the flag asks for.
+    const QString title = RadioGeneric->isChecked() ? TitleField->text() : QString();
+    const QVariantList values = {defpage, AddTopicCheck->isChecked() ? 1 : 0, title};
     LKDataCaster::Send(LKDataCaster::MsgSourceFileAdded, values);
     accept();
 }

@@ -294,6 +294,7 @@ void CodePlugin::focusFirstRow() {
         if (!field)
             continue;
         chain << field;
+        companions(ColorWell, index);
         companions(FileBtn, index);
         companions(ListBtn, index);
         companions(InsertBtn, index);

@@ -31,12 +31,14 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -285,7 +287,7 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
         }
         page.set.confirmed = true;
     }
-    QWidget* openedFrom = QApplication::focusWidget();
+    QWidget* openedFrom = focusOutsideMenus();
     auto* window = new CodeWin;
     window->m_openedFrom = openedFrom;
     const QString title = QFileInfo(file).fileName();
@@ -298,6 +300,44 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
     MenuGlobals::AddWindowMenu(window, title);
     WindowList::showAndRaise(window);
     return window;
+}
+
+namespace {
+
+bool inMenus(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (qobject_cast<const QMenuBar*>(w) || qobject_cast<const QMenu*>(w))
+            return true;
+    return false;
+}
+
+// Each window's control that last had the focus outside its menus.
+QHash<const QWidget*, QPointer<QWidget>>& lastFocus() {
+    static QHash<const QWidget*, QPointer<QWidget>> last;
+    return last;
+}
+
+}  // namespace
+
+void CodeWin::rememberFocus() {
+    static bool connected = false;
+    if (connected || !qApp)
+        return;
+    connected = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+        if (now && !inMenus(now))
+            lastFocus()[now->window()] = now;
+    });
+}
+
+QWidget* CodeWin::focusOutsideMenus() {
+    QWidget* now = QApplication::focusWidget();
+    if (!inMenus(now))
+        return now;
+    // The menu bar took the focus (Alt, F10): the control it took it from.
+    QWidget* window = now->window();
+    const QPointer<QWidget> before = lastFocus().value(window);
+    return before && before->window() == window ? before.data() : nullptr;
 }
 
 QList<CodeWin*> CodeWin::openWindows() {

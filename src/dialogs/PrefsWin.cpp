@@ -1,5 +1,6 @@
 #include "dialogs/PrefsWin.h"
 
+#include "app/ButtonRow.h"
 #include "app/SmartColorWell.h"
 #include "core/QPGlobals.h"
 #include "core/SyntaxColoring.h"
@@ -67,7 +68,6 @@ PrefsWin::PrefsWin()
         w->EnableColorDrag = false;
         w->AlsoDimColor = false;
         w->Margin = 0;
-        w->setFocusPolicy(Qt::NoFocus);
         return w;
     };
 
@@ -89,8 +89,9 @@ PrefsWin::PrefsWin()
     // A colour well with its label to the right.
     auto colourRow = [&](const QString& name, const QString& label, int top) {
         SmartColorWell* w = well(CodeGroup, name + QStringLiteral("Btn"), {12, top, 44, 22});
-        smallLabel(CodeGroup, name + QStringLiteral("Label"), label, {64, top, 210, 22})
-            ->setTextFormat(Qt::PlainText);
+        QLabel* caption = smallLabel(CodeGroup, name + QStringLiteral("Label"), label, {64, top, 210, 22});
+        caption->setTextFormat(Qt::PlainText);
+        w->setCaption(caption);
         return w;
     };
     KeyColorBtn = colourRow(QStringLiteral("KeyColor"), QStringLiteral("HTML Tags & Entities Color"), 26);
@@ -138,17 +139,8 @@ PrefsWin::PrefsWin()
     setDefaultButton(SaveBtn);
     setCancelButton(CancelBtn);
 
-    setTabOrder(RevertCheck, DefEditorMenu);
-    setTabOrder(DefEditorMenu, DefHTMLMenu);
-    setTabOrder(DefHTMLMenu, CodeFontMenu);
-    setTabOrder(CodeFontMenu, CodeSizeMenu);
-    setTabOrder(CodeSizeMenu, PubRadioCustom);
-    setTabOrder(PubRadioCustom, PubRadioDefault);
-    setTabOrder(PubRadioDefault, OmitDotCheck);
-    setTabOrder(OmitDotCheck, OmitUnderCheck);
-    setTabOrder(OmitUnderCheck, OmitCVSCheck);
-    setTabOrder(OmitCVSCheck, SaveBtn);
-    setTabOrder(SaveBtn, CancelBtn);
+    // Tab goes down each column, the left one first.
+    ButtonRow::orderTabsByPlace(this);
 
     // Each well keeps its colour's three working values.
     auto keep = [this](SmartColorWell* well, int& red, int& green, int& blue) {

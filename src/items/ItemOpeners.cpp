@@ -9,6 +9,7 @@
 #include "items/WorkURLWin.h"
 #include "project/ProjectDocument.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <cstring>
 
@@ -49,20 +50,22 @@ XmlRef workshopPreset(const XmlRef& workshop, const QList<XmlRef>& selectedRows)
 }
 
 int TOCTopicPageNew(ProjectDocument& project, QWidget* window, const XmlRef& location,
-                    const QString& file) {
+                    const QString& file, const QString& title) {
     auto* editor = new TPageWin(window);
     editor->sourcewell = project.pjdir;
     editor->brandnew = true;
     editor->PopLocMenu(project.qpjxmltoc, location);
     if (!file.isEmpty())
         editor->FillSourceField(file);
+    if (!title.isEmpty())
+        editor->TitleField->setText(title);
     return show(editor, project);
 }
 
 int AddTopicPage(ProjectDocument& project, QWidget* window, const XmlRef& location,
-                 const QString& file) {
+                 const QString& file, const QString& title) {
     MenuGlobals::closeWindows(QStringLiteral("HTMLDefWin"));
-    return TOCTopicPageNew(project, window, location, file);
+    return TOCTopicPageNew(project, window, location, file, title);
 }
 
 int TOCTopicChapNew(ProjectDocument& project, QWidget* window, const XmlRef& location) {

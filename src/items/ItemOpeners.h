@@ -24,12 +24,12 @@ XmlRef workshopPreset(const XmlRef& workshop, const QList<XmlRef>& selectedRows)
 // "New Page"; with a file (a dropped source file, a new page to list) its
 // source path fills the source field.
 int TOCTopicPageNew(ProjectDocument& project, QWidget* window, const XmlRef& location,
-                    const QString& file = QString());
+                    const QString& file = QString(), const QString& title = QString());
 // A source file dropped on the table of contents, or a new page that asks
 // for an entry: closes any open new-page dialog, then opens a new page
-// editor with the file's source path.
+// editor with the file's source path (and the page's title, when given).
 int AddTopicPage(ProjectDocument& project, QWidget* window, const XmlRef& location,
-                 const QString& file);
+                 const QString& file, const QString& title = QString());
 // "New Chapter".
 int TOCTopicChapNew(ProjectDocument& project, QWidget* window, const XmlRef& location);
 // "Edit Topic" on a page or chapter element; any other element opens nothing

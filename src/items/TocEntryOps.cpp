@@ -87,7 +87,8 @@ ItemResult updateEntry(const XmlRef& entry, const XmlRef& target, const char* no
 
 std::optional<Refusal> checkPage(const PageFields& f) {
     QStringList empty;
-    if (f.title.isEmpty())
+    // A title of blanks names nothing in the contents.
+    if (f.title.trimmed().isEmpty())
         empty << QStringLiteral("Page Title");
     if (f.source.isEmpty())
         empty << QStringLiteral("Source File");
@@ -105,7 +106,7 @@ std::optional<Refusal> checkPage(const PageFields& f) {
 }
 
 std::optional<Refusal> checkChapter(const QString& title) {
-    if (title.isEmpty())
+    if (title.trimmed().isEmpty())
         return incomplete({QStringLiteral("Chapter Title")});
     if (title.contains(QLatin1Char('*')))
         return kAsterisk;

@@ -367,6 +367,8 @@ void ProjectWin::showProject(const QString& title) {
 
 void ProjectWin::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    // The focused list shows its focus from the start, as after a Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     if (m_splittersPlaced)
         return;
     m_splittersPlaced = true;
@@ -805,7 +807,7 @@ void ProjectWin::LKDataReceive(int code, const QVariantList& values) {
             if (!file.isEmpty() && QFileInfo::exists(file))
                 AddToSourceList(file);
             if (flag == 1)
-                AddTopicPage(file);
+                AddTopicPage(file, values.value(2).toString());  // the title is optional
             break;
         }
         case LKDataCaster::MsgLinksUpdated:
@@ -1048,11 +1050,11 @@ void ProjectWin::TOCTopicPageNew() {
     }
 }
 
-void ProjectWin::AddTopicPage(const QString& file) {
+void ProjectWin::AddTopicPage(const QString& file, const QString& title) {
     try {
         ItemOpeners::AddTopicPage(doc, this,
                                   ItemOpeners::tocPreset(doc.qpjxmltoc, selectedElements(ListTOC)),
-                                  file);
+                                  file, title);
     } catch (const std::exception& e) {
         warn(QStringLiteral("Error in AddTopicPage method. Error: ") + errorText(e), supportLine());
     }
@@ -1834,6 +1836,12 @@ bool ProjectWin::findTarget(Target& target, bool resolve) {
     if (QTreeWidgetItem* row = ListFiles->selectedRow()) {
         target.file = SourceBrowser::itemRef(row);
         target.kind = SourceBrowser::itemKind(row);
+        if (resolve && QFileInfo(target.file).isDir()) {
+            warn(QStringLiteral("\"%1\" is a folder.").arg(QFileInfo(target.file).fileName()),
+                 QStringLiteral("Only a file can be previewed or edited. Open the folder in the list and "
+                                "select a page in it."));
+            return false;
+        }
         return true;
     }
     warn(kSelectHeadline, kSelectDetail);

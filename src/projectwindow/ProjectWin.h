@@ -117,7 +117,8 @@ public:
     void TOCTopicEdit();
     void TOCTopicRename();
     void TOCTopicDelete();
-    void AddTopicPage(const QString& file);
+    // The title, when given, fills the new entry's title field.
+    void AddTopicPage(const QString& file, const QString& title = QString());
     void OpenResTOC(const XmlRef& element);
     void TOCExport();
     void TOCReplace();

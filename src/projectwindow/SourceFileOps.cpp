@@ -558,9 +558,16 @@ QString importCopy(const QString& item, const QString& destination) {
     const QString copy = QDir(destination).absoluteFilePath(QFileInfo(item).fileName());
     try {
         const CopyReport report = copyTree(item, destination);
-        if (!report.ok())
-            warn(kCannotOpen, QStringLiteral("These items could not be copied:\n") +
-                                  report.message());
+        if (!report.ok()) {
+            // Say what came in and name what was left out (links leading
+            // outside, items that could not be read).
+            struct stat st {};
+            const QString name = QFileInfo(item).fileName();
+            warn(lstatOf(copy, &st)
+                     ? QStringLiteral("\"%1\" was imported, but some of its items were left out.").arg(name)
+                     : QStringLiteral("\"%1\" could not be imported.").arg(name),
+                 QStringLiteral("These items were left out:\n") + report.message());
+        }
     } catch (const std::exception& e) {
         warn(kCannotOpen, QString::fromUtf8(e.what()));
     }

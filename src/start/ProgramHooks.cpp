@@ -156,6 +156,7 @@ void connectProgramHooks() {
         LinkManWin::LinkManager(window, change.file, change.oldPath, change.newPath, change.kind, toc,
                                 owner ? owner->pjdir() : QString());
     };
+    CodeWin::rememberFocus();
     ProjectWinHooks::OpenCodeWindow = [](const QString& file, const XmlRef& toc, const QString& source) {
         bool declined = false;
         if (!CodeWin::open(file, toc, source, &declined) && !declined)

@@ -16,9 +16,10 @@
 
 LinkManWin::LinkManWin(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("LinkManWin"));
-    setWindowTitle(QStringLiteral("Devi Zavaruv"));
-    // A sheet without a close box: only its two buttons close it.
-    setWindowFlags(Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("Update Links"));
+    // A sheet with a title only (no close, minimise or maximise box): only its
+    // two buttons close it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowModality(Qt::WindowModal);
     setMinimumSize(400, 300);
     setMaximumSize(400, 32000);

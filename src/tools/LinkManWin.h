@@ -11,7 +11,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-// "Devi Zavaruv": the link updater's sheet. Its check pass starts as it is
+// "Update Links": the link updater's sheet. Its check pass starts as it is
 // shown; Update runs the update pass; the passes run in `engine`.
 class LinkManWin : public QDialog {
     Q_OBJECT

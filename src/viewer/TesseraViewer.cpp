@@ -407,6 +407,7 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     connect(HelpTabs, &QStackedWidget::currentChanged, this, [this] { HelpTabs_Change(); });
     connect(IndexField, &QLineEdit::textChanged, this, [this] { IndexField_TextChange(); });
+    connect(IndexField, &QLineEdit::returnPressed, this, [this] { IndexField_Return(); });
     SearchField->installEventFilter(this);
     HelpList->installEventFilter(this);
     connect(SearchBtn, &QToolButton::clicked, this, [this] { StartSearch(); });
@@ -1329,9 +1330,29 @@ void TesseraViewer::ShowCredits() {
 }
 
 void TesseraViewer::IndexField_TextChange() {
-    const int row = typeAhead(m_index, IndexField->text());
+    const QString typed = IndexField->text();
+    const int row = typeAhead(m_index, typed);
+    // The first keyword that begins with the text is selected, not opened:
+    // Return or a click opens it.
+    if (typed.isEmpty() || row < 0)
+        IndexList->clearSelection();
+    else
+        IndexList->selectionModel()->select(m_indexModel->index(row, 0), QItemSelectionModel::ClearAndSelect);
     if (row >= 0)
         IndexList->scrollTo(m_indexModel->index(row, 0), QAbstractItemView::PositionAtTop);
+}
+
+void TesseraViewer::IndexField_Return() {
+    const QModelIndexList selected = IndexList->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    const int row = selected.front().row();
+    m_filling = true;
+    IndexList->setCurrentIndex(m_indexModel->index(row, 0));
+    m_filling = false;
+    GetSelectedTopic(row, 1);
 }
 
 // --- Tabs, tools, fonts --------------------------------------------------------------------

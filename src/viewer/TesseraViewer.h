@@ -150,6 +150,8 @@ public:
     // The credits box of the term "tessera credits".
     void ShowCredits();
     void IndexField_TextChange();
+    // Return in the Index field opens the keyword typing selected.
+    void IndexField_Return();
 
     // --- Tabs, tools, fonts ------------------------------------------------------
     void TabSelected(int tab);

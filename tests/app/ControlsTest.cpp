@@ -11,6 +11,9 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -298,6 +301,67 @@ TEST(ColorWell, ClickOpensThePicker) {
     EXPECT_EQ(changes.count(), 1);  // cancelled
     EXPECT_EQ(ups.count(), 2);
     EXPECT_EQ(hex(well.getColor()), "#0A141E");
+}
+
+// Tab reaches the well; it draws its focus; Space and Return (the keypad's
+// too) open the picker, other keys and Ctrl+Return do not.
+TEST(ColorWell, TheKeyboardFocusesTheWellAndOpensThePicker) {
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* well = new SmartColorWell(&window);
+    well->setGeometry(10, 40, 80, 20);
+    window.resize(120, 80);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    before->setFocus();
+    QCoreApplication::processEvents();
+    const QImage unfocused = well->grab().toImage();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), well);
+    EXPECT_NE(well->grab().toImage(), unfocused);  // the focus is drawn
+
+    Counter changes(well, &SmartColorWell::ColorChange);
+    ScriptedPrompts prompts;
+    int opened = 0;
+    const auto pick = [&opened](const QColor& colour) {
+        return [&opened, colour](QDialog* d) {
+            ++opened;
+            static_cast<QColorDialog*>(d)->setCurrentColor(colour);
+            return int(QDialog::Accepted);
+        };
+    };
+    prompts.answer(pick(QColor(1, 2, 3))).answer(pick(QColor(4, 5, 6))).answer(pick(QColor(7, 8, 9)));
+    QTest::keyClick(well, Qt::Key_Space);
+    EXPECT_EQ(hex(well->getColor()), "#010203");
+    QTest::keyClick(well, Qt::Key_Return);
+    EXPECT_EQ(hex(well->getColor()), "#040506");
+    QTest::keyClick(well, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(hex(well->getColor()), "#070809");
+    QTest::keyClick(well, Qt::Key_A);
+    QTest::keyClick(well, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// A caption makes the well's label its buddy: Alt and the letter the
+// window gives it focus the well; an "&" in the caption stays one.
+TEST(ColorWell, ItsCaptionGivesItAMnemonic) {
+    QWidget window;
+    auto* first = new QLabel("Text Color", &window);
+    auto* second = new QLabel("Tags & Entities", &window);
+    auto* a = new SmartColorWell(&window);
+    auto* b = new SmartColorWell(&window);
+    a->setCaption(first);
+    b->setCaption(second);
+    SmartColorWell::markCaptions(&window, {"&Publish", "&Cancel"});
+    EXPECT_EQ(first->text(), "&Text Color");
+    EXPECT_EQ(second->text(), "Tags && &Entities");
+    EXPECT_EQ(first->buddy(), a);
+    EXPECT_EQ(second->buddy(), b);
+    // Marked again (shown again): the letters stay.
+    SmartColorWell::markCaptions(&window, {"&Publish", "&Cancel"});
+    EXPECT_EQ(second->text(), "Tags && &Entities");
 }
 
 TEST(ColorWell, DropOfTextSetsTheColour) {

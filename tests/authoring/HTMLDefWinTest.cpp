@@ -61,7 +61,8 @@ TEST_F(HTMLDefWinTest, OpensOnTheGenericShellWithTheVisibleTemplates) {
     HTMLDefWin* d = dialog();
     EXPECT_TRUE(prompts.asked().empty());
     EXPECT_TRUE(d->RadioGeneric->isChecked());
-    EXPECT_EQ(d->CharSetMenu->currentText(), "ISO-8859-1");
+    // UTF-8 is proposed: it holds any title.
+    EXPECT_EQ(d->CharSetMenu->currentText(), "UTF-8");
     QStringList sets;
     for (int i = 0; i < d->CharSetMenu->count(); ++i)
         sets << d->CharSetMenu->itemText(i);
@@ -149,6 +150,7 @@ TEST_F(HTMLDefWinTest, TheShellIsWrittenInEachSetWithTheTitleAsTyped) {
 TEST_F(HTMLDefWinTest, ATitleTheSetCannotHoldIsRefusedAndNothingIsWritten) {
     const QString page = path("src/greek.html");
     HTMLDefWin* d = dialog(page);
+    d->CharSetMenu->setCurrentText("ISO-8859-1");
     d->TitleField->setText(QString::fromUtf8("Ωμέγα"));
     prompts.answer(1);
     d->SaveBtn->click();
@@ -272,13 +274,14 @@ TEST_F(HTMLDefWinTest, ApplyBroadcastsTheFileAndTheTopicFlag) {
     d->SaveBtn->click();
     ASSERT_EQ(recorder.heard.size(), 1u);
     EXPECT_EQ(recorder.heard[0].first, LKDataCaster::MsgSourceFileAdded);
-    EXPECT_EQ(recorder.heard[0].second, QVariantList({path("src/new.html"), 0}));
+    EXPECT_EQ(recorder.heard[0].second, QVariantList({path("src/new.html"), 0, QString()}));
     EXPECT_EQ(d->result(), QDialog::Accepted);
 
     // Ticked: the receiver closes the dialog inside the broadcast; Apply's
     // own close afterwards does nothing.
     d = dialog();
     d->AddTopicCheck->setChecked(true);
+    d->TitleField->setText("Getting Started");
     QPointer<HTMLDefWin> watched = d;
     int finished = 0;
     QObject::connect(d, &QDialog::finished, [&] { ++finished; });
@@ -289,7 +292,8 @@ TEST_F(HTMLDefWinTest, ApplyBroadcastsTheFileAndTheTopicFlag) {
     };
     d->SaveBtn->click();
     ASSERT_EQ(recorder.heard.size(), 2u);
-    EXPECT_EQ(recorder.heard[1].second, QVariantList({path("src/new.html"), 1}));
+    // The title typed goes with the flag, for the page entry.
+    EXPECT_EQ(recorder.heard[1].second, QVariantList({path("src/new.html"), 1, "Getting Started"}));
     ASSERT_TRUE(watched);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(d->result(), QDialog::Rejected);

@@ -763,7 +763,8 @@ QWidget* focusWhenActive(QWidget* dialog) {
 }  // namespace
 
 // After the script, the first row's field has the focus; Tab visits the
-// rows in index order (each field, then its companion), then Insert, then
+// rows in index order (each field, then its companion: a colour well, a file
+// button, a list), then Insert, then
 // Cancel; Return presses Insert.
 TEST_F(PluginTest, TheFirstFieldHasTheFocusAndTabEndsOnInsertThenCancel) {
     writePlugin(dir.path(), "Objects", "Rows",
@@ -785,7 +786,7 @@ TEST_F(PluginTest, TheFirstFieldHasTheFocusAndTabEndsOnInsertThenCancel) {
     prompts.answer(ScriptedPrompts::ModalScript([&](QDialog* d) {
         auto* p = qobject_cast<CodePlugin*>(d);
         EXPECT_EQ(focusWhenActive(p), p->TextField[1].data());
-        const QList<QWidget*> order{p->TextField[2], p->TextField[3], p->FileBtn[0],
+        const QList<QWidget*> order{p->TextField[2], p->ColorWell[0], p->TextField[3], p->FileBtn[0],
                                     p->TextField[4], p->ListBtn[0],   p->ApplyBtn,
                                     p->CancelBtn,    p->TextField[1]};
         for (qsizetype i = 0; i < order.size(); ++i) {

@@ -158,30 +158,40 @@ TEST_F(CodeWinTest, OpensOnceAndStartsUnmodified) {
     EXPECT_TRUE(prompts.asked().empty());
 }
 
-// The focus goes back to the list the page was opened from.
+// The focus goes back to the list the page was opened from, also when the
+// menu bar had taken it (the page opened from a menu).
 TEST_F(CodeWinTest, ClosingGivesTheFocusBackToTheListItCameFrom) {
-    ScriptedPrompts prompts;
-    QMainWindow project;
-    project.setMenuBar(new QMenuBar);
-    project.menuBar()->addMenu(QStringLiteral("&File"));
-    auto* list = new QListWidget;
-    list->addItems({QStringLiteral("a.html"), QStringLiteral("b.html")});
-    project.setCentralWidget(list);
-    project.show();
-    QApplication::setActiveWindow(&project);
-    list->setFocus(Qt::MouseFocusReason);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), list);
-    QPointer<CodeWin> w = openPage("a.html", "<p>one</p>\n");
-    ASSERT_NE(w, nullptr);
-    QApplication::setActiveWindow(w);
-    QCoreApplication::processEvents();
-    ASSERT_NE(QApplication::focusWidget(), list);
-    EXPECT_TRUE(w->close());
-    for (int i = 0; i < 5; ++i)
+    for (const bool fromMenuBar : {false, true}) {
+        SCOPED_TRACE(fromMenuBar ? "from the menu bar" : "from the list");
+        ScriptedPrompts prompts;
+        CodeWin::rememberFocus();
+        QMainWindow project;
+        project.setMenuBar(new QMenuBar);
+        project.menuBar()->addMenu(QStringLiteral("&File"));
+        auto* list = new QListWidget;
+        list->addItems({QStringLiteral("a.html"), QStringLiteral("b.html")});
+        project.setCentralWidget(list);
+        project.show();
+        QApplication::setActiveWindow(&project);
+        list->setFocus(Qt::MouseFocusReason);
         QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), &project);
-    EXPECT_EQ(QApplication::focusWidget(), list);
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        if (fromMenuBar) {
+            project.menuBar()->setFocus(Qt::MenuBarFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), project.menuBar());
+        }
+        QPointer<CodeWin> w = openPage(fromMenuBar ? "b.html" : "a.html", "<p>one</p>\n");
+        ASSERT_NE(w, nullptr);
+        QApplication::setActiveWindow(w);
+        QCoreApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), list);
+        EXPECT_TRUE(w->close());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &project);
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(CodeWinTest, StatusTexts) {

@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -46,43 +49,128 @@ TEST(QtPromptsFileDialog, WithoutPromptOrCaptionKeepsTheDefaults) {
     EXPECT_EQ(name->text(), "untitled.html");
 }
 
-// A long explanation shows its first lines and a count; the whole text is
-// in the scrolling details area. A short one shows whole, with no details.
-TEST(QtPromptsAlert, ALongExplanationShowsACountAndScrollsInTheDetails) {
-    QStringList items;
+namespace {
+
+// What the user reads: the shown text without its invisible wrap points.
+QString readable(const QString& shown) {
+    return QString(shown).remove(QChar(0x200B));
+}
+
+QStringList wordsOf(const QString& text) {
+    return text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+// Lines wrap at the box's width and show whole words; only the number of
+// rows is capped, with a count of what is left; the whole text is in the
+// scrolling details area. A path that must be shortened keeps its first and
+// last folders and its file name. Each box stands inside the screen with its
+// text whole.
+TEST(QtPromptsAlert, LongExplanationsWrapWholeWordsAndKeepEveryFileName) {
+    QStringList paths;
     for (int i = 1; i <= 60; ++i)
-        items << QString("/home/me/Source/pages/page%1.html is a link to an item that does not exist.").arg(i);
-    const QString wide = "/home/me/" + QString(400, 'x') + ".html could not be read.";
+        paths << QString("/home/author/Received Project/Source/pages/chapter%1/page%1.html is a link to an item "
+                         "that does not exist.").arg(i);
+    const QString sentence = "The file is either missing, invalid or corrupt. Choose a valid file type and check "
+                             "that the disk holding it is mounted, that you may read it, and that no other program "
+                             "is writing it at this moment.";
+    QString essay;
+    for (int i = 0; i < 60; ++i)
+        essay += QString("Sentence number %1 of a long explanation goes on and on. ").arg(i);
+    const QString noBlanks = "/home/me/" + QString(400, 'x') + ".html";
     struct Case {
+        const char* name;
         QString explanation;
-        QString shownStart;  // what the box shows begins so
-        QString shownEnd;    // and ends so; empty: the explanation whole, no details
-        int shownLines;
+        bool whole;  // shown as it is, no details
+        int paths;   // how many paths show at least
     };
     const Case cases[] = {
-        {"These items were left out:\n" + items.join('\n'), "These items were left out:\n" + items[0],
-         "51 more lines: Show Details lists everything.", 11},
-        {"Short\n" + items.mid(0, 9).join('\n'), QString(), QString(), 10},
-        {"Read:\n" + wide, "Read:\n/home/me/xxx", "Show Details shows the whole text.", 3},
+        {"one long sentence", sentence, true, 0},
+        {"a line with no blanks", "Read:\n" + noBlanks, true, 0},
+        {"a 4000-character sentence", essay.trimmed(), false, 0},
+        {"60 long paths", "These items were left out:\n" + paths.join('\n'), false, 5},
+        {"a line with no blanks in a long list", noBlanks + "\n" + paths.join('\n'), false, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.explanation.left(20).toStdString());
+        SCOPED_TRACE(c.name);
         Prompts::Alert a;
         a.message = "One or more help files could not be published.";
         a.explanation = c.explanation;
         std::unique_ptr<QMessageBox> box(QtPrompts::buildAlert(a));
-        const QString shown = box->informativeText();
-        EXPECT_EQ(shown.split('\n').size(), c.shownLines);
-        if (c.shownEnd.isEmpty()) {
+        const QString shown = readable(box->informativeText());
+        if (c.whole) {
             EXPECT_EQ(shown, c.explanation);
             EXPECT_TRUE(box->detailedText().isEmpty());
-            continue;
+        } else {
+            EXPECT_EQ(box->detailedText(), c.explanation);
+            const QStringList lines = shown.split('\n');
+            ASSERT_GE(lines.size(), 2);
+            const QString last = lines.back();
+            const int left = c.explanation.count('\n') + 1 - (lines.size() - 1);
+            if (left > 0)
+                EXPECT_EQ(last, QString("%1 more lines: Show Details lists everything.").arg(left));
+            else
+                EXPECT_EQ(last, "Show Details shows the whole text.");
+            // Whole words only: each one the user reads is one of the text's.
+            const QStringList words = wordsOf(c.explanation);
+            for (const QString& line : lines.mid(0, lines.size() - 1))
+                for (QString word : wordsOf(line)) {
+                    if (word.endsWith(QChar(0x2026)) && word.size() > 1)
+                        word.chop(1);  // where the text was cut, after a word
+                    if (word.contains('/') || word == QChar(0x2026))
+                        continue;
+                    EXPECT_TRUE(words.contains(word)) << word.toStdString();
+                }
         }
-        EXPECT_TRUE(shown.startsWith(c.shownStart)) << shown.toStdString();
-        EXPECT_TRUE(shown.endsWith(c.shownEnd)) << shown.toStdString();
-        for (const QString& line : shown.split('\n'))
-            EXPECT_LE(line.size(), 100);
-        EXPECT_EQ(box->detailedText(), c.explanation);
+        // Each path shown keeps its first folder, the folder of the page and
+        // the page's name, in order.
+        int pathsShown = 0;
+        for (const QString& line : shown.split('\n')) {
+            const QRegularExpressionMatch m = QRegularExpression("^/home/.*/chapter(\\d+)/page(\\d+)\\.html is a link")
+                                                  .match(line);
+            if (!m.hasMatch())
+                continue;
+            ++pathsShown;
+            EXPECT_EQ(m.captured(1), m.captured(2));
+            EXPECT_EQ(m.captured(2).toInt(), pathsShown) << line.toStdString();
+        }
+        EXPECT_GE(pathsShown, c.paths);
+
+        // On screen: inside it, the text whole at the label's width.
+        box->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()))
+            << box->frameGeometry().width() << "x" << box->frameGeometry().height();
+        auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+        ASSERT_NE(label, nullptr);
+        const QRect needs = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                               Qt::TextWordWrap, label->text());
+        EXPECT_LE(needs.width(), label->width());
+        EXPECT_LE(needs.height(), label->height());
+    }
+}
+
+// A path keeps its name and its last folder however long its folders are;
+// where two paths share a line each keeps its own.
+TEST(QtPromptsAlert, ShortenedPathsKeepTheirNames) {
+    const QString deep = "/home/" + QStringList(QList<QString>(30, "folder")).join('/');
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QString("Moved %1/old%2.html to %1/new/renamed%2.html").arg(deep).arg(i);
+    Prompts::Alert a;
+    a.message = "Links were updated.";
+    a.explanation = lines.join('\n');
+    std::unique_ptr<QMessageBox> box(QtPrompts::buildAlert(a));
+    const QStringList shown = readable(box->informativeText()).split('\n');
+    ASSERT_GE(shown.size(), 6);
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i].toStdString());
+        EXPECT_TRUE(shown[i].startsWith("Moved /home/"));
+        EXPECT_TRUE(shown[i].contains(QString("/folder/old%1.html to /home/").arg(i + 1)));
+        EXPECT_TRUE(shown[i].endsWith(QString("/new/renamed%1.html").arg(i + 1)));
+        EXPECT_TRUE(shown[i].contains(QChar(0x2026)));
+        EXPECT_LT(shown[i].size(), lines[i].size() / 2);
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(ItemEditors, NewPageFromCommandAppendsToPresetChapter) {
         EXPECT_EQ(w->sourcewell, project.pjdir);
         EXPECT_EQ(w->LocMenu->currentText(), "Basics/Setup");
         EXPECT_EQ(w->LocMenu->count(), 5);
-        w->TitleField->setText(" ");
+        w->TitleField->setText(" New ");
         w->SourceField->setText("new.htm");
         w->KeyField->setText("new");
         w->SaveBtn->click();
@@ -91,7 +91,7 @@ TEST_F(ItemEditors, NewPageFromCommandAppendsToPresetChapter) {
     const XmlRef page = refAt(broadcasts.messages[0].values[0]);
     EXPECT_TRUE(refAt(broadcasts.messages[0].values[1]) == setup);
     EXPECT_TRUE(setup->last_child() == page.node());
-    EXPECT_STREQ(page->attribute("name").value(), " ");
+    EXPECT_STREQ(page->attribute("name").value(), " New ");  // kept as typed
     EXPECT_STREQ(page->attribute("desc").value(), "");
     EXPECT_TRUE(prompts.alerts().empty());
 }

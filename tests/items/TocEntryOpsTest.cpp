@@ -23,7 +23,9 @@ TEST(TocEntryChecks, PageChecksInOrder) {
     const std::vector<PageCheckCase> cases = {
         {"all given", {"T", "a.htm", "k", "d"}, nullptr},
         {"empty description", {"T", "a.htm", "k", ""}, nullptr},
-        {"single-space title", {" ", "a.htm", "k", ""}, nullptr},
+        {"title padded with blanks", {" T ", "a.htm", "k", ""}, nullptr},
+        {"single-space title", {" ", "a.htm", "k", ""}, incomplete},
+        {"title of tabs and line breaks", {"\t\n \u00a0", "a.htm", "k", ""}, incomplete},
         {"blank source and keywords", {"T", "  ", " ", ""}, nullptr},
         {"leading slash", {"T", "/a.htm", "k", ""}, nullptr},
         {"empty title", {"", "a.htm", "k", "d"}, incomplete},
@@ -52,6 +54,8 @@ TEST(TocEntryChecks, PageChecksInOrder) {
                            "Empty: Page Title, Source File, Keywords."},
         {{"T", "a.htm", "", "d"}, "Please complete all required fields with appropriate data. "
                                   "Empty: Keywords."},
+        {{"  ", "a.htm", "k", "d"}, "Please complete all required fields with appropriate data. "
+                                    "Empty: Page Title."},
     };
     for (const auto& [fields, detail] : details)
         EXPECT_EQ(checkPage(fields)->detail, detail);
@@ -64,7 +68,12 @@ TEST(TocEntryChecks, ChapterTitle) {
     EXPECT_EQ(checkChapter("a*b")->headline,
               "One or more fields contain an illegal asterick * character.");
     EXPECT_EQ(checkChapter("a*b")->detail, "Please remove all astericks * before continuing.");
-    EXPECT_FALSE(checkChapter(" ").has_value());
+    // A title of blanks names nothing.
+    for (const char* blank : {" ", "   ", "\t", " \n ", "\u00a0\u3000"}) {
+        ASSERT_TRUE(checkChapter(QString::fromUtf8(blank)).has_value()) << blank;
+        EXPECT_EQ(checkChapter(QString::fromUtf8(blank))->detail,
+                  "Please complete all required fields with appropriate data. Empty: Chapter Title.");
+    }
     EXPECT_FALSE(checkChapter(" a / <b> ").has_value());
 }
 

@@ -71,6 +71,23 @@ TEST_F(PageActionsTest, ChaptersMissingFilesAndEmptySelectionsAreRefused) {
     EXPECT_TRUE(opened.code.isEmpty());
 }
 
+// A folder of the source list is neither previewed nor edited, and the
+// alert says so.
+TEST_F(PageActionsTest, AFolderIsRefusedAsAFolder) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    win->tocfocus = false;
+    topRow(win->ListFiles, "images")->setSelected(true);
+    prompts.answer(1).answer(1).answer(1);
+    win->PreviewActions("Tessera 4 Viewer");
+    win->PreviewActions("Apple Help Viewer");
+    win->EditPageActions("Quillpath Code Editor");
+    EXPECT_EQ(headlines(prompts), QStringList(3, "\"images\" is a folder."));
+    EXPECT_TRUE(opened.system.isEmpty());
+    EXPECT_TRUE(opened.code.isEmpty());
+    EXPECT_TRUE(opened.media.isEmpty());
+}
+
 TEST_F(PageActionsTest, ListedApplicationsAreLookedUpAndPicturesGoToTheMediaWindow) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());

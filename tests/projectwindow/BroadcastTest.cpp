@@ -251,15 +251,26 @@ TEST_F(ProjectWinTest, ANewPageThatAsksForAnEntryOpensThePageEditorAndTheCodeWin
     ASSERT_TRUE(open());
     const QString file = win->pjdir() + "/fresh page.html";
     ASSERT_TRUE(testfiles::write(file, "<html></html>"));
-    QString sourceField;
+    QString sourceField, titleField;
     prompts.answer([&](QDialog* dialog) {
         if (auto* field = dialog->findChild<QLineEdit*>("SourceField"))
             sourceField = field->text();
+        if (auto* field = dialog->findChild<QLineEdit*>("TitleField"))
+            titleField = field->text();
         return int(QDialog::Rejected);
     });
     LKDataCaster::Send(LKDataCaster::MsgSourceFileAdded, {file, 1});
     EXPECT_EQ(topTexts(win->ListFiles).last(), "fresh page.html");
     EXPECT_EQ(sourceField, "fresh%20page.html");
+    EXPECT_EQ(titleField, "");
+    // The new-page dialog's title fills the entry's title.
+    prompts.answer([&](QDialog* dialog) {
+        if (auto* field = dialog->findChild<QLineEdit*>("TitleField"))
+            titleField = field->text();
+        return int(QDialog::Rejected);
+    });
+    LKDataCaster::Send(LKDataCaster::MsgSourceFileAdded, {file, 1, "Fresh Page"});
+    EXPECT_EQ(titleField, "Fresh Page");
     EXPECT_FALSE(QPGlobals::needtosave);
 
     QStringList code;

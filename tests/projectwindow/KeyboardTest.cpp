@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyleOption>
 #include <QTest>
 
 // What QTest does to deliver a key press to the shortcut map.
@@ -40,6 +41,21 @@ void click(QTreeWidget* list, QTreeWidgetItem* row, int column, Qt::MouseButton 
 }
 
 }  // namespace
+
+// The window opens with a list focused and that focus drawn, as after a Tab.
+TEST_F(ProjectWinTest, TheFocusedListShowsItsFocusWhenTheWindowOpens) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    activate(win);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == win->ListFiles || focused == win->ListTOC || focused == win->ListTasks)
+        << focused->metaObject()->className();
+    QStyleOption option;
+    option.initFrom(focused);
+    EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+    EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+}
 
 TEST_F(ProjectWinTest, AltFOpensFileAndRightMovesToEdit) {
     ScriptedPrompts prompts;

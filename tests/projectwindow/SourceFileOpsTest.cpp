@@ -509,8 +509,11 @@ TEST_F(SourceFileOpsTest, ImportFolderCopiesHiddenEntriesAndSubFoldersButNoFolde
     EXPECT_EQ(QPGlobals::mostrecentdir, tmp.path());
     EXPECT_EQ(entries("Site"), (QStringList{".hidden", "css", "index.htm"}));
     EXPECT_EQ(testfiles::read(at("Site/css/a.css")), "c");
-    // The skipped link is reported.
-    EXPECT_EQ(headlines(prompts), QStringList{"The selected file cannot be opened."});
+    // The import is reported, and the skipped link named.
+    EXPECT_EQ(headlines(prompts), QStringList{"\"Site\" was imported, but some of its items were left out."});
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    const QString explanation = prompts.alerts()[0].explanation;
+    EXPECT_TRUE(explanation.startsWith("These items were left out:\n" + from + "/up ")) << explanation.toStdString();
 }
 
 TEST_F(SourceFileOpsTest, ImportFolderRefusesADestinationInsideIt) {

@@ -6,6 +6,7 @@
 #include "projectwindow/ProjectWinFixture.h"
 
 #include "app/ButtonRow.h"
+#include "app/SmartColorWell.h"
 #include "authoring/HTMLDefWin.h"
 #include "authoring/SpCharPal.h"
 #include "authoring/TemplateWin.h"
@@ -36,6 +37,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -47,6 +49,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOption>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
@@ -97,6 +100,11 @@ protected:
         if (name == "NewProjWin") return new NewProjWin;
         if (name == "ImpProjWin") return new ImpProjWin;
         if (name == "PrefsWin") return new PrefsWin;
+        if (name == "PrefsWinWellFocused") {
+            auto* prefs = new PrefsWin;
+            prefs->KeyColorBtn->setFocus(Qt::TabFocusReason);
+            return prefs;
+        }
         if (name == "UpdateWin") return new UpdateWin;
         if (name == "TChapWin") return new TChapWin(win);
         if (name == "TPageWin") return new TPageWin(win);
@@ -180,6 +188,18 @@ protected:
                 words += QString("word%1 ").arg(i);
             return QtPrompts::buildAlert(LinkWatch::openQuestion(
                 QUrl("https://example.com/collect?text=" + QUrl::toPercentEncoding(words))));
+        }
+        if (name == "AlertSentence" || name == "AlertNoBlanks") {
+            Prompts::Alert a;
+            a.icon = Prompts::Alert::Icon::Caution;
+            a.message = "The selected file cannot be opened.";
+            a.explanation =
+                name == "AlertSentence"
+                    ? QString("The file is either missing, invalid or corrupt. Check to make sure the file is a "
+                              "valid file type and has not been moved or deleted, that the disk holding it is "
+                              "mounted and that you may read it.")
+                    : "/home/author/" + QString(300, 'x') + "/" + QString(200, 'y') + ".html";
+            return QtPrompts::buildAlert(a);
         }
         if (name == "PubWebWin") return publisher("Web-based Help", &ProjectDocument::qpjxmlpubweb);
         if (name == "PubAppleWin") return publisher("Apple Help", &ProjectDocument::qpjxmlpubapple);
@@ -302,7 +322,8 @@ const ScreenCase kScreenCases[] = {
     {"PubPDFWin", "DocumentTitleField"}, {"FRSearchWin", "FindField"}, {"HTMLDefWin", "TitleField"},
     {"TagPlugin", "TextField1"},    {"BlockPlugin", "BlockField1"},
     {"CEFindWin", "txtToFind"},     {"IntroWin", "ProjNewBtn"},       {"TemplateWin", "PTList"},
-    {"AlertLong", "OK"},            {"AlertLongDetails", "OK"},       {"AlertOpenAddress", "Cancel"},
+    {"AlertLong", "OK"},            {"AlertLongDetails", "OK"},
+    {"AlertSentence", "OK"},        {"AlertNoBlanks", "OK"},          {"AlertOpenAddress", "Cancel"},
 };
 
 QRect placeIn(const QWidget* w, const QWidget* window) {
@@ -491,6 +512,74 @@ TEST_F(DialogButtonsTest, EveryWindowShowsEachControlWholeAndTabsTopToBottom) {
     }
 }
 
+// Every colour well is a Tab stop of its window, with its focus drawn;
+// Space opens the colour picker (through the prompts); a well with a
+// caption of its own has a mnemonic unique in the window.
+TEST_F(DialogButtonsTest, EveryColourWellTakesTheFocusAndSpaceOpensThePicker) {
+    const std::pair<const char*, int> windows[] = {
+        {"PubWebWin", 6}, {"PubAppleWin", 4}, {"PrefsWin", 4}, {"TagPlugin", 1}};
+    for (const auto layout : kLayouts) {
+        QApplication::setStyle(new LayoutStyle(layout));
+        for (const auto& [name, count] : windows) {
+            SCOPED_TRACE(std::string(name) + layoutName(layout));
+            ScriptedPrompts prompts;
+            QPointer<QWidget> w = make(name);
+            ASSERT_NE(w, nullptr);
+            w->show();
+            QApplication::setActiveWindow(w);
+            QCoreApplication::processEvents();
+            QList<SmartColorWell*> wells;
+            for (SmartColorWell* well : w->findChildren<SmartColorWell*>())
+                if (well->isVisibleTo(w) && well->isEnabled())
+                    wells << well;
+            EXPECT_EQ(wells.size(), count);
+            // Round the Tab ring from the field focused at opening.
+            QWidget* start = w->focusWidget();
+            ASSERT_NE(start, nullptr);
+            QList<QWidget*> visited;
+            for (int i = 0; i < 200 && (visited.isEmpty() || QApplication::focusWidget() != start); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                visited << QApplication::focusWidget();
+            }
+            QSet<QChar> letters;
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->window() == w && !mnemonicOf(b->text()).isNull())
+                    letters.insert(mnemonicOf(b->text()));
+            for (SmartColorWell* well : wells) {
+                SCOPED_TRACE(well->objectName().toStdString());
+                EXPECT_TRUE(visited.contains(well));
+                well->setFocus(Qt::TabFocusReason);
+                QStyleOption option;
+                option.initFrom(well);
+                EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+                const QImage focused = well->grab().toImage();
+                EXPECT_NE(focused, well->render().convertToFormat(focused.format()));
+                int opened = 0;
+                prompts.answer([&opened](QDialog* d) {
+                    opened += qobject_cast<QColorDialog*>(d) != nullptr;
+                    return int(QDialog::Rejected);
+                });
+                QTest::keyClick(well, Qt::Key_Space);
+                EXPECT_EQ(opened, 1);
+                QLabel* caption = nullptr;
+                for (QLabel* label : w->findChildren<QLabel*>())
+                    if (label->buddy() == well)
+                        caption = label;
+                if (std::string(name) == "TagPlugin")
+                    continue;  // the row's label names its text field
+                ASSERT_NE(caption, nullptr);
+                const QChar letter = mnemonicOf(caption->text());
+                EXPECT_FALSE(letter.isNull()) << caption->text().toStdString();
+                EXPECT_FALSE(letters.contains(letter)) << caption->text().toStdString();
+                letters.insert(letter);
+            }
+            EXPECT_TRUE(prompts.allAnswered());
+            delete w.data();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
 // Return presses the button that has the focus, whichever it is, under
 // every layout; with the focus in a field it presses the default button.
 TEST_F(DialogButtonsTest, ReturnPressesTheFocusedButton) {
@@ -605,7 +694,11 @@ TEST_F(DialogButtonsTest, Screenshots) {
     ScriptedPrompts prompts;
     const std::pair<const char*, const char*> shots[] = {
         {"FinishedWinLong", "finishedwin"}, {"PubPDFWin", "pubpdfwin"}, {"BlockPlugin", "blockplugin"},
-        {"AlertLong", "alertlong"}, {"AlertLongDetails", "alertlongdetails"}, {"AlertOpenAddress", "alertopenaddress"},
+        {"AlertLong", "alertlong"}, {"AlertLongDetails", "alertlongdetails"},
+        {"AlertSentence", "alertsentence"}, {"AlertNoBlanks", "alertnoblanks"}, {"AlertOpenAddress", "alertopenaddress"},
+        {"PubWebWin", "pubwebwin"}, {"PubAppleWin", "pubapplewin"}, {"PrefsWin", "prefswin"},
+        {"PrefsWinWellFocused", "prefswin-wellfocused"},
+        {"TagPlugin", "tagplugin"}, {"LinkManWin", "linkmanwin"}, {"HTMLDefWin", "htmldefwin"},
         {"CEFindWin", "cefindwin"}, {"IntroWin", "introwin"}, {"TemplateWin", "templatewin"},
         {"FarsightWin", "farsightwin"}};
     for (const auto layout : kLayouts) {

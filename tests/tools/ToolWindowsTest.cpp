@@ -86,7 +86,11 @@ TEST_F(ToolWindowsTest, TheLinkUpdaterChecksOffersTheUpdateAndEndsDone) {
     QPointer<LinkManWin> seen;
     linkManager("intro.htm", "start.htm", [&](LinkManWin* w) {
         seen = w;
-        EXPECT_EQ(w->windowTitle(), "Devi Zavaruv");
+        EXPECT_EQ(w->windowTitle(), "Update Links");
+        // A title bar without minimise, maximise or close boxes.
+        EXPECT_FALSE(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                         Qt::WindowCloseButtonHint));
+        EXPECT_TRUE(w->windowFlags() & Qt::WindowTitleHint);
         EXPECT_EQ(w->engine->sourcewell, src);
         pumpUntil([&] { return w->engine->checkdone; }, 5000);
         EXPECT_EQ(w->StatusLabel->text(), "Do you want to update these affected links?");

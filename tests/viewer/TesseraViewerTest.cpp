@@ -28,6 +28,7 @@
 #include "viewer/ViewerCanvas.h"
 #include "support/SpeedBound.h"
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -213,6 +214,40 @@ TEST_F(TesseraViewerTest, PreviewContentsIndexSearchAndHistory) {
     EXPECT_TRUE(v->shownFile().endsWith("deep.html"));
     EXPECT_EQ(v->history().count(), 5);
     delete menu;
+}
+
+
+// Typing in the Index field selects the first keyword that begins with the
+// text, without opening it; Return opens it. Text no keyword begins with
+// selects nothing, and Return then opens nothing.
+TEST_F(TesseraViewerTest, IndexFieldSelectsAsOneTypesAndReturnOpens) {
+    TesseraViewer* v = run(source, source + "/welcome.html", project.helpbook);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->TabSelected(1);
+    const auto selected = [v] {
+        const QModelIndexList rows = v->IndexList->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.front().data().toString() : QString::number(rows.size()) + " rows";
+    };
+    QTest::keyClicks(v->IndexField, "zz");
+    EXPECT_EQ(selected(), "0 rows");
+    QTest::keyClick(v->IndexField, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(v->shownFile().endsWith("welcome.html"));
+    v->IndexField->clear();
+    QTest::keyClicks(v->IndexField, "AdV");
+    EXPECT_EQ(selected(), "advanced");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(v->shownFile().endsWith("welcome.html"));
+    EXPECT_EQ(v->history().count(), 1);
+    QTest::keyClick(v->IndexField, Qt::Key_Return);
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_TRUE(v->shownFile().endsWith("Guide/Advanced/deep.html"));
+    EXPECT_EQ(v->history().count(), 2);
+    EXPECT_EQ(v->HelpList->currentIndex().data().toString(), "Deep Dive");
+    // Deleting the text leaves nothing selected.
+    v->IndexField->clear();
+    EXPECT_EQ(selected(), "0 rows");
 }
 
 TEST_F(TesseraViewerTest, PageReachedByALinkJoinsTheHistory) {

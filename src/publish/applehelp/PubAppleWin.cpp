@@ -52,6 +52,7 @@ void PubAppleWin::buildLogoGroup() {
     LogoTextField = addField(g, QStringLiteral("LogoTextField"), {28, 134, 164, 20});
     LTextColorLabel = addLabel(g, QStringLiteral("LTextColorLabel"), QStringLiteral("Text Color"), {28, 165, 76, 16});
     LTextColorWell = addWell(g, QStringLiteral("LTextColorWell"), {28, 183, 76, 20});
+    LTextColorWell->setCaption(LTextColorLabel);
     LTextSizeLabel = addLabel(g, QStringLiteral("LTextSizeLabel"), QStringLiteral("Font Size"), {116, 165, 76, 16});
     LTextSizeMenu =
         addPopup(g, QStringLiteral("LTextSizeMenu"), AppleOptions::logoTextSizeMenu(), {116, 183, 76, 20});
@@ -68,10 +69,13 @@ void PubAppleWin::buildTOCGroup() {
     QWidget* g = TOCGroup;
     TOCColorLabel = addLabel(g, QStringLiteral("TOCColorLabel"), QStringLiteral("BGColor"), {236, 115, 76, 16});
     TOCColorWell = addWell(g, QStringLiteral("TOCColorWell"), {236, 133, 76, 20});
+    TOCColorWell->setCaption(TOCColorLabel);
     TOCTextLabel = addLabel(g, QStringLiteral("TOCTextLabel"), QStringLiteral("Text Color"), {324, 115, 76, 16});
     TOCTextWell = addWell(g, QStringLiteral("TOCTextWell"), {324, 133, 76, 20});
+    TOCTextWell->setCaption(TOCTextLabel);
     TOCLinkLabel = addLabel(g, QStringLiteral("TOCLinkLabel"), QStringLiteral("Link Color"), {412, 115, 76, 16});
     TOCLinkWell = addWell(g, QStringLiteral("TOCLinkWell"), {412, 133, 76, 20});
+    TOCLinkWell->setCaption(TOCLinkLabel);
     TOCWidthLabel = addLabel(g, QStringLiteral("TOCWidthLabel"), QStringLiteral("Width"), {500, 115, 76, 16});
     TOCWidthField = addField(g, QStringLiteral("TOCWidthField"), {500, 133, 76, 20});
     TOCFSizeLabel = addLabel(g, QStringLiteral("TOCFSizeLabel"), QStringLiteral("Font Size"), {236, 165, 76, 16});

@@ -60,6 +60,7 @@ void PubWebWin::buildLogoGroup() {
     LogoTextField = addField(g, QStringLiteral("LogoTextField"), {24, 134, 164, 20});
     LTextColorLabel = addLabel(g, QStringLiteral("LTextColorLabel"), QStringLiteral("Text Color"), {24, 163, 76, 16});
     LTextColorWell = addWell(g, QStringLiteral("LTextColorWell"), {24, 181, 76, 20});
+    LTextColorWell->setCaption(LTextColorLabel);
     LTextSizeLabel = addLabel(g, QStringLiteral("LTextSizeLabel"), QStringLiteral("Font Size"), {112, 163, 76, 16});
     LTextSizeMenu = addPopup(g, QStringLiteral("LTextSizeMenu"), WebOptions::logoTextSizeMenu(), {112, 181, 76, 20});
     LogoImgRadio =
@@ -84,8 +85,10 @@ void PubWebWin::buildHeadGroup() {
     QWidget* g = HeadGroup;
     HeadColorLabel = addLabel(g, QStringLiteral("HeadColorLabel"), QStringLiteral("BGColor"), {236, 113, 76, 16});
     HeadColorWell = addWell(g, QStringLiteral("HeadColorWell"), {236, 131, 76, 20});
+    HeadColorWell->setCaption(HeadColorLabel);
     HeadTabLabel = addLabel(g, QStringLiteral("HeadTabLabel"), QStringLiteral("Tab Color"), {324, 113, 76, 16});
     HeadTabWell = addWell(g, QStringLiteral("HeadTabWell"), {324, 131, 76, 20});
+    HeadTabWell->setCaption(HeadTabLabel);
     HeadBtnLabel = addLabel(g, QStringLiteral("HeadBtnLabel"), QStringLiteral("Buttons"), {412, 113, 76, 16});
     HeadBtnMenu = addPopup(g, QStringLiteral("HeadBtnMenu"), WebOptions::headButtonMenu(), {412, 131, 76, 20});
     TabLangLabel = addLabel(g, QStringLiteral("TabLangLabel"),
@@ -106,10 +109,13 @@ void PubWebWin::buildTOCGroup() {
     QWidget* g = TOCGroup;
     TOCColorLabel = addLabel(g, QStringLiteral("TOCColorLabel"), QStringLiteral("BGColor"), {236, 257, 76, 16});
     TOCColorWell = addWell(g, QStringLiteral("TOCColorWell"), {236, 275, 76, 20});
+    TOCColorWell->setCaption(TOCColorLabel);
     TOCTextLabel = addLabel(g, QStringLiteral("TOCTextLabel"), QStringLiteral("Text Color"), {324, 257, 76, 16});
     TOCTextWell = addWell(g, QStringLiteral("TOCTextWell"), {324, 275, 76, 20});
+    TOCTextWell->setCaption(TOCTextLabel);
     TOCLinkLabel = addLabel(g, QStringLiteral("TOCLinkLabel"), QStringLiteral("Link Color"), {412, 257, 76, 16});
     TOCLinkWell = addWell(g, QStringLiteral("TOCLinkWell"), {412, 275, 76, 20});
+    TOCLinkWell->setCaption(TOCLinkLabel);
     TOCWidthField = addField(g, QStringLiteral("TOCWidthField"), {500, 275, 76, 20});
     TOCWidthLabel = addLabel(g, QStringLiteral("TOCWidthLabel"), QStringLiteral("Width"), {500, 257, 76, 16});
     TOCFSizeLabel = addLabel(g, QStringLiteral("TOCFSizeLabel"), QStringLiteral("Font Size"), {236, 305, 76, 16});
