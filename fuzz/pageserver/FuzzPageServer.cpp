@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,7 @@ Expect expectedSet(const QByteArray& bytes, bool html) {
     return Expect::Utf8;
 }
 
+// Checks an answer; the descriptor stays open for the caller.
 void checkAnswer(const PageServer::Answer& a, const QSet<QString>* names) {
     if (a.fd < 0) {
         if (a.refusal == PageServer::Refusal::None)
@@ -129,15 +131,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qsizetype second = first < 0 ? -1 : input.indexOf(cut, first + cut.size());
     const QByteArray path = first < 0 ? input.left(256) : input.left(first);
     const QByteArray ending = second < 0 ? QByteArray("html") : input.mid(first + cut.size(), second - first - cut.size());
-    const QByteArray bytes = second < 0 ? (first < 0 ? QByteArray() : input.mid(first + cut.size()))
+    const QByteArray given = second < 0 ? (first < 0 ? QByteArray() : input.mid(first + cut.size()))
                                         : input.mid(second + cut.size());
 
     // The fuzzed file, named by a plain ending of the input's choice.
     QByteArray suffix;
-    for (const char c : ending.left(8))
+    for (const char c : ending.left(12))
         if (std::isalnum(uchar(c)))
             suffix += c;
-    const QString name = "f." + QString::fromLatin1(suffix.isEmpty() ? QByteArray("html") : suffix);
+    QByteArray letters, digits;
+    for (const char c : suffix)
+        (std::isdigit(uchar(c)) ? digits : letters) += c;
+    const QString name = "f." + QString::fromLatin1(letters.isEmpty() ? QByteArray("html") : letters);
+    QByteArray bytes = given;
+    if (const int pad = std::min(digits.toInt(), 200); pad > 0)
+        bytes.insert(bytes.size() / 2, QByteArray(pad * 1024, ' '));
     {
         QFile f(help + "/sub/" + name);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
@@ -146,9 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The path rule, on every root kind.
     const QUrl url = addressOf(path);
-    checkAnswer(PageServer::answer(help, url), nullptr);
     const QSet<QString> names{"page.html", "sub/" + name, "away/secret.txt", "out.html"};
-    checkAnswer(PageServer::answer(help, url, &names), &names);
+    for (const QSet<QString>* only : {static_cast<const QSet<QString>*>(nullptr), &names}) {
+        const PageServer::Answer asked = PageServer::answer(help, url, only);
+        checkAnswer(asked, only);
+        if (asked.fd >= 0)
+            ::close(asked.fd);
+    }
 
     // The file itself: always served, with the set the rule names.
     const PageServer::Answer a = PageServer::answer(help, addressOf("sub/" + QFile::encodeName(name)));
