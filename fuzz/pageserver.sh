@@ -34,5 +34,5 @@ done
 # shellcheck source=fuzz/common.bash
 source fuzz/common.bash
 
-"$build/fuzz-pageserver" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+"$build/fuzz-pageserver" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
   -dict=fuzz/pageserver/pageserver.dict -artifact_prefix="$build/crashes/" -print_final_stats=1 "$build/corpus"

@@ -567,14 +567,15 @@ QByteArray PageServer::Answer::contentType() const {
     return charset.isEmpty() ? mimeType : mimeType + "; charset=" + charset;
 }
 
-PageServer::Answer PageServer::answer(const QString& folder, const QUrl& url, const QSet<QString>* onlyNames) {
+PageServer::Answer PageServer::answer(const QString& folder, const QUrl& url, const QSet<QString>* onlyNames,
+                                      bool decideSet) {
     if (url.scheme().compare(QLatin1String(kScheme), Qt::CaseInsensitive) != 0 || folder.isEmpty()) {
         Answer a;
         if (url.scheme().compare(QLatin1String(kScheme), Qt::CaseInsensitive) == 0)
             a.path = shownPath(url);
         return a;
     }
-    return answer(SourceFolderReader(folder), url, onlyNames);
+    return answer(SourceFolderReader(folder), url, onlyNames, decideSet);
 }
 
 PageServer::Answer PageServer::answer(const SourceFolderReader& folder, const QUrl& url,

@@ -81,8 +81,9 @@ public:
     // The rule, without the engine: what a request for `url` gets from a
     // root serving `folder` (only the files `onlyNames` when given). The
     // caller owns the descriptor.
-    static Answer answer(const QString& folder, const QUrl& url, const QSet<QString>* onlyNames = nullptr);
     // Without `decideSet` the file is not read for its set.
+    static Answer answer(const QString& folder, const QUrl& url, const QSet<QString>* onlyNames = nullptr,
+                         bool decideSet = true);
     static Answer answer(const SourceFolderReader& folder, const QUrl& url,
                          const QSet<QString>* onlyNames = nullptr, bool decideSet = true);
 

@@ -205,8 +205,9 @@ TEST_F(PageServerTest, OnlyUndeclaredValidUtf8PagesAndTextFilesNameASet) {
         EXPECT_EQ(a.contentType(), c.contentType) << c.name;
         // The rule on the bytes alone gives the same set.
         const bool page = QByteArray(c.name).endsWith("html") || QByteArray(c.name).endsWith("htm");
-        if (page || QByteArray(c.name).endsWith(".txt"))
+        if (page || QByteArray(c.name).endsWith(".txt")) {
             EXPECT_EQ(PageServer::replySet(c.bytes, page), a.charset) << c.name;
+        }
     }
 }
 
