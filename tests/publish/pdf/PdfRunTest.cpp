@@ -767,7 +767,7 @@ TEST_F(PdfRunTest, PagesAndWorkersReadNothingOutsideTheSourceFolder) {
     PdfJob j = jobOver(job(), source, {"page.html", "reads.html"});
     PdfRun run(j, progress);
     run.start();
-    QTimer::singleShot(30000, [&] { listener.releaseHolds(); });  // the test's own limit
+    QTimer::singleShot(30000, &listener.server, [&] { listener.releaseHolds(); });  // the test's own limit
     pumpUntil([&] {
         if (listener.received.contains("worker=") && listener.received.contains("shared="))
             listener.releaseHolds();
@@ -883,7 +883,7 @@ TEST_F(PdfRunTest, PagesAndWorkersFetchTheirOwnFilesAndRefusalsAreNamed) {
     PdfJob j = jobOver(job(), source, {"page.html"});
     PdfRun run(j, progress);
     run.start();
-    QTimer::singleShot(30000, [&] { listener.releaseHolds(); });  // the test's own limit
+    QTimer::singleShot(30000, &listener.server, [&] { listener.releaseHolds(); });  // the test's own limit
     pumpUntil([&] {
         if (listener.received.contains("fetched="))
             listener.releaseHolds();
