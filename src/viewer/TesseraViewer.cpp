@@ -936,7 +936,7 @@ bool TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
         return false;
     // Asked as the page server will be asked: inside the folder, links resolved.
     const QUrl url = pageUrl(file);
-    const PageServer::Answer served = PageServer::answer(HelpFolder, url);
+    const PageServer::Answer served = PageServer::answer(HelpFolder, url, nullptr, false);
     if (served.fd >= 0)
         ::close(served.fd);
     if (served.refusal == PageServer::Refusal::Outside || url.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "core/PageCharSet.h"
 #include "core/SourcePaths.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,48 +17,123 @@
 #include <QWebEngineUrlScheme>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The bytes of a page or text file the character set is decided on: a
-// browser reading from disk decides on its first bytes as well.
-constexpr qsizetype kCharsetProbe = 64 * 1024;
+// The bytes a page's own declaration is looked for in.
+constexpr qsizetype kHeadBytes = 64 * 1024;
 
-// The set the page reader decides for the file's first bytes (a character
-// cut at the end of them left out).
-QByteArray charsetOf(int fd) {
-    QByteArray probe(kCharsetProbe + 1, Qt::Uninitialized);
+// Reads up to `size` bytes at `at`; fewer at the end of the file.
+QByteArray readAt(int fd, qint64 at, qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
     qsizetype got = 0;
-    while (got < probe.size()) {
-        const ssize_t n = ::pread(fd, probe.data() + got, size_t(probe.size() - got), off_t(got));
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(size - got), off_t(at + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         got += n;
     }
-    probe.truncate(got);
-    if (got > kCharsetProbe) {
-        probe.truncate(kCharsetProbe);
-        // A UTF-8 sequence cut short at the end.
-        qsizetype lead = probe.size();
-        while (lead > 0 && probe.size() - lead < 4 && (uchar(probe[lead - 1]) & 0xC0) == 0x80)
-            --lead;
-        if (lead > 0) {
-            const uchar c = uchar(probe[lead - 1]);
-            const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            if (probe.size() - (lead - 1) < length)
-                probe.truncate(lead - 1);
+    bytes.truncate(got);
+    return bytes;
+}
+
+// Checks UTF-8 a piece at a time: no overlong form, surrogate or code
+// point past U+10FFFF; a sequence may run across pieces.
+class Utf8Check {
+public:
+    void add(QByteArrayView bytes) {
+        for (const char ch : bytes) {
+            if (!m_valid)
+                return;
+            const uchar c = uchar(ch);
+            if (m_need == 0) {
+                if (c < 0x80)
+                    continue;
+                m_wide = true;
+                if (c >= 0xC2 && c <= 0xDF) {
+                    m_need = 1;
+                    m_low = 0x80, m_high = 0xBF;
+                } else if (c >= 0xE0 && c <= 0xEF) {
+                    m_need = 2;
+                    m_low = c == 0xE0 ? 0xA0 : 0x80;
+                    m_high = c == 0xED ? 0x9F : 0xBF;
+                } else if (c >= 0xF0 && c <= 0xF4) {
+                    m_need = 3;
+                    m_low = c == 0xF0 ? 0x90 : 0x80;
+                    m_high = c == 0xF4 ? 0x8F : 0xBF;
+                } else {
+                    m_valid = false;
+                }
+            } else if (c < m_low || c > m_high) {
+                m_valid = false;
+            } else {
+                --m_need;
+                m_low = 0x80, m_high = 0xBF;
+            }
         }
     }
-    if (PageCharSets::utf8Form(probe))
-        return "UTF-8";
-    return PageCharSets::read(probe).set.icuName.toLatin1();
+    // Whole, valid and with some character past ASCII.
+    bool validWide() const { return m_valid && m_need == 0 && m_wide; }
+    bool failed() const { return !m_valid; }
+
+private:
+    int m_need = 0;
+    uchar m_low = 0x80, m_high = 0xBF;
+    bool m_valid = true;
+    bool m_wide = false;
+};
+
+// An XML declaration naming an encoding at the very start, which the
+// engine honours in a page as well; in a 16-bit form it names the set by
+// its bytes alone.
+bool xmlDeclaration(QByteArrayView head) {
+    if (head.startsWith(QByteArrayView("<\0?\0x\0m\0l\0", 10)) || head.startsWith(QByteArrayView("\0<\0?\0x\0m\0l", 10)))
+        return true;
+    if (!head.startsWith("<?xml"))
+        return false;
+    const qsizetype end = head.indexOf('>');
+    const QByteArrayView declaration = head.first(end < 0 ? head.size() : end);
+    for (qsizetype at = declaration.indexOf("encoding"); at >= 0; at = declaration.indexOf("encoding", at + 1)) {
+        qsizetype i = at + 8;
+        while (i < declaration.size() && uchar(declaration[i]) <= ' ')
+            ++i;
+        if (i >= declaration.size() || declaration[i] != '=')
+            continue;
+        ++i;
+        while (i < declaration.size() && uchar(declaration[i]) <= ' ')
+            ++i;
+        if (i < declaration.size() && (declaration[i] == '"' || declaration[i] == '\''))
+            return true;
+    }
+    return false;
+}
+
+// The set a reply names for the file (see PageServer::replySet), reading
+// it through once.
+QByteArray charsetOf(int fd, bool html) {
+    const QByteArray head = readAt(fd, 0, kHeadBytes);
+    if (PageServer::declaresSet(head, html))
+        return {};
+    Utf8Check check;
+    check.add(head);
+    constexpr qsizetype kPiece = 256 * 1024;
+    for (qint64 at = head.size(); head.size() == kHeadBytes && !check.failed();) {
+        const QByteArray piece = readAt(fd, at, kPiece);
+        check.add(piece);
+        at += piece.size();
+        if (piece.size() < kPiece)
+            break;
+    }
+    return check.validWide() ? QByteArray("UTF-8") : QByteArray();
 }
 
 // The path of an address as text, for naming it: bytes that are not UTF-8
@@ -97,60 +173,137 @@ QString shownPath(const QUrl& url) {
     return out;
 }
 
-// What goes before a worker script: the fetch() script, after the script's
-// "use strict" when it starts with one (so that it stays strict).
-QByteArray workerPrefix(int fd) {
-    char head[1024];
-    ssize_t n;
-    do
-        n = ::pread(fd, head, sizeof head, 0);
-    while (n < 0 && errno == EINTR);
-    const QByteArrayView b(head, n > 0 ? n : 0);
+// Where a script's directive prologue stands after a scan of its first
+// bytes.
+enum class Prologue { Strict, Sloppy, NeedMore };
+
+// Scans the directive prologue: strings that stand as statements of their
+// own, before anything else, with white space and comments between. `atEnd`:
+// the bytes are the whole script.
+Prologue prologueOf(QByteArrayView b, bool atEnd) {
     qsizetype at = b.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     bool strict = false;
-    while (at < b.size()) {
-        const char c = b[at];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';') {
-            ++at;
-        } else if (b.sliced(at).startsWith("//")) {
-            const qsizetype end = b.indexOf('\n', at);
-            at = end < 0 ? b.size() : end + 1;
-        } else if (b.sliced(at).startsWith("/*")) {
-            const qsizetype end = b.indexOf("*/", at + 2);
-            at = end < 0 ? b.size() : end + 2;
-        } else if (c == '\'' || c == '"') {
-            // A directive: a string on its own.
-            const qsizetype end = b.indexOf(c, at + 1);
-            if (end < 0)
-                break;
-            strict = strict || b.sliced(at + 1, end - at - 1) == "use strict";
-            at = end + 1;
-        } else {
-            break;
+    // Skips white space and comments; false when they run past the bytes.
+    // `newline` tells whether a line ended on the way.
+    const auto skip = [&](bool& newline) {
+        newline = false;
+        while (at < b.size()) {
+            const QByteArrayView rest = b.sliced(at);
+            const char c = b[at];
+            if (c == '\n' || c == '\r') {
+                newline = true;
+                ++at;
+            } else if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
+                ++at;
+            } else if (rest.startsWith("\xC2\xA0") ) {
+                at += 2;
+            } else if (rest.startsWith("\xEF\xBB\xBF")) {
+                at += 3;
+            } else if (rest.startsWith("\xE2\x80\xA8") || rest.startsWith("\xE2\x80\xA9")) {
+                newline = true;
+                at += 3;
+            } else if (rest.startsWith("//")) {
+                qsizetype end = at + 2;
+                while (end < b.size() && b[end] != '\n' && b[end] != '\r')
+                    ++end;
+                if (end == b.size())
+                    return atEnd ? (at = end, true) : false;
+                at = end;
+            } else if (rest.startsWith("/*")) {
+                const qsizetype end = b.indexOf("*/", at + 2);
+                if (end < 0)
+                    return atEnd ? (at = b.size(), true) : false;
+                const QByteArrayView comment = b.sliced(at, end - at);
+                if (comment.contains('\n') || comment.contains('\r') || comment.contains("\xE2\x80\xA8") ||
+                    comment.contains("\xE2\x80\xA9"))
+                    newline = true;
+                at = end + 2;
+            } else if (!atEnd && (rest.size() < 3 && (uchar(c) >= 0x80 || c == '/'))) {
+                return false;  // a sequence cut at the end of the bytes
+            } else {
+                return true;
+            }
         }
+        return true;
+    };
+    for (;;) {
+        bool newline = false;
+        if (!skip(newline))
+            return Prologue::NeedMore;
+        if (at >= b.size() || (b[at] != '\'' && b[at] != '"'))
+            return at >= b.size() && !atEnd ? Prologue::NeedMore : strict ? Prologue::Strict : Prologue::Sloppy;
+        // A string: escapes never end it, a line end makes it no string.
+        const char quote = b[at];
+        const qsizetype open = at;
+        bool escaped = false;
+        for (++at;; ++at) {
+            if (at >= b.size())
+                return atEnd ? (strict ? Prologue::Strict : Prologue::Sloppy) : Prologue::NeedMore;
+            const char c = b[at];
+            if (c == '\\') {
+                escaped = true;
+                ++at;  // the escaped character, a line end too
+                if (at < b.size() && b[at] == '\r' && at + 1 < b.size() && b[at + 1] == '\n')
+                    ++at;
+                continue;
+            }
+            if (c == '\n' || c == '\r')
+                return strict ? Prologue::Strict : Prologue::Sloppy;
+            if (c == quote)
+                break;
+        }
+        const bool useStrict = !escaped && b.sliced(open + 1, at - open - 1) == "use strict";
+        ++at;
+        // A directive only when the string is the whole statement.
+        if (!skip(newline))
+            return Prologue::NeedMore;
+        bool directive = false;
+        if (at >= b.size()) {
+            if (!atEnd)
+                return Prologue::NeedMore;
+            directive = true;
+        } else if (b[at] == ';') {
+            directive = true;
+            ++at;
+        } else if (b[at] == '}') {
+            directive = true;
+        } else if (newline) {
+            static const QByteArrayView kGoesOn("([+-*/%.,?:=<>&|^`");
+            const QByteArrayView rest = b.sliced(at);
+            const bool word = rest.startsWith("in") &&
+                              (rest.size() == 2 || rest.startsWith("instanceof") || !(std::isalnum(uchar(rest[2])) ||
+                                                                                       rest[2] == '_' || rest[2] == '$'));
+            directive = !kGoesOn.contains(b[at]) && !word;
+        }
+        if (!directive)
+            return strict ? Prologue::Strict : Prologue::Sloppy;
+        strict = strict || useStrict;
     }
-    return strict ? "'use strict';" + PageServer::fetchScript() : PageServer::fetchScript();
 }
 
-// A worker script with the fetch() script first, then the file.
-class PrefixedFile : public QIODevice {
+// A worker script's or a fetch()'s reply: an optional prefix, then a range
+// of the file.
+class FileRange : public QIODevice {
 public:
-    PrefixedFile(QByteArray prefix, QFile* file, QObject* parent)
-        : QIODevice(parent), m_prefix(std::move(prefix)), m_file(file) {
+    FileRange(QByteArray prefix, QFile* file, qint64 from, qint64 length, QObject* parent)
+        : QIODevice(parent), m_prefix(std::move(prefix)), m_file(file), m_from(from), m_length(length) {
         m_file->setParent(this);
     }
-    qint64 size() const override { return m_prefix.size() + m_file->size(); }
+    qint64 size() const override { return m_prefix.size() + m_length; }
 
 protected:
     qint64 readData(char* data, qint64 max) override {
         const qint64 at = pos();
+        max = std::min(max, size() - at);
+        if (max <= 0)
+            return 0;
         qint64 done = 0;
         if (at < m_prefix.size()) {
             done = std::min(max, qint64(m_prefix.size()) - at);
             std::memcpy(data, m_prefix.constData() + at, size_t(done));
         }
         if (done < max) {
-            if (!m_file->seek(at + done - m_prefix.size()))
+            if (!m_file->seek(m_from + at + done - m_prefix.size()))
                 return done ? done : -1;
             const qint64 n = m_file->read(data + done, max - done);
             if (n < 0)
@@ -164,6 +317,8 @@ protected:
 private:
     QByteArray m_prefix;
     QFile* m_file;
+    qint64 m_from;
+    qint64 m_length;
 };
 
 QString relativeUnder(const QString& folder, const QString& file) {
@@ -176,6 +331,38 @@ QString relativeUnder(const QString& folder, const QString& file) {
 }
 
 }  // namespace
+
+bool PageServer::declaresSet(QByteArrayView head, bool html) {
+    if (head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return true;
+    if (!html)
+        return false;
+    return xmlDeclaration(head) || !PageCharSets::tagName(head.toByteArray()).isEmpty();
+}
+
+QByteArray PageServer::replySet(QByteArrayView bytes, bool html) {
+    if (declaresSet(bytes.first(std::min(bytes.size(), kHeadBytes)), html))
+        return {};
+    Utf8Check check;
+    check.add(bytes);
+    return check.validWide() ? QByteArray("UTF-8") : QByteArray();
+}
+
+bool PageServer::startsStrict(QByteArrayView script) {
+    return prologueOf(script, true) == Prologue::Strict;
+}
+
+QByteArray PageServer::workerPrefix(int fd) {
+    // Reads on while the prologue goes on: a licence comment can be long.
+    QByteArray head;
+    for (qsizetype want = 4096;; want *= 2) {
+        head += readAt(fd, head.size(), want - head.size());
+        const bool atEnd = head.size() < want;
+        const Prologue p = prologueOf(head, atEnd);
+        if (p != Prologue::NeedMore || atEnd)
+            return p == Prologue::Strict ? "'use strict';" + fetchScript() : fetchScript();
+    }
+}
 
 void PageServer::registerScheme() {
     if (!QWebEngineUrlScheme::schemeByName(kScheme).name().isEmpty())
@@ -205,33 +392,91 @@ PageServer* PageServer::install(QWebEngineProfile* profile) {
 }
 
 QByteArray PageServer::fetchScript() {
-    // One line, so that a worker script keeps its line numbers. A call for
-    // another address goes to the engine's own fetch(), as before.
-    return QByteArrayLiteral(
-        "(function(){var g=self;if(typeof g.fetch!=='function'||typeof XMLHttpRequest!=='function'||"
-        "g.fetch.qpOwn)return;var engine=g.fetch;"
-        "var own=function(u){try{var a=new URL(u,g.location.href);return a.protocol==='qppage:'&&"
-        "a.host===g.location.host;}catch(e){return false;}};"
-        "var abort=function(){return new DOMException('The operation was aborted.','AbortError');};"
-        "var f=function fetch(input,init){var req;try{req=new Request(input,init);}"
-        "catch(e){return Promise.reject(e);}"
-        "if(!own(req.url))return engine.apply(g,arguments);"
-        "return new Promise(function(resolve,reject){"
-        "if(req.signal&&req.signal.aborted){reject(abort());return;}"
-        "var x=new XMLHttpRequest();x.open(req.method,req.url,true);x.responseType='arraybuffer';"
-        "req.headers.forEach(function(v,k){try{x.setRequestHeader(k,v);}catch(e){}});"
-        "x.onload=function(){var h=new Headers();"
-        "x.getAllResponseHeaders().split('\\r\\n').forEach(function(l){var i=l.indexOf(':');"
-        "if(i>0)try{h.append(l.slice(0,i).trim(),l.slice(i+1).trim());}catch(e){}});"
-        "var empty=req.method==='HEAD'||x.status===204||x.status===304;"
-        "var r=new Response(empty?null:x.response,{status:x.status,statusText:x.statusText,headers:h});"
-        "try{Object.defineProperty(r,'url',{value:x.responseURL||req.url});}catch(e){}resolve(r);};"
-        "x.onerror=function(){reject(new TypeError('Failed to fetch'));};"
-        "x.ontimeout=x.onerror;x.onabort=function(){reject(abort());};"
-        "if(req.signal)req.signal.addEventListener('abort',function(){x.abort();});"
-        "var body=null;if(req.method!=='GET'&&req.method!=='HEAD')"
-        "{req.arrayBuffer().then(function(b){x.send(b);},function(){x.send();});}else{x.send(body);}});};"
-        "f.qpOwn=true;g.fetch=f;})();");
+    // Made one line, so that a worker script keeps its line numbers: every
+    // statement ends in ";" and nothing rests on a line end. A call for
+    // another address goes to the engine's own fetch(), as before. The body
+    // comes a range at a time, each asked when read; blob: workers get the
+    // script too, with the page's address to resolve against.
+    static const QByteArray script = QByteArray(R"js(
+(function qpShim(given){
+var g=self;
+if(typeof g.fetch!=='function'||typeof XMLHttpRequest!=='function'||g.fetch.qpOwn)return;
+var engine=g.fetch,made=URL.createObjectURL,unmade=URL.revokeObjectURL;
+var base=function(){return given||(g.document&&g.document.baseURI)||g.location.href;};
+var home=function(){try{var l=new URL(g.location.href);return l.protocol==='qppage:'?l:new URL(base());}catch(e){return null;}};
+var own=function(a){var h=home();return !!h&&h.protocol==='qppage:'&&a.protocol==='qppage:'&&a.host===h.host;};
+var abort=function(){return new DOMException('The operation was aborted.','AbortError');};
+var failed=function(){return new TypeError('Failed to fetch');};
+var texts={200:'OK',403:'Forbidden',404:'Not Found',405:'Method Not Allowed'};
+var f=function fetch(input,init){
+var req;
+try{req=new Request(input instanceof Request?input:new URL(String(input),base()).href,init);}catch(e){return Promise.reject(e);}
+if(!own(new URL(req.url)))return engine.apply(g,arguments);
+var m=req.method,sig=req.signal,x=null,step=65536;
+if(sig&&sig.aborted)return Promise.reject(abort());
+if(sig)sig.addEventListener('abort',function(){if(x)x.abort();});
+var get=function(from,length){return new Promise(function(resolve,reject){
+x=new XMLHttpRequest();
+x.open('GET',req.url,true);
+x.responseType='arraybuffer';
+x.setRequestHeader('X-Quillpath-Fetch',from+' '+length);
+x.onload=function(){
+var b=new Uint8Array(x.response||new ArrayBuffer(0)),i=b.indexOf(10);
+if(i<0){reject(failed());return;}
+var h=String.fromCharCode.apply(null,b.subarray(0,i)).split(' ');
+resolve({status:+h[0],size:+h[1],type:x.getResponseHeader('Content-Type'),bytes:b.subarray(i+1)});};
+x.onerror=function(){reject(failed());};
+x.ontimeout=x.onerror;
+x.onabort=function(){reject(abort());};
+x.send();});};
+var answer=function(status,headers,body){
+var r=new Response(body,{status:status,statusText:texts[status]||'',headers:headers});
+try{Object.defineProperty(r,'url',{value:req.url});Object.defineProperty(r,'type',{value:'basic'});}catch(e){}
+return r;};
+if(m!=='GET'&&m!=='HEAD'&&m!=='POST')return Promise.resolve(answer(405,new Headers({Allow:'GET, HEAD, POST'}),null));
+return get(0,m==='HEAD'?0:step).then(function(first){
+var h=new Headers();
+if(first.type)h.set('Content-Type',first.type);
+if(first.status!==200)return answer(first.status,h,null);
+h.set('Content-Length',String(first.size));
+if(m==='HEAD')return answer(200,h,null);
+var at=first.bytes.length,pending=first.bytes;
+var body=new ReadableStream({pull:function(c){
+if(pending){var p=pending;pending=null;if(p.length)c.enqueue(p);if(at>=first.size)c.close();return;}
+step=Math.min(step*2,4194304);
+return get(at,step).then(function(n){
+if(n.status!==200||(!n.bytes.length&&at<first.size)){c.error(failed());return;}
+at+=n.bytes.length;c.enqueue(n.bytes);if(at>=first.size)c.close();},function(e){c.error(e);});},
+cancel:function(){if(x)x.abort();}},{highWaterMark:0});
+return answer(200,h,body);});};
+f.qpOwn=true;
+g.fetch=f;
+if(typeof SharedWorkerGlobalScope==='function'&&g instanceof SharedWorkerGlobalScope){
+var P=XMLHttpRequest.prototype,open=P.open,send=P.send,mine=new WeakSet();
+P.open=function(method,u){try{if(own(new URL(u,base())))mine.add(this);else mine.delete(this);}catch(e){mine.delete(this);}return open.apply(this,arguments);};
+P.send=function(){if(mine.has(this))try{this.setRequestHeader('X-Quillpath-Read','1');}catch(e){}return send.apply(this,arguments);};}
+if(typeof made==='function'&&typeof Blob==='function'){
+var blobs=new Map();
+URL.createObjectURL=function createObjectURL(o){var u=made.apply(URL,arguments);if(o instanceof Blob)blobs.set(u,o);return u;};
+URL.revokeObjectURL=function revokeObjectURL(u){blobs.delete(String(u));return unmade.apply(URL,arguments);};
+var wrap=function(W){
+if(typeof W!=='function')return W;
+var F=function(u){
+if(!new.target)return W.apply(this,arguments);
+var a=Array.prototype.slice.call(arguments),b=blobs.get(String(u)),o=a[1],h=home();
+if(b&&h&&h.protocol==='qppage:'){
+var q=function(t){return made.call(URL,new Blob([t],{type:'text/javascript'}));};
+var shim=JSON.stringify(q('('+qpShim+')('+JSON.stringify(base())+');')),copy=JSON.stringify(made.call(URL,b));
+a[0]=q(o&&typeof o==='object'&&o.type==='module'?'import '+shim+';import '+copy+';':'importScripts('+shim+','+copy+');');}
+return Reflect.construct(W,a,new.target);};
+F.prototype=W.prototype;
+Object.defineProperty(F,'name',{value:W.name});
+return F;};
+g.Worker=wrap(g.Worker);
+g.SharedWorker=wrap(g.SharedWorker);}
+})();
+)js").replace('\n', "");
+    return script;
 }
 
 FileUrlBlock::FileUrlBlock(PageServer* server, QObject* parent)
@@ -322,18 +567,19 @@ QByteArray PageServer::Answer::contentType() const {
     return charset.isEmpty() ? mimeType : mimeType + "; charset=" + charset;
 }
 
-PageServer::Answer PageServer::answer(const QString& folder, const QUrl& url, const QSet<QString>* onlyNames) {
+PageServer::Answer PageServer::answer(const QString& folder, const QUrl& url, const QSet<QString>* onlyNames,
+                                      bool decideSet) {
     if (url.scheme().compare(QLatin1String(kScheme), Qt::CaseInsensitive) != 0 || folder.isEmpty()) {
         Answer a;
         if (url.scheme().compare(QLatin1String(kScheme), Qt::CaseInsensitive) == 0)
             a.path = shownPath(url);
         return a;
     }
-    return answer(SourceFolderReader(folder), url, onlyNames);
+    return answer(SourceFolderReader(folder), url, onlyNames, decideSet);
 }
 
 PageServer::Answer PageServer::answer(const SourceFolderReader& folder, const QUrl& url,
-                                      const QSet<QString>* onlyNames) {
+                                      const QSet<QString>* onlyNames, bool decideSet) {
     Answer a;
     if (url.scheme().compare(QLatin1String(kScheme), Qt::CaseInsensitive) != 0)
         return a;
@@ -379,25 +625,71 @@ PageServer::Answer PageServer::answer(const SourceFolderReader& folder, const QU
                                        QMimeDatabase::MatchExtension)
                      .name()
                      .toLatin1();
-    if (a.mimeType == "text/html" || a.mimeType == "text/plain")
-        a.charset = charsetOf(a.fd);
+    if (decideSet && (a.mimeType == "text/html" || a.mimeType == "text/plain"))
+        a.charset = charsetOf(a.fd, a.mimeType == "text/html");
     a.refusal = Refusal::None;
     return a;
 }
 
+namespace {
+
+// A header's value, its name in any letter case.
+std::optional<QByteArray> header(const QMap<QByteArray, QByteArray>& headers, const char* name) {
+    for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return std::nullopt;
+}
+
+}  // namespace
+
 void PageServer::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
+    const QMap<QByteArray, QByteArray> headers = job->requestHeaders();
+    // fetch() asks for a range of the file, answered with its status and
+    // size first: "<status> <size>\n<bytes>".
+    qint64 from = -1, length = 0;
+    if (const auto range = header(headers, kFetchHeader)) {
+        const QList<QByteArray> parts = range->split(' ');
+        bool fromOk = false, lengthOk = false;
+        if (parts.size() == 2) {
+            from = parts[0].toLongLong(&fromOk);
+            length = parts[1].toLongLong(&lengthOk);
+        }
+        if (!fromOk || !lengthOk || from < 0 || length < 0) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+    }
+    const bool fetched = from >= 0;
+    const auto framed = [&](int status, qint64 size) {
+        return QByteArray::number(status) + ' ' + QByteArray::number(size) + '\n';
+    };
     const auto root = m_roots.constFind(url.host().toLower());
-    if (root == m_roots.constEnd() || job->requestMethod() != "GET") {
+    if (root == m_roots.constEnd()) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         Q_EMIT refused(url, shownPath(url), Refusal::BadAddress);
         return;
     }
-    const Answer a = answer(*root->folder, url, root->listed ? &root->onlyNames : nullptr);
+    // A file is read whatever the method, as a server of files answers;
+    // HEAD gets no body. Nothing here writes.
+    const QByteArray method = job->requestMethod();
+    if (method != "GET" && method != "HEAD" && method != "POST") {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const Answer a = answer(*root->folder, url, root->listed ? &root->onlyNames : nullptr, from <= 0);
     if (a.fd < 0) {
+        Q_EMIT refused(url, a.path, a.refusal);
+        if (fetched) {
+            auto* reply = new QBuffer(job);
+            reply->setData(framed(a.refusal == Refusal::Missing || a.refusal == Refusal::NotListed ? 404 : 403, 0));
+            reply->open(QIODevice::ReadOnly);
+            job->reply("text/plain", reply);
+            return;
+        }
         job->fail(a.refusal == Refusal::Missing ? QWebEngineUrlRequestJob::UrlNotFound
                                                 : QWebEngineUrlRequestJob::RequestDenied);
-        Q_EMIT refused(url, a.path, a.refusal);
         return;
     }
     auto* file = new QFile(job);
@@ -407,16 +699,26 @@ void PageServer::requestStarted(QWebEngineUrlRequestJob* job) {
         Q_EMIT refused(url, a.path, Refusal::Unreadable);
         return;
     }
-    // A worker's script gets the fetch() script first. Shared workers ask
-    // past the request filter: their scripts carry no mark at all.
-    const QMap<QByteArray, QByteArray> headers = job->requestHeaders();
-    const auto mark = headers.constFind(FileUrlBlock::kWorkerHeader);
-    const bool script = a.mimeType == "application/javascript" || a.mimeType == "text/javascript";
-    if (mark == headers.constEnd() ? script : mark.value() == "1") {
-        auto* script = new PrefixedFile(workerPrefix(a.fd), file, job);
-        script->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        job->reply(a.mimeType, script);
+    const qint64 size = file->size();
+    const auto send = [&](const QByteArray& type, QByteArray prefix, qint64 start, qint64 count) {
+        auto* reply = new FileRange(std::move(prefix), file, start, count, job);
+        reply->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        job->reply(type, reply);
+    };
+    if (fetched) {
+        const qint64 start = std::min(from, size);
+        send(a.contentType(), framed(200, size), start, method == "HEAD" ? 0 : std::min(length, size - start));
         return;
     }
-    job->reply(a.contentType(), file);
+    // A worker's own script gets the fetch() script first. Shared workers
+    // ask past the request filter: their scripts carry no mark, and their
+    // own reads carry the read mark the fetch() script adds.
+    const auto mark = header(headers, FileUrlBlock::kWorkerHeader);
+    const bool script = a.mimeType == "application/javascript" || a.mimeType == "text/javascript";
+    const bool worker = mark ? *mark == "1" : script && !header(headers, kReadHeader);
+    if (worker && method == "GET") {
+        send(a.mimeType, workerPrefix(a.fd), 0, size);
+        return;
+    }
+    send(a.contentType(), {}, 0, method == "HEAD" ? 0 : size);
 }

@@ -66,8 +66,8 @@ public:
     struct Answer {
         int fd = -1;
         QByteArray mimeType;
-        // For a page or a text file: the character set the page reader
-        // decides for its bytes (the set a browser reads it in from disk).
+        // For a page or a text file: the set the reply names (replySet),
+        // empty for none.
         QByteArray charset;
         Refusal refusal = Refusal::BadAddress;
         // The path asked for, relative to the root; bytes that are not
@@ -81,9 +81,29 @@ public:
     // The rule, without the engine: what a request for `url` gets from a
     // root serving `folder` (only the files `onlyNames` when given). The
     // caller owns the descriptor.
-    static Answer answer(const QString& folder, const QUrl& url, const QSet<QString>* onlyNames = nullptr);
+    // Without `decideSet` the file is not read for its set.
+    static Answer answer(const QString& folder, const QUrl& url, const QSet<QString>* onlyNames = nullptr,
+                         bool decideSet = true);
     static Answer answer(const SourceFolderReader& folder, const QUrl& url,
-                         const QSet<QString>* onlyNames = nullptr);
+                         const QSet<QString>* onlyNames = nullptr, bool decideSet = true);
+
+    // The set a reply for a page (`html`) or a text file with these bytes
+    // names: UTF-8 for one that declares nothing (declaresSet) and is valid
+    // UTF-8 throughout with some character past ASCII, which the engine
+    // detects only in a file: URL; otherwise none, so that the engine reads
+    // it as it reads the file from disk.
+    static QByteArray replySet(QByteArrayView bytes, bool html);
+    // Whether a file's first bytes declare its set as the engine finds it:
+    // a byte-order mark; for a page also a tag the engine's prescan finds
+    // (PageCharSets::tagName) or an XML declaration at the start.
+    static bool declaresSet(QByteArrayView head, bool html);
+
+    // Whether a script's directive prologue holds "use strict".
+    static bool startsStrict(QByteArrayView script);
+    // What a worker's own script is served with first: the fetch() script,
+    // after a "use strict" of its own when the script's prologue has one
+    // (so that it stays strict).
+    static QByteArray workerPrefix(int fd);
 
     // The line naming a refused request, for a log or a status line; `path`
     // as in Answer, or the address of a file: request.
@@ -98,6 +118,14 @@ public:
     static QByteArray fetchScript();
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+    // The header of the fetch() script's requests: "<from> <length>", the
+    // range of the file wanted. The answer is "<status> <size>\n" and the
+    // bytes, with status 404 for a missing file, 403 for a refused one.
+    static constexpr const char* kFetchHeader = "X-Quillpath-Fetch";
+    // The header the fetch() script adds to a shared worker's own reads of
+    // its root (its requests pass no request filter).
+    static constexpr const char* kReadHeader = "X-Quillpath-Read";
 
 Q_SIGNALS:
     // A request refused; `path` as in Answer.

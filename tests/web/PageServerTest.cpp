@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <thread>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -157,10 +158,11 @@ TEST_F(PageServerTest, EveryFileAddressIsBlocked) {
         EXPECT_TRUE(FileUrlBlock::allows(QUrl(url))) << url;
 }
 
-TEST_F(PageServerTest, PagesAndTextFilesNameTheSetThePageReaderDecides) {
+TEST_F(PageServerTest, OnlyUndeclaredValidUtf8PagesAndTextFilesNameASet) {
     const QByteArray privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";  // "Привет"
-    // UTF-8 text with a character across the end of the bytes that decide.
-    QByteArray large = QByteArray(64 * 1024 - 1, 'a') + privet + QByteArray(1000, 'b');
+    // UTF-8 text with a character across byte 65,536, and a flaw past it.
+    const QByteArray large = QByteArray(64 * 1024 - 1, 'a') + privet + QByteArray(1000, 'b');
+    const QByteArray laterFlaw = large + QByteArray(300 * 1024, 'c') + "\xff";
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -170,10 +172,24 @@ TEST_F(PageServerTest, PagesAndTextFilesNameTheSetThePageReaderDecides) {
         {"untagged.html", "<html><body><p>" + privet + "</p></body></html>", "text/html; charset=UTF-8"},
         {"notes.txt", privet + "\n", "text/plain; charset=UTF-8"},
         {"large.txt", large, "text/plain; charset=UTF-8"},
-        {"western.htm", "<p>caf\xe9 cr\xe8me br\xfbl\xe9" "e</p>", "text/html; charset=windows-1252"},
-        {"tagged.html",
-         "<meta charset=\"windows-1251\"><p>\xcf\xf0\xe8\xe2\xe5\xf2</p>", "text/html; charset=windows-1251"},
-        {"marked.txt", "\xef\xbb\xbfplain", "text/plain; charset=UTF-8"},
+        {"later-flaw.txt", laterFlaw, "text/plain"},
+        {"ascii.html", "<p>plain</p>", "text/html"},
+        {"western.htm", "<p>caf\xe9 cr\xe8me br\xfbl\xe9" "e</p>", "text/html"},
+        {"tagged.html", "<meta charset=\"windows-1251\"><p>\xcf\xf0\xe8\xe2\xe5\xf2</p>", "text/html"},
+        {"tagged-utf8.html", "<meta charset=\"windows-1251\"><p>" + privet + "</p>", "text/html"},
+        {"late-tag.html", "<head><title>t</title><style>" + QByteArray(2000, ' ') +
+                              "</style><meta charset=\"koi8-r\"></head><p>" + privet + "</p>", "text/html"},
+        {"body-tag.html", "<body><p>" + QByteArray(2000, 'x') + "</p><meta charset=\"koi8-r\"><p>" + privet + "</p>",
+         "text/html; charset=UTF-8"},
+        {"xml.html", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><p>" + privet + "</p>", "text/html"},
+        {"xml-plain.html", "<?xml version=\"1.0\"?><p>" + privet + "</p>", "text/html; charset=UTF-8"},
+        {"marked.html", "\xef\xbb\xbf<p>" + privet + "</p>", "text/html"},
+        {"marked.txt", "\xef\xbb\xbfplain", "text/plain"},
+        {"utf16.txt", "\xff\xfeh\0i\0", "text/plain"},
+        {"tag-in-text.txt", "<meta charset=\"koi8-r\">" + privet, "text/plain; charset=UTF-8"},
+        {"overlong.html", "<p>\xc0\xaf</p>", "text/html"},
+        {"surrogate.html", "<p>\xed\xa0\x80</p>", "text/html"},
+        {"cut-at-end.txt", privet.chopped(1), "text/plain"},
         {"data.json", "{\"w\": \"" + privet + "\"}", "application/json"},
         {"logo.png", "\x89PNG", "image/png"},
     };
@@ -187,6 +203,49 @@ TEST_F(PageServerTest, PagesAndTextFilesNameTheSetThePageReaderDecides) {
         EXPECT_EQ(first, c.bytes[0]) << c.name;
         ::close(a.fd);
         EXPECT_EQ(a.contentType(), c.contentType) << c.name;
+        // The rule on the bytes alone gives the same set.
+        const bool page = QByteArray(c.name).endsWith("html") || QByteArray(c.name).endsWith("htm");
+        if (page || QByteArray(c.name).endsWith(".txt")) {
+            EXPECT_EQ(PageServer::replySet(c.bytes, page), a.charset) << c.name;
+        }
+    }
+}
+
+TEST_F(PageServerTest, AScriptIsStrictByItsWholePrologue) {
+    const QByteArray licence = "/*\n" + QByteArray(1200, '*') + "\n * Licensed under the terms of 'a' \"b\".\n */\n";
+    struct Case {
+        QByteArray script;
+        bool strict;
+    };
+    const Case cases[] = {
+        {"'use strict'; x = 1;", true},
+        {"\"use strict\"\nx = 1;", true},
+        {licence + "'use strict';\nx = 1;", true},
+        {"// " + QByteArray(3000, 'c') + "\n\"use strict\";", true},
+        {"'a string'; 'use strict';", true},
+        {"'it\\'s'; 'use strict';", true},
+        {"\xef\xbb\xbf  'use strict'", true},
+        {"'use strict'}", true},
+        {"x = 1; 'use strict';", false},
+        {"'use\\x20strict';", false},
+        {"'use strict'.length;", false},
+        {"'use strict'\n+ 1;", false},
+        {"'a' + 'b'; 'use strict';", false},
+        {"'unended\n'use strict';", false},
+        {"/* never closed 'use strict';", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PageServer::startsStrict(c.script), c.strict) << c.script.left(80).constData();
+        // Read from a file, a piece at a time, it is the same.
+        testfiles::write(help + "/code/w.js", c.script);
+        const int fd = ::open(QFile::encodeName(help + "/code/w.js").constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const QByteArray prefix = PageServer::workerPrefix(fd);
+        ::close(fd);
+        EXPECT_EQ(prefix.startsWith("'use strict';"), c.strict) << c.script.left(80).constData();
+        EXPECT_TRUE(prefix.endsWith(PageServer::fetchScript()));
+        EXPECT_FALSE(prefix.contains('\n'));
     }
 }
 

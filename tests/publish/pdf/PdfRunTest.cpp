@@ -8,6 +8,7 @@
 #include "support/HostilePages.h"
 #include "support/KilledWrite.h"
 #include "support/TestFiles.h"
+#include "support/CharsetPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -766,7 +767,7 @@ TEST_F(PdfRunTest, PagesAndWorkersReadNothingOutsideTheSourceFolder) {
     PdfJob j = jobOver(job(), source, {"page.html", "reads.html"});
     PdfRun run(j, progress);
     run.start();
-    QTimer::singleShot(30000, [&] { listener.releaseHolds(); });  // the test's own limit
+    QTimer::singleShot(30000, &listener.server, [&] { listener.releaseHolds(); });  // the test's own limit
     pumpUntil([&] {
         if (listener.received.contains("worker=") && listener.received.contains("shared="))
             listener.releaseHolds();
@@ -882,7 +883,7 @@ TEST_F(PdfRunTest, PagesAndWorkersFetchTheirOwnFilesAndRefusalsAreNamed) {
     PdfJob j = jobOver(job(), source, {"page.html"});
     PdfRun run(j, progress);
     run.start();
-    QTimer::singleShot(30000, [&] { listener.releaseHolds(); });  // the test's own limit
+    QTimer::singleShot(30000, &listener.server, [&] { listener.releaseHolds(); });  // the test's own limit
     pumpUntil([&] {
         if (listener.received.contains("fetched="))
             listener.releaseHolds();
@@ -1017,4 +1018,71 @@ TEST_F(PdfRunTest, APageTornByAKilledWriteIsPutBackPrintedWholeAndNamed) {
     const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
     EXPECT_TRUE(log.contains(page + " was put back as it was before a save that did not finish.")) << log.toStdString();
     QDir(run.workFolder()).removeRecursively();
+}
+
+// The lines of a printed text that hold a letter past ASCII, each with its
+// white space made single.
+QStringList wideLines(const QString& text) {
+    QStringList out;
+    for (const QString& line : text.split(QRegularExpression("[\\n\\f]"))) {
+        const QString simple = line.simplified();
+        if (std::any_of(simple.begin(), simple.end(), [](QChar c) { return c.unicode() > 0x7F; }))
+            out << simple;
+    }
+    return out;
+}
+
+// The run prints a page in the set the engine reads it in from disk: the
+// same page printed from a file: address gives the same lines.
+TEST_F(PdfRunTest, PagesPrintInTheSetTheEngineReadsThemInFromDisk) {
+    ScriptedPrompts prompts;
+    QTemporaryDir src;
+    const QStringList chosen{"tag1251.html",      "tag1252-late-text.html", "sjis-cut.html", "undeclared1251.html",
+                             "undeclared-utf8.html", "xml1251.html",        "utf16le-mark.html", "parts1252.html"};
+    QList<charsetpages::Page> pages;
+    for (const charsetpages::Page& p : charsetpages::pages())
+        if (chosen.contains(p.name))
+            pages << p;
+    ASSERT_EQ(pages.size(), chosen.size());
+    QByteArray toc = "<helpbook>";
+    for (const charsetpages::Page& p : pages) {
+        ASSERT_TRUE(testfiles::write(src.filePath(p.name), p.bytes));
+        for (const auto& [name, bytes] : p.others)
+            ASSERT_TRUE(testfiles::write(src.filePath(name), bytes));
+        toc += "<page name='" + p.name.toUtf8() + "' source='" + p.name.toUtf8() + "'/>";
+    }
+    PdfJob j = jobWithToc(toc + "</helpbook>");
+    j.sourceFolder = src.path();
+    PdfRun run(j, progress);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    ASSERT_EQ(run.pagepdfs.size(), size_t(pages.size()));
+
+    QWebEngineProfile plain;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].name.toStdString());
+        QWebEnginePage page(&plain);
+        QEventLoop loop;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, &QEventLoop::quit);
+        page.load(QUrl::fromLocalFile(src.filePath(pages[i].name)));
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QByteArray printed;
+        page.printToPdf([&](const QByteArray& data) {
+            printed = data;
+            loop.quit();
+        }, letter18());
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ASSERT_TRUE(writeFile(out.filePath("disk.pdf"), printed));
+        const QStringList disk = wideLines(pdftest::run("pdftotext", {out.filePath("disk.pdf"), "-"}));
+        ASSERT_FALSE(disk.isEmpty());
+        const PDFTempPage& printedPage = run.pagepdfs[size_t(i)];
+        const QStringList served = wideLines(pdftest::run(
+            "pdftotext", {"-f", QString::number(printedPage.pagestart), "-l",
+                          QString::number(printedPage.pagestart + printedPage.pagecount - 1), j.output, "-"}));
+        EXPECT_EQ(served, disk);
+    }
+    EXPECT_TRUE(prompts.alerts().empty());
 }

@@ -1,0 +1,200 @@
+// libFuzzer target: the page server's rule, without the engine. The input
+// is an address path, a file name ending and the file's bytes
+// ("<path>\n--8<--\n<ending>\n--8<--\n<bytes>"). The bytes are written into a
+// help folder that also holds a sub-folder, links out of it and back into
+// it, a FIFO and a name that is not text; then the path is asked for, the
+// file is asked for by its own address, and its worker prefix is made.
+// Checks: a descriptor handed out is a regular file inside the folder, and
+// one of the names the root serves; the reply names UTF-8 only for an
+// undeclared page or text file valid UTF-8 throughout with a character past
+// ASCII, and then always; a worker prefix is strict as the whole script's
+// prologue is, and ends with the fetch() script.
+#include "core/PageCharSet.h"
+#include "web/PageServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "pageserver fuzz: %s\n", what);
+    std::abort();
+}
+
+QTemporaryDir* top = nullptr;
+QString help;      // the folder served
+QByteArray inside; // its canonical path and "/"
+
+// The path a descriptor stands for.
+QByteArray pathOf(int fd) {
+    char buf[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buf, sizeof buf);
+    return n > 0 ? QByteArray(buf, n) : QByteArray();
+}
+
+// Every byte percent-encoded but letters, digits, "/" and ".".
+QUrl addressOf(const QByteArray& path) {
+    QByteArray encoded;
+    for (const char c : path) {
+        const uchar u = uchar(c);
+        if (std::isalnum(u) || c == '/' || c == '.' || c == '-' || c == '_')
+            encoded += c;
+        else
+            encoded += '%' + QByteArray::number(u, 16).rightJustified(2, '0');
+    }
+    return QUrl::fromEncoded("qppage://help/" + encoded);
+}
+
+// What the reply should name for the bytes, found by other means.
+enum class Expect { Utf8, None, Either };
+Expect expectedSet(const QByteArray& bytes, bool html) {
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return Expect::None;
+    if (html && !PageCharSets::tagName(bytes.left(64 * 1024)).isEmpty())
+        return Expect::None;
+    bool wide = false;
+    for (const char c : bytes)
+        wide = wide || uchar(c) >= 0x80;
+    const bool valid = QString::fromUtf8(bytes).toUtf8() == bytes;
+    if (!wide || !valid)
+        return Expect::None;
+    // An XML declaration names its own set (in its own words).
+    if (html && (bytes.startsWith("<?xml") || bytes.startsWith(QByteArrayView("<\0?\0x", 5))))
+        return Expect::Either;
+    return Expect::Utf8;
+}
+
+// Checks an answer; the descriptor stays open for the caller.
+void checkAnswer(const PageServer::Answer& a, const QSet<QString>* names) {
+    if (a.fd < 0) {
+        if (a.refusal == PageServer::Refusal::None)
+            fail("no descriptor, no refusal");
+        return;
+    }
+    if (a.refusal != PageServer::Refusal::None)
+        fail("a descriptor with a refusal");
+    struct stat st;
+    if (::fstat(a.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        fail("a descriptor of something other than a regular file");
+    if (!pathOf(a.fd).startsWith(inside))
+        fail("a descriptor of a file outside the folder");
+    if (names && !names->contains(a.path))
+        fail("a file the root does not list");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    top = new QTemporaryDir;
+    const QString base = QDir(top->path()).canonicalPath();
+    help = base + "/Help";
+    QDir().mkpath(help + "/sub/deeper");
+    QDir().mkpath(base + "/Outside");
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            fail("the folder could not be made");
+    };
+    write(help + "/page.html", "<p>page</p>");
+    write(help + "/sub/deeper/w.js", "'use strict';");
+    write(base + "/Outside/secret.txt", "secret");
+    write(base + "/outside.html", "outside");
+    QFile::link(base + "/Outside", help + "/away");
+    QFile::link(base + "/outside.html", help + "/out.html");
+    QFile::link(help + "/sub", help + "/back");
+    QFile::link(help + "/page.html", help + "/sub/up.html");
+    ::symlink("/", (QFile::encodeName(help) + "/\xff").constData());
+    ::mkfifo(QFile::encodeName(help + "/fifo.html").constData(), 0600);
+    inside = QFile::encodeName(help) + "/";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArray cut = "\n--8<--\n";
+    const qsizetype first = input.indexOf(cut);
+    const qsizetype second = first < 0 ? -1 : input.indexOf(cut, first + cut.size());
+    const QByteArray path = first < 0 ? input.left(256) : input.left(first);
+    const QByteArray ending = second < 0 ? QByteArray("html") : input.mid(first + cut.size(), second - first - cut.size());
+    const QByteArray given = second < 0 ? (first < 0 ? QByteArray() : input.mid(first + cut.size()))
+                                        : input.mid(second + cut.size());
+
+    // The fuzzed file, named by a plain ending of the input's choice.
+    QByteArray suffix;
+    for (const char c : ending.left(12))
+        if (std::isalnum(uchar(c)))
+            suffix += c;
+    QByteArray letters, digits;
+    for (const char c : suffix)
+        (std::isdigit(uchar(c)) ? digits : letters) += c;
+    const QString name = "f." + QString::fromLatin1(letters.isEmpty() ? QByteArray("html") : letters);
+    QByteArray bytes = given;
+    if (const int pad = std::min(digits.toInt(), 200); pad > 0)
+        bytes.insert(bytes.size() / 2, QByteArray(pad * 1024, ' '));
+    {
+        QFile f(help + "/sub/" + name);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            fail("the file could not be written");
+    }
+
+    // The path rule, on every root kind.
+    const QUrl url = addressOf(path);
+    const QSet<QString> names{"page.html", "sub/" + name, "away/secret.txt", "out.html"};
+    for (const QSet<QString>* only : {static_cast<const QSet<QString>*>(nullptr), &names}) {
+        const PageServer::Answer asked = PageServer::answer(help, url, only);
+        checkAnswer(asked, only);
+        if (asked.fd >= 0)
+            ::close(asked.fd);
+    }
+
+    // The file itself: always served, with the set the rule names.
+    const PageServer::Answer a = PageServer::answer(help, addressOf("sub/" + QFile::encodeName(name)));
+    checkAnswer(a, nullptr);
+    if (a.fd < 0)
+        fail("a regular file in the folder is refused");
+    const bool html = a.mimeType == "text/html";
+    if (html || a.mimeType == "text/plain") {
+        const Expect want = expectedSet(bytes, html);
+        if (want == Expect::Utf8 && a.charset != "UTF-8")
+            fail("an undeclared valid UTF-8 page is not named UTF-8");
+        if (want == Expect::None && !a.charset.isEmpty())
+            fail("a set is named for a page that declares one or is not valid UTF-8");
+        if (PageServer::replySet(bytes, html) != a.charset)
+            fail("the bytes and the file name different sets");
+    } else if (!a.charset.isEmpty()) {
+        fail("a set is named for a file that is neither a page nor text");
+    }
+
+    // The worker prefix, read from the file a piece at a time.
+    const QByteArray prefix = PageServer::workerPrefix(a.fd);
+    ::close(a.fd);
+    const bool strict = prefix.startsWith("'use strict';");
+    if (strict != PageServer::startsStrict(bytes))
+        fail("the prefix read from the file and the prologue of the bytes disagree");
+    if (!prefix.endsWith(PageServer::fetchScript()) || prefix.contains('\n'))
+        fail("the prefix is not the fetch() script on one line");
+    QByteArray lead = bytes;
+    if (lead.startsWith("\xEF\xBB\xBF"))
+        lead.remove(0, 3);
+    lead = lead.trimmed();
+    if ((lead.startsWith("'use strict';") || lead.startsWith("\"use strict\";")) && !strict)
+        fail("a script that starts with \"use strict\" is not kept strict");
+    if (!bytes.contains("use strict") && strict)
+        fail("a script without \"use strict\" is made strict");
+    return 0;
+}
