@@ -299,9 +299,8 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
     }
     QByteArray old;
     struct stat st {};
-    QString readError;
-    if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode) || !QPGlobals::readOpenFile(out, &old, &readError)) {
-        *error = readError.isEmpty() ? reason(S_ISREG(st.st_mode) ? errno : EINVAL) : readError;
+    if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode) || !TempFiles::readAll(out, &old)) {
+        *error = reason(S_ISREG(st.st_mode) ? errno : EINVAL);
         ::close(out);
         return false;
     }

@@ -502,7 +502,11 @@ Outcome settlePage(const QString& path) {
                 out.items << itemFor(Item::Kind::Busy, page, backup, held);
             return;
         }
-        judge(backup, held, exists ? page : QByteArray(), &out);
+        // Named by its recorded name where that is still the file.
+        const QByteArray recorded = held.parsed->record.path;
+        const bool own = folderOf(backup) == TempFiles::backupFolder(false);
+        const QByteArray there = own ? recorded : folderOf(backup) + '/' + baseOf(recorded);
+        judge(backup, held, exists ? pageAmong(held, {there, page}, page) : QByteArray(), &out);
     };
     const auto cutBase = [&](const QByteArray& part, const QByteArray& name) {
         return part == base || (name.size() == 255 && base.startsWith(part));

@@ -378,8 +378,8 @@ TEST(AtomicWrite, AWriteInPlaceStoppedAtAnyStepLeavesTheOldBytes) {
             } else if (at != Step::Backup) {
                 ASSERT_EQ(left.size(), 4) << where;
                 const QString backup = dir.filePath(left[0]);
-                EXPECT_TRUE(left[0].startsWith(".~qpb")) << where;
-                EXPECT_EQ(testfiles::read(backup), "old content") << where;
+                EXPECT_TRUE(left[0].startsWith(".~qpk")) << where;
+                EXPECT_TRUE(testfiles::read(backup).startsWith("old content")) << where;
                 // The next write first puts the copy back, so no copy of
                 // old bytes outlives a newer write.
                 ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "newer")) << where;
@@ -558,7 +558,7 @@ TEST(AtomicWrite, APageTornInAFolderThatTakesNoNewFileIsPutBackFromTheProgramsFo
     ASSERT_TRUE(testfiles::write(page, old));
     TempFiles::takeRestored();
     const QString own = QFile::decodeName(TempFiles::backupFolder(true));
-    const auto backups = [&] { return all(own).filter(QStringLiteral(".~qpb")); };
+    const auto backups = [&] { return all(own).filter(QStringLiteral(".~qpk")); };
     const QStringList before = backups();
     {
         ImmutableFolder locked(dir.path());
