@@ -506,7 +506,13 @@ Outcome settlePage(const QString& path) {
         const QByteArray recorded = held.parsed->record.path;
         const bool own = folderOf(backup) == TempFiles::backupFolder(false);
         const QByteArray there = own ? recorded : folderOf(backup) + '/' + baseOf(recorded);
-        judge(backup, held, exists ? pageAmong(held, {there, page}, page) : QByteArray(), &out);
+        QList<QByteArray> paths{there, page};
+        if (!ofPage && !own) {
+            // The recorded file under another of its names beside the backup.
+            Inodes beside{folderOf(backup), {}, 0};
+            paths << beside.find(held.parsed->record.device, held.parsed->record.inode);
+        }
+        judge(backup, held, pageAmong(held, paths, exists ? page : QByteArray()), &out);
     };
     const auto cutBase = [&](const QByteArray& part, const QByteArray& name) {
         return part == base || (name.size() == 255 && base.startsWith(part));

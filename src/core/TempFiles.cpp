@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -177,7 +178,11 @@ QByteArray hiddenName(const QByteArray& folder, const QByteArray& target, char k
     for (int i = 0; i < 6; ++i)
         name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
     name += '~';
-    name += target.left(kNameMax - name.size());
+    // Cut between characters, so the name stays readable (the record keeps the whole one).
+    qsizetype keep = std::min(target.size(), kNameMax - name.size());
+    while (keep > 0 && keep < target.size() && (uchar(target[keep]) & 0xC0) == 0x80)
+        --keep;
+    name += target.left(keep);
     return folder + '/' + name;
 }
 

@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 #include "core/FolderListing.h"
 #include "core/TempFiles.h"
+#include "support/ImmutableFolder.h"
 #include "support/KilledWrite.h"
 #include "support/TestFiles.h"
 
@@ -524,30 +525,6 @@ TEST(AtomicWrite, APageTornByAKilledWriteInPlaceIsPutBackAndNamed) {
     }
 }
 
-namespace {
-
-// Makes a folder take no new file, even from root, while it lives.
-struct ImmutableFolder {
-    explicit ImmutableFolder(const QString& folder)
-        : fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        int flags = 0;
-        held = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-               (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    }
-    ~ImmutableFolder() {
-        int flags = 0;
-        if (held && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int fd;
-    bool held = false;
-};
-
-}  // namespace
 
 // In a folder that takes no new file the backup lies in the program's own
 // folder; the next walk of the page's folder puts it back from there.
@@ -561,7 +538,7 @@ TEST(AtomicWrite, APageTornInAFolderThatTakesNoNewFileIsPutBackFromTheProgramsFo
     const auto backups = [&] { return all(own).filter(QStringLiteral(".~qpk")); };
     const QStringList before = backups();
     {
-        ImmutableFolder locked(dir.path());
+        testfiles::ImmutableFolder locked(dir.path());
         if (!locked.held)
             GTEST_SKIP() << "folders cannot be made immutable here";
         ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, "new"));
