@@ -44,25 +44,6 @@ bool rewriteInPlace(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::ReadWrite | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-// Stops a writer in a child process inside the overwrite of a write in
-// place and leaves it there, its backup locked; the pid, or -1.
-pid_t stopInsideWriteInPlace(const QString& page, const QByteArray& bytes) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
-            if (step == QPGlobals::AtomicWriteStep::Cut)
-                ::raise(SIGSTOP);
-            return 0;
-        };
-        QPGlobals::writeFileAtomic(page, bytes);
-        ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status))
-        return -1;
-    return child;
-}
-
 void endChild(pid_t child) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
@@ -119,7 +100,7 @@ struct Scene {
         if (!testfiles::write(page(), old) || !hardLink(page(), twin()))
             return false;
         if (live) {
-            writer = stopInsideWriteInPlace(page(), fresh);
+            writer = testfiles::stopInsideWriteInPlace(page(), fresh);
             if (writer < 0)
                 return false;
         } else if (!testfiles::killInsideWriteInPlace(page(), fresh)) {
