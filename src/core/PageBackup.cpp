@@ -317,9 +317,13 @@ struct Inodes {
             if (::stat(folder.constData(), &st) == 0)
                 device = st.st_dev;
             if (DIR* d = ::opendir(folder.constData())) {
-                while (const dirent* entry = ::readdir(d))
-                    if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN)
-                        byInode->insert(quint64(entry->d_ino), folder + '/' + entry->d_name);
+                // Each file's own status: a listing's inode numbers differ on some file systems.
+                while (const dirent* entry = ::readdir(d)) {
+                    struct stat file {};
+                    if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) &&
+                        ::fstatat(::dirfd(d), entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode))
+                        byInode->insert(quint64(file.st_ino), folder + '/' + entry->d_name);
+                }
                 ::closedir(d);
             }
         }
@@ -614,8 +618,8 @@ void present(const Outcome& outcome) {
         Prompts::Alert alert;
         alert.icon = Prompts::Alert::Icon::Caution;
         alert.message = QStringLiteral("%1 was changed after a save that did not finish.").arg(item.page);
-        alert.explanation = QStringLiteral("Its text from before that save is kept in %1. Keep the current text, "
-                                           "or put the earlier text back over it?")
+        alert.explanation = QStringLiteral("Its text from before that save is kept in\n%1\nKeep the current text, or "
+                                           "put the earlier text back over it?")
                                 .arg(item.backup);
         alert.action = QStringLiteral("Keep Current");
         alert.alternate = QStringLiteral("Put Back Earlier Text");

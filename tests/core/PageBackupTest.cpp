@@ -5,14 +5,22 @@
 #include "core/TempFiles.h"
 #include "support/ImmutableFolder.h"
 #include "support/KilledWrite.h"
+#include "support/LayoutStyle.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -382,4 +390,55 @@ TEST(PageBackup, TornMeansNewBytesThenOldOnesOrACutOfThat) {
     for (const Case& c : cases) {
         EXPECT_EQ(PageBackup::isTorn(c.now, old, c.fresh), c.torn) << c.now.constData();
     }
+}
+
+// The question as the user sees it under each desktop's button layout: both
+// choices inside the box and whole, Keep Current the default and what
+// Escape gives, both texts named. QP_SCREENSHOTS=<folder> saves pictures.
+TEST(PageBackup, TheQuestionShowsBothChoicesWholeUnderEveryButtonLayout) {
+    Scene s;
+    ASSERT_TRUE(s.setUp(false));
+    ASSERT_TRUE(rewriteInPlace(s.page(), s.user));
+    ScriptedPrompts prompts;
+    prompts.answer(ScriptedPrompts::Escape);
+    PageBackup::present(PageBackup::settleFolder(QFile::encodeName(s.pages)));
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    const Prompts::Alert asked = prompts.alerts().at(0);
+    EXPECT_EQ(Prompts::escapeAnswer(asked), 1);  // Keep Current
+    const QString shots = qEnvironmentVariable("QP_SCREENSHOTS");
+    QStyle* before = QApplication::style();
+    const auto layouts = {std::pair{QDialogButtonBox::WinLayout, "plain"}, std::pair{QDialogButtonBox::KdeLayout, "kde"},
+                          std::pair{QDialogButtonBox::GnomeLayout, "gnome"}};
+    for (const auto& [layout, name] : layouts) {
+        QApplication::setStyle(new LayoutStyle(layout));
+        std::unique_ptr<QMessageBox> box(QtPrompts::buildAlert(asked));
+        box->show();
+        QCoreApplication::processEvents();
+        const QRect inside = box->rect();
+        QList<QRect> taken;
+        QStringList captions;
+        for (QAbstractButton* b : box->buttons()) {
+            const QRect at(b->mapTo(box.get(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(inside.contains(at)) << name;
+            EXPECT_GE(b->width(), b->sizeHint().width()) << name << " " << b->text().toStdString();
+            for (const QRect& other : taken)
+                EXPECT_FALSE(other.intersects(at)) << name;
+            taken << at;
+            captions << QString(b->text()).remove(QLatin1Char('&'));
+        }
+        captions.sort();
+        EXPECT_EQ(captions, QStringList({"Keep Current", "Put Back Earlier Text"})) << name;
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text().remove(QLatin1Char('&')), "Keep Current") << name;
+        bool namesBoth = false;
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains(s.pages + "/.~qpk")) {
+                namesBoth = true;
+                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << name;
+            }
+        EXPECT_TRUE(namesBoth) << name;
+        if (!shots.isEmpty())
+            box->grab().save(shots + "/backup-question-" + name + ".png");
+    }
+    QApplication::setStyle(before->name());
 }
