@@ -618,7 +618,7 @@ void present(const Outcome& outcome) {
         Prompts::Alert alert;
         alert.icon = Prompts::Alert::Icon::Caution;
         alert.message = QStringLiteral("%1 was changed after a save that did not finish.").arg(item.page);
-        alert.explanation = QStringLiteral("Its text from before that save is kept in\n%1\nKeep the current text, or "
+        alert.explanation = QStringLiteral("Its text from before that save is kept in\n%1\n\nKeep the current text, or "
                                            "put the earlier text back over it?")
                                 .arg(item.backup);
         alert.action = QStringLiteral("Keep Current");
