@@ -406,7 +406,7 @@ TEST(PageBackup, TheQuestionShowsBothChoicesWholeUnderEveryButtonLayout) {
     const Prompts::Alert asked = prompts.alerts().at(0);
     EXPECT_EQ(Prompts::escapeAnswer(asked), 1);  // Keep Current
     const QString shots = qEnvironmentVariable("QP_SCREENSHOTS");
-    QStyle* before = QApplication::style();
+    const QString before = QApplication::style()->name();
     const auto layouts = {std::pair{QDialogButtonBox::WinLayout, "plain"}, std::pair{QDialogButtonBox::KdeLayout, "kde"},
                           std::pair{QDialogButtonBox::GnomeLayout, "gnome"}};
     for (const auto& [layout, name] : layouts) {
@@ -440,5 +440,5 @@ TEST(PageBackup, TheQuestionShowsBothChoicesWholeUnderEveryButtonLayout) {
         if (!shots.isEmpty())
             box->grab().save(shots + "/backup-question-" + name + ".png");
     }
-    QApplication::setStyle(before->name());
+    QApplication::setStyle(before);
 }
