@@ -330,6 +330,12 @@ struct Inodes {
         return *byInode;
     }
     QByteArray find(quint64 dev, quint64 ino) {
+        // The folder's own device first: files of other devices are never here.
+        if (!byInode) {
+            struct stat st {};
+            if (::stat(folder.constData(), &st) != 0 || quint64(st.st_dev) != dev)
+                return {};
+        }
         const QByteArray path = get().value(ino);
         return dev == quint64(device) ? path : QByteArray();
     }
