@@ -220,6 +220,15 @@ int backupsLeft(const Scene& s) {
     return n;
 }
 
+// The locators in the program's own folder that lead into the scene's folders.
+int locatorsLeft(const Scene& s) {
+    const QString own = QFile::decodeName(TempFiles::backupFolder(false));
+    int n = 0;
+    for (const QString& name : hidden(own, ".~qpl"))
+        n += QFile::decodeName(testfiles::read(own + '/' + name)).startsWith(s.root.path());
+    return n;
+}
+
 }  // namespace
 
 // After a real kill inside a write in place and each thing that can happen
@@ -266,6 +275,9 @@ TEST(PageBackup, AKilledWriteInPlaceThenAnyChangeKeepsTheUsersTextThroughEveryEn
             EXPECT_EQ(QFileInfo::exists(s.page()), row.page != Holds::Missing) << where;
             EXPECT_EQ(testfiles::read(s.twin()), s.bytes(row.twin)) << where;
             EXPECT_EQ(backupsLeft(s), row.backupKept ? 1 : 0) << where;
+            if (!row.backupKept) {
+                EXPECT_EQ(locatorsLeft(s), 0) << where;
+            }
             const QString named = row.named(s);
             if (row.heard == Kind::Busy) {
                 EXPECT_EQ(outcome.busy(), entry == Entry::Open) << where;
