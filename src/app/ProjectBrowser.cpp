@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "core/FolderListing.h"
+#include "core/PageBackup.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
@@ -102,7 +103,8 @@ void ProjectBrowser::listFolder(const QString& folder, QTreeWidgetItem* parent) 
         return;
     }
     QList<QTreeWidgetItem*> rows;
-    for (const QFileInfo& entry : listFolderSorted(folder)) {
+    PageBackup::Outcome settled;
+    for (const QFileInfo& entry : listFolderSorted(folder, &settled)) {
         if (targetHidden(entry))
             continue;
         auto* row = new QTreeWidgetItem;
@@ -113,6 +115,8 @@ void ProjectBrowser::listFolder(const QString& folder, QTreeWidgetItem* parent) 
         parent->addChildren(rows);
     else
         addTopLevelItems(rows);
+    // Pages put back or kept by this listing are named now.
+    PageBackup::present(settled);
 }
 
 void ProjectBrowser::Populate() {

@@ -11,6 +11,7 @@
 #include "codewindow/PluginFiles.h"
 #include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
+#include "core/PageBackup.h"
 #include "core/PageSetupText.h"
 #include "core/PageSplice.h"
 #include "core/Prompts.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -39,6 +41,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QMenuBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -260,13 +263,25 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
     }
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return nullptr;
-    // A save that did not finish is undone before the page is read.
-    if (const QStringList restored = TempFiles::restorePage(file); !restored.isEmpty()) {
+    // A save that did not finish is dealt with before the page is read; a
+    // page another program is writing now is read once it has finished.
+    PageBackup::Outcome settled = PageBackup::settlePage(file);
+    for (QDeadlineTimer wait(PageBackup::busyWaitMs); settled.busy() && !wait.hasExpired();) {
+        QThread::msleep(50);
+        settled = PageBackup::settlePage(file);
+    }
+    if (settled.busy()) {
         Prompts::Alert alert;
         alert.icon = Prompts::Alert::Icon::Caution;
-        alert.message = restored.join(QLatin1Char('\n'));
+        alert.message = QStringLiteral("%1 is being written by another program.").arg(QFileInfo(file).fileName());
+        alert.explanation = QStringLiteral("It was not opened, so that neither program's changes are lost. Open it "
+                                           "again once that program has finished.");
         Prompts::current().alert(alert);
+        if (declined)
+            *declined = true;
+        return nullptr;
     }
+    PageBackup::present(settled);
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return nullptr;

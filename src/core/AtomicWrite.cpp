@@ -1,5 +1,6 @@
 #include "core/AtomicWriteBatch.h"
 #include "core/FileHelpers.h"
+#include "core/PageBackup.h"
 #include "core/ParallelFor.h"
 #include "core/TempFiles.h"
 
@@ -284,72 +285,36 @@ bool prepare(TempFile& temp, const QByteArray& bytes, bool keepUnnamed, bool dur
     return false;
 }
 
-// Makes a complete, synced backup copy of `old` for `temp.target` and names
-// it, locked, in the backup form: beside the file, or in the program's own
-// folder when the file's folder takes no new file. It has its name only once
-// whole, and stays open (locked) until it is removed. 0 or the errno.
-int makeBackup(TempFile& temp, const QByteArray& old) {
-    TempFiles::Options options;
-    QByteArray folder = temp.folder;
-    QByteArray target = temp.base;
-    int code = TempFiles::open(folder, target, options, &temp.fd, &temp.name);
-    if (code == EACCES || code == EPERM || code == EROFS) {
-        folder = TempFiles::backupFolder(true);
-        target = TempFiles::backupTarget(temp.folder, temp.base);
-        code = TempFiles::open(folder, target, options, &temp.fd, &temp.name);
-    }
-    if (code != 0)
-        return code;
-    if (!TempFiles::writeAll(temp.fd, old.constData(), old.size()) || ::fdatasync(temp.fd) != 0)
-        return errno;
-    if (temp.name.isEmpty()) {
-        code = TempFiles::link(temp.fd, folder, target, &temp.name, true);
-    } else {
-        // A named copy takes the backup form by a second link, never by a
-        // rename that could replace another file.
-        QByteArray backup;
-        for (int attempt = 0; attempt < 100 && backup.isEmpty(); ++attempt) {
-            const QByteArray candidate = TempFiles::hiddenName(folder, target, true);
-            if (::link(temp.name.constData(), candidate.constData()) == 0)
-                backup = candidate;
-            else if (errno != EEXIST)
-                return errno;
-        }
-        if (backup.isEmpty())
-            return EEXIST;
-        ::unlink(temp.name.constData());
-        temp.name = backup;
-    }
-    if (code != 0)
-        return code;
-    // The copy is on disk under its name before the file is touched.
-    return syncFolder(folder);
-}
-
-// Rewrites `temp.target` in place: a complete synced backup copy first,
-// then the new bytes over the old, synced; the backup goes once they are on
-// disk. On a failure the old bytes are put back and the backup goes too; if
-// even that fails, the backup stays and `error` names it.
+// Rewrites `temp.target` in place: a complete synced backup (see
+// PageBackup) first, then the new bytes over the old, synced; the backup
+// goes once they are on disk. On a failure the old bytes are put back and
+// the backup goes too; if even that fails, the backup stays and `error`
+// names it.
 bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
+    // Read and written through one descriptor, so the backup is of the file written.
+    const int out = ::open(temp.target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (out < 0) {
+        *error = reason(errno);
+        return false;
+    }
     QByteArray old;
-    QString readError;
-    if (!QPGlobals::readRegularFile(QFile::decodeName(temp.target), &old, &readError)) {
-        *error = readError;
+    struct stat st {};
+    if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode) || !TempFiles::readAll(out, &old)) {
+        *error = reason(S_ISREG(st.st_mode) ? errno : EINVAL);
+        ::close(out);
         return false;
     }
     if (!temp.step(AtomicWriteStep::Backup)) {
         *error = reason(errno);
+        ::close(out);
         return false;
     }
-    if (const int code = makeBackup(temp, old); code != 0) {
+    PageBackup::Made backup;
+    if (const int code = PageBackup::make(temp.folder, temp.base, temp.target, st, old, bytes, &backup);
+        code != 0) {
         *error = reason(code);
-        temp.discard();
-        return false;
-    }
-    const int out = ::open(temp.target.constData(), O_WRONLY | O_CLOEXEC);
-    if (out < 0) {
-        *error = reason(errno);
-        temp.discard();
+        PageBackup::remove(backup);
+        ::close(out);
         return false;
     }
     const auto put = [&temp, out](const QByteArray& data, bool first) {
@@ -359,18 +324,16 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
     bool written = temp.step(AtomicWriteStep::Write) && put(bytes, true) && temp.step(AtomicWriteStep::Sync) &&
                    ::fdatasync(out) == 0;
     if (temp.killed) {
+        // As a kill leaves it: the backup stays, its lock goes with the process.
         ::close(out);
+        PageBackup::release(backup);
         return false;
     }
     int failed = errno;
     bool restored = false;
     if (written) {
         if (::close(out) == 0 || errno == EINTR) {
-            // The copy's removal is on disk too: a copy that came back after
-            // a crash would be put back over the new bytes.
-            const QByteArray backupDir = temp.name.left(temp.name.lastIndexOf('/'));
-            temp.discard();
-            syncFolder(backupDir);
+            PageBackup::remove(backup);
             return true;
         }
         failed = errno;
@@ -380,12 +343,11 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
     }
     *error = reason(failed);
     if (restored) {
-        temp.discard();
+        PageBackup::remove(backup);
     } else {
-        *error += QStringLiteral("; the old content is kept in ") + QFile::decodeName(temp.name);
-        // Unlocked, the copy is put back by the next look at the folder.
-        temp.name.clear();
-        temp.discard();
+        *error += QStringLiteral("; the old content is kept in ") + QFile::decodeName(backup.name);
+        // Unlocked, the copy is dealt with by the next look at the folder.
+        PageBackup::release(backup);
     }
     return false;
 }
@@ -411,9 +373,8 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
     TempFile temp;
     temp.resolve(path);
     sweepOnce(temp.folder);
-    // A copy left by a killed write of this file is never put back over a
-    // later one.
-    TempFiles::keepRestored(TempFiles::restoreBackups(temp.folder, temp.base));
+    // A copy left by a killed write of this file is dealt with before a later one.
+    TempFiles::keepRestored(PageBackup::settlePage(QFile::decodeName(temp.target)).notices());
     // Renamed while still open, so no sweep takes it for a leftover.
     const bool done = prepare(temp, bytes, false) && temp.rename();
     const int code = errno;

@@ -46,10 +46,10 @@ int openRegularFile(const QByteArray& path, bool followLinks, QString* error = n
 // target. A link is written through to its target. A file with several
 // links, one whose owner or attributes a new file cannot keep, or one in a
 // folder that takes no new file is written in place instead, after a
-// complete synced backup copy that goes once the new bytes are synced; a
-// copy left by a writer that was killed is put back by the next write of
-// the file, listing or sweep of its folder, or opening of it in a code
-// window (see TempFiles::restoreBackups).
+// complete synced backup with its record that goes once the new bytes are
+// synced; a backup left by a writer that was killed is dealt with by the
+// next write of the file, listing or sweep of its folder, or opening of it
+// in a code window (see PageBackup).
 // False with the system's reason in `error` (a full disk says so) when a
 // step fails; the file is then as it was and no temporary file remains.
 // Every file the program rewrites for the user goes through this or

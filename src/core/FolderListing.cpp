@@ -1,5 +1,6 @@
 #include "core/FolderListing.h"
 
+#include "core/PageBackup.h"
 #include "core/TempFiles.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,10 @@
 #include <algorithm>
 
 QFileInfoList listFolderSorted(const QString& folder) {
+    return listFolderSorted(folder, nullptr);
+}
+
+QFileInfoList listFolderSorted(const QString& folder, PageBackup::Outcome* settled) {
     QDir dir(folder);
     QFileInfoList items = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -20,7 +25,11 @@ QFileInfoList listFolderSorted(const QString& folder) {
         return true;
     });
     // A save that did not finish is undone before anything reads the page.
-    TempFiles::keepRestored(TempFiles::restoreBackups(QFile::encodeName(folder), {}, backups));
+    PageBackup::Outcome outcome = PageBackup::settleFolder(QFile::encodeName(folder), backups);
+    if (settled)
+        *settled += outcome;
+    else
+        TempFiles::keepRestored(outcome.notices());
     std::sort(items.begin(), items.end(), [](const QFileInfo& a, const QFileInfo& b) {
         const QString an = a.fileName();
         const QString bn = b.fileName();

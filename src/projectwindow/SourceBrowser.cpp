@@ -2,6 +2,7 @@
 
 #include "app/ProjectBrowser.h"
 
+#include "core/PageBackup.h"
 #include "core/FolderListing.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
@@ -66,9 +67,12 @@ QTreeWidgetItem* SourceBrowser::makeRow(const QString& path) {
 
 QList<QTreeWidgetItem*> SourceBrowser::listFolder(const QString& folder) const {
     QList<QTreeWidgetItem*> rows;
-    for (const QFileInfo& item : listFolderSorted(folder))
+    PageBackup::Outcome settled;
+    for (const QFileInfo& item : listFolderSorted(folder, &settled))
         if (!item.fileName().startsWith(QLatin1Char('.')))
             rows << makeRow(item.filePath());
+    // Pages put back or kept by this listing are named now.
+    PageBackup::present(settled);
     return rows;
 }
 

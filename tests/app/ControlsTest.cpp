@@ -4,6 +4,7 @@
 #include "app/SmartColorWell.h"
 #include "core/QPError.h"
 #include "core/SystemHelpers.h"
+#include "support/KilledWrite.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -17,6 +18,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,6 +157,26 @@ TEST_F(BrowserTest, AJapaneseEncodedNameIsShownReadable) {
               QString::fromUtf16(u"\u65e5\u672c\u8a9e.html"));
     EXPECT_EQ(QFile::encodeName(row->text(ProjectBrowser::RefColumn)),
               QFile::encodeName(root + "/sub/") + name);
+}
+
+// A listing that puts back a page torn by a killed write names it there and then.
+TEST_F(BrowserTest, AListingNamesThePageItPutBack) {
+    const QByteArray old = "<p>one</p>\n<p>two</p>\n";
+    ASSERT_TRUE(testfiles::write(root + "/sub/torn.html", old));
+    ASSERT_EQ(::link(QFile::encodeName(root + "/sub/torn.html").constData(),
+                     QFile::encodeName(root + "/sub/twin.html").constData()),
+              0);
+    ASSERT_TRUE(testfiles::killInsideWriteInPlace(root + "/sub/torn.html", "<h1>"));
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    ProjectBrowser browser;
+    browser.pjdir = root;
+    browser.Populate();
+    EXPECT_TRUE(prompts.headlines().isEmpty());  // nothing torn at the top
+    browser.topLevelItem(5)->setExpanded(true);
+    EXPECT_EQ(prompts.headlines(),
+              QStringList{root + "/sub/torn.html was put back as it was before a save that did not finish."});
+    EXPECT_EQ(testfiles::read(root + "/sub/torn.html"), old);
 }
 
 TEST_F(BrowserTest, FolderGoneWarnsAndNoSourceFolderFails) {

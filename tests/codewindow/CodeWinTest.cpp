@@ -9,6 +9,7 @@
 #include "editor/control/CEFindWin.h"
 #include "core/FileHelpers.h"
 #include "core/LKDataCaster.h"
+#include "core/PageBackup.h"
 #include "core/PageSetupText.h"
 #include "core/TextEncoding.h"
 #include "core/QPGlobals.h"
@@ -35,6 +36,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/wait.h>
 #include <QToolBar>
 #include <QListWidget>
 #include <QMainWindow>
@@ -126,6 +129,55 @@ TEST_F(CodeWinTest, OpeningAPageTornByAKilledWritePutsItBackAndSaysSo) {
     EXPECT_EQ(prompts.headlines(),
               QStringList{path("a.html") + " was put back as it was before a save that did not finish."});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.html", "b.html"}));
+}
+
+// A page changed by another program after a killed write is opened with
+// the user's text; the question names where the earlier text is kept and
+// keeps the current text by default.
+TEST_F(CodeWinTest, OpeningAPageChangedSinceAKilledWriteKeepsTheCurrentTextByDefault) {
+    ScriptedPrompts prompts;
+    prompts.answer(ScriptedPrompts::Escape);
+    ASSERT_TRUE(testfiles::write(path("a.html"), "<p>one</p>\n<p>two</p>\n"));
+    ASSERT_EQ(::link(QFile::encodeName(path("a.html")).constData(), QFile::encodeName(path("b.html")).constData()), 0);
+    ASSERT_TRUE(testfiles::killInsideWriteInPlace(path("a.html"), "<h1>"));
+    ASSERT_TRUE(testfiles::write(path("b.html"), "<p>since</p>\n"));  // the same file, through its other name
+
+    CodeWin* w = CodeWin::open(path("a.html"), XmlRef(), dir.path());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->DocField->Text(), "<p>since</p>\n");
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    const Prompts::Alert asked = prompts.alerts().at(0);
+    EXPECT_EQ(asked.message, path("a.html") + " was changed after a save that did not finish.");
+    EXPECT_TRUE(asked.explanation.contains(path(".~qpk"))) << asked.explanation.toStdString();
+    EXPECT_EQ(asked.action, "Keep Current");
+    EXPECT_EQ(testfiles::read(path("a.html")), "<p>since</p>\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // the backup stays
+}
+
+// A page whose write in place another program has under way is not opened:
+// the user is told, and neither program's text is lost.
+TEST_F(CodeWinTest, APageAnotherProgramIsWritingIsNotOpened) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    const QByteArray old = "<p>one</p>\n<p>two</p>\n";
+    ASSERT_TRUE(testfiles::write(path("a.html"), old));
+    ASSERT_EQ(::link(QFile::encodeName(path("a.html")).constData(), QFile::encodeName(path("b.html")).constData()), 0);
+    const pid_t writer = testfiles::stopInsideWriteInPlace(path("a.html"), "<h1>");
+    ASSERT_GT(writer, 0);
+    const auto end = qScopeGuard([&] {
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    });
+    const int wait = std::exchange(PageBackup::busyWaitMs, 100);
+    const auto restore = qScopeGuard([&] { PageBackup::busyWaitMs = wait; });
+    const QByteArray torn = testfiles::read(path("a.html"));
+
+    bool declined = false;
+    EXPECT_EQ(CodeWin::open(path("a.html"), XmlRef(), dir.path(), &declined), nullptr);
+    EXPECT_TRUE(declined);
+    EXPECT_EQ(prompts.headlines(), QStringList{"a.html is being written by another program."});
+    EXPECT_EQ(testfiles::read(path("a.html")), torn);
+    EXPECT_TRUE(CodeWin::openWindows().isEmpty());
 }
 
 // One window per file; a fresh page is not modified and reads line 0.

@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 #include "core/FolderListing.h"
 #include "core/TempFiles.h"
+#include "support/ImmutableFolder.h"
 #include "support/KilledWrite.h"
 #include "support/TestFiles.h"
 
@@ -378,8 +379,8 @@ TEST(AtomicWrite, AWriteInPlaceStoppedAtAnyStepLeavesTheOldBytes) {
             } else if (at != Step::Backup) {
                 ASSERT_EQ(left.size(), 4) << where;
                 const QString backup = dir.filePath(left[0]);
-                EXPECT_TRUE(left[0].startsWith(".~qpb")) << where;
-                EXPECT_EQ(testfiles::read(backup), "old content") << where;
+                EXPECT_TRUE(left[0].startsWith(".~qpk")) << where;
+                EXPECT_TRUE(testfiles::read(backup).startsWith("old content")) << where;
                 // The next write first puts the copy back, so no copy of
                 // old bytes outlives a newer write.
                 ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "newer")) << where;
@@ -524,30 +525,6 @@ TEST(AtomicWrite, APageTornByAKilledWriteInPlaceIsPutBackAndNamed) {
     }
 }
 
-namespace {
-
-// Makes a folder take no new file, even from root, while it lives.
-struct ImmutableFolder {
-    explicit ImmutableFolder(const QString& folder)
-        : fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        int flags = 0;
-        held = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-               (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    }
-    ~ImmutableFolder() {
-        int flags = 0;
-        if (held && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int fd;
-    bool held = false;
-};
-
-}  // namespace
 
 // In a folder that takes no new file the backup lies in the program's own
 // folder; the next walk of the page's folder puts it back from there.
@@ -558,10 +535,10 @@ TEST(AtomicWrite, APageTornInAFolderThatTakesNoNewFileIsPutBackFromTheProgramsFo
     ASSERT_TRUE(testfiles::write(page, old));
     TempFiles::takeRestored();
     const QString own = QFile::decodeName(TempFiles::backupFolder(true));
-    const auto backups = [&] { return all(own).filter(QStringLiteral(".~qpb")); };
+    const auto backups = [&] { return all(own).filter(QStringLiteral(".~qpk")); };
     const QStringList before = backups();
     {
-        ImmutableFolder locked(dir.path());
+        testfiles::ImmutableFolder locked(dir.path());
         if (!locked.held)
             GTEST_SKIP() << "folders cannot be made immutable here";
         ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, "new"));

@@ -1,6 +1,7 @@
 #include "ProjectWinFixture.h"
 
 #include "core/CoreHooks.h"
+#include "support/KilledWrite.h"
 #include "projectwindow/ListTitleBar.h"
 #include "app/PillArrow.h"
 #include "codewindow/CodeWin.h"
@@ -9,6 +10,7 @@
 #include "publish/web/PubWebWin.h"
 
 #include <QMouseEvent>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QSplitter>
@@ -372,4 +374,28 @@ TEST_F(ProjectWinTest, ClosingTheWindowClosesTheWindowsItOwns) {
         EXPECT_TRUE(!w || !w->isVisible()) << w->metaObject()->className();
     EXPECT_TRUE(other.isVisible());
     EXPECT_TRUE(prompts.asked().empty());
+}
+
+// Opening a project whose page a killed write left torn puts it back and
+// says so in the project window's listing, not in some later report.
+TEST_F(ProjectWinTest, OpeningAProjectNamesThePageItsListingPutBack) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    const QString folder = path("Manual");
+    ASSERT_TRUE(copyTree(testfiles::fixture("projectwindow/Manual"), folder));
+    const QString page = folder + "/Source/style.css";
+    const QByteArray old = testfiles::read(page);
+    ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(path("twin.css")).constData()), 0);
+    ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, "torn"));
+    ASSERT_NE(testfiles::read(page), old);
+
+    projectFile = folder + "/Manual.qpj";
+    QPGlobals::OpenQPProject(projectFile);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ProjectWin*>(w); p && p->isVisible())
+            win = p;
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(prompts.headlines(), QStringList{page + " was put back as it was before a save that did not finish."});
+    EXPECT_EQ(testfiles::read(page), old);
+    EXPECT_EQ(topTexts(win->ListFiles), QStringList({"01. Welcome.html", "Getting Started", "images", "style.css"}));
 }
