@@ -597,6 +597,10 @@ QString decodeEscapes(const QByteArray& bytes) {
     return out;
 }
 
+bool isTabOrBreak(QChar c) {
+    return c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
 Link readLink(QStringView raw, QChar quote, bool rawText = false) {
     Link link;
     link.style.quote = quote;
@@ -607,6 +611,13 @@ Link readLink(QStringView raw, QChar quote, bool rawText = false) {
     s1.reserve(raw.size());
     map1.reserve(size_t(raw.size()) + 1);
     bool wideReference = false;
+    // A browser drops tabs and line breaks anywhere in an address.
+    const auto put = [&](QChar c, qsizetype at) {
+        if (rawText || !isTabOrBreak(c)) {
+            s1 += c;
+            map1.push_back(at);
+        }
+    };
     for (qsizetype i = 0; i < raw.size();) {
         if (raw[i] == QLatin1Char('&') && !rawText) {
             const auto [decoded, length] = characterReference(raw, i);
@@ -616,17 +627,14 @@ Link readLink(QStringView raw, QChar quote, bool rawText = false) {
                 else if (decoded == QLatin1String(" "))
                     link.style.blank = raw.mid(i, length).toString();
                 wideReference = wideReference || decoded[0].unicode() > 0x7F;
-                for (QChar c : decoded) {
-                    s1 += c;
-                    map1.push_back(i);
-                }
+                for (QChar c : decoded)
+                    put(c, i);
                 i += length;
                 continue;
             }
             link.style.amp = QStringLiteral("&");
         }
-        s1 += raw[i];
-        map1.push_back(i);
+        put(raw[i], i);
         ++i;
     }
     map1.push_back(raw.size());
@@ -664,7 +672,9 @@ Link readLink(QStringView raw, QChar quote, bool rawText = false) {
             continue;
         }
         rawBlank = rawBlank || s1[i] == QLatin1Char(' ');
-        link.path += s1[i];
+        // In an attribute a backslash is read as a slash (in a style sheet it
+        // starts an escape).
+        link.path += s1[i] == QLatin1Char('\\') && !rawText ? QChar(u'/') : s1[i];
         link.rawAt.push_back(map1[size_t(i)]);
         ++i;
     }
@@ -994,6 +1004,48 @@ QString rebaseOne(QStringView raw, QChar quote, bool rawText, const QString& old
     return writeHeld(path, link.style, canHold) + link.suffixText;
 }
 
+// The last tab or line break from `from` on that stands inside the run
+// `needle` (which a browser reads without it); -1: none.
+template <class View>
+qsizetype lastSplitRun(View text, const QByteArray& needle, qsizetype from) {
+    const qsizetype n = text.size();
+    const auto unit = [&](qsizetype i) -> char16_t {
+        if constexpr (std::is_same_v<View, QStringView>)
+            return text[i].unicode();
+        else
+            return uchar(text[i]);
+    };
+    const auto isBreak = [&](qsizetype i) {
+        const char16_t c = unit(i);
+        return c == '\t' || c == '\n' || c == '\r';
+    };
+    qsizetype found = -1;
+    for (qsizetype p = from; p < n; ++p) {
+        if (!isBreak(p))
+            continue;
+        for (qsizetype k = 1; k < needle.size(); ++k) {
+            qsizetype j = p - 1;
+            bool ok = true;
+            for (qsizetype idx = k - 1; ok && idx >= 0; --idx, --j) {
+                while (j >= 0 && isBreak(j))
+                    --j;
+                ok = j >= 0 && unit(j) == char16_t(uchar(needle[idx]));
+            }
+            j = p + 1;
+            for (qsizetype idx = k; ok && idx < needle.size(); ++idx, ++j) {
+                while (j < n && isBreak(j))
+                    ++j;
+                ok = j < n && unit(j) == char16_t(uchar(needle[idx]));
+            }
+            if (ok) {
+                found = p;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 // Where the places that may hold a reference to a path holding the ASCII
 // run `needle` end in a page's text: the run itself, a numeric character
 // reference, or a percent escape of one of the run's characters.
@@ -1021,6 +1073,7 @@ Referable referableIn(const QString& text, const QByteArray& needle) {
         if (high >= 0 && low >= 0 && needle.contains(char(high * 16 + low)))
             escape = std::max(escape, at);
     }
+    escape = std::max(escape, lastSplitRun(all, needle, floor));
     scanned(n - floor);
     Referable found;
     found.literal = literal < 0 ? -1 : floor;
@@ -1053,7 +1106,7 @@ bool mayRefer(View text, const QByteArray& needle) {
         if (high >= 0 && low >= 0 && needle.contains(char(high * 16 + low)))
             return true;
     }
-    return false;
+    return lastSplitRun(text, needle, 0) >= 0;
 }
 
 }  // namespace

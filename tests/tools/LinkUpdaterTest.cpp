@@ -428,6 +428,17 @@ TEST(LinkUpdaterRules, AttributeValuesAreReferencesAsABrowserReadsThem) {
         const char* rewritten;
         std::vector<const char*> log;  // the edits, "line: before -> after"
     } rows[] = {
+        // a backslash read as a slash, tabs and line breaks dropped, as
+        // written or as references; in a style sheet a backslash escapes
+        {"sub/a.htm", "sub/b.htm",
+         "<a href=\"sub\\a.htm\">1</a><a href=\"a.\thtm\">2</a><a href=\"a.&#9;htm\">3</a>"
+         "<a href=\"sub\\\na.htm\">4</a><a href=\"%5Ca.htm\">5</a>",
+         "<a href=\"sub/b.htm\">1</a><a href=\"a.\thtm\">2</a><a href=\"a.&#9;htm\">3</a>"
+         "<a href=\"sub/b.htm\">4</a><a href=\"%5Ca.htm\">5</a>",
+         {"1: sub\\a.htm -> sub/b.htm", "1: sub\\\na.htm -> sub/b.htm"}},
+        {"a.htm", "b.htm", "<a href=\"a.\thtm\">1</a><a href=\"a.&#9;htm\">2</a><a href=\"a\r\n.htm\">3</a>",
+         "<a href=\"b.htm\">1</a><a href=\"b.htm\">2</a><a href=\"b.htm\">3</a>",
+         {"1: a.\thtm -> b.htm", "1: a.&#9;htm -> b.htm", "1: a\r\n.htm -> b.htm"}},
         // a blank in front of the name
         {"a.htm", "b.htm", "<a href=\"my a.htm\">x</a>\n<a href=\"a.htm\">y</a>",
          "<a href=\"my a.htm\">x</a>\n<a href=\"b.htm\">y</a>", {"2: a.htm -> b.htm"}},
