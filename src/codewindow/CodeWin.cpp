@@ -525,7 +525,8 @@ void CodeWin::chooseCharSet(const QString& name) {
     if (name.compare(charsetstr, Qt::CaseInsensitive) == 0)
         return;
     const PageCharSet set = PageCharSets::chosen(name);
-    const QString text = PageCharSets::rewriteTag(DocField->Text(), set.shown);
+    const bool page = docfile.isEmpty() || QFileInfo(docfile).fileName().contains(QLatin1String(".htm"), Qt::CaseInsensitive);
+    const QString text = PageCharSets::rewriteTag(DocField->Text(), set.shown, page);
     const PageEncoded encoded = PageCharSets::encode(set, text);
     if (!encoded.ok) {
         // The line as the user sees it, before the tag would be rewritten.
