@@ -21,7 +21,7 @@ cmake --build "$build" -j2 --target qp_core >/dev/null
 clang++ -std=c++20 -g -O1 -fPIC -DQT_NO_KEYWORDS -Isrc \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   $(pkg-config --cflags Qt6Widgets pugixml) fuzz/tools/FuzzTools.cpp \
-  src/tools/LinkUpdater.cpp src/tools/FindReplace.cpp src/tools/ToolFiles.cpp \
+  src/tools/LinkUpdater.cpp src/tools/CheckedPages.cpp src/tools/FindReplace.cpp src/tools/ToolFiles.cpp \
   "$build/libqp_core.a" \
   $(pkg-config --libs Qt6Widgets Qt6Network pugixml icu-uc icu-i18n) -o "$build/fuzz-tools"
 

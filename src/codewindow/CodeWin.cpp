@@ -282,10 +282,10 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
         return nullptr;
     }
     PageBackup::present(settled);
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    FileStamp stamp;
+    if (!FileStamps::read(file, &bytes, &stamp))
         return nullptr;
-    const QByteArray bytes = in.readAll();
     PageRead page = PageCharSets::read(bytes);
     if (!page.set.confirmed) {
         // NUL bytes in a set of bytes: maybe no text page at all.
@@ -310,7 +310,7 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
     window->docfile = QFileInfo(file).absoluteFilePath();
     window->maintocnode = toc;
     window->prjsource = sourceFolder;
-    window->populate(bytes, page);
+    window->populate(bytes, page, &stamp);
     window->StatusCode(false);
     MenuGlobals::AddWindowMenu(window, title);
     WindowList::showAndRaise(window);
@@ -367,10 +367,10 @@ void CodeWin::Populate(const QByteArray& text) {
     populate(text, PageCharSets::read(text));
 }
 
-void CodeWin::populate(const QByteArray& text, const PageRead& page) {
+void CodeWin::populate(const QByteArray& text, const PageRead& page, const FileStamp* read) {
     BuildFPathMenu();
     DefineCharVars(page.set);
-    rememberDisk(docfile, text, page.text, page.set);
+    rememberDisk(docfile, text, page.text, page.set, read);
     DocField->setText(page.text);
     DocField->ClearDirtyLines();
     changedOutsideHistory = false;
@@ -580,7 +580,8 @@ void CodeWin::chooseCharSet(const QString& name) {
     if (name.compare(charsetstr, Qt::CaseInsensitive) == 0)
         return;
     const PageCharSet set = PageCharSets::chosen(name);
-    const QString text = PageCharSets::rewriteTag(DocField->Text(), set.shown);
+    const bool page = docfile.isEmpty() || QFileInfo(docfile).fileName().contains(QLatin1String(".htm"), Qt::CaseInsensitive);
+    const QString text = PageCharSets::rewriteTag(DocField->Text(), set.shown, page);
     const PageEncoded encoded = PageCharSets::encode(set, text);
     if (!encoded.ok) {
         // The line as the user sees it, before the tag would be rewritten.
@@ -617,28 +618,23 @@ void CodeWin::fileMissing() {
     QPGlobals::AlertWarning(kCannotModify, kMissingDetail);
 }
 
-CodeWin::FileStamp CodeWin::FileStamp::of(const QString& path) {
-    struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {true,
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
-            qint64(st.st_size),
-            quint64(st.st_ino),
-            quint64(st.st_dev)};
-}
-
 void CodeWin::rememberDisk(const QString& path, const QByteArray& bytes, const QString& text,
-                           const PageCharSet& set) {
+                           const PageCharSet& set, const FileStamp* read) {
     m_diskBytes = bytes;
     m_diskText = text;
     m_diskSet = set;
-    m_diskStamp = FileStamp::of(path);
+    m_diskStamp = {};
+    struct stat st {};
+    if (read)
+        m_diskStamp = *read;
+    else if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0)
+        m_diskStamp = FileStamp::of(st);  // taken after the write: its bytes tell
+    if (m_diskStamp.valid())
+        m_diskStamp = FileStamps::withHash(m_diskStamp, bytes);
 }
 
-bool CodeWin::replaceChangedFile() {
-    if (!m_diskStamp.valid || FileStamp::of(docfile) == m_diskStamp)
+bool CodeWin::replaceChangedFile(bool* replaced) {
+    if (!m_diskStamp.valid() || FileStamps::unchanged(docfile, m_diskStamp))
         return true;
     Prompts::Alert alert;
     alert.icon = Prompts::Alert::Icon::Caution;
@@ -646,10 +642,14 @@ bool CodeWin::replaceChangedFile() {
     alert.explanation = QStringLiteral("Do you want to replace it with this version?");
     alert.action = QStringLiteral("Replace");
     alert.cancel = QStringLiteral("Cancel");
-    return Prompts::current().alert(alert) == 1;
+    if (Prompts::current().alert(alert) != 1)
+        return false;
+    if (replaced)
+        *replaced = true;
+    return true;
 }
 
-bool CodeWin::writePage(const QString& path) {
+bool CodeWin::writePage(const QString& path, bool checked) {
     const QString text = DocField->Text();
     // In the set the page was read in, only the edited bytes are written anew.
     const PageEncoded encoded =
@@ -667,10 +667,21 @@ bool CodeWin::writePage(const QString& path) {
     }
     // The page on disk is the one read, and its text did not change: it is
     // left as it is.
-    const bool same = encoded.unchanged && path == docfile && m_diskStamp.valid &&
-                      FileStamp::of(path) == m_diskStamp;
+    const bool same = encoded.unchanged && path == docfile && FileStamps::unchanged(path, m_diskStamp);
     QString error;
-    if (!same && !QPGlobals::writeFileAtomic(path, encoded.bytes, &error)) {
+    bool changed = false;
+    // Another program's change that came after the question is kept.
+    const bool written =
+        same || (checked && m_diskStamp.valid()
+                     ? QPGlobals::writeFileAtomic(path, encoded.bytes, m_diskStamp, &error, &changed)
+                     : QPGlobals::writeFileAtomic(path, encoded.bytes, &error));
+    if (!written && changed) {
+        QPGlobals::AlertWarning(QStringLiteral("The file ") + QFileInfo(path).fileName() +
+                                    QStringLiteral(" was changed by another application while it was being saved."),
+                                QStringLiteral("It was left as it is; this version is not saved."));
+        return false;
+    }
+    if (!written) {
         QPGlobals::AlertWarning(kCannotModify, error);
         return false;
     }
@@ -686,9 +697,10 @@ bool CodeWin::SaveCodeFile() {
         fileMissing();
         return false;
     }
-    if (!replaceChangedFile())
+    bool replaced = false;
+    if (!replaceChangedFile(&replaced))
         return false;
-    if (!writePage(docfile))
+    if (!writePage(docfile, !replaced))
         return false;
     LKDataCaster::Send(LKDataCaster::MsgSourceFileSaved, {docfile});
     UpdateDocInfo();

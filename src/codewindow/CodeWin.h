@@ -3,6 +3,7 @@
 #include "app/MenuBar.h"
 #include "codewindow/CodePlugin.h"
 #include "codewindow/PluginRunner.h"
+#include "core/FileStamp.h"
 #include "core/PageCharSet.h"
 #include "core/XmlRef.h"
 #include "editor/control/CodeEditHost.h"
@@ -143,8 +144,10 @@ private:
     void layoutControls();
     void buildToolbar();
     void popup(QMenu* menu);
-    bool writePage(const QString& path);
-    void populate(const QByteArray& bytes, const PageRead& page);
+    // `checked`: the file is written only while it is what was last read or
+    // written.
+    bool writePage(const QString& path, bool checked = false);
+    void populate(const QByteArray& bytes, const PageRead& page, const FileStamp* read = nullptr);
     void fileMissing();
     bool m_closed = false;
     // The control the window was opened from: it has the focus again when the
@@ -155,23 +158,16 @@ private:
 
     // The file as last read or written: its bytes, the text and set they
     // were read in (so a save changes only the bytes of what was edited),
-    // and what identifies that version on disk.
-    struct FileStamp {
-        bool valid = false;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;  // moves even when a write puts the modification time back
-        qint64 size = 0;
-        quint64 inode = 0;
-        quint64 device = 0;
-        bool operator==(const FileStamp&) const = default;
-        static FileStamp of(const QString& path);
-    };
+    // and what identifies that version on disk (with the bytes' hash).
     QByteArray m_diskBytes;
     QString m_diskText;
     PageCharSet m_diskSet;
     FileStamp m_diskStamp;
+    // `read`: the stamp the bytes were read with; none: the file is stamped
+    // as it is now.
     void rememberDisk(const QString& path, const QByteArray& bytes, const QString& text,
-                      const PageCharSet& set);
+                      const PageCharSet& set, const FileStamp* read = nullptr);
     // Whether the file changed on disk since; asks whether to replace it.
-    bool replaceChangedFile();
+    // `replaced` is set when the user said so.
+    bool replaceChangedFile(bool* replaced = nullptr);
 };

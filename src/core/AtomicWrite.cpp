@@ -1,5 +1,6 @@
 #include "core/AtomicWriteBatch.h"
 #include "core/FileHelpers.h"
+#include "core/FileStamp.h"
 #include "core/PageBackup.h"
 #include "core/ParallelFor.h"
 #include "core/TempFiles.h"
@@ -365,23 +366,59 @@ void sweepOnce(const QByteArray& folder) {
     TempFiles::removeStale(folder);
 }
 
+bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
+                  bool* changed);
+
 }  // namespace
 
 namespace QPGlobals {
 
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
+    return writeChecked(path, bytes, nullptr, error, nullptr);
+}
+
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read, QString* error,
+                     bool* changed) {
+    return writeChecked(path, bytes, &read, error, changed);
+}
+
+}  // namespace QPGlobals
+
+namespace {
+
+bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
+                  bool* changed) {
     TempFile temp;
     temp.resolve(path);
     sweepOnce(temp.folder);
     // A copy left by a killed write of this file is dealt with before a later one.
     TempFiles::keepRestored(PageBackup::settlePage(QFile::decodeName(temp.target)).notices());
+    // The target is compared with what was read as late as can be: once the
+    // new bytes are on disk, just before they take its place.
+    const auto stillRead = [&] {
+        if (!read || FileStamps::unchanged(temp.target, *read))
+            return true;
+        if (changed)
+            *changed = true;
+        if (error)
+            *error = FileStamps::changedReason();
+        return false;
+    };
     // Renamed while still open, so no sweep takes it for a leftover.
-    const bool done = prepare(temp, bytes, false) && temp.rename();
+    const bool prepared = prepare(temp, bytes, false);
+    if (prepared && !stillRead()) {
+        temp.close();
+        temp.discard();
+        return false;
+    }
+    const bool done = prepared && temp.rename();
     const int code = errno;
     temp.close();
     if (!done) {
         temp.discard();
         if (temp.inPlace && !temp.killed) {
+            if (!stillRead())
+                return false;
             QString failure;
             if (writeInPlace(temp, bytes, &failure))
                 return true;
@@ -401,10 +438,6 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
     return true;
 }
 
-}  // namespace QPGlobals
-
-namespace {
-
 // How many staged files a batch keeps open: half of what the process may
 // still open, so the rest of the program never runs short.
 size_t openBudget() {
@@ -413,6 +446,10 @@ size_t openBudget() {
         return 4096;
     const rlim_t spare = limit.rlim_cur > 512 ? limit.rlim_cur - 512 : 0;
     return size_t(std::clamp<rlim_t>(spare / 2, 16, 8192));
+}
+
+std::optional<FileStamp> toOptional(const FileStamp* read) {
+    return read ? std::optional<FileStamp>(*read) : std::nullopt;
 }
 
 QByteArray baseName(const QByteArray& path) {
@@ -426,6 +463,7 @@ struct Staged {
     QString path;     // as the caller named it
     int fd = -1;      // the synced temporary file, open until its rename
     std::optional<QByteArray> inPlace;  // the bytes of a write in place
+    std::optional<FileStamp> read;      // what the bytes were made from
 };
 
 // Puts a group of staged files in place: each file is synced, then those
@@ -438,6 +476,7 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
     // The seam is asked in staging order, before the threads start.
     std::vector<int> codes(group.size(), 0);
     std::vector<QString> reasons(group.size());
+    std::vector<char> changed(group.size(), 0);
     for (size_t i = 0; i < group.size(); ++i)
         if (!group[i].inPlace)
             codes[i] = fault(AtomicWriteStep::Sync);
@@ -489,6 +528,18 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
                 ++*done;
             Staged& s = group[i];
             int& code = codes[i];
+            // Compared with what was read just before it is replaced.
+            if (code == 0 && s.read && !FileStamps::unchanged(s.target, *s.read)) {
+                code = EAGAIN;
+                reasons[i] = FileStamps::changedReason();
+                changed[i] = true;
+                if (!s.inPlace) {
+                    if (!s.name.isEmpty())
+                        ::unlink(s.name.constData());
+                    ::close(std::exchange(s.fd, -1));
+                }
+                continue;
+            }
             if (s.inPlace) {
                 TempFile temp;
                 temp.folder = s.folder;
@@ -528,7 +579,7 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
         if (codes[i] == QPGlobals::AtomicWriteKilled)
             continue;
         if (!reasons[i].isEmpty())
-            failures.push_back({group[i].path, reasons[i]});
+            failures.push_back({group[i].path, reasons[i], changed[i] != 0});
         else if (codes[i] != 0)
             failures.push_back({group[i].path, reason(codes[i])});
     }
@@ -563,6 +614,16 @@ AtomicWriteBatch::~AtomicWriteBatch() {
 }
 
 bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QString* error) {
+    return stage(path, bytes, nullptr, error);
+}
+
+bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const FileStamp& read,
+                             QString* error) {
+    return stage(path, bytes, &read, error);
+}
+
+bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const FileStamp* read,
+                             QString* error) {
     TempFile temp;
     temp.resolve(path);
     QMutexLocker hold(&d->lock);
@@ -588,11 +649,11 @@ bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QStri
     --d->opening;
     if (prepared) {
         d->staged.push_back({temp.folder, std::exchange(temp.name, {}), temp.target, path,
-                             std::exchange(temp.fd, -1), std::nullopt});
+                             std::exchange(temp.fd, -1), std::nullopt, toOptional(read)});
         return true;
     }
     if (temp.inPlace && !temp.killed) {
-        d->staged.push_back({temp.folder, {}, temp.target, path, -1, bytes});
+        d->staged.push_back({temp.folder, {}, temp.target, path, -1, bytes, toOptional(read)});
         return true;
     }
     hold.unlock();

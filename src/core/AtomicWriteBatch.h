@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileStamp.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -10,6 +12,7 @@
 struct WriteFailure {
     QString path;    // as it was staged
     QString reason;
+    bool changed = false;  // changed since it was read, and left as it is
     bool operator==(const WriteFailure&) const = default;
 };
 
@@ -33,6 +36,11 @@ public:
     // False with the system's reason when the file cannot be written;
     // nothing of it then remains and its target is as it was.
     bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    // The same for bytes made from a read of the file: the commit leaves it
+    // as it is, a failure with `changed` set, unless it is still the file
+    // `read` was taken of and holds the bytes read.
+    bool stage(const QString& path, const QByteArray& bytes, const FileStamp& read,
+               QString* error = nullptr);
     // Every staged file that could not be put in place, in staging order,
     // groups committed earlier included. `done`, when given, counts the
     // files dealt with, for a progress bar of another thread.
@@ -41,6 +49,7 @@ public:
     size_t pending() const;
 
 private:
+    bool stage(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error);
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -10,6 +10,7 @@
 
 class QUrl;
 class QWidget;
+struct FileStamp;
 
 namespace QPGlobals {
 
@@ -55,6 +56,12 @@ int openRegularFile(const QByteArray& path, bool followLinks, QString* error = n
 // Every file the program rewrites for the user goes through this or
 // AtomicWriteBatch.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The same for bytes made from a read of the file: just before they take
+// its place, the file must still be the one `read` was taken of and hold the
+// bytes read (see FileStamps::unchanged). A file changed since is left as it
+// is, with FileStamps::changedReason() in `error` and `changed` set.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read,
+                     QString* error = nullptr, bool* changed = nullptr);
 
 // The steps of an atomic write, for tests that interrupt one.
 // Backup is the copy made before a write in place; Write and Sync stand for

@@ -590,6 +590,7 @@ bool holdsRawText(QByteArrayView name) {
 struct Prescan {
     std::optional<Declared> declared;
     qsizetype headEnd = -1;  // just after the first head start tag
+    qsizetype htmlEnd = -1;  // just after the first html start tag
 };
 
 // The set a page declares as browsers find it: the first meta tag naming a
@@ -637,6 +638,8 @@ Prescan prescan(QByteArrayView b) {
                 continue;
             if (name == "head" && found.headEnd < 0)
                 found.headEnd = at + 1;
+            if (name == "html" && found.htmlEnd < 0)
+                found.htmlEnd = at + 1;
             if (holdsRawText(name)) {
                 // On to the element's end tag.
                 qsizetype end = at;
@@ -849,7 +852,7 @@ PageCharSet chosen(const QString& menuName) {
     return {QStringLiteral("---"), QStringLiteral("UTF-8"), false};
 }
 
-QString rewriteTag(const QString& text, const QString& shownName) {
+QString rewriteTag(const QString& text, const QString& shownName, bool page) {
     // The text's ASCII characters, one byte a unit: the offsets are the text's.
     QByteArray image(text.size(), Qt::Uninitialized);
     std::transform(text.begin(), text.end(), image.begin(),
@@ -857,12 +860,25 @@ QString rewriteTag(const QString& text, const QString& shownName) {
     const Prescan found = prescan(image);
     if (found.declared)
         return text.left(found.declared->start) + shownName + text.mid(found.declared->end);
-    if (found.headEnd < 0)
+    qsizetype at = found.headEnd >= 0 ? found.headEnd : page ? found.htmlEnd : -1;
+    if (at < 0 && page) {
+        // Where a browser starts the head: after a leading doctype, else at
+        // the start.
+        at = 0;
+        while (at < text.size() && isSpace(char(image[at])))
+            ++at;
+        if (image.mid(at, 9).toLower() == "<!doctype" && image.indexOf('>', at) >= 0)
+            at = image.indexOf('>', at) + 1;
+        else
+            at = 0;
+    }
+    if (at < 0)
         return text;
     const bool xhtml = text.contains(QLatin1String("<html xmlns="), Qt::CaseInsensitive);
-    const QString tag = QStringLiteral("\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") +
+    const QString tag = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") +
                         shownName + (xhtml ? QStringLiteral("\" />") : QStringLiteral("\">"));
-    return text.left(found.headEnd) + tag + text.mid(found.headEnd);
+    // At the very start the tag takes a line of its own before the text.
+    return at == 0 ? tag + QLatin1Char('\n') + text : text.left(at) + QLatin1Char('\n') + tag + text.mid(at);
 }
 
 PageEncoded encode(const PageCharSet& set, const QString& text) {

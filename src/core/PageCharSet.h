@@ -85,8 +85,10 @@ PageCharSet chosen(const QString& menuName);
 // The text with the name in the tag that declares its set (as tagName()
 // finds it) replaced by the set's shown name, nothing else of the tag or the
 // text changed; without such a tag, a new content-type tag inserted after
-// the first head start tag; else unchanged.
-QString rewriteTag(const QString& text, const QString& shownName);
+// the first head start tag; else, for a page (`page`: not a style sheet or a
+// script), where a browser starts the head: after the html start tag, a
+// leading doctype, or at the start; else unchanged.
+QString rewriteTag(const QString& text, const QString& shownName, bool page = false);
 
 // The text in the page's set; characters the set cannot hold are reported
 // with where the first one is, never replaced.

@@ -198,6 +198,34 @@ QByteArray designationAtEnd(const QByteArray& bytes, qint64& scanned) {
     return Designations(bytes, scanned).at(bytes.size());
 }
 
+// A flaw cut short at the very end of a 16- or 32-bit page leaves the bytes
+// out of step with the units after it: what follows it is written after
+// bytes that make its unit whole and keep it a flaw (a lone surrogate, a
+// code past U+10FFFF), so the flaw's own bytes stay as they are. Where no
+// such bytes exist the check of the result has the text encoded whole.
+void completeCutUnit(UConverter* cnv, QByteArray& out) {
+    int width = 0;
+    bool big = false;
+    switch (ucnv_getType(cnv)) {
+    case UCNV_UTF16_BigEndian: width = 2; big = true; break;
+    case UCNV_UTF16_LittleEndian: width = 2; break;
+    case UCNV_UTF32_BigEndian: width = 4; big = true; break;
+    case UCNV_UTF32_LittleEndian: width = 4; break;
+    default: return;
+    }
+    const qsizetype cut = out.size() % width;
+    if (cut == 0)
+        return;
+    if (width == 2)
+        out += big ? '\0' : '\xDC';
+    else if (!big)
+        out += QByteArray(4 - cut, '\xFF');
+    else if (cut == 2 && out.endsWith(QByteArrayView("\0\0", 2)))
+        out += QByteArrayView("\xD8\0", 2);
+    else
+        out += QByteArray(4 - cut, '\xFF');
+}
+
 PageEncoded wholeText(const PageCharSet& set, const QString& newText) {
     return PageCharSets::encode(set, newText);
 }
@@ -558,6 +586,7 @@ PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
                 out += bytes;
                 outState = designationAtEnd(bytes, scanned);
             } else {
+                completeCutUnit(cnv.get(), out);
                 out += piece.bytes;
             }
         }

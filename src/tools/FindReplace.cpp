@@ -135,6 +135,7 @@ void ProjectFinder::run(bool replacing) {
     label.clear();
     unsavedFiles.clear();
     nulFiles.clear();
+    changedFiles.clear();
     passedLinks.clear();
     m_visited.clear();
     setProgress(0, 100);
@@ -178,6 +179,10 @@ void ProjectFinder::run(bool replacing) {
         QPGlobals::AlertWarning(
             QStringLiteral("Some files were left as they are because they hold NUL bytes."),
             nulFiles.join(QLatin1Char('\n')));
+    if (!changedFiles.isEmpty())
+        QPGlobals::AlertWarning(QStringLiteral("Some files were left as they are because another program "
+                                               "changed them after they were read."),
+                                changedFiles.join(QLatin1Char('\n')));
     if (!passedLinks.isEmpty() && !stopped)
         QPGlobals::AlertWarning(QStringLiteral("Some links in the source folder were not followed."),
                                 passedLinks.join(QLatin1Char('\n')));
@@ -279,6 +284,9 @@ void ProjectFinder::SearchSrcFiles(const QString& folder, const FindPattern& pat
                         break;
                     case ToolFiles::Written::Unconfirmed:
                         nulFiles << path;
+                        break;
+                    case ToolFiles::Written::Changed:
+                        changedFiles << path;
                         break;
                     case ToolFiles::Written::Unencodable:
                         throw FindError(("The file " + name + " " + why + ".").toStdString());

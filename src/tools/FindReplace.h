@@ -95,6 +95,7 @@ public:
     QString label;             // the final status line
     QStringList unsavedFiles;  // files left alone: open with unsaved changes
     QStringList nulFiles;      // files left as they are: NUL bytes in no 16- or 32-bit form
+    QStringList changedFiles;  // files left as they are: changed by another program since they were read
     QStringList passedLinks;   // links not followed, each with why
 
     void findAll();

@@ -597,6 +597,10 @@ QString decodeEscapes(const QByteArray& bytes) {
     return out;
 }
 
+bool isTabOrBreak(QChar c) {
+    return c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
 Link readLink(QStringView raw, QChar quote, bool rawText = false) {
     Link link;
     link.style.quote = quote;
@@ -607,6 +611,13 @@ Link readLink(QStringView raw, QChar quote, bool rawText = false) {
     s1.reserve(raw.size());
     map1.reserve(size_t(raw.size()) + 1);
     bool wideReference = false;
+    // A browser drops tabs and line breaks anywhere in an address.
+    const auto put = [&](QChar c, qsizetype at) {
+        if (rawText || !isTabOrBreak(c)) {
+            s1 += c;
+            map1.push_back(at);
+        }
+    };
     for (qsizetype i = 0; i < raw.size();) {
         if (raw[i] == QLatin1Char('&') && !rawText) {
             const auto [decoded, length] = characterReference(raw, i);
@@ -616,17 +627,14 @@ Link readLink(QStringView raw, QChar quote, bool rawText = false) {
                 else if (decoded == QLatin1String(" "))
                     link.style.blank = raw.mid(i, length).toString();
                 wideReference = wideReference || decoded[0].unicode() > 0x7F;
-                for (QChar c : decoded) {
-                    s1 += c;
-                    map1.push_back(i);
-                }
+                for (QChar c : decoded)
+                    put(c, i);
                 i += length;
                 continue;
             }
             link.style.amp = QStringLiteral("&");
         }
-        s1 += raw[i];
-        map1.push_back(i);
+        put(raw[i], i);
         ++i;
     }
     map1.push_back(raw.size());
@@ -664,7 +672,9 @@ Link readLink(QStringView raw, QChar quote, bool rawText = false) {
             continue;
         }
         rawBlank = rawBlank || s1[i] == QLatin1Char(' ');
-        link.path += s1[i];
+        // In an attribute a backslash is read as a slash (in a style sheet it
+        // starts an escape).
+        link.path += s1[i] == QLatin1Char('\\') && !rawText ? QChar(u'/') : s1[i];
         link.rawAt.push_back(map1[size_t(i)]);
         ++i;
     }
@@ -994,6 +1004,48 @@ QString rebaseOne(QStringView raw, QChar quote, bool rawText, const QString& old
     return writeHeld(path, link.style, canHold) + link.suffixText;
 }
 
+// The last tab or line break from `from` on that stands inside the run
+// `needle` (which a browser reads without it); -1: none.
+template <class View>
+qsizetype lastSplitRun(View text, const QByteArray& needle, qsizetype from) {
+    const qsizetype n = text.size();
+    const auto unit = [&](qsizetype i) -> char16_t {
+        if constexpr (std::is_same_v<View, QStringView>)
+            return text[i].unicode();
+        else
+            return uchar(text[i]);
+    };
+    const auto isBreak = [&](qsizetype i) {
+        const char16_t c = unit(i);
+        return c == '\t' || c == '\n' || c == '\r';
+    };
+    qsizetype found = -1;
+    for (qsizetype p = from; p < n; ++p) {
+        if (!isBreak(p))
+            continue;
+        for (qsizetype k = 1; k < needle.size(); ++k) {
+            qsizetype j = p - 1;
+            bool ok = true;
+            for (qsizetype idx = k - 1; ok && idx >= 0; --idx, --j) {
+                while (j >= 0 && isBreak(j))
+                    --j;
+                ok = j >= 0 && unit(j) == char16_t(uchar(needle[idx]));
+            }
+            j = p + 1;
+            for (qsizetype idx = k; ok && idx < needle.size(); ++idx, ++j) {
+                while (j < n && isBreak(j))
+                    ++j;
+                ok = j < n && unit(j) == char16_t(uchar(needle[idx]));
+            }
+            if (ok) {
+                found = p;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 // Where the places that may hold a reference to a path holding the ASCII
 // run `needle` end in a page's text: the run itself, a numeric character
 // reference, or a percent escape of one of the run's characters.
@@ -1021,6 +1073,7 @@ Referable referableIn(const QString& text, const QByteArray& needle) {
         if (high >= 0 && low >= 0 && needle.contains(char(high * 16 + low)))
             escape = std::max(escape, at);
     }
+    escape = std::max(escape, lastSplitRun(all, needle, floor));
     scanned(n - floor);
     Referable found;
     found.literal = literal < 0 ? -1 : floor;
@@ -1053,7 +1106,7 @@ bool mayRefer(View text, const QByteArray& needle) {
         if (high >= 0 && low >= 0 && needle.contains(char(high * 16 + low)))
             return true;
     }
-    return false;
+    return lastSplitRun(text, needle, 0) >= 0;
 }
 
 }  // namespace
@@ -1407,10 +1460,8 @@ void LinkUpdater::pass(bool update) {
     // ends.
     PageWriter writer;
     m_writer = &writer;
-    if (!update) {
+    if (!update)
         m_checked.clear();
-        m_checkedSize = 0;
-    }
     m_movedPage = thischange == LinkChangeMove ? QFileInfo(seldoc).canonicalFilePath() : QString();
     walk(update);
     if (m_movedRewrite) {
@@ -1428,6 +1479,7 @@ void LinkUpdater::pass(bool update) {
         case ToolFiles::Written::Unencodable:
         case ToolFiles::Written::Unconfirmed:
         case ToolFiles::Written::Failed:
+        case ToolFiles::Written::Changed:
             error(name + QStringLiteral(": ") + why);
             break;
         }
@@ -1438,10 +1490,8 @@ void LinkUpdater::pass(bool update) {
     for (const QString& restored : TempFiles::takeRestored())
         log(QStringLiteral(">> ") + restored);
     m_writer = nullptr;
-    if (update) {
+    if (update)
         m_checked.clear();
-        m_checkedSize = 0;
-    }
     if (!stopped)
         setProgress(0, 100);
 }
@@ -1502,43 +1552,6 @@ ToolFiles::Written LinkUpdater::writePage(const QString& path, const ToolPage& p
     return ToolFiles::write(path, page, ranges, pages, reason);
 }
 
-namespace {
-// What the check pass keeps of the pages it read for the update pass: the
-// large ones, which cost more to read and decode again than to keep. Small
-// ones are read again (into memory the process already has) and take the
-// changes found in them while they are the same file.
-constexpr qint64 kCheckedBudget = qint64(256) << 20;
-constexpr qint64 kKeptPageBytes = qint64(1) << 20;
-}  // namespace
-
-void LinkUpdater::keepChecked(const QString& path, const FileStamp& stamp, const ToolPage* page,
-                              const Found* found) {
-    if (!stamp.settled)
-        return;
-    Checked& kept = m_checked[path];
-    kept.stamp = stamp;
-    if (found)
-        kept.found = *found;
-    const qint64 size = page ? page->bytes.size() + 2 * page->text.size() : 0;
-    if (page && !kept.page && page->bytes.size() >= kKeptPageBytes && m_checkedSize + size <= kCheckedBudget) {
-        kept.page = *page;
-        m_checkedSize += size;
-    }
-}
-
-const LinkUpdater::Checked* LinkUpdater::checked(const QString& path) const {
-    const auto found = m_checked.constFind(path);
-    if (found == m_checked.cend() || !ToolFiles::unchangedSince(path, found->stamp))
-        return nullptr;
-    return &*found;
-}
-
-ToolPage LinkUpdater::readPage(const QString& path) const {
-    if (const Checked* kept = checked(path); kept && kept->page)
-        return *kept->page;
-    return ToolFiles::read(path);
-}
-
 void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
                               const QString& newPath, bool update) {
     searchFiles(folder, oldPath, newPath, update, SourceLinks(sourcewell.isEmpty() ? folder : sourcewell));
@@ -1589,34 +1602,18 @@ void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, con
             const QString path = item.filePath();
             // The moved page's tags are re-based as a whole afterwards.
             const bool movedPage = !m_movedPage.isEmpty() && item.canonicalFilePath() == m_movedPage;
-            std::optional<ToolPage> page;
-            std::optional<Found> found;
-            FileStamp keptStamp;
-            if (const Checked* kept = update ? checked(path) : nullptr) {
-                page = kept->page;
-                if (!movedPage)
-                    found = kept->found;
-                keptStamp = kept->stamp;
+            CheckedPages::Look look;
+            const auto mayHold = [&needle](const QByteArray& bytes) {
+                return bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
+                       mayRefer(QByteArrayView(bytes), needle);
+            };
+            if (!m_checked.look(path, update, !movedPage, mayHold, &look, &failure)) {
+                failure = name + QStringLiteral(": ") + failure;
+                folderFailed = true;
+                break;
             }
-            if (!page && (!found || found->count > 0)) {
-                QByteArray bytes;
-                FileStamp stamp;
-                if (!ToolFiles::readBytes(path, &bytes, &stamp, &failure)) {
-                    failure = name + QStringLiteral(": ") + failure;
-                    folderFailed = true;
-                    break;
-                }
-                // Changed after all since the check: searched again.
-                if (found && !stamp.sameFile(keptStamp))
-                    found.reset();
-                if (found || bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
-                    mayRefer(QByteArrayView(bytes), needle)) {
-                    page = ToolFiles::decoded(std::move(bytes), stamp);
-                } else if (!update) {
-                    const Found none;
-                    keepChecked(path, stamp, nullptr, &none);
-                }
-            }
+            std::optional<ToolPage>& page = look.page;
+            std::optional<Found>& found = look.found;
             // The moved page's new text goes on to be re-based; any other
             // page's changes go to the writer as they are.
             QString movedText;
@@ -1628,8 +1625,8 @@ void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, con
                 found->count = rewriteText(text, oldPath, newPath, deletion, &found->edits, !movedPage,
                                            context, movedPage ? nullptr : &found->ranges);
                 if (!update)
-                    keepChecked(path, page->stamp, found->count > 0 ? &*page : nullptr,
-                                movedPage ? nullptr : &*found);
+                    m_checked.keep(path, page->stamp, found->count > 0 ? &*page : nullptr,
+                                   movedPage ? nullptr : &*found);
                 if (movedPage)
                     movedText = std::move(text);
             }
@@ -1652,7 +1649,7 @@ void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, con
                     if (written == ToolFiles::Written::Unsaved)
                         error(name + QStringLiteral(" is open with unsaved changes"));
                     else if (written == ToolFiles::Written::Unencodable ||
-                             written == ToolFiles::Written::Unconfirmed)
+                             written == ToolFiles::Written::Unconfirmed || written == ToolFiles::Written::Changed)
                         error(name + QStringLiteral(": ") + why);
                     if (written == ToolFiles::Written::Failed) {
                         folderFailed = true;
@@ -1719,7 +1716,7 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
     std::optional<std::pair<ToolPage, QString>> rewritten;
     if (m_movedRewrite && page.canonicalFilePath() == m_movedPage)
         rewritten = std::exchange(m_movedRewrite, std::nullopt);
-    const ToolPage read = rewritten ? rewritten->first : readPage(file);
+    const ToolPage read = rewritten ? rewritten->first : m_checked.page(file);
     if (!read.ok) {
         error(page.fileName());
         return;
@@ -1737,7 +1734,7 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
         logEdits(edits);
     }
     if (!update && !edits.empty())
-        keepChecked(file, read.stamp, &read, nullptr);
+        m_checked.keep(file, read.stamp, &read, nullptr);
     if (!update || text == read.text)
         return;
     QString why;
@@ -1751,6 +1748,7 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
     case ToolFiles::Written::Unencodable:
     case ToolFiles::Written::Unconfirmed:
     case ToolFiles::Written::Failed:
+    case ToolFiles::Written::Changed:
         error(page.fileName() + QStringLiteral(": ") + why);
         break;
     }

@@ -3,6 +3,7 @@
 #include "core/SourcePaths.h"
 
 #include "core/XmlRef.h"
+#include "tools/CheckedPages.h"
 #include "tools/ToolFiles.h"
 
 #include <QHash>
@@ -72,13 +73,7 @@ public:
     // does not refer to the old path.
     static QString rewriteSource(const QString& source, const QString& oldPath,
                                  const QString& newPath);
-    // One reference changed in a page: its line (from 1) and its text
-    // before and after, as written in the page.
-    struct LinkEdit {
-        int line = 0;
-        QString before;
-        QString after;
-    };
+    using LinkEdit = ::LinkEdit;
     using PageContext = LinkPageContext;
     // Every reference to the old path in a page's text replaced; the number
     // replaced (0: the text is unchanged). In a tag a reference is a link of
@@ -153,29 +148,9 @@ private:
     ToolFiles::Written writePage(const QString& path, const ToolPage& page,
                                  const QList<PageSplice::Range>& ranges, const QString& failName,
                                  QString* reason = nullptr);
-    // What the check pass found in a page: the changes the update pass
-    // makes to it, and the log lines they give.
-    struct Found {
-        int count = 0;
-        QList<PageSplice::Range> ranges;
-        std::vector<LinkEdit> edits;
-    };
-    // What the check pass learnt of a page that the update pass takes
-    // instead of searching it again while the file is as it was: what was
-    // found in it and, for a large page (within a budget), the page itself.
-    struct Checked {
-        FileStamp stamp;
-        std::optional<ToolPage> page;
-        std::optional<Found> found;
-    };
-    QHash<QString, Checked> m_checked;
-    qint64 m_checkedSize = 0;
-    void keepChecked(const QString& path, const FileStamp& stamp, const ToolPage* page,
-                     const Found* found);
-    // What the check pass learnt of the file at `path`, while it is unchanged.
-    const Checked* checked(const QString& path) const;
-    // The page at `path` as kept or, when it changed or was not kept, as read.
-    ToolPage readPage(const QString& path) const;
+    using Found = LinkFound;
+    // What the check pass learnt of each page, for the update pass.
+    CheckedPages m_checked;
     void rebaseFolder(const QString& folder, const QString& oldPath, const QString& newPath,
                       const QString& movedOld, const QString& movedNew, bool update, const SourceLinks& links);
     void rebasePage(const QString& file, const QString& oldPath, const QString& newPath,

@@ -37,49 +37,9 @@ QString ToolFiles::unfollowed(const QFileInfo& item, const SourceLinks& links) {
     return {};
 }
 
-namespace {
-
-qint64 nanoseconds(const struct timespec& t) {
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-FileStamp stampOf(const struct stat& st) {
-    FileStamp stamp;
-    stamp.device = qint64(st.st_dev);
-    stamp.inode = qint64(st.st_ino);
-    stamp.size = qint64(st.st_size);
-    stamp.modified = nanoseconds(st.st_mtim);
-    stamp.changed = nanoseconds(st.st_ctim);
-    return stamp;
-}
-
-}  // namespace
-
 bool ToolFiles::readBytes(const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    if (path.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("No file was given.");
+    if (!FileStamps::read(path, bytes, stamp, error))
         return false;
-    }
-    const int fd = QPGlobals::openRegularFile(QFile::encodeName(path), true, error);
-    if (fd < 0)
-        return false;
-    // Taken before the read: a write during it changes the file's times.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
-    QByteArray out;
-    if (!QPGlobals::readOpenFile(fd, &out, error, qsizetype(st.st_size)))
-        return false;
-    *stamp = stampOf(st);
-    stamp->settled = stamp->changed < nanoseconds(now) - SettledAfterNs;
-    *bytes = std::move(out);
     if (BytesRead)
         BytesRead(path, bytes->size());
     return true;
@@ -98,12 +58,6 @@ ToolPage ToolFiles::read(const QString& path) {
     if (!readBytes(path, &bytes, &stamp))
         return {};
     return decoded(std::move(bytes), stamp);
-}
-
-bool ToolFiles::unchangedSince(const QString& path, const FileStamp& stamp) {
-    struct stat st {};
-    return stamp.settled && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           stampOf(st).sameFile(stamp);
 }
 
 namespace {
@@ -167,8 +121,11 @@ ToolFiles::Written ToolFiles::write(const QString& path, const ToolPage& page,
     const std::optional<QByteArray> bytes = encoded(page, ranges, failure, reason);
     if (!bytes)
         return failure;
-    if (!QPGlobals::writeFileAtomic(path, *bytes, reason))
-        return Written::Failed;
+    bool changed = false;
+    if (!(page.stamp.valid() ? QPGlobals::writeFileAtomic(path, *bytes, FileStamps::withHash(page.stamp, page.bytes),
+                                                          reason, &changed)
+                             : QPGlobals::writeFileAtomic(path, *bytes, reason)))
+        return changed ? Written::Changed : Written::Failed;
     if (state == OpenPages::State::Saved && pages.reload)
         pages.reload(path, *bytes);
     return Written::Done;
@@ -187,18 +144,26 @@ struct PageWriter::Shared {
     // The name to report for each page written, and its place in the run.
     QHash<QString, std::pair<QString, size_t>> names;
     std::vector<std::pair<size_t, WriteFailure>> failed;  // (place, (name, reason))
+    // A page to stage: its new bytes, and the stamp and bytes of the read
+    // they were made from.
+    struct Page {
+        QString path;
+        QByteArray bytes;
+        FileStamp read;
+        QByteArray readBytes;
+    };
     // Pages waiting to be staged (the run's thread only), and their size.
-    std::vector<std::pair<QString, QByteArray>> waiting;
+    std::vector<Page> waiting;
     qsizetype waitingBytes = 0;
     // The group being staged beside the run, and the workers staging it.
-    std::vector<std::pair<QString, QByteArray>> group;
+    std::vector<Page> group;
     ParallelTask staging;
 
-    void fail(const QString& path, const QString& reason) {
+    void fail(const QString& path, const QString& reason, bool changed = false) {
         QMutexLocker hold(&lock);
         const auto found = names.constFind(path);
         if (found != names.cend())
-            failed.push_back({found->second, {found->first, reason}});
+            failed.push_back({found->second, {found->first, reason, changed}});
     }
 
     // Stages the waiting pages beside the run (or here, without a thread).
@@ -209,9 +174,15 @@ struct PageWriter::Shared {
         group = std::exchange(waiting, {});
         waitingBytes = 0;
         staging.start(group.size(), kStagingWorkers, [this](size_t i, size_t) {
+            Page& page = group[i];
             QString reason;
-            if (!batch.stage(group[i].first, group[i].second, &reason))
-                fail(group[i].first, reason);
+            const bool staged =
+                page.read.valid()
+                    ? batch.stage(page.path, page.bytes, FileStamps::withHash(page.read, page.readBytes), &reason)
+                    : batch.stage(page.path, page.bytes, &reason);
+            if (!staged)
+                fail(page.path, reason);
+            page = {};
         });
     }
 
@@ -257,7 +228,7 @@ ToolFiles::Written PageWriter::write(const QString& path, const ToolPage& page,
         m_shared->names.insert(path, {name, size_t(m_shared->names.size())});
     }
     m_shared->waitingBytes += bytes->size();
-    m_shared->waiting.emplace_back(path, std::move(*bytes));
+    m_shared->waiting.push_back({path, std::move(*bytes), page.stamp, page.bytes});
     if (m_shared->waiting.size() >= kPagesPerGroup || m_shared->waitingBytes >= kBytesPerGroup)
         m_shared->stageWaiting();
     return ToolFiles::Written::Done;
@@ -277,7 +248,7 @@ std::vector<WriteFailure> PageWriter::finish(const std::function<void(int, int)>
     if (progress && total > 0)
         progress(int(total), int(total));
     for (const WriteFailure& failure : committed)
-        m_shared->fail(failure.path, failure.reason);
+        m_shared->fail(failure.path, failure.reason, failure.changed);
     QMutexLocker hold(&m_shared->lock);
     std::vector<std::pair<size_t, WriteFailure>> failed = std::exchange(m_shared->failed, {});
     m_shared->names.clear();

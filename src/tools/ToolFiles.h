@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AtomicWriteBatch.h"
+#include "core/FileStamp.h"
 #include "core/PageCharSet.h"
 #include "core/PageSplice.h"
 #include "core/SourcePaths.h"
@@ -48,24 +49,6 @@ protected:
     }
 };
 
-// What tells whether a file changed since it was read without reading it
-// again: any write gives it another change time, size or file.
-struct FileStamp {
-    qint64 device = -1;
-    qint64 inode = -1;
-    qint64 size = -1;
-    qint64 modified = 0;  // nanoseconds since the epoch
-    qint64 changed = 0;
-    // The file had last changed a while before it was read: a change after
-    // the read cannot share its change time (times are kept in steps).
-    bool settled = false;
-
-    bool sameFile(const FileStamp& other) const {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified == other.modified && changed == other.changed;
-    }
-};
-
 // A page or text file read in its own character set.
 struct ToolPage {
     bool ok = false;       // false: the file could not be read
@@ -95,14 +78,10 @@ ToolPage read(const QString& path);
 // with the system's reason), and the page they hold.
 bool readBytes(const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error = nullptr);
 ToolPage decoded(QByteArray bytes, const FileStamp& stamp);
-// Whether the file at `path` is still the one `stamp` was taken of, as it
-// was then.
-bool unchangedSince(const QString& path, const FileStamp& stamp);
 
 // How long before a read a file must have last changed for its stamp to
-// tell any later write (longer than the steps the system keeps times in);
-// a test seam.
-inline qint64 SettledAfterNs = 50'000'000;
+// tell any later write; a test seam.
+inline qint64& SettledAfterNs = FileStamps::MarginNs;
 
 // Test seams: told of each file read (its path and size) and of the size of
 // each page decoded.
@@ -111,10 +90,14 @@ inline std::function<void(qint64 bytes)> BytesDecoded;
 
 // Unchanged: the text is the page's own, nothing was written. Unconfirmed:
 // the page holds NUL bytes in no 16- or 32-bit form and is left as it is.
-enum class Written { Done, Unchanged, Unencodable, Unconfirmed, Unsaved, Failed };
+// Changed: the file is no longer the one read, or holds other bytes, and is
+// left as it is.
+enum class Written { Done, Unchanged, Unencodable, Unconfirmed, Unsaved, Failed, Changed };
 
 // Writes the text in the page's set through a save file, keeping its mark
-// and, outside what changed, the bytes the page was read with.
+// and, outside what changed, the bytes the page was read with; just before
+// the new file takes its place, the file must still be the one read and hold
+// the bytes read (Changed otherwise, with the reason).
 // A file open with unsaved changes is left alone; an open, unchanged one is
 // reloaded after the write. For Unencodable, Unconfirmed and Failed,
 // `reason` tells why ("cannot store the replacement in windows-1252",
@@ -143,7 +126,10 @@ public:
     PageWriter(const PageWriter&) = delete;
     PageWriter& operator=(const PageWriter&) = delete;
 
-    // Done means staged (or written, for a page open in a code window).
+    // Done means staged (or written, for a page open in a code window). A
+    // page that is no longer the file read, or holds other bytes, when its
+    // turn to be put in place comes is left as it is: a failure of finish
+    // with `changed` set.
     // `name` is what finish reports when this write fails; `reason` as for
     // ToolFiles::write.
     ToolFiles::Written write(const QString& path, const ToolPage& page, const QString& text,

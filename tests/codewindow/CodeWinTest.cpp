@@ -19,10 +19,12 @@
 #include "app/AppHooks.h"
 #include "support/HandMadePages.h"
 #include "support/KilledWrite.h"
+#include "support/OutsideEdit.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <optional>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -1149,6 +1151,56 @@ TEST_F(CodeWinTest, SaveAsksBeforeReplacingAFileChangedOnDisk) {
     EXPECT_FALSE(w->SaveCodeFile());
     EXPECT_EQ(prompts.alerts().size(), 6u);
     EXPECT_EQ(testfiles::read(path("c.html")), QByteArray(saved).replace("mine", "MINE"));
+}
+
+// Another program's same-size edit, its modification time put back, is
+// kept on a fine clock and in whole seconds: made before the save, it is
+// asked about; made while the save writes, it is left as it is and named,
+// and the window keeps its text unsaved.
+TEST_F(CodeWinTest, AnOutsideSameSizeEditIsKeptBySave) {
+    for (const bool wholeSeconds : {false, true}) {
+        for (const bool duringSave : {false, true}) {
+            const std::string where = std::string(wholeSeconds ? "whole seconds" : "fine clock") +
+                                      (duringSave ? ", during the save" : ", before the save");
+            ScriptedPrompts prompts;
+            std::optional<outside::WholeSecondClock> clock;
+            if (wholeSeconds)
+                clock.emplace();
+            const QString name = QStringLiteral("same%1%2.html").arg(wholeSeconds).arg(duringSave);
+            CodeWin* w = openPage(name, "<p>mine</p>\n");
+            ASSERT_NE(w, nullptr) << where;
+            w->DocField->Insert(0, "x");
+            const QByteArray theirs = "<p>MINE</p>\n";
+            if (duringSave) {
+                QPGlobals::AtomicWriteFault = [&](QPGlobals::AtomicWriteStep step) {
+                    if (step == QPGlobals::AtomicWriteStep::Sync) {
+                        EXPECT_TRUE(outside::editInPlace(path(name), theirs));
+                    }
+                    return 0;
+                };
+                prompts.answer(1);
+            } else {
+                ASSERT_TRUE(outside::editInPlace(path(name), theirs));
+                prompts.answer(2);
+            }
+            EXPECT_FALSE(w->SaveCodeFile()) << where;
+            QPGlobals::AtomicWriteFault = {};
+            EXPECT_EQ(testfiles::read(path(name)), theirs) << where;
+            EXPECT_TRUE(w->needsavecode) << where;
+            EXPECT_EQ(w->DocField->Text(), "x<p>mine</p>\n") << where;
+            ASSERT_EQ(prompts.alerts().size(), 1u) << where;
+            if (duringSave) {
+                EXPECT_EQ(prompts.alerts()[0].message, "The file " + name +
+                                                           " was changed by another application while it "
+                                                           "was being saved.")
+                    << where;
+            } else {
+                EXPECT_EQ(prompts.alerts()[0].message, "The file has been changed by another application.")
+                    << where;
+            }
+            EXPECT_TRUE(prompts.allAnswered()) << where;
+        }
+    }
 }
 
 // A save that changes no text leaves the file alone: no write, even in a

@@ -233,6 +233,34 @@ TEST(PageCharSetTest, ChoosingASetChangesOnlyTheTag) {
     }
 }
 
+// On a page without a head the tag goes where a browser starts the head:
+// after the html start tag, after a leading doctype, else at the start; the
+// page then reads in the set. A style sheet or script is left as it is.
+TEST(PageCharSetTest, ATagIsInsertedWhereABrowserStartsTheHead) {
+    const QString tag = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
+    const struct {
+        const char* what;
+        QString text;
+        QString rewritten;
+    } cases[] = {
+        {"no head, no html", "<p>x</p>\n", tag + "\n<p>x</p>\n"},
+        {"plain text", "x", tag + "\nx"},
+        {"empty", "", tag + "\n"},
+        {"a doctype", "\n<!DOCTYPE html>\n<p>x</p>", "\n<!DOCTYPE html>\n" + tag + "\n<p>x</p>"},
+        {"html without head", "<HTML lang=\"ja\"><body>x", "<HTML lang=\"ja\">\n" + tag + "<body>x"},
+        {"a head after all", "<html><head></head>", "<html><head>\n" + tag + "</head>"},
+    };
+    const PageCharSet set = PageCharSets::chosen("Shift_JIS");
+    for (const auto& c : cases) {
+        const QString rewritten = PageCharSets::rewriteTag(c.text, "Shift_JIS", true);
+        EXPECT_EQ(rewritten, c.rewritten) << c.what;
+        EXPECT_EQ(PageCharSets::read(PageCharSets::encode(set, rewritten).bytes).set, set) << c.what;
+        EXPECT_EQ(PageCharSets::rewriteTag(c.text, "Shift_JIS", false),
+                  c.text.contains("<head>") ? c.rewritten : c.text)
+            << c.what;
+    }
+}
+
 // Labels are read as browsers read them: the Encoding Standard's table,
 // where the commonest Western ones mean windows-1252, and a label browsers
 // do not know names no set.

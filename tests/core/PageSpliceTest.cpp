@@ -309,6 +309,40 @@ TEST(PageSplice, FlawsAfterAMarkKeepTheirBytes) {
     EXPECT_EQ(out.bytes, in("UTF-16LE", "<p>a-b</p>\n", true) + "\n");
 }
 
+// Text typed right after a flaw cut short at the very end of a marked 16-
+// or 32-bit page leaves the flaw's bytes as they are (its unit is made whole
+// with bytes that keep it a flaw) and reads as the new text; where no such
+// bytes exist the page still reads as the new text.
+TEST(PageSplice, TextAfterAFlawCutShortAtTheEndKeepsTheFlaw) {
+    const struct {
+        const char* set;
+        QByteArray flaw;
+        bool kept;
+    } rows[] = {
+        {"UTF-32LE", QByteArray("\x41\x00", 2), true},
+        {"UTF-32LE", QByteArray("\x41", 1), true},
+        {"UTF-32LE", QByteArray("\x41\x00\x00", 3), true},
+        {"UTF-32BE", QByteArray("\x00\x00", 2), true},
+        {"UTF-32BE", QByteArray("\x00", 1), true},
+        {"UTF-32BE", QByteArray("\x00\x20", 2), true},
+        {"UTF-32BE", QByteArray("\x00\x01", 2), false},  // any two bytes more make a character
+        {"UTF-16LE", QByteArray("\x41", 1), true},
+        {"UTF-16BE", QByteArray("\xD8", 1), true},
+        {"UTF-16BE", QByteArray("\x00", 1), false},
+    };
+    for (const auto& row : rows) {
+        const QString name = QString::fromLatin1(row.set);
+        const QByteArray bytes = QPGlobals::EncodeIcuText(name, "<p>a</p>", true).bytes + row.flaw;
+        const PageRead read = PageCharSets::read(bytes);
+        ASSERT_EQ(read.text, "<p>a</p>" + QString(QChar(0xFFFD))) << row.set;
+        const QString edited = read.text + QStringLiteral("x\n");
+        const PageEncoded out = PageSplice::splice(bytes, read.set, read.text, edited);
+        ASSERT_TRUE(out.ok) << row.set;
+        EXPECT_EQ(PageCharSets::read(out.bytes).text, edited) << row.set << " " << row.flaw.toHex().data();
+        EXPECT_EQ(out.bytes.startsWith(bytes), row.kept) << row.set << " " << row.flaw.toHex().data();
+    }
+}
+
 // A page in UTF-8 is spliced only when its bytes read as the old text
 // exactly; a text that differs anywhere (in a run of ASCII, in a character
 // of several bytes, at either end) and bytes that are not well-formed give

@@ -4,12 +4,14 @@
 #include "core/FileHelpers.h"
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
+#include "support/OutsideEdit.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,6 +228,40 @@ TEST_F(ProjectFinderTest, FilesOpenWithUnsavedChangesAreListedAfterwards) {
               "Some files were not changed because they are open with unsaved changes.");
     EXPECT_EQ(prompts.alerts()[0].explanation, src + "/a.htm");
     EXPECT_EQ(finder.label, "Matching Files Modified: 3");
+}
+
+// A file another program changes to the same size after Replace All read
+// it is left as that program left it and named; the rest are replaced. On a
+// fine clock and in whole seconds.
+TEST_F(ProjectFinderTest, AFileChangedAfterItWasReadKeepsTheChange) {
+    for (const bool wholeSeconds : {false, true}) {
+        SetUp();
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        std::optional<outside::WholeSecondClock> clock;
+        if (wholeSeconds)
+            clock.emplace();
+        bool readA = false, edited = false;
+        ToolFiles::BytesRead = [&](const QString& path, qint64) { readA = readA || path == src + "/a.htm"; };
+        finder.yield = [&] {
+            if (readA && !edited)
+                edited = outside::editInPlace(src + "/a.htm", "ALPHA and alpha\n");
+            return true;
+        };
+        finder.sourceFilesOnly = true;
+        finder.texts = texts("alpha", "omega");
+        finder.replaceAll();
+        ToolFiles::BytesRead = {};
+        finder.yield = {};
+        EXPECT_TRUE(edited);
+        EXPECT_EQ(read(src + "/a.htm"), "ALPHA and alpha\n");
+        EXPECT_EQ(read(src + "/sub.htm/e.htm"), "the omega\n");
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message,
+                  "Some files were left as they are because another program changed them after they were read.");
+        EXPECT_EQ(prompts.alerts()[0].explanation, src + "/a.htm");
+        EXPECT_FALSE(finder.failed);
+    }
 }
 
 // A write that fails stops the run with the system's reason.

@@ -6,6 +6,7 @@
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
 #include "support/KilledWrite.h"
+#include "support/OutsideEdit.h"
 
 #include "support/EventLoops.h"
 
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -426,6 +428,17 @@ TEST(LinkUpdaterRules, AttributeValuesAreReferencesAsABrowserReadsThem) {
         const char* rewritten;
         std::vector<const char*> log;  // the edits, "line: before -> after"
     } rows[] = {
+        // a backslash read as a slash, tabs and line breaks dropped, as
+        // written or as references; in a style sheet a backslash escapes
+        {"sub/a.htm", "sub/b.htm",
+         "<a href=\"sub\\a.htm\">1</a><a href=\"a.\thtm\">2</a><a href=\"a.&#9;htm\">3</a>"
+         "<a href=\"sub\\\na.htm\">4</a><a href=\"%5Ca.htm\">5</a>",
+         "<a href=\"sub/b.htm\">1</a><a href=\"a.\thtm\">2</a><a href=\"a.&#9;htm\">3</a>"
+         "<a href=\"sub/b.htm\">4</a><a href=\"%5Ca.htm\">5</a>",
+         {"1: sub\\a.htm -> sub/b.htm", "1: sub\\\na.htm -> sub/b.htm"}},
+        {"a.htm", "b.htm", "<a href=\"a.\thtm\">1</a><a href=\"a.&#9;htm\">2</a><a href=\"a\r\n.htm\">3</a>",
+         "<a href=\"b.htm\">1</a><a href=\"b.htm\">2</a><a href=\"b.htm\">3</a>",
+         {"1: a.\thtm -> b.htm", "1: a.&#9;htm -> b.htm", "1: a\r\n.htm -> b.htm"}},
         // a blank in front of the name
         {"a.htm", "b.htm", "<a href=\"my a.htm\">x</a>\n<a href=\"a.htm\">y</a>",
          "<a href=\"my a.htm\">x</a>\n<a href=\"b.htm\">y</a>", {"2: a.htm -> b.htm"}},
@@ -1300,5 +1313,63 @@ TEST(LinkUpdaterPages, SettledPagesAreUpdatedAsPagesReadAgain) {
         EXPECT_LT(kept.scanned, again.scanned) << row.from;
         // The pass changed something.
         EXPECT_NE(again.files.value("/index.htm"), kIndex) << row.from;
+    }
+}
+
+// A page another program changes to the same size while the link updater
+// runs, on a fine clock and in whole seconds, small or large enough for the
+// check pass to keep it: changed between the passes, the update pass
+// rewrites it as it is then (no change found in the old text is put at its
+// offsets); changed after the update pass read it, it is left as the other
+// program left it and the log names it.
+TEST_F(LinkUpdaterTest, APageChangedByAnotherProgramKeepsTheChange) {
+    const QByteArray filler(CheckedPages::kKeptPageBytes, 'f');
+    for (const bool wholeSeconds : {false, true}) {
+        for (const bool large : {false, true}) {
+            for (const bool duringUpdate : {false, true}) {
+                const std::string where = std::string(wholeSeconds ? "whole seconds" : "fine clock") +
+                                          (large ? ", large" : ", small") +
+                                          (duringUpdate ? ", during the update" : ", between the passes");
+                SetUp();
+                up = LinkUpdater();
+                log.clear();
+                std::optional<outside::WholeSecondClock> clock;
+                if (wholeSeconds)
+                    clock.emplace();
+                const QString page = src + "/edited.htm";
+                const QByteArray tail = large ? "<!--" + filler + "-->" : QByteArray();
+                const QByteArray before = "<p>one two</p><a href=\"intro.htm\">i</a>" + tail;
+                const QByteArray edited = "<a href=\"intro.htm\">i</a><p>ONE TWO</p>" + tail;
+                ASSERT_EQ(before.size(), edited.size());
+                ASSERT_TRUE(write(page, before));
+                settle();
+                bool updating = false;
+                bool done = false;
+                betweenPasses = [&] {
+                    updating = true;
+                    if (!duringUpdate)
+                        done = outside::editInPlace(page, edited);
+                };
+                up.yield = [&] {
+                    if (updating && !done && log.contains("...edited.htm"))
+                        done = outside::editInPlace(page, edited);
+                    return true;
+                };
+                change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+                ASSERT_TRUE(done) << where;
+                const QString named = ">> Error: Source: edited.htm: " + FileStamps::changedReason();
+                if (duringUpdate) {
+                    EXPECT_EQ(read(page), edited) << where;
+                    EXPECT_TRUE(log.contains(named)) << where << " " << log.join('\n').toStdString();
+                } else {
+                    EXPECT_EQ(read(page), QByteArray(edited).replace("intro.htm", "start.htm")) << where;
+                    EXPECT_FALSE(log.contains(named)) << where;
+                }
+                // The other pages are updated all the same.
+                EXPECT_TRUE(read(src + "/index.htm").contains("\"start.htm\"")) << where;
+                QFile::remove(page);
+                QFile::remove(src + "/start.htm");
+            }
+        }
     }
 }
