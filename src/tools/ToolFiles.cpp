@@ -37,6 +37,20 @@ QString ToolFiles::unfollowed(const QFileInfo& item, const SourceLinks& links) {
     return {};
 }
 
+QString ToolFiles::leftOut(TreeEntry::LinkTo link) {
+    switch (link) {
+    case TreeEntry::LinkTo::Nothing:
+        return QStringLiteral("is a link to nothing");
+    case TreeEntry::LinkTo::Folder:
+        return QStringLiteral("is a link to a folder, not followed");
+    case TreeEntry::LinkTo::Special:
+        return QStringLiteral("is a link to a special file, not followed");
+    case TreeEntry::LinkTo::Outside:
+        break;
+    }
+    return QStringLiteral("is a link to a file outside the source folder, not followed");
+}
+
 namespace {
 
 qint64 nanoseconds(const struct timespec& t) {
@@ -56,8 +70,6 @@ FileStamp stampOf(const struct stat& st) {
 }  // namespace
 
 bool ToolFiles::readBytes(const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
     if (path.isEmpty()) {
         if (error)
             *error = QStringLiteral("No file was given.");
@@ -66,6 +78,12 @@ bool ToolFiles::readBytes(const QString& path, QByteArray* bytes, FileStamp* sta
     const int fd = QPGlobals::openRegularFile(QFile::encodeName(path), true, error);
     if (fd < 0)
         return false;
+    return readBytes(fd, path, bytes, stamp, error);
+}
+
+bool ToolFiles::readBytes(int fd, const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     // Taken before the read: a write during it changes the file's times.
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
