@@ -3,6 +3,7 @@
 #include "core/ParallelFor.h"
 #include "core/TempFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -124,11 +125,13 @@ struct TempFile {
     bool killed = false;    // the test seam stopped the write as a kill would
     bool injected = false;  // the test seam made a step fail
     bool inPlace = false;   // a new file cannot stand for the target
+    bool ownPlace = false;  // the target is the file itself: a link there is never written through
 
     ~TempFile() { discard(); }
 
-    void resolve(const QString& path) {
-        const QString file = writtenFile(path);
+    void resolve(const QString& path, bool followLink = true) {
+        ownPlace = !followLink;
+        const QString file = followLink ? writtenFile(path) : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         folder = QFile::encodeName(QFileInfo(file).absolutePath());
         target = QFile::encodeName(file);
         base = QFile::encodeName(QFileInfo(file).fileName());
@@ -165,7 +168,11 @@ struct TempFile {
     // cannot keep them or the folder takes none.
     bool create(bool namedOnly) {
         struct stat st {};
-        const bool exists = ::stat(target.constData(), &st) == 0;
+        const bool exists = (ownPlace ? ::lstat(target.constData(), &st) : ::stat(target.constData(), &st)) == 0;
+        if (exists && S_ISLNK(st.st_mode)) {
+            errno = ELOOP;  // a link took the file's place since it was read
+            return false;
+        }
         // A file the user may not write is not replaced behind its back.
         if (exists && ::access(target.constData(), W_OK) != 0)
             return false;
@@ -333,7 +340,8 @@ int makeBackup(TempFile& temp, const QByteArray& old) {
 bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
     QByteArray old;
     QString readError;
-    if (!QPGlobals::readRegularFile(QFile::decodeName(temp.target), &old, &readError)) {
+    const int in = QPGlobals::openRegularFile(temp.target, !temp.ownPlace, &readError);
+    if (in < 0 || !QPGlobals::readOpenFile(in, &old, &readError)) {
         *error = readError;
         return false;
     }
@@ -346,7 +354,7 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
         temp.discard();
         return false;
     }
-    const int out = ::open(temp.target.constData(), O_WRONLY | O_CLOEXEC);
+    const int out = ::open(temp.target.constData(), O_WRONLY | O_CLOEXEC | (temp.ownPlace ? O_NOFOLLOW : 0));
     if (out < 0) {
         *error = reason(errno);
         temp.discard();
@@ -407,9 +415,9 @@ void sweepOnce(const QByteArray& folder) {
 
 namespace QPGlobals {
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error, bool followLink) {
     TempFile temp;
-    temp.resolve(path);
+    temp.resolve(path, followLink);
     sweepOnce(temp.folder);
     // A copy left by a killed write of this file is never put back over a
     // later one.
@@ -465,6 +473,7 @@ struct Staged {
     QString path;     // as the caller named it
     int fd = -1;      // the synced temporary file, open until its rename
     std::optional<QByteArray> inPlace;  // the bytes of a write in place
+    bool ownPlace = false;              // see TempFile
 };
 
 // Puts a group of staged files in place: each file is synced, then those
@@ -533,6 +542,7 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
                 temp.folder = s.folder;
                 temp.target = s.target;
                 temp.base = baseName(s.target);
+                temp.ownPlace = s.ownPlace;
                 if (!writeInPlace(temp, *s.inPlace, &reasons[i]) && !temp.killed)
                     code = EIO;
                 continue;
@@ -601,9 +611,9 @@ AtomicWriteBatch::~AtomicWriteBatch() {
     d->removeAll();
 }
 
-bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QString* error) {
+bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QString* error, bool followLink) {
     TempFile temp;
-    temp.resolve(path);
+    temp.resolve(path, followLink);
     QMutexLocker hold(&d->lock);
     if (d->swept.insert(temp.folder).second) {
         hold.unlock();
@@ -627,11 +637,11 @@ bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QStri
     --d->opening;
     if (prepared) {
         d->staged.push_back({temp.folder, std::exchange(temp.name, {}), temp.target, path,
-                             std::exchange(temp.fd, -1), std::nullopt});
+                             std::exchange(temp.fd, -1), std::nullopt, temp.ownPlace});
         return true;
     }
     if (temp.inPlace && !temp.killed) {
-        d->staged.push_back({temp.folder, {}, temp.target, path, -1, bytes});
+        d->staged.push_back({temp.folder, {}, temp.target, path, -1, bytes, temp.ownPlace});
         return true;
     }
     hold.unlock();

@@ -32,7 +32,9 @@ public:
 
     // False with the system's reason when the file cannot be written;
     // nothing of it then remains and its target is as it was.
-    bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    // With `followLink` false the path names the file itself, as a walk
+    // reached it: a link that took its place is never written through.
+    bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr, bool followLink = true);
     // Every staged file that could not be put in place, in staging order,
     // groups committed earlier included. `done`, when given, counts the
     // files dealt with, for a progress bar of another thread.

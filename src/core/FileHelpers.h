@@ -54,7 +54,11 @@ int openRegularFile(const QByteArray& path, bool followLinks, QString* error = n
 // step fails; the file is then as it was and no temporary file remains.
 // Every file the program rewrites for the user goes through this or
 // AtomicWriteBatch.
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// With `followLink` false the path names the file itself (as a walk over a
+// source folder reached it): a link standing there is never written
+// through; the write fails instead.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                     bool followLink = true);
 
 // The steps of an atomic write, for tests that interrupt one.
 // Backup is the copy made before a write in place; Write and Sync stand for

@@ -18,25 +18,6 @@
 #include <time.h>
 #include <unistd.h>
 
-bool ToolFiles::skipped(const QFileInfo& item, const SourceLinks& links) {
-    return item.fileName().startsWith(QLatin1Char('.')) || links.refuses(item) ||
-           (item.exists() && !item.isDir() && !item.isFile());  // pipes, sockets, devices
-}
-
-QString ToolFiles::unfollowed(const QFileInfo& item, const SourceLinks& links) {
-    if (!item.isSymLink() || item.fileName().startsWith(QLatin1Char('.')))
-        return {};
-    if (!item.exists())
-        return QStringLiteral("is a link to nothing");
-    if (item.isDir())
-        return QStringLiteral("is a link to a folder, not followed");
-    if (!item.isFile())
-        return QStringLiteral("is a link to a special file, not followed");
-    if (links.refuses(item))
-        return QStringLiteral("is a link to a file outside the source folder, not followed");
-    return {};
-}
-
 QString ToolFiles::leftOut(TreeEntry::LinkTo link) {
     switch (link) {
     case TreeEntry::LinkTo::Nothing:
@@ -185,7 +166,8 @@ ToolFiles::Written ToolFiles::write(const QString& path, const ToolPage& page,
     const std::optional<QByteArray> bytes = encoded(page, ranges, failure, reason);
     if (!bytes)
         return failure;
-    if (!QPGlobals::writeFileAtomic(path, *bytes, reason))
+    // Pages are written at their own place, never through a link.
+    if (!QPGlobals::writeFileAtomic(path, *bytes, reason, false))
         return Written::Failed;
     if (state == OpenPages::State::Saved && pages.reload)
         pages.reload(path, *bytes);
@@ -228,7 +210,7 @@ struct PageWriter::Shared {
         waitingBytes = 0;
         staging.start(group.size(), kStagingWorkers, [this](size_t i, size_t) {
             QString reason;
-            if (!batch.stage(group[i].first, group[i].second, &reason))
+            if (!batch.stage(group[i].first, group[i].second, &reason, false))
                 fail(group[i].first, reason);
         });
     }

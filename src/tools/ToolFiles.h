@@ -78,17 +78,6 @@ struct ToolPage {
 
 namespace ToolFiles {
 
-// Hidden items (a name starting with "."), special files (pipes, sockets,
-// devices) and the links `unfollowed` names are never walked, read or
-// rewritten. A link to a file inside the source folder (`links`) is read and
-// rewritten as that file, as the code window does.
-bool skipped(const QFileInfo& item, const SourceLinks& links);
-
-// Why a link that is not hidden is not followed ("is a link to a folder,
-// not followed", "is a link to nothing", "is a link to a file outside the
-// source folder, not followed"); empty for anything else.
-QString unfollowed(const QFileInfo& item, const SourceLinks& links);
-
 // Why a link a walk left out is not followed ("is a link to a folder, not
 // followed", "is a link to nothing", "is a link to a file outside the
 // source folder, not followed").
