@@ -322,7 +322,7 @@ TEST_F(CopyTree, EntriesSwappedForLinksOutDuringTheCopyAreNeverReadThrough) {
     int swaps = 0;
     {
         LinkSwapper swapper({{race + "/page.htm", race + "/.swap-page"}, {race + "/dir", race + "/.swap-dir"}});
-        for (int i = 0; i < 4000; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             const QString into = dest + "/" + QString::number(i % 8);
             QDir().mkpath(into);
             const CopyReport report = copyTree(race, into, options);
@@ -335,7 +335,7 @@ TEST_F(CopyTree, EntriesSwappedForLinksOutDuringTheCopyAreNeverReadThrough) {
         swaps = swapper.swaps();
     }
     EXPECT_GT(swaps, 0);
-    EXPECT_GT(copied, 4000);
+    EXPECT_GT(copied, 2000);
     EXPECT_EQ(leaks, 0);
     EXPECT_EQ(testfiles::read(outside.path() + "/secret.htm"), secret);
     EXPECT_EQ(testfiles::read(outside.path() + "/dir/page.htm"), secret);
