@@ -5,6 +5,7 @@
 #include "core/ParallelFor.h"
 #include "core/TempFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -126,11 +127,13 @@ struct TempFile {
     bool killed = false;    // the test seam stopped the write as a kill would
     bool injected = false;  // the test seam made a step fail
     bool inPlace = false;   // a new file cannot stand for the target
+    bool ownPlace = false;  // the target is the file itself: a link there is never written through
 
     ~TempFile() { discard(); }
 
-    void resolve(const QString& path) {
-        const QString file = writtenFile(path);
+    void resolve(const QString& path, bool followLink = true) {
+        ownPlace = !followLink;
+        const QString file = followLink ? writtenFile(path) : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         folder = QFile::encodeName(QFileInfo(file).absolutePath());
         target = QFile::encodeName(file);
         base = QFile::encodeName(QFileInfo(file).fileName());
@@ -167,7 +170,11 @@ struct TempFile {
     // cannot keep them or the folder takes none.
     bool create(bool namedOnly) {
         struct stat st {};
-        const bool exists = ::stat(target.constData(), &st) == 0;
+        const bool exists = (ownPlace ? ::lstat(target.constData(), &st) : ::stat(target.constData(), &st)) == 0;
+        if (exists && S_ISLNK(st.st_mode)) {
+            errno = ELOOP;  // a link took the file's place since it was read
+            return false;
+        }
         // A file the user may not write is not replaced behind its back.
         if (exists && ::access(target.constData(), W_OK) != 0)
             return false;
@@ -293,7 +300,7 @@ bool prepare(TempFile& temp, const QByteArray& bytes, bool keepUnnamed, bool dur
 // names it.
 bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
     // Read and written through one descriptor, so the backup is of the file written.
-    const int out = ::open(temp.target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const int out = ::open(temp.target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (temp.ownPlace ? O_NOFOLLOW : 0));
     if (out < 0) {
         *error = reason(errno);
         return false;
@@ -367,19 +374,19 @@ void sweepOnce(const QByteArray& folder) {
 }
 
 bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
-                  bool* changed);
+                  bool* changed, bool followLink);
 
 }  // namespace
 
 namespace QPGlobals {
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
-    return writeChecked(path, bytes, nullptr, error, nullptr);
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error, bool followLink) {
+    return writeChecked(path, bytes, nullptr, error, nullptr, followLink);
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read, QString* error,
-                     bool* changed) {
-    return writeChecked(path, bytes, &read, error, changed);
+                     bool* changed, bool followLink) {
+    return writeChecked(path, bytes, &read, error, changed, followLink);
 }
 
 }  // namespace QPGlobals
@@ -387,16 +394,16 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileSta
 namespace {
 
 bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
-                  bool* changed) {
+                  bool* changed, bool followLink) {
     TempFile temp;
-    temp.resolve(path);
+    temp.resolve(path, followLink);
     sweepOnce(temp.folder);
     // A copy left by a killed write of this file is dealt with before a later one.
     TempFiles::keepRestored(PageBackup::settlePage(QFile::decodeName(temp.target)).notices());
     // The target is compared with what was read as late as can be: once the
     // new bytes are on disk, just before they take its place.
     const auto stillRead = [&] {
-        if (!read || FileStamps::unchanged(temp.target, *read))
+        if (!read || FileStamps::unchanged(temp.target, *read, !temp.ownPlace))
             return true;
         if (changed)
             *changed = true;
@@ -464,6 +471,7 @@ struct Staged {
     int fd = -1;      // the synced temporary file, open until its rename
     std::optional<QByteArray> inPlace;  // the bytes of a write in place
     std::optional<FileStamp> read;      // what the bytes were made from
+    bool ownPlace = false;              // see TempFile
 };
 
 // Puts a group of staged files in place: each file is synced, then those
@@ -529,7 +537,7 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
             Staged& s = group[i];
             int& code = codes[i];
             // Compared with what was read just before it is replaced.
-            if (code == 0 && s.read && !FileStamps::unchanged(s.target, *s.read)) {
+            if (code == 0 && s.read && !FileStamps::unchanged(s.target, *s.read, !s.ownPlace)) {
                 code = EAGAIN;
                 reasons[i] = FileStamps::changedReason();
                 changed[i] = true;
@@ -545,6 +553,7 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
                 temp.folder = s.folder;
                 temp.target = s.target;
                 temp.base = baseName(s.target);
+                temp.ownPlace = s.ownPlace;
                 if (!writeInPlace(temp, *s.inPlace, &reasons[i]) && !temp.killed)
                     code = EIO;
                 continue;
@@ -613,19 +622,19 @@ AtomicWriteBatch::~AtomicWriteBatch() {
     d->removeAll();
 }
 
-bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QString* error) {
-    return stage(path, bytes, nullptr, error);
+bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QString* error, bool followLink) {
+    return stage(path, bytes, nullptr, error, followLink);
 }
 
-bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const FileStamp& read,
-                             QString* error) {
-    return stage(path, bytes, &read, error);
+bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const FileStamp& read, QString* error,
+                             bool followLink) {
+    return stage(path, bytes, &read, error, followLink);
 }
 
-bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const FileStamp* read,
-                             QString* error) {
+bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
+                             bool followLink) {
     TempFile temp;
-    temp.resolve(path);
+    temp.resolve(path, followLink);
     QMutexLocker hold(&d->lock);
     if (d->swept.insert(temp.folder).second) {
         hold.unlock();
@@ -649,11 +658,11 @@ bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const
     --d->opening;
     if (prepared) {
         d->staged.push_back({temp.folder, std::exchange(temp.name, {}), temp.target, path,
-                             std::exchange(temp.fd, -1), std::nullopt, toOptional(read)});
+                             std::exchange(temp.fd, -1), std::nullopt, toOptional(read), temp.ownPlace});
         return true;
     }
     if (temp.inPlace && !temp.killed) {
-        d->staged.push_back({temp.folder, {}, temp.target, path, -1, bytes, toOptional(read)});
+        d->staged.push_back({temp.folder, {}, temp.target, path, -1, bytes, toOptional(read), temp.ownPlace});
         return true;
     }
     hold.unlock();

@@ -35,12 +35,14 @@ public:
 
     // False with the system's reason when the file cannot be written;
     // nothing of it then remains and its target is as it was.
-    bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    // With `followLink` false the path names the file itself, as a walk
+    // reached it: a link that took its place is never written through.
+    bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr, bool followLink = true);
     // The same for bytes made from a read of the file: the commit leaves it
     // as it is, a failure with `changed` set, unless it is still the file
     // `read` was taken of and holds the bytes read.
-    bool stage(const QString& path, const QByteArray& bytes, const FileStamp& read,
-               QString* error = nullptr);
+    bool stage(const QString& path, const QByteArray& bytes, const FileStamp& read, QString* error = nullptr,
+               bool followLink = true);
     // Every staged file that could not be put in place, in staging order,
     // groups committed earlier included. `done`, when given, counts the
     // files dealt with, for a progress bar of another thread.
@@ -49,7 +51,7 @@ public:
     size_t pending() const;
 
 private:
-    bool stage(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error);
+    bool stage(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error, bool followLink);
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,8 +1,9 @@
 #include "core/CopyTree.h"
 
-#include "core/FolderListing.h"
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
+#include "core/SourceTree.h"
+#include "core/FileHelpers.h"
 #include "core/TempFiles.h"
 
 #include <QDir>
@@ -31,17 +32,8 @@ ssize_t readWrite(int in, int out, std::vector<char>& buffer) {
     do {
         got = read(in, buffer.data(), buffer.size());
     } while (got < 0 && errno == EINTR);
-    for (ssize_t done = 0; got > 0 && done < got;) {
-        const ssize_t put = write(out, buffer.data() + done, size_t(got - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return -1;
-        }
-        done += put;
-    }
+    if (got > 0 && !TempFiles::writeAll(out, buffer.data(), got))
+        return -1;
     return got;
 }
 
@@ -76,84 +68,103 @@ int copyContent(int in, int out) {
 
 class TreeCopier {
 public:
-    TreeCopier(const CopyOptions& options, CopyReport& report, const QString& linkFolder)
-        : m_options(options), m_report(report), m_links(linkFolder) {}
-
-    // A file given as the item is copied even through a link that leads out.
-    bool followItem = false;
+    TreeCopier(const CopyOptions& options, CopyReport& report, const SourceTree* tree)
+        : m_options(options), m_report(report), m_tree(tree) {}
 
     void issue(const QString& path, const QString& reason) {
         m_report.issues.push_back({path, reason});
     }
 
-    // An entry of a folder (or the item itself), by what it is.
-    void copyEntry(const QFileInfo& entry, const QString& target, bool isItem = false) {
-        const QString path = entry.absoluteFilePath();
-        if (entry.isSymLink()) {
-            const QString inside = m_links.target(entry);
-            if (!entry.exists())
+    // The entry `name` of the open source folder `from` (at `relative`
+    // under the tree), whose path is `path`, into the open folder `into`.
+    void copyEntry(int from, const QByteArray& relative, const QByteArray& name, const QString& path, int into,
+                   const QString& target) {
+        TreeEntry entry = m_tree->open(from, relative, name);
+        switch (entry.kind) {
+        case TreeEntry::Kind::Folder:
+            copyFolder(entry.fd.get(), relative.isEmpty() ? name : relative + '/' + name, path, into, name, target);
+            break;
+        case TreeEntry::Kind::File:
+            copyFile(entry.fd.get(), entry.st, path, into, name, target);
+            break;
+        case TreeEntry::Kind::LinkLeftOut:
+            switch (entry.link) {
+            case TreeEntry::LinkTo::Nothing:
                 issue(path, QStringLiteral("is a link to an item that does not exist."));
-            else if (entry.isDir())
+                break;
+            case TreeEntry::LinkTo::Folder:
                 issue(path, QStringLiteral("is a link to a folder and was not copied."));
-            else if (!entry.isFile())
+                break;
+            case TreeEntry::LinkTo::Special:
                 issue(path, QStringLiteral("is a link to an item that is not a file."));
-            else if (!inside.isEmpty())
-                copyFile(path, target, inside);
-            else if (isItem && followItem)
-                copyFile(path, target, entry.canonicalFilePath());
-            else
+                break;
+            case TreeEntry::LinkTo::Outside:
                 issue(path, QStringLiteral("is a link to a file outside the ") + folderWord() +
                                 QStringLiteral(" and was not copied."));
-        } else if (entry.isDir()) {
-            copyFolder(path, target);
-        } else if (entry.isFile()) {
-            copyFile(path, target);
-        } else if (!entry.exists()) {
-            issue(path, QStringLiteral("does not exist."));
-        } else {
+                break;
+            }
+            break;
+        case TreeEntry::Kind::Special:
             issue(path, QStringLiteral("is not a file or folder and was not copied."));
+            break;
+        case TreeEntry::Kind::Missing:
+            issue(path, QStringLiteral("does not exist."));
+            break;
+        case TreeEntry::Kind::Unreadable:
+            issue(path, QStringLiteral("could not be read: ") + errnoText(entry.error));
+            break;
         }
     }
 
-    void copyFolder(const QString& source, const QString& target) {
-        const QFileInfo there(target);
-        if (there.isSymLink()) {
-            issue(source, QStringLiteral("could not be copied: a link of that name is in the way "
-                                         "at ") + target);
-            return;
-        }
-        if (there.exists() && !there.isDir()) {
-            issue(source, QStringLiteral("could not be copied: a file of that name is in the way "
-                                         "at ") + target);
-            return;
-        }
-        if (!there.exists() && !QDir().mkdir(target)) {
+    // The open source folder `from` merged into the folder `name` of `into`.
+    void copyFolder(int from, const QByteArray& relative, const QString& source, int into, const QByteArray& name,
+                    const QString& target) {
+        struct stat there {};
+        if (fstatat(into, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(there.st_mode)) {
+                issue(source, QStringLiteral("could not be copied: a link of that name is in the way "
+                                             "at ") + target);
+                return;
+            }
+            if (!S_ISDIR(there.st_mode)) {
+                issue(source, QStringLiteral("could not be copied: a file of that name is in the way "
+                                             "at ") + target);
+                return;
+            }
+        } else if (mkdirat(into, name.constData(), 0777) != 0) {
             issue(source, QStringLiteral("could not be copied: the folder ") + target +
                               QStringLiteral(" could not be created."));
             return;
         }
-        if (!QDir(source).isReadable()) {
+        const OwnedFd out(openat(into, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!out.valid()) {
+            issue(source, QStringLiteral("could not be copied: the folder ") + target +
+                              QStringLiteral(" could not be opened: ") + errnoText(errno));
+            return;
+        }
+        QList<QByteArray> names;
+        if (!SourceTree::names(from, source, &names)) {
             issue(source, QStringLiteral("could not be read."));
             return;
         }
-        const QFileInfoList entries = listFolderSorted(source);
-        for (const QFileInfo& entry : entries) {
-            if (m_options.omits(entry.fileName()))
+        for (const QByteArray& entry : names) {
+            const QString shown = QFile::decodeName(entry);
+            if (m_options.omits(shown))
                 continue;
-            copyEntry(entry, target + QLatin1Char('/') + entry.fileName());
+            copyEntry(from, relative, entry, source + QLatin1Char('/') + shown, out.get(),
+                      target + QLatin1Char('/') + shown);
         }
     }
 
-    // Copies the file `source` names; a link's content is read from its
-    // checked target `linkTarget`, anything else is opened without following
-    // a link that took its place.
-    void copyFile(const QString& source, const QString& target, const QString& linkTarget = {}) {
-        const QByteArray to = QFile::encodeName(target);
+    // The open regular file `in` (as `info` describes it) copied to the new
+    // file `name` of `into`.
+    void copyFile(int in, const struct stat& info, const QString& source, int into, const QByteArray& name,
+                  const QString& target) {
         struct stat there {};
-        if (lstat(to.constData(), &there) == 0) {
+        if (fstatat(into, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(there.st_mode)) {
                 // Replace the link itself; never write through it.
-                if (unlink(to.constData()) != 0) {
+                if (unlinkat(into, name.constData(), 0) != 0) {
                     issue(source, QStringLiteral("could not replace the link ") + target);
                     return;
                 }
@@ -162,41 +173,26 @@ public:
                                              "way at ") + target);
                 return;
             } else {
-                if (QFileInfo(target).canonicalFilePath() ==
-                    QFileInfo(source).canonicalFilePath()) {
+                if (there.st_dev == info.st_dev && there.st_ino == info.st_ino) {
                     issue(source, QStringLiteral("cannot be copied onto itself."));
                     return;
                 }
                 // A new file, so that a hard link there is not written through.
-                if (unlink(to.constData()) != 0) {
+                if (unlinkat(into, name.constData(), 0) != 0) {
                     issue(source, QStringLiteral("could not replace ") + target +
                                       QStringLiteral(": ") + errnoText(errno));
                     return;
                 }
             }
         }
-        const int in = linkTarget.isEmpty()
-                           ? open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
-                           : open(QFile::encodeName(linkTarget).constData(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) {
-            issue(source, QStringLiteral("could not be read: ") + errnoText(errno));
-            return;
-        }
-        struct stat info {};
-        if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-            close(in);
-            issue(source, QStringLiteral("is not a file and was not copied."));
-            return;
-        }
-        const int out = open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             (info.st_mode & 0777) | S_IRUSR | S_IWUSR);
+        const int out = openat(into, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               (info.st_mode & 0777) | S_IRUSR | S_IWUSR);
         int error = out < 0 ? errno : copyContent(in, out);
         if (out >= 0 && close(out) != 0 && error == 0)
             error = errno;
-        close(in);
         if (error != 0) {
             if (out >= 0)
-                unlink(to.constData());  // no half-written file left behind
+                unlinkat(into, name.constData(), 0);  // no half-written file left behind
             issue(source, QStringLiteral("could not be copied to ") + target +
                               QStringLiteral(": ") + errnoText(error));
             return;
@@ -211,8 +207,37 @@ public:
 private:
     const CopyOptions& m_options;
     CopyReport& m_report;
-    SourceLinks m_links;
+    const SourceTree* m_tree;
 };
+
+// A file given as the item with no link folder: copied as chosen, even
+// through a link.
+void copyChosen(TreeCopier& copier, const QFileInfo& entry, int into, const QString& target) {
+    const QString path = entry.absoluteFilePath();
+    if (entry.isSymLink() && !entry.exists()) {
+        copier.issue(path, QStringLiteral("is a link to an item that does not exist."));
+        return;
+    }
+    if (entry.isSymLink() && entry.isDir()) {
+        copier.issue(path, QStringLiteral("is a link to a folder and was not copied."));
+        return;
+    }
+    if (entry.isSymLink() && !entry.isFile()) {
+        copier.issue(path, QStringLiteral("is a link to an item that is not a file."));
+        return;
+    }
+    QString why;
+    const OwnedFd in(QPGlobals::openRegularFile(QFile::encodeName(path), true, &why));
+    struct stat info {};
+    if (!in.valid() || fstat(in.get(), &info) != 0) {
+        if (!entry.isSymLink() && entry.exists() && !entry.isFile())
+            copier.issue(path, QStringLiteral("is not a file or folder and was not copied."));
+        else
+            copier.issue(path, QStringLiteral("could not be read: ") + why);
+        return;
+    }
+    copier.copyFile(in.get(), info, path, into, QFile::encodeName(entry.fileName()), target);
+}
 
 }  // namespace
 
@@ -245,11 +270,12 @@ CopyReport copyTree(const QString& item, const QString& destFolder, const CopyOp
     CopyReport report;
     const QFileInfo source(QDir::cleanPath(QFileInfo(item).absoluteFilePath()));
     const bool isFolder = source.isDir() && !source.isSymLink();
-    TreeCopier copier(options, report,
-                      !options.linkFolder.isEmpty() ? options.linkFolder
-                      : isFolder                    ? source.absoluteFilePath()
-                                                    : QString());
-    copier.followItem = options.linkFolder.isEmpty();
+    // Links are followed only into this folder, and every entry is opened
+    // beneath it.
+    const SourceTree tree(!options.linkFolder.isEmpty() ? options.linkFolder
+                          : isFolder                    ? source.absoluteFilePath()
+                                                        : QString());
+    TreeCopier copier(options, report, &tree);
     if (item.isEmpty() || (!source.exists() && !source.isSymLink())) {
         copier.issue(item, QStringLiteral("does not exist."));
         return report;
@@ -268,7 +294,38 @@ CopyReport copyTree(const QString& item, const QString& destFolder, const CopyOp
                      QStringLiteral("cannot be copied into itself."));
         return report;
     }
-    copier.copyEntry(source, target, true);
+    const OwnedFd into(open(QFile::encodeName(destFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!into.valid()) {
+        copier.issue(item, QStringLiteral("could not be copied: the destination folder ") + destFolder +
+                               QStringLiteral(" could not be opened: ") + errnoText(errno));
+        return report;
+    }
+    const QByteArray name = QFile::encodeName(source.fileName());
+    if (options.linkFolder.isEmpty() && !isFolder) {
+        copyChosen(copier, source, into.get(), target);
+        return report;
+    }
+    QByteArray relative;
+    if (!tree.relativeOf(source.absoluteFilePath(), &relative)) {
+        copier.issue(source.absoluteFilePath(), QStringLiteral("is outside the source folder and was not copied."));
+        return report;
+    }
+    if (relative.isEmpty()) {
+        const OwnedFd folder = tree.openFolder({});
+        if (!folder.valid())
+            copier.issue(source.absoluteFilePath(), QStringLiteral("could not be read."));
+        else
+            copier.copyFolder(folder.get(), {}, source.absoluteFilePath(), into.get(), name, target);
+        return report;
+    }
+    const qsizetype slash = relative.lastIndexOf('/');
+    const QByteArray above = slash < 0 ? QByteArray() : relative.left(slash);
+    const OwnedFd folder = tree.openFolder(above);
+    if (!folder.valid()) {
+        copier.issue(source.absoluteFilePath(), QStringLiteral("could not be read: ") + errnoText(errno));
+        return report;
+    }
+    copier.copyEntry(folder.get(), above, relative.mid(slash + 1), source.absoluteFilePath(), into.get(), target);
     return report;
 }
 

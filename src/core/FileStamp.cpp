@@ -64,7 +64,6 @@ FileStamp FileStamps::withHash(FileStamp stamp, QByteArrayView bytes) {
 
 bool FileStamps::read(const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error,
                       bool followLinks) {
-    const qint64 began = now();
     if (path.isEmpty()) {
         if (error)
             *error = QStringLiteral("No file was given.");
@@ -73,6 +72,11 @@ bool FileStamps::read(const QString& path, QByteArray* bytes, FileStamp* stamp, 
     const int fd = QPGlobals::openRegularFile(QFile::encodeName(path), followLinks, error);
     if (fd < 0)
         return false;
+    return readOpen(fd, bytes, stamp, error);
+}
+
+bool FileStamps::readOpen(int fd, QByteArray* bytes, FileStamp* stamp, QString* error) {
+    const qint64 began = now();
     // Taken before the read: a write during it changes the file's times.
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -90,10 +94,10 @@ bool FileStamps::read(const QString& path, QByteArray* bytes, FileStamp* stamp, 
     return true;
 }
 
-bool FileStamps::unchanged(const QByteArray& path, const FileStamp& stamp) {
+bool FileStamps::unchanged(const QByteArray& path, const FileStamp& stamp, bool followLinks) {
     if (!stamp.valid())
         return false;
-    const int fd = QPGlobals::openRegularFile(path, true);
+    const int fd = QPGlobals::openRegularFile(path, followLinks);
     if (fd < 0)
         return false;
     struct stat st {};

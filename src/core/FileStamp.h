@@ -57,13 +57,15 @@ FileStamp withHash(FileStamp stamp, QByteArrayView bytes);
 // false) with its stamp as the read began. False with the system's reason.
 bool read(const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error = nullptr,
           bool followLinks = true);
+// The same for a regular file already open (closed once read).
+bool readOpen(int fd, QByteArray* bytes, FileStamp* stamp, QString* error = nullptr);
 
-// Whether the file at `path` (a link followed) is still the file the read
+// Whether the file at `path` (a link followed unless `followLinks` is false) is still the file the read
 // of `stamp` was taken of and holds the same bytes: told by its stamp when
 // that is settled and unchanged, else by its bytes (their hash; a stamp
 // without one tells by its times only). False when it is gone or cannot be
 // read.
-bool unchanged(const QByteArray& path, const FileStamp& stamp);
+bool unchanged(const QByteArray& path, const FileStamp& stamp, bool followLinks = true);
 bool unchanged(const QString& path, const FileStamp& stamp);
 
 // Why a writer left a file as it is.

@@ -234,25 +234,6 @@ bool isSameOrInside(const QString& path, const QString& folder) {
                            canonicalForm(QFileInfo(folder).absoluteFilePath()));
 }
 
-SourceLinks::SourceLinks(const QString& folder) {
-    const QString canonical = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
-    if (!canonical.isEmpty() && QFileInfo(canonical).isDir())
-        m_prefix = folderPrefix(canonical);
-}
-
-QString SourceLinks::target(const QFileInfo& link) const {
-    if (m_prefix.isEmpty() || !link.isSymLink())
-        return {};
-    const QString canonical = link.canonicalFilePath();
-    if (canonical.isEmpty() || !(canonical + QLatin1Char('/')).startsWith(m_prefix))
-        return {};
-    return canonical;
-}
-
-bool SourceLinks::refuses(const QFileInfo& item) const {
-    return item.isSymLink() && target(item).isEmpty();
-}
-
 namespace QPGlobals {
 
 QString EncodeSourcePath(const QString& path) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QString>
 #include <atomic>
 
@@ -67,26 +66,6 @@ private:
 // (links followed; for a path that does not exist, its deepest existing
 // ancestor). Exact, case-sensitive comparison.
 bool isSameOrInside(const QString& path, const QString& folder);
-
-// The link rule of every walk over a source folder: a symbolic link is
-// followed only when its canonical target lies inside the folder. Any other
-// link is left out and named by the walk, never read, copied or rewritten.
-class SourceLinks {
-public:
-    // An empty or missing folder follows no link.
-    explicit SourceLinks(const QString& folder);
-
-    // The canonical path of the link's target when the target exists and
-    // lies inside the folder; empty otherwise (and for an item that is not
-    // a link).
-    QString target(const QFileInfo& link) const;
-    bool follows(const QFileInfo& link) const { return !target(link).isEmpty(); }
-    // Whether the item is a link that is not followed.
-    bool refuses(const QFileInfo& item) const;
-
-private:
-    QString m_prefix;  // the folder's canonical path ending in "/"; empty: none
-};
 
 namespace QPGlobals {
 

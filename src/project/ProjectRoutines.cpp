@@ -86,9 +86,13 @@ QString settleSourceFolder(const QString& folder, const QString& sourceFolder) {
         return {};
     if (sourceFolder.isEmpty() || !QFileInfo(sourceFolder).isDir())
         return source;
+    // The received folder is the link folder of the whole import: a link
+    // to a file anywhere in it is copied, one out of it is left out.
+    CopyOptions options;
+    options.linkFolder = sourceFolder;
     CopyReport all;
     for (const QFileInfo& item : listFolderSorted(sourceFolder)) {
-        const CopyReport report = copyTree(item.filePath(), source);
+        const CopyReport report = copyTree(item.filePath(), source, options);
         all.issues.insert(all.issues.end(), report.issues.begin(), report.issues.end());
         all.copiedFiles += report.copiedFiles;
     }

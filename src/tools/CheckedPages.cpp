@@ -42,7 +42,7 @@ const CheckedPages::Checked* CheckedPages::checked(const QString& path) const {
     return &*found;
 }
 
-bool CheckedPages::look(const QString& path, bool update, bool takeFound,
+bool CheckedPages::look(const QString& path, OwnedFd opened, bool update, bool takeFound,
                         const std::function<bool(const QByteArray&)>& mayHold, Look* out, QString* error) {
     *out = {};
     FileStamp keptStamp;
@@ -56,7 +56,8 @@ bool CheckedPages::look(const QString& path, bool update, bool takeFound,
         return true;
     QByteArray bytes;
     FileStamp stamp;
-    if (!ToolFiles::readBytes(path, &bytes, &stamp, error))
+    if (!(opened.valid() ? ToolFiles::readBytes(opened.release(), path, &bytes, &stamp, error)
+                         : ToolFiles::readBytes(path, &bytes, &stamp, error)))
         return false;
     // Changed after all since the look at its stamp: searched again.
     if (out->found && !(stamp.settled && stamp.sameFile(keptStamp)))
@@ -70,8 +71,14 @@ bool CheckedPages::look(const QString& path, bool update, bool takeFound,
     return true;
 }
 
-ToolPage CheckedPages::page(const QString& path) const {
+ToolPage CheckedPages::page(const QString& path, OwnedFd opened) const {
     if (const Checked* kept = checked(path); kept && kept->page)
         return *kept->page;
-    return ToolFiles::read(path);
+    if (!opened.valid())
+        return ToolFiles::read(path);
+    QByteArray bytes;
+    FileStamp stamp;
+    if (!ToolFiles::readBytes(opened.release(), path, &bytes, &stamp))
+        return {};
+    return ToolFiles::decoded(std::move(bytes), stamp);
 }

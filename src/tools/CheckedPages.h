@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SourceTree.h"
 #include "tools/ToolFiles.h"
 
 #include <QHash>
@@ -47,13 +48,15 @@ public:
 
     // The page at `path` for a pass: in the update pass what was kept of it
     // while the file is unchanged (`takeFound` false leaves what was found),
-    // else the file read. Bytes that `mayHold` says hold no reference are not
+    // else the file read (through `opened`, the walk's descriptor of it,
+    // when valid). Bytes that `mayHold` says hold no reference are not
     // decoded; the check pass records such a page as holding none. False
     // with the system's reason when the file cannot be read.
-    bool look(const QString& path, bool update, bool takeFound,
+    bool look(const QString& path, OwnedFd opened, bool update, bool takeFound,
               const std::function<bool(const QByteArray&)>& mayHold, Look* out, QString* error);
-    // The page at `path` as kept while the file is unchanged, else as read.
-    ToolPage page(const QString& path) const;
+    // The page at `path` as kept while the file is unchanged, else as read
+    // (through `opened` when valid).
+    ToolPage page(const QString& path, OwnedFd opened = OwnedFd()) const;
 
     // Bytes kept at most for large pages, and the size from which a page is
     // kept.

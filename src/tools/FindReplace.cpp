@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 // --- Texts and patterns ------------------------------------------------------------
 
@@ -148,7 +149,7 @@ void ProjectFinder::run(bool replacing) {
         if (!stopped) {
             setStatus(QStringLiteral("Searching Source Files..."));
             // Links are followed only to files inside the folder searched.
-            SearchSrcFiles(frsrcitem, pattern, replacing, SourceLinks(frsrcitem));
+            SearchSrcFiles(frsrcitem, pattern, replacing);
         }
         label = (replacing ? QStringLiteral("Matching Files Modified: ")
                            : QStringLiteral("Matching Files Found: ")) +
@@ -235,35 +236,58 @@ void ProjectFinder::searchToc(const FindPattern& pattern, bool replacing) {
     }
 }
 
-void ProjectFinder::SearchSrcFiles(const QString& folder, const FindPattern& pattern,
-                                   bool replacing, const SourceLinks& links) {
+void ProjectFinder::SearchSrcFiles(const QString& folder, const FindPattern& pattern, bool replacing) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
+    // Links are followed only to files inside the folder searched, and
+    // every entry is opened beneath it.
+    const SourceTree tree(folder);
+    const OwnedFd top = tree.openFolder({});
+    if (top.valid())
+        searchFolder(tree, folder, top.get(), {}, pattern, replacing);
+}
+
+void ProjectFinder::searchFolder(const SourceTree& tree, const QString& folder, int folderFd,
+                                 const QByteArray& relative, const FindPattern& pattern, bool replacing) {
     // What a killed run left here goes, whether or not this one writes here.
     if (replacing)
         TempFiles::removeStale(QFile::encodeName(folder));
-    const QFileInfoList items = listFolderSorted(folder);
+    QList<QByteArray> items;
+    if (!SourceTree::names(folderFd, folder, &items))
+        return;
     const int count = int(items.size());
     setProgress(0, count);
     for (int i = 1; i <= count; ++i) {
-        const QFileInfo& item = items[i - 1];
-        const QString name = item.fileName();
-        if (const QString why = ToolFiles::unfollowed(item, links); !why.isEmpty()) {
-            passedLinks << item.filePath() + QLatin1Char(' ') + why;
-        } else if (ToolFiles::skipped(item, links) || !item.exists()) {
-            // hidden items and vanished entries are passed over
-        } else if (item.isFile() && m_visited.contains(item.canonicalFilePath())) {
-            // a file reached through a link too is searched once
-        } else if (item.isDir()) {
-            SearchSrcFiles(item.filePath(), pattern, replacing, links);
+        const QString name = QFile::decodeName(items[i - 1]);
+        const QString path = folder + QLatin1Char('/') + name;
+        // Hidden items are passed over unopened.
+        TreeEntry item = name.startsWith(QLatin1Char('.')) ? TreeEntry{}
+                                                            : tree.open(folderFd, relative, items[i - 1]);
+        const std::pair<qint64, qint64> file{qint64(item.st.st_dev), qint64(item.st.st_ino)};
+        if (name.startsWith(QLatin1Char('.'))) {
+            // hidden items are passed over
+        } else if (item.kind == TreeEntry::Kind::LinkLeftOut) {
+            passedLinks << path + QLatin1Char(' ') + ToolFiles::leftOut(item.link);
+        } else if (item.kind == TreeEntry::Kind::Folder) {
+            searchFolder(tree, path, item.fd.get(), relative.isEmpty() ? items[i - 1] : relative + '/' + items[i - 1],
+                         pattern, replacing);
             if (stopped)
                 return;
+        } else if (item.kind == TreeEntry::Kind::Unreadable && isTextFile(name)) {
+            throw FindError(("The file " + name + " cannot be read.").toStdString());
+        } else if (item.kind != TreeEntry::Kind::File || m_visited.contains(file)) {
+            // special files, vanished entries, and a file reached through
+            // another name too (searched once)
         } else if (isTextFile(name)) {
-            const QString path = item.filePath();
-            m_visited.insert(item.canonicalFilePath());
-            const ToolPage page = ToolFiles::read(path);
-            if (!page.ok)
+            m_visited.insert(file);
+            // A file reached through a link is written at its own place,
+            // which must still be that file inside the folder.
+            const QString own = item.viaLink ? QFileInfo(path).canonicalFilePath() : path;
+            QByteArray bytes;
+            FileStamp stamp;
+            if (!ToolFiles::readBytes(item.fd.release(), path, &bytes, &stamp))
                 throw FindError(("The file " + name + " cannot be read.").toStdString());
+            const ToolPage page = ToolFiles::decoded(std::move(bytes), stamp);
             if (pattern.matches(page.text)) {
                 if (!replacing) {
                     row({QStringLiteral("none"), name, path, {}});
@@ -272,9 +296,17 @@ void ProjectFinder::SearchSrcFiles(const QString& folder, const FindPattern& pat
                     pattern.replaceAll(text, false, [this] { return turn(); });
                     if (stopped)
                         return;
+                    struct stat there {};
+                    if (item.viaLink && (!isSameOrInside(own, tree.rootPath()) ||
+                                         ::lstat(QFile::encodeName(own).constData(), &there) != 0 ||
+                                         qint64(there.st_dev) != file.first || qint64(there.st_ino) != file.second))
+                        throw FindError(("The file " + name + " changed while it was searched.").toStdString());
                     QString why;
-                    switch (ToolFiles::write(path, page, text, pages, &why)) {
+                    switch (ToolFiles::write(own, page, text, pages, &why)) {
                     case ToolFiles::Written::Done:
+                        // The file written anew is not searched again at its other names.
+                        if (::lstat(QFile::encodeName(own).constData(), &there) == 0)
+                            m_visited.insert({qint64(there.st_dev), qint64(there.st_ino)});
                         row({QStringLiteral("none"), name, path, {}});
                         break;
                     case ToolFiles::Written::Unchanged:

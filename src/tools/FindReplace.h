@@ -102,11 +102,12 @@ public:
     void replaceAll();
 
 private:
-    QSet<QString> m_visited;  // the files searched by this run (canonical paths)
+    QSet<std::pair<qint64, qint64>> m_visited;  // the files searched by this run (device, inode)
     void run(bool replacing);
     void searchToc(const FindPattern& pattern, bool replacing);
-    void SearchSrcFiles(const QString& folder, const FindPattern& pattern, bool replacing,
-                        const SourceLinks& links);
+    void SearchSrcFiles(const QString& folder, const FindPattern& pattern, bool replacing);
+    void searchFolder(const SourceTree& tree, const QString& folder, int folderFd, const QByteArray& relative,
+                      const FindPattern& pattern, bool replacing);
     void row(const FindRow& r);
     void setStatus(const QString& text);
 };

@@ -4,6 +4,7 @@
 #include "core/FolderListing.h"
 #include "core/LKDataCaster.h"
 #include "core/SourcePaths.h"
+#include "core/SourceTree.h"
 #include "core/TempFiles.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -1462,6 +1464,7 @@ void LinkUpdater::pass(bool update) {
     m_writer = &writer;
     if (!update)
         m_checked.clear();
+    m_visited.clear();
     m_movedPage = thischange == LinkChangeMove ? QFileInfo(seldoc).canonicalFilePath() : QString();
     walk(update);
     if (m_movedRewrite) {
@@ -1554,20 +1557,46 @@ ToolFiles::Written LinkUpdater::writePage(const QString& path, const ToolPage& p
 
 void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
                               const QString& newPath, bool update) {
-    searchFiles(folder, oldPath, newPath, update, SourceLinks(sourcewell.isEmpty() ? folder : sourcewell));
-}
-
-void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, const QString& newPath,
-                              bool update, const SourceLinks& links) {
-    const QFileInfo here(folder);
-    if (folder.isEmpty() || !here.isDir()) {
-        error(here.fileName());
+    // Every entry is opened beneath the source folder (the folder walked
+    // when none is set, or when it lies outside it).
+    auto tree = std::make_unique<SourceTree>(sourcewell.isEmpty() ? folder : sourcewell);
+    QByteArray relative;
+    if (!tree->relativeOf(folder, &relative)) {
+        tree = std::make_unique<SourceTree>(folder);
+        relative.clear();
+    }
+    const OwnedFd opened = tree->openFolder(relative);
+    if (!opened.valid()) {
+        error(QFileInfo(folder).fileName());
         return;
     }
+    searchFiles(folder, opened.get(), relative, oldPath, newPath, update, *tree);
+}
+
+QString LinkUpdater::otherWay(const TreeEntry& entry, const QString& path) {
+    if (entry.viaLink) {
+        const QString own = QFileInfo(path).canonicalFilePath();
+        const QString top = QFileInfo(sourcewell).canonicalFilePath();
+        const QString shown = !top.isEmpty() && own.startsWith(top + QLatin1Char('/')) ? own.mid(top.size() + 1) : own;
+        return QStringLiteral("is a link to ") + shown + QStringLiteral(", updated at its own place");
+    }
+    const auto first = m_visited.constFind({qint64(entry.st.st_dev), qint64(entry.st.st_ino)});
+    if (first == m_visited.cend())
+        return {};
+    return QStringLiteral("is another name of ") + *first + QStringLiteral(", updated once");
+}
+
+void LinkUpdater::searchFiles(const QString& folder, int folderFd, const QByteArray& relative,
+                              const QString& oldPath, const QString& newPath, bool update, const SourceTree& tree) {
+    const QFileInfo here(folder);
     // What a killed pass left here goes, whether or not this one writes here.
     if (update)
         TempFiles::removeStale(QFile::encodeName(folder));
-    const QFileInfoList items = listFolderSorted(folder);
+    QList<QByteArray> items;
+    if (!SourceTree::names(folderFd, folder, &items)) {
+        error(here.fileName());
+        return;
+    }
     const int count = int(items.size());
     setProgress(0, count);
     const bool deletion = thischange == LinkChangeDelete;
@@ -1581,33 +1610,46 @@ void LinkUpdater::searchFiles(const QString& folder, const QString& oldPath, con
     bool folderFailed = false;
     QString failure;  // the page that failed and why
     for (int i = 1; i <= count; ++i) {
-        const QFileInfo& item = items[i - 1];
-        const QString name = item.fileName();
-        if (const QString why = ToolFiles::unfollowed(item, links); !why.isEmpty()) {
-            log(QStringLiteral(">> ") + name + QLatin1Char(' ') + why);
-        } else if (ToolFiles::skipped(item, links)) {
+        const QByteArray& entryName = items[i - 1];
+        const QString name = QFile::decodeName(entryName);
+        const QString path = folder + QLatin1Char('/') + name;
+        // Hidden items are passed over unopened.
+        TreeEntry item = name.startsWith(QLatin1Char('.')) ? TreeEntry{} : tree.open(folderFd, relative, entryName);
+        if (name.startsWith(QLatin1Char('.')) || item.kind == TreeEntry::Kind::Special) {
             // hidden items and special files: passed over
-        } else if (!item.exists()) {
+        } else if (item.kind == TreeEntry::Kind::LinkLeftOut) {
+            log(QStringLiteral(">> ") + name + QLatin1Char(' ') + ToolFiles::leftOut(item.link));
+        } else if (item.kind == TreeEntry::Kind::Missing) {
             error(name);
-        } else if (item.isDir() && !movedFolder.isEmpty() &&
-                   item.canonicalFilePath() == movedFolder) {
+        } else if (item.kind == TreeEntry::Kind::Unreadable) {
+            failure = name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(item.error));
+            folderFailed = true;
+            break;
+        } else if (item.kind == TreeEntry::Kind::Folder && !movedFolder.isEmpty() &&
+                   QFileInfo(path).canonicalFilePath() == movedFolder) {
             // a moved folder's pages are re-based as a whole afterwards
-        } else if (item.isDir()) {
+        } else if (item.kind == TreeEntry::Kind::Folder) {
             const QString key = QPGlobals::EncodeSourcePath(name);
-            searchFiles(item.filePath(), enterFolder(oldPath, key),
-                        deletion ? newPath : enterFolder(newPath, key), update, links);
+            searchFiles(path, item.fd.get(), relative.isEmpty() ? entryName : relative + '/' + entryName,
+                        enterFolder(oldPath, key), deletion ? newPath : enterFolder(newPath, key), update, tree);
             if (stopped)
                 break;
-        } else if (isPageName(name)) {
-            const QString path = item.filePath();
+        } else if (!isPageName(name)) {
+            // not a page
+        } else if (const QString other = otherWay(item, path); !other.isEmpty()) {
+            // A page is updated once, as the page at its own place.
+            log(QStringLiteral(">> ") + name + QLatin1Char(' ') + other);
+        } else {
+            m_visited.insert({qint64(item.st.st_dev), qint64(item.st.st_ino)},
+                             relative.isEmpty() ? name : QFile::decodeName(relative) + QLatin1Char('/') + name);
             // The moved page's tags are re-based as a whole afterwards.
-            const bool movedPage = !m_movedPage.isEmpty() && item.canonicalFilePath() == m_movedPage;
+            const bool movedPage = !m_movedPage.isEmpty() && QFileInfo(path).canonicalFilePath() == m_movedPage;
             CheckedPages::Look look;
             const auto mayHold = [&needle](const QByteArray& bytes) {
                 return bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
                        mayRefer(QByteArrayView(bytes), needle);
             };
-            if (!m_checked.look(path, update, !movedPage, mayHold, &look, &failure)) {
+            if (!m_checked.look(path, std::move(item.fd), update, !movedPage, mayHold, &look, &failure)) {
                 failure = name + QStringLiteral(": ") + failure;
                 folderFailed = true;
                 break;
@@ -1676,37 +1718,70 @@ void LinkUpdater::SelFileLinks(const QString& oldPath, const QString& newPath, b
         error(page.fileName());
         return;
     }
-    const SourceLinks links(sourcewell.isEmpty() ? page.absolutePath() : sourcewell);
-    if (const QString why = ToolFiles::unfollowed(page, links); !why.isEmpty())
-        log(QStringLiteral(">> ") + page.fileName() + QLatin1Char(' ') + why);
-    if (ToolFiles::skipped(page, links))
+    if (page.fileName().startsWith(QLatin1Char('.')))
         return;
-    if (page.isDir())
-        rebaseFolder(seldoc, oldPath, newPath, oldPath, newPath, update, links);
-    else
-        rebasePage(seldoc, oldPath, newPath, oldPath, newPath, update);
+    auto tree = std::make_unique<SourceTree>(sourcewell.isEmpty() ? page.absolutePath() : sourcewell);
+    QByteArray relative;
+    if (!tree->relativeOf(seldoc, &relative) || relative.isEmpty()) {
+        tree = std::make_unique<SourceTree>(page.absolutePath());
+        tree->relativeOf(seldoc, &relative);
+    }
+    const qsizetype slash = relative.lastIndexOf('/');
+    const QByteArray above = slash < 0 ? QByteArray() : relative.left(slash);
+    const OwnedFd folder = tree->openFolder(above);
+    if (!folder.valid()) {
+        error(page.fileName());
+        return;
+    }
+    TreeEntry item = tree->open(folder.get(), above, relative.mid(slash + 1));
+    if (item.kind == TreeEntry::Kind::LinkLeftOut)
+        log(QStringLiteral(">> ") + page.fileName() + QLatin1Char(' ') + ToolFiles::leftOut(item.link));
+    else if (item.kind == TreeEntry::Kind::Missing || item.kind == TreeEntry::Kind::Unreadable)
+        error(page.fileName());
+    else if (item.kind == TreeEntry::Kind::Folder)
+        rebaseFolder(seldoc, item.fd.get(), relative, oldPath, newPath, oldPath, newPath, update, *tree);
+    else if (item.kind == TreeEntry::Kind::File && item.viaLink)
+        log(QStringLiteral(">> ") + page.fileName() + QLatin1Char(' ') + otherWay(item, seldoc));
+    else if (item.kind == TreeEntry::Kind::File)
+        rebasePage(seldoc, std::move(item), oldPath, newPath, oldPath, newPath, update);
 }
 
-void LinkUpdater::rebaseFolder(const QString& folder, const QString& oldPath,
-                               const QString& newPath, const QString& movedOld,
-                               const QString& movedNew, bool update, const SourceLinks& links) {
-    for (const QFileInfo& item : listFolderSorted(folder)) {
-        if (const QString why = ToolFiles::unfollowed(item, links); !why.isEmpty())
-            log(QStringLiteral(">> ") + item.fileName() + QLatin1Char(' ') + why);
-        if (ToolFiles::skipped(item, links))
+void LinkUpdater::rebaseFolder(const QString& folder, int folderFd, const QByteArray& relative,
+                               const QString& oldPath, const QString& newPath, const QString& movedOld,
+                               const QString& movedNew, bool update, const SourceTree& tree) {
+    QList<QByteArray> names;
+    if (!SourceTree::names(folderFd, folder, &names)) {
+        error(QFileInfo(folder).fileName());
+        return;
+    }
+    for (const QByteArray& entryName : names) {
+        const QString name = QFile::decodeName(entryName);
+        if (name.startsWith(QLatin1Char('.')))
             continue;
-        const QString key = QPGlobals::EncodeSourcePath(item.fileName());
-        if (item.isDir())
-            rebaseFolder(item.filePath(), oldPath + key + QLatin1Char('/'),
-                         newPath + key + QLatin1Char('/'), movedOld, movedNew, update, links);
-        else
-            rebasePage(item.filePath(), oldPath + key, newPath + key, movedOld, movedNew, update);
+        const QString path = folder + QLatin1Char('/') + name;
+        TreeEntry item = tree.open(folderFd, relative, entryName);
+        const QString key = QPGlobals::EncodeSourcePath(name);
+        if (item.kind == TreeEntry::Kind::LinkLeftOut) {
+            log(QStringLiteral(">> ") + name + QLatin1Char(' ') + ToolFiles::leftOut(item.link));
+        } else if (item.kind == TreeEntry::Kind::Folder) {
+            rebaseFolder(path, item.fd.get(), relative.isEmpty() ? entryName : relative + '/' + entryName,
+                         oldPath + key + QLatin1Char('/'), newPath + key + QLatin1Char('/'), movedOld, movedNew,
+                         update, tree);
+        } else if (item.kind == TreeEntry::Kind::File && isPageName(name)) {
+            if (const QString other = otherWay(item, path); !other.isEmpty()) {
+                log(QStringLiteral(">> ") + name + QLatin1Char(' ') + other);
+            } else {
+                m_visited.insert({qint64(item.st.st_dev), qint64(item.st.st_ino)},
+                                 QFile::decodeName(relative) + QLatin1Char('/') + name);
+                rebasePage(path, std::move(item), oldPath + key, newPath + key, movedOld, movedNew, update);
+            }
+        }
         if (!turn())
             return;
     }
 }
 
-void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const QString& newPath,
+void LinkUpdater::rebasePage(const QString& file, TreeEntry opened, const QString& oldPath, const QString& newPath,
                              const QString& movedOld, const QString& movedNew, bool update) {
     const QFileInfo page(file);
     if (!isPageName(page.fileName()))
@@ -1716,7 +1791,7 @@ void LinkUpdater::rebasePage(const QString& file, const QString& oldPath, const 
     std::optional<std::pair<ToolPage, QString>> rewritten;
     if (m_movedRewrite && page.canonicalFilePath() == m_movedPage)
         rewritten = std::exchange(m_movedRewrite, std::nullopt);
-    const ToolPage read = rewritten ? rewritten->first : m_checked.page(file);
+    const ToolPage read = rewritten ? rewritten->first : m_checked.page(file, std::move(opened.fd));
     if (!read.ok) {
         error(page.fileName());
         return;

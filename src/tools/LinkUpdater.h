@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SourcePaths.h"
+#include "core/SourceTree.h"
 
 #include "core/XmlRef.h"
 #include "tools/CheckedPages.h"
@@ -135,8 +136,14 @@ public:
 private:
     // Links are followed only to files inside the source folder (the folder
     // walked when none is set).
-    void searchFiles(const QString& folder, const QString& oldPath, const QString& newPath, bool update,
-                     const SourceLinks& links);
+    void searchFiles(const QString& folder, int folderFd, const QByteArray& relative, const QString& oldPath,
+                     const QString& newPath, bool update, const SourceTree& tree);
+    // The pages this pass has visited (by device and inode), each with its
+    // place under the folder walked.
+    QHash<QPair<qint64, qint64>, QString> m_visited;
+    // Why a page the walk opened is not visited here: a link to a page
+    // inside, or another name of a page visited already; empty otherwise.
+    QString otherWay(const TreeEntry& entry, const QString& path);
     void pass(bool update);
     // A folder of the walk in source-path form ("" at the top, else ending
     // in "/"); null outside the source folder.
@@ -151,9 +158,10 @@ private:
     using Found = LinkFound;
     // What the check pass learnt of each page, for the update pass.
     CheckedPages m_checked;
-    void rebaseFolder(const QString& folder, const QString& oldPath, const QString& newPath,
-                      const QString& movedOld, const QString& movedNew, bool update, const SourceLinks& links);
-    void rebasePage(const QString& file, const QString& oldPath, const QString& newPath,
+    void rebaseFolder(const QString& folder, int folderFd, const QByteArray& relative, const QString& oldPath,
+                      const QString& newPath, const QString& movedOld, const QString& movedNew, bool update,
+                      const SourceTree& tree);
+    void rebasePage(const QString& file, TreeEntry opened, const QString& oldPath, const QString& newPath,
                     const QString& movedOld, const QString& movedNew, bool update);
     PageWriter* m_writer = nullptr;
     // A moved page's canonical path, and its rewrite by the source-file

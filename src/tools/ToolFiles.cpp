@@ -18,27 +18,30 @@
 #include <time.h>
 #include <unistd.h>
 
-bool ToolFiles::skipped(const QFileInfo& item, const SourceLinks& links) {
-    return item.fileName().startsWith(QLatin1Char('.')) || links.refuses(item) ||
-           (item.exists() && !item.isDir() && !item.isFile());  // pipes, sockets, devices
-}
-
-QString ToolFiles::unfollowed(const QFileInfo& item, const SourceLinks& links) {
-    if (!item.isSymLink() || item.fileName().startsWith(QLatin1Char('.')))
-        return {};
-    if (!item.exists())
+QString ToolFiles::leftOut(TreeEntry::LinkTo link) {
+    switch (link) {
+    case TreeEntry::LinkTo::Nothing:
         return QStringLiteral("is a link to nothing");
-    if (item.isDir())
+    case TreeEntry::LinkTo::Folder:
         return QStringLiteral("is a link to a folder, not followed");
-    if (!item.isFile())
+    case TreeEntry::LinkTo::Special:
         return QStringLiteral("is a link to a special file, not followed");
-    if (links.refuses(item))
-        return QStringLiteral("is a link to a file outside the source folder, not followed");
-    return {};
+    case TreeEntry::LinkTo::Outside:
+        break;
+    }
+    return QStringLiteral("is a link to a file outside the source folder, not followed");
 }
 
 bool ToolFiles::readBytes(const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error) {
     if (!FileStamps::read(path, bytes, stamp, error))
+        return false;
+    if (BytesRead)
+        BytesRead(path, bytes->size());
+    return true;
+}
+
+bool ToolFiles::readBytes(int fd, const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error) {
+    if (!FileStamps::readOpen(fd, bytes, stamp, error))
         return false;
     if (BytesRead)
         BytesRead(path, bytes->size());
@@ -121,10 +124,11 @@ ToolFiles::Written ToolFiles::write(const QString& path, const ToolPage& page,
     const std::optional<QByteArray> bytes = encoded(page, ranges, failure, reason);
     if (!bytes)
         return failure;
+    // Pages are written at their own place, never through a link.
     bool changed = false;
     if (!(page.stamp.valid() ? QPGlobals::writeFileAtomic(path, *bytes, FileStamps::withHash(page.stamp, page.bytes),
-                                                          reason, &changed)
-                             : QPGlobals::writeFileAtomic(path, *bytes, reason)))
+                                                          reason, &changed, false)
+                             : QPGlobals::writeFileAtomic(path, *bytes, reason, false)))
         return changed ? Written::Changed : Written::Failed;
     if (state == OpenPages::State::Saved && pages.reload)
         pages.reload(path, *bytes);
@@ -178,8 +182,9 @@ struct PageWriter::Shared {
             QString reason;
             const bool staged =
                 page.read.valid()
-                    ? batch.stage(page.path, page.bytes, FileStamps::withHash(page.read, page.readBytes), &reason)
-                    : batch.stage(page.path, page.bytes, &reason);
+                    ? batch.stage(page.path, page.bytes, FileStamps::withHash(page.read, page.readBytes), &reason,
+                                  false)
+                    : batch.stage(page.path, page.bytes, &reason, false);
             if (!staged)
                 fail(page.path, reason);
             page = {};

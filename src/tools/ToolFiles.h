@@ -5,6 +5,7 @@
 #include "core/PageCharSet.h"
 #include "core/PageSplice.h"
 #include "core/SourcePaths.h"
+#include "core/SourceTree.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -60,16 +61,10 @@ struct ToolPage {
 
 namespace ToolFiles {
 
-// Hidden items (a name starting with "."), special files (pipes, sockets,
-// devices) and the links `unfollowed` names are never walked, read or
-// rewritten. A link to a file inside the source folder (`links`) is read and
-// rewritten as that file, as the code window does.
-bool skipped(const QFileInfo& item, const SourceLinks& links);
-
-// Why a link that is not hidden is not followed ("is a link to a folder,
-// not followed", "is a link to nothing", "is a link to a file outside the
-// source folder, not followed"); empty for anything else.
-QString unfollowed(const QFileInfo& item, const SourceLinks& links);
+// Why a link a walk left out is not followed ("is a link to a folder, not
+// followed", "is a link to nothing", "is a link to a file outside the
+// source folder, not followed").
+QString leftOut(TreeEntry::LinkTo link);
 
 // Reads a file whole and decodes it as the code window would (byte-order
 // mark, content-type tag, UTF-8, guess).
@@ -77,6 +72,9 @@ ToolPage read(const QString& path);
 // The two halves of read: the bytes of a regular file with its stamp (false
 // with the system's reason), and the page they hold.
 bool readBytes(const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error = nullptr);
+// The same for a file a walk has opened (`fd`, which it closes); `path`
+// names it.
+bool readBytes(int fd, const QString& path, QByteArray* bytes, FileStamp* stamp, QString* error = nullptr);
 ToolPage decoded(QByteArray bytes, const FileStamp& stamp);
 
 // How long before a read a file must have last changed for its stamp to

@@ -1,6 +1,7 @@
 #include "core/CopyTree.h"
 #include "core/FileHelpers.h"
 #include "core/QPGlobals.h"
+#include "support/LinkSwapper.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -298,4 +299,46 @@ TEST_F(CopyTree, CopiesContentExactlyAndNeverThroughAHardLink) {
     EXPECT_EQ(testfiles::read(dest + "/site/empty.txt"), "");
     EXPECT_EQ(testfiles::read(dest + "/site/index.html"), "content of index.html");
     EXPECT_EQ(testfiles::read(root.filePath("victim.txt")), "untouched");
+}
+
+// A file and a folder swapped for links to outside items by a second thread
+// while the tree is copied, thousands of times: no copy holds an outside
+// byte, and nothing outside is written.
+TEST_F(CopyTree, EntriesSwappedForLinksOutDuringTheCopyAreNeverReadThrough) {
+    QTemporaryDir outside;
+    const QByteArray secret = "OUTSIDE secret";
+    ASSERT_TRUE(testfiles::write(outside.path() + "/secret.htm", secret));
+    ASSERT_TRUE(testfiles::write(outside.path() + "/dir/page.htm", secret));
+    const QString race = root.filePath("race");
+    ASSERT_TRUE(testfiles::write(race + "/page.htm", "inside page"));
+    ASSERT_TRUE(testfiles::write(race + "/dir/page.htm", "inside folder page"));
+    ASSERT_TRUE(testfiles::write(race + "/other.htm", "inside other"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/secret.htm", race + "/.swap-page"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/dir", race + "/.swap-dir"));
+    CopyOptions options;
+    options.omitDot = true;
+    int leaks = 0;
+    int copied = 0;
+    int swaps = 0;
+    {
+        LinkSwapper swapper({{race + "/page.htm", race + "/.swap-page"}, {race + "/dir", race + "/.swap-dir"}});
+        for (int i = 0; i < 2000; ++i) {
+            const QString into = dest + "/" + QString::number(i % 8);
+            QDir().mkpath(into);
+            const CopyReport report = copyTree(race, into, options);
+            copied += report.copiedFiles;
+            QDirIterator all(into, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (all.hasNext())
+                leaks += testfiles::read(all.next()).contains("OUTSIDE") ? 1 : 0;
+            QDir(into).removeRecursively();
+        }
+        swaps = swapper.swaps();
+    }
+    EXPECT_GT(swaps, 0);
+    EXPECT_GT(copied, 2000);
+    EXPECT_EQ(leaks, 0);
+    EXPECT_EQ(testfiles::read(outside.path() + "/secret.htm"), secret);
+    EXPECT_EQ(testfiles::read(outside.path() + "/dir/page.htm"), secret);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"dir", "secret.htm"}));
 }

@@ -2,6 +2,9 @@
 
 #include "project/DefaultWorkshop.h"
 
+#include <QDirIterator>
+#include <unistd.h>
+
 using namespace projecttest;
 
 namespace {
@@ -90,6 +93,71 @@ TEST_F(NewProjectTest, ImportCopiesThePageSetHiddenItemsIncluded) {
     EXPECT_STREQ(chapter.child("page").attribute("source").value(),
                  "Part%20%26%20Two/Details.htm");
     EXPECT_FALSE(chapter.child("chapter"));
+}
+
+// The received folder is the link folder of the whole import: a link to a
+// file anywhere in it (across top-level folders too) is copied as that
+// file's content, a link out of it (relative, absolute, a chain, through a
+// linked folder, of any kind of file) is left out and named, and no outside
+// byte reaches the new project.
+TEST_F(NewProjectTest, ImportCopiesLinksInsideTheReceivedFolderAndNamesLinksOut) {
+    const QString outside = path("outside");
+    ASSERT_TRUE(testfiles::write(outside + "/secret.htm", "OUTSIDE page"));
+    ASSERT_TRUE(testfiles::write(outside + "/notes.txt", "OUTSIDE notes"));
+    ASSERT_TRUE(testfiles::write(outside + "/look.css", "OUTSIDE style"));
+    ASSERT_TRUE(testfiles::write(outside + "/far/deep.htm", "OUTSIDE deep"));
+    const QString pages = path("received");
+    ASSERT_TRUE(testfiles::write(pages + "/good.htm", "good page"));
+    ASSERT_TRUE(testfiles::write(pages + "/css/site.css", "site style"));
+    ASSERT_TRUE(QDir().mkpath(pages + "/sub"));
+    ASSERT_TRUE(QDir().mkpath(pages + "/deeper/still"));
+    const struct {
+        const char* at;
+        QByteArray target;  // as written in the link
+        QByteArray copied;  // the content copied; empty: left out and named
+    } links[] = {
+        {"sub/rel_in.htm", "../good.htm", "good page"},
+        {"deeper/still/style.css", "../../css/site.css", "site style"},
+        {"abs_in.htm", QFile::encodeName(pages + "/good.htm"), "good page"},
+        {"top_in.css", "css/site.css", "site style"},
+        {"out_rel.htm", "../outside/secret.htm", ""},
+        {"out_abs.htm", QFile::encodeName(outside + "/secret.htm"), ""},
+        {"sub/out_up.txt", "../../outside/notes.txt", ""},
+        {"out.css", QFile::encodeName(outside + "/look.css"), ""},
+        {"chain.htm", "out_rel.htm", ""},
+        {"far", QFile::encodeName(outside + "/far"), ""},
+        {"sub/through.htm", "../far/deep.htm", ""},
+    };
+    for (const auto& link : links)
+        ASSERT_EQ(::symlink(link.target.constData(), QFile::encodeName(pages + "/" + link.at).constData()), 0)
+            << link.at;
+    const QString folder = path("Imported");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    ScriptedPrompts prompts;
+    answerAlerts(prompts, 1);
+    QPGlobals::NewQPProject(folder, "Imported", pages, 0);
+    ASSERT_TRUE(headlessProject());
+    ASSERT_EQ(headlines(prompts),
+              QStringList{"Some items could not be copied into the new project's Source folder."});
+    const QStringList named = prompts.alerts()[0].explanation.split('\n');
+    const QString source = folder + "/Source";
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.at);
+        const QFileInfo copy(source + "/" + link.at);
+        if (!link.copied.isEmpty()) {
+            EXPECT_TRUE(copy.isFile() && !copy.isSymLink());
+            EXPECT_EQ(testfiles::read(copy.filePath()), link.copied);
+        } else {
+            EXPECT_FALSE(copy.exists() || copy.isSymLink());
+            EXPECT_EQ(named.filter(pages + "/" + link.at + " is a link to").size(), 1)
+                << named.join("\n").toStdString();
+        }
+    }
+    EXPECT_EQ(named.size(), 7) << named.join("\n").toStdString();
+    QDirIterator all(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (all.hasNext())
+        EXPECT_FALSE(testfiles::read(all.next()).contains("OUTSIDE")) << all.filePath().toStdString();
 }
 
 TEST_F(NewProjectTest, ModesOtherThanOneGiveAnEmptyTableOfContents) {

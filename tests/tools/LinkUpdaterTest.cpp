@@ -1373,3 +1373,58 @@ TEST_F(LinkUpdaterTest, APageChangedByAnotherProgramKeepsTheChange) {
         }
     }
 }
+
+// A page reached at two depths and through three links (a relative and an
+// absolute link and a second hard name one folder down) is read once per
+// pass, updated once as the page at its own place and named at its other
+// names; its links then lead where they should in a browser.
+TEST_F(LinkUpdaterTest, APageReachedByManyNamesIsUpdatedOnceAtItsOwnPlace) {
+    const QByteArray good = "<html><body><a id=\"i\" href=\"intro.htm\">i</a> <a id=\"p\" href=\"guide/page.htm\">p</a>"
+                            "</body></html>\n";
+    write(src + "/good.htm", good);
+    ASSERT_EQ(::symlink("../good.htm", QFile::encodeName(src + "/guide/rel_in.htm").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(src + "/good.htm").constData(),
+                        QFile::encodeName(src + "/ref/abs_in.htm").constData()),
+              0);
+    ASSERT_EQ(::link(QFile::encodeName(src + "/good.htm").constData(),
+                     QFile::encodeName(src + "/ref/twin.htm").constData()),
+              0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(src + "/good.htm").constData(), &before), 0);
+    PageWork work;
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+
+    const QByteArray updated = QByteArray(good).replace("\"intro.htm\"", "\"start.htm\"");
+    EXPECT_EQ(read(src + "/good.htm"), updated);
+    EXPECT_EQ(read(src + "/ref/twin.htm"), updated);  // still the same file
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(src + "/ref/twin.htm").constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(QFileInfo(src + "/guide/rel_in.htm").isSymLink());
+    EXPECT_TRUE(QFileInfo(src + "/ref/abs_in.htm").isSymLink());
+    // Read once by each pass at most, whatever the name.
+    int reads = 0;
+    for (const char* name : {"/good.htm", "/guide/rel_in.htm", "/ref/abs_in.htm", "/ref/twin.htm"})
+        reads += work.reads.value(src + name);
+    EXPECT_GE(reads, 1);
+    EXPECT_LE(reads, 2);
+    for (const QStringList* pass : {&checkLog, &log}) {
+        EXPECT_EQ(pass->count("...good.htm"), 1) << pass->join("\n").toStdString();
+        for (const char* other : {"...rel_in.htm", "...abs_in.htm", "...twin.htm"})
+            EXPECT_FALSE(pass->contains(other)) << other;
+        EXPECT_TRUE(pass->contains(">> rel_in.htm is a link to good.htm, updated at its own place"))
+            << pass->join("\n").toStdString();
+        EXPECT_TRUE(pass->contains(">> abs_in.htm is a link to good.htm, updated at its own place"));
+        EXPECT_TRUE(pass->contains(">> twin.htm is another name of good.htm, updated once"));
+    }
+
+    const QVariant result = evaluatedInABrowser(
+        src + "/good.htm", "[document.getElementById('i').href, document.getElementById('p').href]");
+    ASSERT_TRUE(result.isValid()) << "the page did not load";
+    const QStringList found = result.toStringList();
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(QUrl(found[0]).toLocalFile(), src + "/start.htm");
+    EXPECT_EQ(QUrl(found[1]).toLocalFile(), src + "/guide/page.htm");
+    for (const QString& address : found)
+        EXPECT_TRUE(QFileInfo(QUrl(address).toLocalFile()).isFile()) << address.toStdString();
+}

@@ -4,6 +4,7 @@
 #include "core/FolderListing.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
+#include "core/SourceTree.h"
 #include "publish/common/ChapterNumbers.h"
 #include "publish/common/FramesetNames.h"
 #include "publish/common/HelpIndex.h"
@@ -179,13 +180,18 @@ void TesseraGenerator::CreateTSVV() {
     progress().setLabel(QStringLiteral("Publishing Source Files..."));
     QStringList problems;
     try {
-        const QFileInfoList items = listFolderSorted(m_job.sourceFolder);
-        const SourceLinks links(m_job.sourceFolder);
+        // Every entry is opened beneath the source folder, and read
+        // through it again as the volume is written.
+        const auto tree = std::make_shared<const SourceTree>(m_job.sourceFolder);
+        const OwnedFd top = tree->openFolder({});
+        QList<QByteArray> items;
+        if (top.valid())
+            SourceTree::names(top.get(), tree->rootPath(), &items);
         progress().setValue(0);
         progress().setMaximum(int(items.size()));
         for (qsizetype i = 0; i < items.size(); ++i) {
             progress().setValue(int(i) + 1);
-            AddFileToTSVV(volume, items[i].filePath(), QString(), problems, links);
+            AddFileToTSVV(volume, tree, top.get(), items[i], QString(), problems);
         }
     } catch (const std::exception& e) {
         problems.append(QString::fromUtf8(e.what()));
@@ -256,52 +262,61 @@ bool TesseraGenerator::clearVolumePath(QString& error) const {
     return true;
 }
 
-void TesseraGenerator::AddFileToTSVV(ZipVolume& volume, const QString& item, const QString& inner,
-                                     QStringList& problems, const SourceLinks& links) {
-    const QFileInfo info(item);
-    const QString name = info.fileName();
+void TesseraGenerator::AddFileToTSVV(ZipVolume& volume, const std::shared_ptr<const SourceTree>& tree, int folderFd,
+                                     const QByteArray& entryName, const QString& inner, QStringList& problems) {
+    const QString name = QFile::decodeName(entryName);
     // Hidden items stay out of a volume at every depth.
     if (name.startsWith(QLatin1Char('.')) || publishOmissions().omits(name))
         return;
     const QString path = inner.isEmpty() ? name : inner + QLatin1Char('/') + name;
+    const QByteArray relative = QFile::encodeName(path);
+    const QString item = tree->rootPath() + QLatin1Char('/') + path;
+    const QByteArray above = inner.isEmpty() ? QByteArray() : QFile::encodeName(inner);
+    TreeEntry entry = tree->open(folderFd, above, entryName);
     QString error;
-    // Links as in a help folder: a link to a file inside the source folder
-    // adds its target's content under the link's name; any other link is
-    // left out and named.
-    if (info.isSymLink()) {
-        const QString inside = links.target(info);
-        if (!info.exists())
+    switch (entry.kind) {
+    case TreeEntry::Kind::LinkLeftOut:
+        // Links as in a help folder: a link to a file inside the source
+        // folder adds its target's content under the link's name; any other
+        // link is left out and named.
+        switch (entry.link) {
+        case TreeEntry::LinkTo::Nothing:
             problems.append(item + QStringLiteral(" is a link to an item that does not exist."));
-        else if (info.isDir())
+            break;
+        case TreeEntry::LinkTo::Folder:
             problems.append(item + QStringLiteral(" is a link to a folder and was not added."));
-        else if (!info.isFile())
+            break;
+        case TreeEntry::LinkTo::Special:
             problems.append(item + QStringLiteral(" is a link to an item that is not a file."));
-        else if (inside.isEmpty())
+            break;
+        case TreeEntry::LinkTo::Outside:
             problems.append(item + QStringLiteral(" is a link to a file outside the source folder and was not added."));
-        else if (!volume.addDiskFile(path, inside, error))
-            problems.append(item + QLatin1Char(' ') + error);
+            break;
+        }
         return;
-    }
-    if (!info.exists())
+    case TreeEntry::Kind::Missing:
         return;
-    if (info.isDir()) {
+    case TreeEntry::Kind::Folder: {
         if (!volume.addFolder(path + QLatin1Char('/'), error)) {
             problems.append(item + QStringLiteral(" could not be added: ") + error);
             return;
         }
-        // Tried, not guessed from the permissions.
-        const int folder = ::open(QFile::encodeName(item).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0) {
+        QList<QByteArray> children;
+        if (!SourceTree::names(entry.fd.get(), item, &children)) {
             problems.append(item + QStringLiteral(" could not be read."));
             return;
         }
-        ::close(folder);
-        for (const QFileInfo& child : listFolderSorted(item))
-            AddFileToTSVV(volume, child.filePath(), path, problems, links);
+        for (const QByteArray& child : children)
+            AddFileToTSVV(volume, tree, entry.fd.get(), child, path, problems);
         return;
     }
+    case TreeEntry::Kind::Special:
+    case TreeEntry::Kind::Unreadable:
+    case TreeEntry::Kind::File:
+        break;
+    }
     // Pipes, sockets and devices are refused without being opened.
-    if (!volume.addDiskFile(path, item, error))
+    if (!volume.addTreeFile(path, tree, relative, item, error))
         problems.append(item + QLatin1Char(' ') + error);
 }
 

@@ -54,12 +54,12 @@ public:
     QString codeFile;                      // where the integration code went
 
 private:
-    // Adds an item of the source tree under `inner` ("" for the root);
-    // every item that could not be added, or was left out as not a file or
-    // folder, or as a link out of the source folder (`links`), is listed in
-    // `problems` ("path reason").
-    void AddFileToTSVV(ZipVolume& volume, const QString& item, const QString& inner, QStringList& problems,
-                       const SourceLinks& links);
+    // Adds the entry `name` of the open folder `folderFd` of the source
+    // tree, whose place is `inner` ("" for the root); every item that could
+    // not be added, or was left out as not a file or folder, or as a link
+    // out of the source folder, is listed in `problems` ("path reason").
+    void AddFileToTSVV(ZipVolume& volume, const std::shared_ptr<const SourceTree>& tree, int folderFd,
+                       const QByteArray& name, const QString& inner, QStringList& problems);
     // Moves an old item at the volume's path out of the way, when asked to.
     bool clearVolumePath(QString& error) const;
 

@@ -1,6 +1,7 @@
 #include "publish/tessera/ZipVolume.h"
 
 #include "core/FileHelpers.h"
+#include "core/SourceTree.h"
 #include "core/TempFiles.h"
 
 #include <QFile>
@@ -50,9 +51,33 @@ int openRegular(const QByteArray& path, struct stat& info, QString& reason) {
     return fd;
 }
 
+// Opens the regular file at `relative` under the tree, beneath its
+// descriptor. -1 with the reason as openRegular gives it.
+int openInTree(const SourceTree& tree, const QByteArray& relative, struct stat& info, QString& reason) {
+    const qsizetype slash = relative.lastIndexOf('/');
+    const QByteArray above = slash < 0 ? QByteArray() : relative.left(slash);
+    const OwnedFd folder = tree.openFolder(above);
+    if (!folder.valid()) {
+        reason = QStringLiteral("could not be read: ") + errnoText(errno);
+        return -1;
+    }
+    TreeEntry entry = tree.open(folder.get(), above, relative.mid(slash + 1));
+    if (entry.kind == TreeEntry::Kind::File) {
+        info = entry.st;
+        return entry.fd.release();
+    }
+    reason = entry.kind == TreeEntry::Kind::Missing || entry.kind == TreeEntry::Kind::Unreadable
+                 ? QStringLiteral("could not be read: ") + errnoText(entry.error ? entry.error : ENOENT)
+                 : kNotAFile;
+    return -1;
+}
+
+}  // namespace
+
 // A file of the source tree as a libzip source: opened when libzip reads
 // it, closed when it is done with it.
-struct DiskFile {
+struct ZipDiskFile {
+    std::shared_ptr<const SourceTree> tree;  // when set, `path` is relative to it
     QByteArray path;
     QString display;
     QString* failure;  // the volume's record of a file that could not be read
@@ -62,13 +87,16 @@ struct DiskFile {
     zip_error_t error;
 };
 
+namespace {
+
+
 zip_int64_t diskFileCommand(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    auto* f = static_cast<DiskFile*>(state);
+    auto* f = static_cast<ZipDiskFile*>(state);
     switch (command) {
     case ZIP_SOURCE_OPEN: {
         struct stat info {};
         QString reason;
-        f->fd = openRegular(f->path, info, reason);
+        f->fd = f->tree ? openInTree(*f->tree, f->path, info, reason) : openRegular(f->path, info, reason);
         if (f->fd < 0) {
             *f->failure = f->display + QLatin1Char(' ') + reason;
             zip_error_set(&f->error, ZIP_ER_OPEN, 0);
@@ -323,12 +351,25 @@ bool ZipVolume::addFile(const QString& name, const QByteArray& bytes, QString& e
 }
 
 bool ZipVolume::addDiskFile(const QString& name, const QString& path, QString& error) {
-    auto* f = new DiskFile;
+    auto* f = new ZipDiskFile;
     f->path = QFile::encodeName(path);
     f->display = path;
+    return addSource(name, f, error);
+}
+
+bool ZipVolume::addTreeFile(const QString& name, std::shared_ptr<const SourceTree> tree, const QByteArray& relative,
+                            const QString& display, QString& error) {
+    auto* f = new ZipDiskFile;
+    f->tree = std::move(tree);
+    f->path = relative;
+    f->display = display;
+    return addSource(name, f, error);
+}
+
+bool ZipVolume::addSource(const QString& name, ZipDiskFile* f, QString& error) {
     f->failure = &m_failedFile;
     struct stat info {};
-    const int fd = openRegular(f->path, info, error);
+    const int fd = f->tree ? openInTree(*f->tree, f->path, info, error) : openRegular(f->path, info, error);
     if (fd < 0) {
         delete f;
         return false;

@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+class SourceTree;
+struct ZipDiskFile;
+
 struct zip;
 
 // A single-file volume (".vv"): a ZIP archive written with libzip. Names
@@ -39,6 +42,11 @@ public:
     // without following a link, so a pipe, socket or device is refused at
     // once (also if one takes the file's place before it is read).
     bool addDiskFile(const QString& name, const QString& path, QString& error);
+    // The same for the file at `relative` under a source folder, opened
+    // beneath the folder's descriptor each time it is read (a link is
+    // followed only to a file inside); `display` names it in reports.
+    bool addTreeFile(const QString& name, std::shared_ptr<const SourceTree> tree, const QByteArray& relative,
+                     const QString& display, QString& error);
     // Whether an entry of that name exists.
     bool contains(const QString& name, Qt::CaseSensitivity cs) const { return !entryNamed(name, cs).isEmpty(); }
     // The entry's name as it is in the volume; empty: none.
@@ -61,6 +69,7 @@ public:
     struct Output;
 
 private:
+    bool addSource(const QString& name, ZipDiskFile* f, QString& error);
     QString lastError() const;
     void discard();
 

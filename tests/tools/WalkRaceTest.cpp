@@ -1,0 +1,145 @@
+#include "tools/FindReplace.h"
+#include "tools/LinkUpdater.h"
+#include "tools/ToolTestSupport.h"
+
+#include "core/Prompts.h"
+#include "support/LinkSwapper.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testfiles::read;
+using testfiles::write;
+
+namespace {
+
+// Answers every alert with its first button and counts them.
+class AnsweringPrompts : public Prompts {
+public:
+    AnsweringPrompts() : m_previous(&Prompts::current()) { Prompts::install(this); }
+    ~AnsweringPrompts() override { Prompts::install(m_previous); }
+    int alert(const Alert&) override {
+        ++alerts;
+        return 1;
+    }
+    QString openFile(const FileDialog&) override { return {}; }
+    QStringList openFiles(const FileDialog&) override { return {}; }
+    QString saveFile(const FileDialog&) override { return {}; }
+    QString chooseFolder(const FileDialog&) override { return {}; }
+    int runModal(QDialog*) override { return 0; }
+    int alerts = 0;
+
+private:
+    Prompts* m_previous;
+};
+
+// A source folder whose page and folder a second thread keeps swapping for
+// links to outside pages that hold the same references: no outside byte is
+// read into a page, listed or logged, and no outside page is written
+// through a link that took a page's place.
+class WalkRace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        src = dir.path() + "/Source";
+        outside = dir.path() + "/outside";
+        write(outside + "/secret.htm", kOutside);
+        write(outside + "/dir/page.htm", kOutside);
+        write(src + "/page.htm", "<a href=\"intro.htm\">A</a> inside\n");
+        write(src + "/dir/page.htm", "<a href=\"../intro.htm\">A</a> inside\n");
+        write(src + "/index.htm", "<a href=\"intro.htm\">A</a> index\n");
+        write(src + "/intro.htm", "<p>intro</p>\n");
+        ASSERT_TRUE(QFile::link(outside + "/secret.htm", src + "/.swap-page"));
+        ASSERT_TRUE(QFile::link(outside + "/dir", src + "/.swap-dir"));
+    }
+
+    std::vector<std::pair<QString, QString>> swapped() const {
+        return {{src + "/page.htm", src + "/.swap-page"}, {src + "/dir", src + "/.swap-dir"}};
+    }
+
+    // Pages of the source folder holding outside bytes, and whether the
+    // outside pages are as they were.
+    int leaks() const {
+        int found = 0;
+        QDirIterator all(src, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (all.hasNext()) {
+            const QString path = all.next();
+            if (!all.fileInfo().isSymLink() && read(path).contains("OUTSIDE"))
+                ++found;
+        }
+        return found;
+    }
+    // The outside page a swapped file led to, as it was. (A write through
+    // a folder swapped for a link after its page was read is not closed
+    // here: the pass writes by the folder's path.)
+    bool outsidePageIntact() const { return read(outside + "/secret.htm") == kOutside; }
+
+    static constexpr const char* kOutside = "<a href=\"intro.htm\">A</a> OUTSIDE\n";
+    QTemporaryDir dir;
+    QString src, outside;
+};
+
+}  // namespace
+
+TEST_F(WalkRace, ReplaceAllNeverReadsOrWritesThroughAnEntrySwappedForALink) {
+    AnsweringPrompts prompts;
+    ProjectFinder finder;
+    finder.pages = OpenPages{};
+    finder.sourceFilesOnly = true;
+    finder.frsrcitem = src;
+    QStringList listed;
+    finder.addRow = [&](const FindRow& row) { listed << row.file; };
+    int swaps = 0;
+    {
+        LinkSwapper swapper(swapped());
+        for (int i = 0; i < 1000; ++i) {
+            finder.texts.find = i % 2 ? "B" : "A";
+            finder.texts.replace = i % 2 ? "A" : "B";
+            finder.replaceAll();
+            ASSERT_FALSE(finder.failed && finder.label.contains("OUTSIDE")) << finder.label.toStdString();
+        }
+        finder.texts.find = "OUTSIDE";
+        for (int i = 0; i < 1000; ++i)
+            finder.findAll();
+        swaps = swapper.swaps();
+    }
+    EXPECT_GT(swaps, 0);
+    EXPECT_TRUE(listed.filter(".swap").isEmpty()) << listed.join("\n").toStdString();
+    EXPECT_EQ(leaks(), 0);
+    EXPECT_TRUE(outsidePageIntact());
+}
+
+TEST_F(WalkRace, TheLinkUpdaterNeverReadsOrWritesThroughAnEntrySwappedForALink) {
+    AnsweringPrompts prompts;
+    const XmlRef toc = tocOf("<helpbook name=\"Book\"><page name=\"Intro\" source=\"intro.htm\"/></helpbook>");
+    QStringList logged;
+    int swaps = 0;
+    {
+        LinkSwapper swapper(swapped());
+        for (int i = 0; i < 600; ++i) {
+            const QString from = i % 2 ? "start.htm" : "intro.htm";
+            const QString to = i % 2 ? "intro.htm" : "start.htm";
+            ASSERT_TRUE(QDir().rename(src + "/" + from, src + "/" + to));
+            LinkUpdater up;
+            up.pages = OpenPages{};
+            up.origsource = src + "/" + from;
+            up.newsource = src + "/" + to;
+            up.thischange = LinkUpdater::LinkChangeRename;
+            up.sourcewell = src;
+            up.seldoc = src + "/" + to;
+            up.maintocnode = toc;
+            up.logLine = [&](const QString& line) {
+                if (line.contains("OUTSIDE") || line.contains(".swap"))
+                    logged << line;
+            };
+            up.check();
+            up.update();
+        }
+        swaps = swapper.swaps();
+    }
+    EXPECT_GT(swaps, 0);
+    EXPECT_TRUE(logged.isEmpty()) << logged.join("\n").toStdString();
+    EXPECT_EQ(leaks(), 0);
+    EXPECT_TRUE(outsidePageIntact());
+}
