@@ -867,8 +867,8 @@ void TesseraViewer::rendererHung(bool arrived) {
                           .arg(std::max(1, limitMs / 1000));
     // Its renderer cannot be ended while the engine prints it.
     if (printing)
-        message += QStringLiteral(" It was being printed: if its print never ends, it keeps one processor core busy "
-                                  "until Quillpath quits.");
+        message += QStringLiteral("\nIts print may never end: it then keeps one processor core busy until Quillpath "
+                                  "quits.");
     HelpView_Error(kTimedOut, message);
 }
 

@@ -576,8 +576,8 @@ void PdfRun::onDeadline(Slot& slot, quint64 stepToken) {
         slot.printHung = true;
         fail(stepTitle(slot.step) + QStringLiteral(" took too long to print."),
              QStringLiteral("Its printing did not end in %1 second%2, the time allowed for a page of its size, so "
-                            "publishing stopped. A very large or busy page may need to be split or simplified. "
-                            "If its print never ends, it keeps one processor core busy until Quillpath quits.")
+                            "publishing stopped. A very large or busy page may need to be split or simplified.\n"
+                            "Its print may never end: it then keeps one processor core busy until Quillpath quits.")
                  .arg(seconds)
                  .arg(seconds == 1 ? QString() : QStringLiteral("s")),
              true);
@@ -625,22 +625,26 @@ void PdfRun::onLoadFinished(Slot& slot, bool ok) {
     // and the limit grows to fit it (a looping script answers neither).
     slot.limit = printLimit(slot.step, slot.bytes);
     slot.idle.restart();
+    armDeadline(slot, slot.limit);
     PrintingPages::printStarted(slot.page);
     const quint64 token = m_token;
     const quint64 stepToken = slot.stepToken;
     const size_t index = size_t(&slot - m_slots.data());
     const QPointer<PdfRun> self(this);
     const QPointer<QWebEnginePage> page(slot.page);
+    // Its characters, each a byte or more, and its elements, each laid out
+    // and painted: an element weighs as much as 256 bytes of text (a page
+    // of 80,000 short paragraphs prints for minutes on a busy machine).
     slot.page->runJavaScript(
-        QStringLiteral("document.documentElement ? document.documentElement.outerHTML.length : 0"),
-        QWebEngineScript::ApplicationWorld, [self, token, stepToken, index](const QVariant& length) {
+        QStringLiteral("(function (d) { return d ? d.outerHTML.length + 256 * d.getElementsByTagName('*').length : 0; })"
+                       "(document.documentElement)"),
+        QWebEngineScript::ApplicationWorld, [self, token, stepToken, index](const QVariant& weight) {
             if (!self || self->m_token != token)
                 return;
             Slot& slot = self->m_slots[index];
             if (slot.stepToken != stepToken || !slot.printing || slot.step < 0)
                 return;
-            // Its characters, each a byte or more.
-            slot.limit = std::max(slot.limit, self->printLimit(slot.step, qint64(length.toDouble())));
+            slot.limit = std::max(slot.limit, self->printLimit(slot.step, qint64(weight.toDouble())));
         });
     slot.page->printToPdf(
         [self, token, stepToken, index, page](const QByteArray& data) {

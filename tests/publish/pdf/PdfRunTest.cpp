@@ -1018,7 +1018,7 @@ TEST_F(PdfRunTest, AShortPageThatWritesALongDocumentPrints) {
     j.printTimeLimitOf = [](int step) { return step == 2 ? 3000 : 0; };
     PdfRun run(j, progress);
     run.start();
-    pumpUntil([&] { return !run.running(); }, 110000);
+    pumpUntil([&] { return !run.running(); }, 580000);
     ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished) << prompts.headlines().join("\n").toStdString();
     EXPECT_TRUE(prompts.alerts().empty());
     const QString text = pdfText(j.output);
