@@ -51,9 +51,10 @@ struct PdfJob {
     // contents, then the pages), where it differs: tests give only the step
     // under test a short one.
     std::function<int(int step)> stepTimeLimitOf;
-    // How much longer a print step may take for each MB of its page, the
-    // larger of its file and the document laid out after its load (a
-    // print gives no sign of progress until it returns).
+    // How much longer a print step may take for each MB of its page: the
+    // larger of its file and the document its load made (its text, and
+    // 256 bytes for each element); a print gives no sign of progress until
+    // it returns.
     int printTimePerMBMs = 30000;
     // The limit of a step's print before its allowance, by its step number,
     // where it differs from the step's limit (0: not): tests give only the
