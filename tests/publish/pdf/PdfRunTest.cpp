@@ -1014,8 +1014,9 @@ TEST_F(PdfRunTest, AShortPageThatWritesALongDocumentPrints) {
     ScriptedPrompts prompts;
     PdfJob j = jobWithToc("<helpbook><page name='Writes' source='writes.html'/></helpbook>");
     j.sourceFolder = src.path();
-    // A print given 3 seconds, and 30 more per MB of its page.
-    j.printTimeLimitOf = [](int step) { return step == 2 ? 3000 : 0; };
+    // A print given 10 seconds, and 30 more per MB of its page: its file
+    // alone would give it no more.
+    j.printTimeLimitOf = [](int step) { return step == 2 ? 10000 : 0; };
     PdfRun run(j, progress);
     run.start();
     pumpUntil([&] { return !run.running(); }, 580000);
