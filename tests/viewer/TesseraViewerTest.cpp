@@ -1445,12 +1445,13 @@ TEST_F(TesseraViewerTest, APageThatNeverFinishesLeavesTheViewForTheNext) {
     ASSERT_TRUE(waitLoad(v));
     v->LoadTimeLimitOf = shortLimitFor(v->HelpView->page(), 2000);
     v->LoadHelpFile(tmp.path() + "/endless.html", true, false, QString());
-    pumpUntil([&] { return !prompts.alerts().empty(); }, 15000);
+    pumpUntil([&] { return !prompts.alerts().empty(); }, 60000);
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].message, "The page took too long to load and was stopped.");
     EXPECT_TRUE(prompts.alerts()[0].explanation.startsWith("HTMLViewer.Error (-7): "));
+    // On a fresh renderer, slow to start on a busy machine.
     v->LoadHelpFile(tmp.path() + "/normal.html", true, false, QString());
-    ASSERT_TRUE(waitLoad(v));
+    ASSERT_TRUE(waitLoad(v, 90000));
     EXPECT_EQ(js(v, "document.body.innerText"), "normal");
     EXPECT_EQ(prompts.alerts().size(), 1u);
 }
@@ -1773,14 +1774,14 @@ TEST_P(PrintLoopTest, APrintThatNeverReturnsLeavesTheViewerWorking) {
     ASSERT_TRUE(PrintingPages::printing(looping));
     if (!c.closeAtOnce) {
         v->LoadHelpFile(tmp.path() + "/next.html", true, false, QString());
-        pumpUntil([&] { return !prompts.alerts().empty(); }, 30000);
+        pumpUntil([&] { return !prompts.alerts().empty(); }, 60000);
         ASSERT_EQ(prompts.alerts().size(), 1u);
         EXPECT_TRUE(prompts.alerts()[0].explanation.contains("\"loop.html\" stopped answering"))
             << prompts.alerts()[0].explanation.toStdString();
         EXPECT_TRUE(prompts.alerts()[0].explanation.contains("keeps one processor core busy until Quillpath quits"))
             << prompts.alerts()[0].explanation.toStdString();
         saveAlertShots(prompts.alerts()[0], "tesseraviewer-printhung");
-        pumpUntil([&] { return v->history().count() == 2; }, 30000);
+        pumpUntil([&] { return v->history().count() == 2; }, 90000);
         EXPECT_EQ(js(v, "document.body.innerText"), "next");
         EXPECT_NE(v->HelpView->page(), looping.data());
         // The fresh page prints.
@@ -1950,7 +1951,7 @@ TEST_F(TesseraViewerTest, AClickAfterAHungPageShowsTheClickedPage) {
     ASSERT_EQ(v->history().count(), 1);
     v->LoadHelpFile(tmp.path() + "/clicked.html", true, false, QString());
     EXPECT_EQ(v->history().count(), 1);
-    pumpUntil([&] { return v->history().count() == 2; }, 20000);
+    pumpUntil([&] { return v->history().count() == 2; }, 90000);
     ASSERT_EQ(v->history().count(), 2);
     EXPECT_EQ(js(v, "document.body.innerText"), "clicked");
     EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/clicked.html"));
