@@ -959,8 +959,6 @@ void TesseraViewer::placeControls() {
     place(IndexList, l.indexList);
     VertGrabber->setGeometry(l.grabber);
     StatusLabel->setGeometry(l.status);
-    if (!m_notes.isEmpty() && StatusLabel->text() == m_notesShown)
-        showStatusNotes();
     HelpView->setGeometry(l.view);
     for (ViewerCanvas* b : {BtnSmaller, BtnLarger, BtnUp, BtnDown, BtnCollapse, BtnExpand})
         b->move(b->x(), l.toolsTop);
@@ -1422,12 +1420,10 @@ void TesseraViewer::addStatusNote(const QString& note) {
     showStatusNotes();
 }
 
-// As many notes as the line holds; its tip lists them all.
+// The notes in a row, as far as the line reaches; its tip lists them all.
 void TesseraViewer::showStatusNotes() {
-    const QString all = m_notes.join(QLatin1Char(' '));
-    m_notesShown = StatusLabel->fontMetrics().elidedText(all, Qt::ElideRight, StatusLabel->width());
-    StatusLabel->setText(m_notesShown);
-    StatusLabel->setToolTip(m_notes.size() > 1 || m_notesShown != all ? m_notes.join(QLatin1Char('\n')) : QString());
+    StatusLabel->setText(m_notes.join(QLatin1Char(' ')));
+    StatusLabel->setToolTip(m_notes.join(QLatin1Char('\n')));
 }
 
 void TesseraViewer::SelectListTopic(const QString& file) {

@@ -295,7 +295,6 @@ private:
     void showStatusNotes();
     // The notes of the page opened last (files left out, and the like).
     QStringList m_notes;
-    QString m_notesShown;
     // Replaces the table of contents; the rows made from the old one go first.
     void setToc(std::shared_ptr<pugi::xml_document> toc);
     // The row pictures, made once per picture (rows share them).

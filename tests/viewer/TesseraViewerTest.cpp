@@ -1507,7 +1507,7 @@ TEST_F(TesseraViewerTest, RefusedFilesAreNamedOnTheStatusLine) {
 }
 
 // Each file a page asked for and did not get is named once, all of them
-// (the line as far as it reaches, its tip in full), until another page opens;
+// (on the line as far as it reaches, and in its tip), until another page opens;
 // a link under the pointer shows in their place while it is there.
 TEST_F(TesseraViewerTest, EveryRefusalOfAPageStaysOnTheStatusLine) {
     QTemporaryDir tmp;
@@ -1535,9 +1535,8 @@ TEST_F(TesseraViewerTest, EveryRefusalOfAPageStaysOnTheStatusLine) {
     pumpUntil([&] { return notes().size() >= 3; }, 10000);
     EXPECT_EQ(notes(), expected);
     const QString line = v->StatusLabel->text();
-    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const QString& n) { return line.startsWith(n.left(14)); }))
-        << line.toStdString();
-    EXPECT_LE(v->StatusLabel->fontMetrics().horizontalAdvance(line), v->StatusLabel->width());
+    for (const QString& note : expected)
+        EXPECT_EQ(line.count(note), 1) << line.toStdString();
     if (const QString shots = qEnvironmentVariable("QP_SCREENSHOTS"); !shots.isEmpty()) {
         QDir().mkpath(shots);
         v->grab().save(shots + "/tesseraviewer-refusals.png");
