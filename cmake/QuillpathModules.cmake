@@ -40,7 +40,10 @@ function(qp_check_includes folder target deps)
 endfunction()
 
 function(qp_module folder)
-  cmake_parse_arguments(M "" "" "DEPS;QTLIBS;LIBS;TESTLIBS" ${ARGN})
+  cmake_parse_arguments(M "" "TEST_TIMEOUT" "DEPS;QTLIBS;LIBS;TESTLIBS" ${ARGN})
+  if(NOT M_TEST_TIMEOUT)
+    set(M_TEST_TIMEOUT 120)
+  endif()
   set(src_dir ${CMAKE_SOURCE_DIR}/src/${folder})
   if(NOT EXISTS ${src_dir})
     return()
@@ -85,7 +88,7 @@ function(qp_module folder)
         # Listing the tests starts the program's libraries, slow on a busy machine
         # and in the sanitizer build.
         DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS "${folder}" TIMEOUT 120
+        PROPERTIES LABELS "${folder}" TIMEOUT ${M_TEST_TIMEOUT}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     endif()
   endif()

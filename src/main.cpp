@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QSaveFile>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -158,7 +159,11 @@ int main(int argc, char** argv) {
         result = app.exec();
     }
     ReleaseMenuBars();
-    // The web engine must not shut down while released pages remain; a
-    // print that never returns ends the process here.
-    return PrintingPages::finish(result);
+    // The web engine must not shut down while released pages remain, nor
+    // around a print that never returns: the process then ends here.
+    if (PrintingPages::finish()) {
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
+    return result;
 }

@@ -297,6 +297,11 @@ bool QPApp::Event_Close() {
         if (!w->close())
             return false;
     }
+    // Help viewers have no owner window; each lets its pages go as it
+    // closes, a page still printing among them, before the web engine ends.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("TesseraViewer"))
+            w->close();
     XMLGlobals::SavePrefsFile();
     return true;
 }

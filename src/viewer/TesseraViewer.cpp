@@ -165,6 +165,36 @@ void TesseraPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const 
         m_viewer->noteUserLink(message);
 }
 
+template <typename Box>
+auto TesseraPage::whileBoxShows(Box box) {
+    // The box runs its own event loop: the viewer may let the page go, or
+    // close, before it returns.
+    const QPointer<TesseraPage> self(this);
+    if (m_viewer)
+        m_viewer->pageBoxShown(this, true);
+    const auto answer = box();
+    if (self && m_viewer)
+        m_viewer->pageBoxShown(this, false);
+    return answer;
+}
+
+void TesseraPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
+    whileBoxShows([&] {
+        QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+        return true;
+    });
+}
+
+bool TesseraPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+    return whileBoxShows([&] { return QWebEnginePage::javaScriptConfirm(securityOrigin, msg); });
+}
+
+bool TesseraPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                                   QString* result) {
+    return whileBoxShows(
+        [&] { return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result); });
+}
+
 namespace {
 
 // The page a link with a target of its own opens in: it hands its first
@@ -530,10 +560,11 @@ void TesseraViewer::makePage() {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
             m_arrived = false;
             m_loadingUrl = info.url();
-            m_loadLimit->start(std::max(1, LoadTimeLimitMs));
+            armLoadLimit();
             return;
         }
         m_loadLimit->stop();
+        m_limitWaits = false;
         // A refused or replaced navigation ends as "aborted": no error of the view.
         constexpr int kAborted = -3;
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
@@ -568,8 +599,42 @@ void TesseraViewer::makePage() {
     }
     m_page = page;
     m_arrived = false;
+    m_boxes = 0;
+    m_limitWaits = false;
     m_documentUrl = QUrl();
     HelpView->setPage(page);
+}
+
+int TesseraViewer::loadLimitMs() const {
+    const int own = LoadTimeLimitOf ? LoadTimeLimitOf(m_page) : 0;
+    return std::max(1, own > 0 ? own : LoadTimeLimitMs);
+}
+
+void TesseraViewer::armLoadLimit() {
+    if (m_boxes > 0) {
+        m_limitWaits = true;
+        return;
+    }
+    m_loadLimit->start(loadLimitMs());
+}
+
+void TesseraViewer::pageBoxShown(QWebEnginePage* page, bool shown) {
+    if (page != m_page)
+        return;
+    if (shown) {
+        if (m_boxes++ > 0)
+            return;
+        // The renderer answers nothing until the box closes.
+        m_limitWaits = m_loadLimit->isActive() || m_pingLimit->isActive();
+        m_loadLimit->stop();
+        m_pingLimit->stop();
+        ++m_ping;
+        return;
+    }
+    if (m_boxes == 0 || --m_boxes > 0 || !m_limitWaits)
+        return;
+    m_limitWaits = false;
+    armLoadLimit();
 }
 
 bool TesseraViewer::noteArrival(QWebEnginePage* page, const QString& message) {
@@ -581,6 +646,8 @@ bool TesseraViewer::noteArrival(QWebEnginePage* page, const QString& message) {
         m_documentFile = pageFile(m_documentUrl);
         if (m_documentFile.isEmpty())
             m_documentFile = m_shownFile;  // the viewer's own text of that page
+        // It shows now, though its pictures may come late.
+        recordShown(m_documentUrl, true);
     }
     return true;
 }
@@ -619,7 +686,7 @@ void TesseraViewer::pingAnswered(bool arrived) {
         m_page->triggerAction(QWebEnginePage::Stop);
     HelpView_Error(kTimedOut, QStringLiteral("The page \"%1\" did not arrive in %2 seconds.")
                                   .arg(pageName(m_loadingUrl))
-                                  .arg(std::max(1, LoadTimeLimitMs / 1000)));
+                                  .arg(std::max(1, loadLimitMs() / 1000)));
 }
 
 // The renderer does not answer (a script that never stops, or one that eats
@@ -628,6 +695,8 @@ void TesseraViewer::pingAnswered(bool arrived) {
 void TesseraViewer::rendererHung(bool arrived) {
     constexpr int kTimedOut = -7;
     ++m_ping;
+    const int limitMs = loadLimitMs() + PingTimeLimitMs;
+    const bool printing = PrintingPages::printing(m_page);
     const QString hung = arrived ? pageName(m_loadingUrl) : QFileInfo(m_documentFile).fileName();
     const QUrl asked = m_loadingUrl;
     const Asked request = m_asked;
@@ -643,9 +712,14 @@ void TesseraViewer::rendererHung(bool arrived) {
         else if (asked.isValid() && !asked.isEmpty())
             HelpView->load(asked);
     }
-    HelpView_Error(kTimedOut, QStringLiteral("The page \"%1\" stopped answering for %2 seconds and was set aside.")
-                                  .arg(hung.isEmpty() ? QStringLiteral("(none)") : hung)
-                                  .arg(std::max(1, (LoadTimeLimitMs + PingTimeLimitMs) / 1000)));
+    QString message = QStringLiteral("The page \"%1\" stopped answering for %2 seconds and was set aside.")
+                          .arg(hung.isEmpty() ? QStringLiteral("(none)") : hung)
+                          .arg(std::max(1, limitMs / 1000));
+    // Its renderer cannot be ended while the engine prints it.
+    if (printing)
+        message += QStringLiteral("\nIts print may never end: it then keeps one processor core busy until Quillpath "
+                                  "quits.");
+    HelpView_Error(kTimedOut, message);
 }
 
 QString TesseraViewer::pageName(const QUrl& url) const {
@@ -998,6 +1072,7 @@ bool TesseraViewer::acceptNavigation(const QUrl& url, NavigationRule::Navigation
     case NavigationRule::Answer::Load:
         if (mainFrame) {
             m_navigationAccepted = true;
+            m_recorded = false;
             m_acceptedUrl = url;
         }
         break;
@@ -1068,31 +1143,41 @@ void TesseraViewer::HelpView_DocumentComplete(bool ok) {
         IsTSLink = false;
         return;
     }
+    recordShown(HelpView->url(), ok || m_arrived);
     m_navigationAccepted = false;
-    if (IsTSLink && m_asked.addToHistory && (ok || m_arrived)) {
+    m_asked = Asked();
+    IsTSLink = false;
+}
+
+void TesseraViewer::recordShown(const QUrl& url, bool shown) {
+    if (!m_navigationAccepted || m_recorded || !shown)
+        return;
+    const bool accepted = url.adjusted(QUrl::RemoveFragment) == m_acceptedUrl.adjusted(QUrl::RemoveFragment);
+    if (IsTSLink && (accepted || m_highlighted)) {
+        m_recorded = true;
+        if (!m_asked.addToHistory)
+            return;
         AddToHistory(m_asked.file);
         m_history.setCanGoBack(true);
         PaintBack();
         PaintHistory();
+        return;
     }
-    m_asked = Asked();
     // An accepted navigation that shows no page (a file the engine hands
     // to a download) leaves the view where it was: nothing to record.
-    const QUrl url = HelpView->url();
-    const bool arrived = url.adjusted(QUrl::RemoveFragment) == m_acceptedUrl.adjusted(QUrl::RemoveFragment);
-    if (!IsTSLink && arrived) {
-        const QString file = pageFile(url);
-        const FileKind kind = fileKind(QFileInfo(file).fileName());
-        if (!file.isEmpty() && QFileInfo(file).isFile() && (kind == FileKind::Text || kind == FileKind::Page)) {
-            m_shownFile = file;
-            AddToHistory(file);
-            m_history.setCanGoBack(true);
-            PaintBack();
-            PaintHistory();
-            ListTOC(file);
-        }
+    if (IsTSLink || !accepted)
+        return;
+    m_recorded = true;
+    const QString file = pageFile(url);
+    const FileKind kind = fileKind(QFileInfo(file).fileName());
+    if (!file.isEmpty() && QFileInfo(file).isFile() && (kind == FileKind::Text || kind == FileKind::Page)) {
+        m_shownFile = file;
+        AddToHistory(file);
+        m_history.setCanGoBack(true);
+        PaintBack();
+        PaintHistory();
+        ListTOC(file);
     }
-    IsTSLink = false;
 }
 
 void TesseraViewer::HelpView_StatusChanged(const QString& link) {
@@ -1104,7 +1189,7 @@ void TesseraViewer::HelpView_StatusChanged(const QString& link) {
         StatusLabel->setText(QStringLiteral("Click to Run Script"));
         break;
     default:
-        StatusLabel->clear();
+        showStatusNotes();
     }
 }
 
@@ -1139,6 +1224,9 @@ const QIcon& TesseraViewer::rowIcon(const QString& name) {
 }
 
 void TesseraViewer::ListTOC(const QString& file) {
+    // A page opens: the notes of the last one go.
+    m_notes.clear();
+    showStatusNotes();
     m_contents->icons = {rowIcon(IconCategory), rowIcon(IconCategoryOpen), rowIcon(IconPage)};
     m_contents->setHelpbook(toc());
     if (!toc()) {
@@ -1183,11 +1271,18 @@ void TesseraViewer::HelpList_DoubleClick() {
     HelpList->setExpanded(row, !HelpList->isExpanded(row));
 }
 
-// A note of the page just opened: the status line shows it after any note
-// of the same opening.
+// A note of the page just opened: the status line shows it after the
+// notes of the same opening, each once.
 void TesseraViewer::addStatusNote(const QString& note) {
-    const QString shown = StatusLabel->text();
-    StatusLabel->setText(shown == kTooDeepNote ? shown + QLatin1Char(' ') + note : note);
+    if (!m_notes.contains(note))
+        m_notes << note;
+    showStatusNotes();
+}
+
+// The notes in a row, as far as the line reaches; its tip lists them all.
+void TesseraViewer::showStatusNotes() {
+    StatusLabel->setText(m_notes.join(QLatin1Char(' ')));
+    StatusLabel->setToolTip(m_notes.join(QLatin1Char('\n')));
 }
 
 void TesseraViewer::SelectListTopic(const QString& file) {

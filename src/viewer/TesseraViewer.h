@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <pugixml.hpp>
 
@@ -56,8 +57,17 @@ protected:
     // The viewer's own script reports the links the user clicks here.
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                   const QString& source) override;
+    // The page's own alert, confirm and prompt boxes: the renderer waits on
+    // them, so the viewer's load limit waits too.
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
 
 private:
+    // Runs a box of the page's, the viewer told while it shows.
+    template <typename Box>
+    auto whileBoxShows(Box box);
     TesseraViewer* m_viewer;
 };
 
@@ -107,8 +117,16 @@ public:
     // document that has not arrived is stopped; a renderer that does not
     // answer in PingTimeLimitMs is left for a fresh page (and renderer), on
     // which the page asked for loads when it was not the one that hung.
+    // While the page shows a box of its own (alert, confirm, prompt) its
+    // renderer waits for the user: the limit waits with it, and starts
+    // again in full once the box closes.
     int LoadTimeLimitMs = 20000;
     int PingTimeLimitMs = 3000;
+    // The load limit of a given page, where it differs from LoadTimeLimitMs
+    // (0: not): tests give only the page under test a short one.
+    std::function<int(const QWebEnginePage* page)> LoadTimeLimitOf;
+    // A box of the page's opens (true) or closes (false).
+    void pageBoxShown(QWebEnginePage* page, bool shown);
     // The viewer's script in the page reports each main document it sees
     // arrive; false when the message is not the script's.
     bool noteArrival(QWebEnginePage* page, const QString& message);
@@ -281,6 +299,9 @@ private:
     // leaves when the user confirms it; anything else is refused with its
     // reason.
     void leave(const QUrl& url, bool outside);
+    void showStatusNotes();
+    // The notes of the page opened last (files left out, and the like).
+    QStringList m_notes;
     // Replaces the table of contents; the rows made from the old one go first.
     void setToc(std::shared_ptr<pugi::xml_document> toc);
     // The row pictures, made once per picture (rows share them).
@@ -319,6 +340,17 @@ private:
     void rendererHung(bool arrived);
     QTimer* m_pingLimit = nullptr;
     quint64 m_ping = 0;
+    // Starts the load limit of the page shown, or keeps it for when its
+    // boxes close.
+    void armLoadLimit();
+    int loadLimitMs() const;
+    // The page's boxes open now; whether a load waits for its limit.
+    int m_boxes = 0;
+    bool m_limitWaits = false;
+    // The history records the page asked for once, as its document arrives
+    // or as its load ends (`url` the address shown).
+    void recordShown(const QUrl& url, bool shown);
+    bool m_recorded = false;
     // The main document of the load under way has arrived.
     bool m_arrived = false;
     // The address of the load under way and of the document shown.

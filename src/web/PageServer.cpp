@@ -548,6 +548,8 @@ QString PageServer::refusalText(const QString& path, Refusal why) {
         return QStringLiteral("\"%1\" was not found and was left out.").arg(path);
     case Refusal::Unreadable:
         return QStringLiteral("\"%1\" could not be read and was left out.").arg(path);
+    case Refusal::NotText:
+        return QStringLiteral("\"%1\" has a name that is not UTF-8 text and was left out.").arg(path);
     case Refusal::BadAddress:
     case Refusal::NotListed:
         return QStringLiteral("\"%1\" is not an address of a file in the folder and was left out.").arg(path);
@@ -587,8 +589,12 @@ PageServer::Answer PageServer::answer(const SourceFolderReader& folder, const QU
     // The path as bytes: the engine sends it percent-encoded, and a name
     // must read the same as text and as bytes.
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (bytes.contains('\0') || QString::fromUtf8(bytes).toUtf8() != bytes)
+    if (bytes.contains('\0'))
         return a;
+    if (QString::fromUtf8(bytes).toUtf8() != bytes) {
+        a.refusal = Refusal::NotText;
+        return a;
+    }
     QByteArrayList steps;
     for (const QByteArray& step : bytes.split('/')) {
         if (step == "..")

@@ -53,7 +53,8 @@ public:
 
     enum class Refusal {
         None,
-        BadAddress,  // not this scheme, no such root, a name that is not clean text, a ".." step
+        BadAddress,  // not this scheme, no such root, a NUL, a ".." step
+        NotText,     // a name whose bytes are not UTF-8 text
         NotListed,   // a root that serves named files only, and this is not one
         Outside,     // resolves (through links) outside the folder
         Missing,     // no such file

@@ -11,9 +11,6 @@
 #include <QWebEngineProfile>
 #include <QWidget>
 
-#include <cstdio>
-#include <unistd.h>
-
 namespace {
 
 struct Holder {
@@ -131,13 +128,9 @@ void waitForReleased(int ms) {
     }
 }
 
-int finish(int status, int ms) {
+bool finish(int ms) {
     waitForReleased(ms);
-    if (waitingPages().isEmpty())
-        return status;
-    // The engine would abort the process on its way down.
-    std::fflush(nullptr);
-    ::_exit(status);
+    return !printingPages().isEmpty() || !waitingPages().isEmpty();
 }
 
 }  // namespace PrintingPages

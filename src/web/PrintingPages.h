@@ -9,7 +9,7 @@ class QWebEngineProfile;
 // renderer is ended, or when it shuts down around it; a page whose script
 // never stops never returns its print. So a page leaves through release(),
 // which deletes it (with whatever holds it) only once its print returned,
-// and a program ends through finish().
+// and a program asks finish() how to end.
 namespace PrintingPages {
 
 // The engine is printing `page` from printStarted until printReturned.
@@ -34,9 +34,9 @@ int held();
 void waitForReleased(int ms);
 
 // A program's last step while the engine lives: waits a moment for the
-// released pages, then ends the process at once with `status` if a print
-// has not returned (the engine cannot shut down around it); otherwise
-// returns `status`.
-int finish(int status, int ms = 5000);
+// released pages; true when a print has not returned, of a released page
+// or of one still held: the engine cannot shut down around it, so the
+// caller ends the process at once (std::fflush, then _exit).
+bool finish(int ms = 5000);
 
 }  // namespace PrintingPages

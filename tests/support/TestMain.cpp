@@ -8,8 +8,10 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 std::string makeTempRoot() {
@@ -47,5 +49,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Quillpath");
     const int result = RUN_ALL_TESTS();
     QDir(QString::fromStdString(root)).removeRecursively();
-    return PrintingPages::finish(result);
+    if (PrintingPages::finish()) {
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
+    return result;
 }

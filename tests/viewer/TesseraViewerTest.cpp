@@ -1,8 +1,10 @@
 #include "app/Pictures.h"
 #include "core/ExternalUrl.h"
 #include "core/PageCharSet.h"
+#include "core/Prompts.h"
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
+#include "support/AlertShots.h"
 #include "support/EventLoops.h"
 #include "support/HostilePages.h"
 #include "support/LayoutStyle.h"
@@ -15,12 +17,14 @@
 #include "web/PrintingPages.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPrinter>
@@ -112,6 +116,12 @@ QString js(TesseraViewer* v, const QString& script) {
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
     return result;
+}
+
+// A short load limit for `page` alone, while it lives: pages made after it
+// (a fresh one after a hung renderer) have the real limits.
+std::function<int(const QWebEnginePage*)> shortLimitFor(QWebEnginePage* page, int ms) {
+    return [hung = QPointer<QWebEnginePage>(page), ms](const QWebEnginePage* p) { return p == hung.data() ? ms : 0; };
 }
 
 class TesseraViewerTest : public ::testing::Test {
@@ -821,7 +831,10 @@ TEST_F(TesseraViewerTest, PageScriptsReadFilesOnlyInsideTheHelpFolder) {
                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"7\" height=\"5\"></svg>");
     QFile::link(tmp.path() + "/secret.txt", help + "/linked.txt");
     const QString secretUrl = QUrl::fromLocalFile(tmp.path() + "/secret.txt").toString();
-    const QByteArray hostname = testfiles::read("/etc/hostname").trimmed();
+    // A file elsewhere whose text no page can hold by chance.
+    QTemporaryDir elsewhere;
+    const QByteArray marker = hostile::writeOutsideMarker(elsewhere.path());
+    const QByteArray markerUrl = QUrl::fromLocalFile(elsewhere.path() + "/marker.txt").toEncoded();
     testfiles::write(help + "/page.html",
                      "<html><body><img id=\"pic\" src=\"pics/dot.svg\">"
                      "<div id=\"a\"></div><div id=\"b\"></div><div id=\"c\"></div><div id=\"d\"></div>"
@@ -836,7 +849,7 @@ TEST_F(TesseraViewerTest, PageScriptsReadFilesOnlyInsideTheHelpFolder) {
                      "}\n"
                      "into('notes/inside.txt', 'a');\n"
                      "into('" + secretUrl.toUtf8() + "', 'b');\n"
-                     "into('file:///etc/hostname', 'c');\n"
+                     "into('" + markerUrl + "', 'c');\n"
                      "into('notes/../../secret.txt', 'd');\n"
                      "into('linked.txt', 'e');\n"
                      "</script></body></html>");
@@ -852,9 +865,7 @@ TEST_F(TesseraViewerTest, PageScriptsReadFilesOnlyInsideTheHelpFolder) {
     const QString text = js(v, "document.body.innerText");
     EXPECT_TRUE(text.contains("a:INSIDE-NOTE")) << text.toStdString();
     EXPECT_FALSE(text.contains("SECRET")) << text.toStdString();
-    if (!hostname.isEmpty()) {
-        EXPECT_FALSE(text.contains(QString::fromUtf8(hostname))) << text.toStdString();
-    }
+    EXPECT_FALSE(text.contains(QString::fromUtf8(marker))) << text.toStdString();
     for (const char* id : {"b", "c", "d", "e"})
         EXPECT_TRUE(text.contains(QString(id) + ":blocked")) << id << " " << text.toStdString();
     // The frame of a file outside holds nothing the page can read; the
@@ -1560,14 +1571,15 @@ TEST_F(TesseraViewerTest, APageThatNeverFinishesLeavesTheViewForTheNext) {
                                  "<page name=\"N\" source=\"normal.html\"/></helpbook>"));
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
-    v->LoadTimeLimitMs = 2000;
+    v->LoadTimeLimitOf = shortLimitFor(v->HelpView->page(), 2000);
     v->LoadHelpFile(tmp.path() + "/endless.html", true, false, QString());
-    pumpUntil([&] { return !prompts.alerts().empty(); }, 15000);
+    pumpUntil([&] { return !prompts.alerts().empty(); }, 60000);
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].message, "The page took too long to load and was stopped.");
     EXPECT_TRUE(prompts.alerts()[0].explanation.startsWith("HTMLViewer.Error (-7): "));
+    // On a fresh renderer, slow to start on a busy machine.
     v->LoadHelpFile(tmp.path() + "/normal.html", true, false, QString());
-    ASSERT_TRUE(waitLoad(v));
+    ASSERT_TRUE(waitLoad(v, 90000));
     EXPECT_EQ(js(v, "document.body.innerText"), "normal");
     EXPECT_EQ(prompts.alerts().size(), 1u);
 }
@@ -1614,12 +1626,57 @@ TEST_F(TesseraViewerTest, RefusedFilesAreNamedOnTheStatusLine) {
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
     pumpUntil([&] { return v->StatusLabel->text().contains("caf"); }, 5000);
-    EXPECT_EQ(v->StatusLabel->text(), "\"caf%E9.png\" is not an address of a file in the folder and was left out.");
+    EXPECT_EQ(v->StatusLabel->text(), "\"caf%E9.png\" has a name that is not UTF-8 text and was left out.");
     if (const QString shots = qEnvironmentVariable("QP_SCREENSHOTS"); !shots.isEmpty()) {
         QDir().mkpath(shots);
         v->grab().save(shots + "/tesseraviewer-refused.png");
     }
     ::unlink((QFile::encodeName(help) + "/caf\xe9.png").constData());
+}
+
+// Each file a page asked for and did not get is named once, all of them
+// (on the line as far as it reaches, and in its tip), until another page opens;
+// a link under the pointer shows in their place while it is there.
+TEST_F(TesseraViewerTest, EveryRefusalOfAPageStaysOnTheStatusLine) {
+    QTemporaryDir tmp;
+    const QString help = tmp.path() + "/Help";
+    testfiles::write(tmp.path() + "/outside.png", "png");
+    testfiles::write(help + "/page.html",
+                     "<html><body><p>Pictures</p><img src=\"caf%E9.png\"><img src=\"missing.png\">"
+                     "<img src=\"../outside.png\"><img src=\"missing.png?again\"></body></html>");
+    testfiles::write(help + "/next.html", "<html><body>next</body></html>");
+    TesseraViewer* v = run(help, help + "/page.html",
+                           tocOf("<helpbook><page name=\"P\" source=\"page.html\"/>"
+                                 "<page name=\"N\" source=\"next.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    const QStringList expected = {
+        "\"caf%E9.png\" has a name that is not UTF-8 text and was left out.",
+        "\"missing.png\" was not found and was left out.",
+        "\"outside.png\" was not found and was left out.",
+    };
+    const auto notes = [&] {
+        QStringList lines = v->StatusLabel->toolTip().split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
+    };
+    pumpUntil([&] { return notes().size() >= 3; }, 10000);
+    EXPECT_EQ(notes(), expected);
+    const QString line = v->StatusLabel->text();
+    for (const QString& note : expected)
+        EXPECT_EQ(line.count(note), 1) << line.toStdString();
+    if (const QString shots = qEnvironmentVariable("QP_SCREENSHOTS"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        v->grab().save(shots + "/tesseraviewer-refusals.png");
+    }
+    v->HelpView_StatusChanged("http://example.com/");
+    EXPECT_EQ(v->StatusLabel->text(), "http://example.com/");
+    v->HelpView_StatusChanged("");
+    EXPECT_EQ(v->StatusLabel->text(), line);
+    v->LoadHistoryTopic("N", help + "/next.html");
+    ASSERT_TRUE(waitLoad(v));
+    EXPECT_EQ(v->StatusLabel->text(), "");
+    EXPECT_EQ(v->StatusLabel->toolTip(), "");
 }
 
 TEST_F(TesseraViewerTest, APageTheServerRefusesIsNeitherShownNorRemembered) {
@@ -1837,26 +1894,28 @@ TEST_P(PrintLoopTest, APrintThatNeverReturnsLeavesTheViewerWorking) {
                                  "<page name=\"N\" source=\"next.html\"/></helpbook>"));
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
-    v->LoadTimeLimitMs = 1500;
-    v->PingTimeLimitMs = 1000;
     QPointer<QWebEnginePage> looping = v->HelpView->page();
+    v->LoadTimeLimitOf = shortLimitFor(looping, 1500);
     ASSERT_TRUE(v->printTo(pdfPrinter(tmp.path() + "/loop.pdf")));
     pump(1000);
     ASSERT_TRUE(PrintingPages::printing(looping));
     if (!c.closeAtOnce) {
         v->LoadHelpFile(tmp.path() + "/next.html", true, false, QString());
-        pumpUntil([&] { return !prompts.alerts().empty(); }, 30000);
+        pumpUntil([&] { return !prompts.alerts().empty(); }, 60000);
         ASSERT_EQ(prompts.alerts().size(), 1u);
         EXPECT_TRUE(prompts.alerts()[0].explanation.contains("\"loop.html\" stopped answering"))
             << prompts.alerts()[0].explanation.toStdString();
-        pumpUntil([&] { return v->history().count() == 2; }, 30000);
+        EXPECT_TRUE(prompts.alerts()[0].explanation.contains("keeps one processor core busy until Quillpath quits"))
+            << prompts.alerts()[0].explanation.toStdString();
+        saveAlertShots(prompts.alerts()[0], "tesseraviewer-printhung");
+        pumpUntil([&] { return v->history().count() == 2; }, 90000);
         EXPECT_EQ(js(v, "document.body.innerText"), "next");
         EXPECT_NE(v->HelpView->page(), looping.data());
         // The fresh page prints.
         bool printed = false;
         QObject::connect(v->HelpView, &QWebEngineView::printFinished, [&] { printed = true; });
         ASSERT_TRUE(v->printTo(pdfPrinter(tmp.path() + "/next.pdf")));
-        pumpUntil([&] { return printed; }, 30000);
+        pumpUntil([&] { return printed; }, 60000);
         EXPECT_TRUE(printed);
         EXPECT_TRUE(testfiles::read(tmp.path() + "/next.pdf").startsWith("%PDF"));
     }
@@ -1890,21 +1949,111 @@ TEST_F(TesseraViewerTest, APageWithASlowPictureStaysShownAfterTheLimit) {
                                  "<page name=\"P\" source=\"slow.html\"/></helpbook>"));
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
-    v->LoadTimeLimitMs = 1500;
-    v->PingTimeLimitMs = 1000;
     QWebEnginePage* page = v->HelpView->page();
+    v->LoadTimeLimitOf = shortLimitFor(page, 1500);
+    bool ended = false;
+    QObject::connect(v->HelpView, &QWebEngineView::loadFinished, v, [&] { ended = true; });
     v->LoadHelpFile(tmp.path() + "/slow.html", true, false, QString());
-    pumpUntil([&] { return !listener.held.isEmpty(); }, 10000);
+    pumpUntil([&] { return !listener.held.isEmpty(); }, 20000);
     ASSERT_FALSE(listener.held.isEmpty());
-    EXPECT_EQ(v->history().count(), 1);  // not shown yet
-    // Well past the limit, the picture still held.
-    pumpUntil([&] { return v->history().count() == 2 || !prompts.alerts().empty(); }, 10000);
-    pump(1500);
+    // The limit ends the load, the picture still held.
+    pumpUntil([&] { return ended || !prompts.alerts().empty(); }, 30000);
+    EXPECT_TRUE(ended);
+    pump(500);
     EXPECT_TRUE(prompts.alerts().empty());
     EXPECT_EQ(v->HelpView->page(), page);
     EXPECT_EQ(js(v, "document.getElementById('t').textContent"), "slow");
     EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/slow.html"));
     EXPECT_EQ(v->history().count(), 2);
+    listener.releaseHolds();
+}
+
+// A page showing an alert while it loads waits for the user, however long
+// past the load limit: after OK it shows whole and is in the history.
+TEST_F(TesseraViewerTest, APageShowingAnAlertWhileItLoadsWaitsForTheUser) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/start.html", "<html><body>start</body></html>");
+    testfiles::write(tmp.path() + "/alert.html",
+                     "<html><body><p>before</p><script>alert('Read this first');</script><p>after</p></body></html>");
+    ScriptedPrompts prompts;
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/start.html",
+                           tocOf("<helpbook><page name=\"S\" source=\"start.html\"/>"
+                                 "<page name=\"A\" source=\"alert.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    QPointer<QWebEnginePage> page = v->HelpView->page();
+    v->LoadTimeLimitOf = shortLimitFor(page, 2000);
+    // The box runs its own event loop: this timer finds it, leaves it open
+    // 30 seconds (15 load limits), then presses OK.
+    QPointer<QMessageBox> box;
+    QString boxText;
+    QElapsedTimer shown;
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!box) {
+            if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box = b;
+                boxText = b->text();
+                shown.start();
+            }
+        } else if (!pressed && shown.elapsed() >= 30000) {
+            pressed = true;
+            box->accept();
+        }
+    });
+    watch.start(50);
+    v->LoadHelpFile(tmp.path() + "/alert.html", true, false, QString());
+    pumpUntil([&] { return pressed && v->history().count() == 2 && !v->HelpView->page()->isLoading(); }, 90000);
+    watch.stop();
+    ASSERT_TRUE(pressed) << "no box showed";
+    EXPECT_TRUE(boxText.contains("Read this first")) << boxText.toStdString();
+    EXPECT_TRUE(prompts.alerts().empty()) << prompts.alerts()[0].explanation.toStdString();
+    EXPECT_EQ(v->HelpView->page(), page.data());
+    EXPECT_EQ(js(v, "document.body.innerText").simplified(), "before after");
+    EXPECT_EQ(v->history().count(), 2);
+    EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/alert.html"));
+}
+
+// A page that shows while its picture has not come is in the history:
+// Back from it shows the page before it.
+TEST_F(TesseraViewerTest, BackFromAPageWaitingForASlowPictureShowsThePageBefore) {
+    QTemporaryDir tmp;
+    hostile::LocalListener listener;
+    testfiles::write(tmp.path() + "/first.html", "<html><body>first</body></html>");
+    testfiles::write(tmp.path() + "/start.html", "<html><body>start</body></html>");
+    testfiles::write(tmp.path() + "/slow.html",
+                     ("<html><body><p id=\"t\">slow</p><img src=\"" + listener.holdAddress() + "\"></body></html>")
+                         .toUtf8());
+    ScriptedPrompts prompts;
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/first.html",
+                           tocOf("<helpbook><page name=\"F\" source=\"first.html\"/>"
+                                 "<page name=\"S\" source=\"start.html\"/>"
+                                 "<page name=\"P\" source=\"slow.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    v->LoadHelpFile(tmp.path() + "/start.html", true, false, QString());
+    ASSERT_TRUE(waitLoad(v));
+    ASSERT_EQ(v->history().count(), 2);
+    v->LoadHelpFile(tmp.path() + "/slow.html", true, false, QString());
+    pumpUntil([&] { return !listener.held.isEmpty() && v->history().count() == 3; }, 20000);
+    ASSERT_FALSE(listener.held.isEmpty());
+    EXPECT_EQ(v->history().count(), 3);
+    EXPECT_EQ(js(v, "document.getElementById('t').textContent"), "slow");
+    // The page shown, once its load ended (the slow one's may end first).
+    const auto shows = [&](const char* text) {
+        pumpUntil([&] { return js(v, "document.readyState + ' ' + document.body.innerText") ==
+                               QString("complete ") + text; },
+                  20000);
+        return js(v, "document.body.innerText");
+    };
+    v->BtnBack_MouseDown();
+    EXPECT_EQ(shows("start"), "start");
+    EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/start.html"));
+    v->BtnBack_MouseDown();
+    EXPECT_EQ(shows("first"), "first");
+    EXPECT_EQ(v->history().count(), 3);
+    EXPECT_TRUE(prompts.alerts().empty());
     listener.releaseHolds();
 }
 
@@ -1925,12 +2074,11 @@ TEST_F(TesseraViewerTest, AClickAfterAHungPageShowsTheClickedPage) {
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
     pump(500);
-    v->LoadTimeLimitMs = 1500;
-    v->PingTimeLimitMs = 1000;
+    v->LoadTimeLimitOf = shortLimitFor(v->HelpView->page(), 1500);
     ASSERT_EQ(v->history().count(), 1);
     v->LoadHelpFile(tmp.path() + "/clicked.html", true, false, QString());
     EXPECT_EQ(v->history().count(), 1);
-    pumpUntil([&] { return v->history().count() == 2; }, 20000);
+    pumpUntil([&] { return v->history().count() == 2; }, 90000);
     ASSERT_EQ(v->history().count(), 2);
     EXPECT_EQ(js(v, "document.body.innerText"), "clicked");
     EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/clicked.html"));

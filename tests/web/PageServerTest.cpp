@@ -83,8 +83,8 @@ TEST_F(PageServerTest, ServesRegularFilesUnderTheFolderOnly) {
         {"encoded dots", "qppage://help/%2e%2e/outside.txt", Refusal::BadAddress},
         {"encoded dots and slashes", "qppage://help/pics%2F..%2F..%2Foutside.txt", Refusal::BadAddress},
         {"an encoded NUL", "qppage://help/index.htm%00.png", Refusal::BadAddress},
-        {"a name that is not UTF-8", "qppage://help/%FF/etc/hostname", Refusal::BadAddress},
-        {"a name that is not UTF-8, alone", "qppage://help/%FE", Refusal::BadAddress},
+        {"a name that is not UTF-8", "qppage://help/%FF/etc/hostname", Refusal::NotText},
+        {"a name that is not UTF-8, alone", "qppage://help/%FE", Refusal::NotText},
         {"a link to a folder outside", "qppage://help/away/secret.txt", Refusal::Outside},
         {"a link to a file outside", "qppage://help/outside-link.txt", Refusal::Outside},
         {"a file: address", "file:///etc/hostname", Refusal::BadAddress},
@@ -256,8 +256,8 @@ TEST_F(PageServerTest, ARefusedNameIsShownWithTheBytesThatAreNotText) {
         const char* path;
     };
     const Case cases[] = {
-        {"qppage://help/pics/caf%E9.png", Refusal::BadAddress, "pics/caf%E9.png"},
-        {"qppage://help/caf%C3%A9%FF.htm", Refusal::BadAddress, "caf\xc3\xa9%FF.htm"},
+        {"qppage://help/pics/caf%E9.png", Refusal::NotText, "pics/caf%E9.png"},
+        {"qppage://help/caf%C3%A9%FF.htm", Refusal::NotText, "caf\xc3\xa9%FF.htm"},
         {"qppage://help/pics/../../outside.txt", Refusal::BadAddress, "pics/../../outside.txt"},
         {"qppage://help/away/secret.txt", Refusal::Outside, "away/secret.txt"},
         {"qppage://help/caf%C3%A9.htm", Refusal::None, "caf\xc3\xa9.htm"},

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QTextStream>
 
@@ -368,6 +369,12 @@ int PdfRun::stepLimit(int step) const {
     return std::max(0, m_job.stepTimeLimitOf ? m_job.stepTimeLimitOf(step) : m_job.stepTimeLimitMs);
 }
 
+int PdfRun::printLimit(int step, qint64 bytes) const {
+    const int own = m_job.printTimeLimitOf ? m_job.printTimeLimitOf(step) : 0;
+    const qint64 allowance = std::max<qint64>(0, bytes) * m_job.printTimePerMBMs / kBytesPerMB;
+    return int(std::min<qint64>(INT_MAX, (own > 0 ? own : stepLimit(step)) + allowance));
+}
+
 void PdfRun::startStep(Slot& slot, int step) {
     slot.step = step;
     slot.stepToken = ++m_stepTokens;
@@ -569,7 +576,8 @@ void PdfRun::onDeadline(Slot& slot, quint64 stepToken) {
         slot.printHung = true;
         fail(stepTitle(slot.step) + QStringLiteral(" took too long to print."),
              QStringLiteral("Its printing did not end in %1 second%2, the time allowed for a page of its size, so "
-                            "publishing stopped. A very large or busy page may need to be split or simplified.")
+                            "publishing stopped. A very large or busy page may need to be split or simplified.\n"
+                            "Its print may never end: it then keeps one processor core busy until Quillpath quits.")
                  .arg(seconds)
                  .arg(seconds == 1 ? QString() : QStringLiteral("s")),
              true);
@@ -612,16 +620,32 @@ void PdfRun::onLoadFinished(Slot& slot, bool ok) {
                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     slot.printing = true;
     // A print gives no sign of progress: its whole time counts, and a large
-    // page has more of it.
-    const qint64 allowance = slot.bytes * m_job.printTimePerMBMs / kBytesPerMB;
-    slot.limit = int(std::min<qint64>(INT_MAX, stepLimit(slot.step) + allowance));
+    // page has more of it. Its file's size is known now; the document its
+    // scripts made is measured next, before the print on the same renderer,
+    // and the limit grows to fit it (a looping script answers neither).
+    slot.limit = printLimit(slot.step, slot.bytes);
     slot.idle.restart();
+    armDeadline(slot, slot.limit);
     PrintingPages::printStarted(slot.page);
     const quint64 token = m_token;
     const quint64 stepToken = slot.stepToken;
     const size_t index = size_t(&slot - m_slots.data());
     const QPointer<PdfRun> self(this);
     const QPointer<QWebEnginePage> page(slot.page);
+    // Its characters, each a byte or more, and its elements, each laid out
+    // and painted: an element weighs as much as 256 bytes of text (a page
+    // of 80,000 short paragraphs prints for minutes on a busy machine).
+    slot.page->runJavaScript(
+        QStringLiteral("(function (d) { return d ? d.outerHTML.length + 256 * d.getElementsByTagName('*').length : 0; })"
+                       "(document.documentElement)"),
+        QWebEngineScript::ApplicationWorld, [self, token, stepToken, index](const QVariant& weight) {
+            if (!self || self->m_token != token)
+                return;
+            Slot& slot = self->m_slots[index];
+            if (slot.stepToken != stepToken || !slot.printing || slot.step < 0)
+                return;
+            slot.limit = std::max(slot.limit, self->printLimit(slot.step, qint64(weight.toDouble())));
+        });
     slot.page->printToPdf(
         [self, token, stepToken, index, page](const QByteArray& data) {
             if (page)

@@ -51,9 +51,15 @@ struct PdfJob {
     // contents, then the pages), where it differs: tests give only the step
     // under test a short one.
     std::function<int(int step)> stepTimeLimitOf;
-    // How much longer a print step may take for each MB of its page (a
-    // print gives no sign of progress until it returns).
+    // How much longer a print step may take for each MB of its page: the
+    // larger of its file and the document its load made (its text, and
+    // 256 bytes for each element); a print gives no sign of progress until
+    // it returns.
     int printTimePerMBMs = 30000;
+    // The limit of a step's print before its allowance, by its step number,
+    // where it differs from the step's limit (0: not): tests give only the
+    // print under test a short one, its load the full limit.
+    std::function<int(int step)> printTimeLimitOf;
     // Called with the routine's name as each routine of the run starts (tests
     // throw from it).
     std::function<void(const QString& routine)> onRoutine;
@@ -166,6 +172,9 @@ private:
     int tocNumStep() const { return totalpages + 2; }
     QString stepKind(int step) const;
     int stepLimit(int step) const;
+    // A print's limit: the step's (or its print's), and the allowance for
+    // `bytes` of page.
+    int printLimit(int step, qint64 bytes) const;
     QString stepFile(int step) const;
     void startSteps();
     void startStep(Slot& slot, int step);

@@ -3,6 +3,7 @@
 #include "PdfTestSupport.h"
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
+#include "support/AlertShots.h"
 #include "support/ScriptedPrompts.h"
 #include "support/EventLoops.h"
 #include "support/HostilePages.h"
@@ -33,6 +34,11 @@
 #include <sys/stat.h>
 
 using namespace pdftest;
+
+// Failures show a text as its text.
+[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -922,7 +928,7 @@ TEST_F(PdfRunTest, APictureNameThatIsNotTextAndAFileNavigationAreNamedOnce) {
     EXPECT_TRUE(pdfText(j.output).contains("Odd page"));
     EXPECT_TRUE(run.workFolderKept());
     const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
-    EXPECT_EQ(log.count("\"caf%E9.png\" is not an address of a file in the folder and was left out.\n"), 1)
+    EXPECT_EQ(log.count("\"caf%E9.png\" has a name that is not UTF-8 text and was left out.\n"), 1)
         << log.toStdString();
     EXPECT_EQ(log.count("file:///etc/hostname"), 1) << log.toStdString();
     QDir(run.workFolder()).removeRecursively();
@@ -946,13 +952,18 @@ TEST_F(PdfRunTest, APrintThatNeverReturnsFailsTheRunAndKeepsItsPage) {
         prompts.answer(1);
         PdfJob j = jobWithToc("<helpbook><page name='Loop' source='loop.html'/></helpbook>");
         j.sourceFolder = src.path();
-        j.stepTimeLimitOf = [](int step) { return step == 2 ? 2000 : 600000; };
+        // Only the looping page's print has a short limit: its load, and
+        // every other step, have the real ones.
+        j.printTimeLimitOf = [](int step) { return step == 2 ? 2000 : 0; };
         auto run = std::make_unique<PdfRun>(j, progress);
         run->start();
         waitForEnd(*run);
         EXPECT_EQ(run->outcome(), PdfRun::Outcome::Failed);
         ASSERT_EQ(prompts.alerts().size(), 1u);
         EXPECT_EQ(prompts.alerts()[0].message, "The page \"Loop\" (loop.html) took too long to print.");
+        EXPECT_TRUE(prompts.alerts()[0].explanation.contains("keeps one processor core busy until Quillpath quits"))
+            << prompts.alerts()[0].explanation.toStdString();
+        saveAlertShots(prompts.alerts()[0], "pdfrun-printhung");
         ASSERT_TRUE(run->printing());
         std::vector<QPointer<QWebEnginePage>> pages;
         for (QWebEnginePage* p : run->pages())
@@ -991,6 +1002,30 @@ TEST_F(PdfRunTest, ALongPrintUnderAShortLimitSucceeds) {
     ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished) << prompts.headlines().join("\n").toStdString();
     EXPECT_TRUE(prompts.alerts().empty());
     EXPECT_TRUE(pdfText(j.output).contains("The end."));
+}
+
+// A page of a few bytes whose script writes a long document: its print's
+// limit follows the document laid out, not its file.
+TEST_F(PdfRunTest, AShortPageThatWritesALongDocumentPrints) {
+    QTemporaryDir src;
+    const QByteArray page = "<html><body><script>var p = [];for (var i = 0; i < 80000; ++i)p.push('<p>Paragraph ' + i + "
+                            "'</p>');document.write(p.join(''));</script></body></html>";
+    ASSERT_LT(page.size(), 200);
+    ASSERT_TRUE(testfiles::write(src.filePath("writes.html"), page));
+    ScriptedPrompts prompts;
+    PdfJob j = jobWithToc("<helpbook><page name='Writes' source='writes.html'/></helpbook>");
+    j.sourceFolder = src.path();
+    // A print given 10 seconds, and 30 more per MB of its page: its file
+    // alone would give it no more.
+    j.printTimeLimitOf = [](int step) { return step == 2 ? 10000 : 0; };
+    PdfRun run(j, progress);
+    run.start();
+    pumpUntil([&] { return !run.running(); }, 580000);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished) << prompts.headlines().join("\n").toStdString();
+    EXPECT_TRUE(prompts.alerts().empty());
+    const QString text = pdfText(j.output);
+    EXPECT_TRUE(text.contains("Paragraph 0")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("Paragraph 79999"));
 }
 
 // A page torn by a save killed inside its write in place is put back before

@@ -22,6 +22,7 @@
 #include "publish/tessera/TesseraGenerator.h"
 #include "publish/web/WebGenerator.h"
 #include "web/PageServer.h"
+#include "web/PrintingPages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -269,22 +270,31 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qp-publish: run %lld ms\n", static_cast<long long>(runClock.elapsed()));
         return code;
     };
-    try {
-        const PublishProject project = PublishProject::read(args[1]);
-        if (pathContains(project.sourceFolder, outdir)) {
-            std::fprintf(stderr, "qp-publish: the output folder lies inside the source folder\n");
+    const int code = [&] {
+        try {
+            const PublishProject project = PublishProject::read(args[1]);
+            if (pathContains(project.sourceFolder, outdir)) {
+                std::fprintf(stderr, "qp-publish: the output folder lies inside the source folder\n");
+                return 1;
+            }
+            if (!QDir().mkpath(outdir)) {
+                std::fprintf(stderr, "qp-publish: cannot create %s\n", qPrintable(outdir));
+                return 1;
+            }
+            bool added = false;
+            const XmlRef settings =
+                format->addsDefaults ? settingsOf(project, format->element, added) : XmlRef();
+            return runTime(format->publish(project, settings, added, outdir));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "qp-publish: %s\n", e.what());
             return 1;
         }
-        if (!QDir().mkpath(outdir)) {
-            std::fprintf(stderr, "qp-publish: cannot create %s\n", qPrintable(outdir));
-            return 1;
-        }
-        bool added = false;
-        const XmlRef settings =
-            format->addsDefaults ? settingsOf(project, format->element, added) : XmlRef();
-        return runTime(format->publish(project, settings, added, outdir));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "qp-publish: %s\n", e.what());
-        return 1;
+    }();
+    // The hidden pages go before the web engine does; a print that never
+    // returned ends the driver here, its lines written.
+    if (gui && PrintingPages::finish()) {
+        std::fflush(nullptr);
+        ::_exit(code);
     }
+    return code;
 }

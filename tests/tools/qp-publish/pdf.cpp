@@ -3,7 +3,6 @@
 #include "app/MenuGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "publish/pdf/PdfRun.h"
-#include "web/PrintingPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,31 +33,26 @@ int publishPdf(const PublishProject& project, const QString& outdir, ProgressSin
     if (const int limit = qEnvironmentVariableIntValue("QP_PUBLISH_STEP_LIMIT_MS"); limit > 0)
         job.stepTimeLimitMs = limit;
 
-    const int result = [&] {
-        PdfRun run(job, progress);
-        QObject::connect(&run, &PdfRun::ended, QCoreApplication::instance(), &QCoreApplication::quit,
-                         Qt::QueuedConnection);
-        run.start();
-        if (run.running())
-            QCoreApplication::exec();
-        switch (run.outcome()) {
-        case PdfRun::Outcome::Finished:
-            if (run.workFolderKept())
-                std::fprintf(stderr, "qp-publish: publish.log lists repairs; work files are in %s\n",
-                             qPrintable(run.workFolder()));
-            return 0;
-        case PdfRun::Outcome::NoPages:
-            std::fprintf(stderr, "qp-publish: the table of contents holds no page; nothing was published\n");
-            return 1;
-        case PdfRun::Outcome::BadLink:
-            std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
-            return 1;
-        default:
-            std::fprintf(stderr, "qp-publish: the PDF run failed; work files are in %s\n", qPrintable(run.workFolder()));
-            return 1;
-        }
-    }();
-    // The hidden pages go before the web engine does; a print that never
-    // returned ends the driver here, with the run's status.
-    return PrintingPages::finish(result);
+    PdfRun run(job, progress);
+    QObject::connect(&run, &PdfRun::ended, QCoreApplication::instance(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    run.start();
+    if (run.running())
+        QCoreApplication::exec();
+    switch (run.outcome()) {
+    case PdfRun::Outcome::Finished:
+        if (run.workFolderKept())
+            std::fprintf(stderr, "qp-publish: publish.log lists repairs; work files are in %s\n",
+                         qPrintable(run.workFolder()));
+        return 0;
+    case PdfRun::Outcome::NoPages:
+        std::fprintf(stderr, "qp-publish: the table of contents holds no page; nothing was published\n");
+        return 1;
+    case PdfRun::Outcome::BadLink:
+        std::fprintf(stderr, "qp-publish: a source link is broken; nothing was published\n");
+        return 1;
+    default:
+        std::fprintf(stderr, "qp-publish: the PDF run failed; work files are in %s\n", qPrintable(run.workFolder()));
+        return 1;
+    }
 }
