@@ -21,6 +21,6 @@ fuzz_program $(pkg-config --cflags Qt6Widgets pugixml) fuzz/syntax/FuzzSyntax.cp
 
 cp tests/fixtures/editor/model/*.xml tests/fixtures/core/*syntax*.xml "$out/corpus/"
 # Hand-made inputs for faults found before.
-cp fuzz/syntax/seeds/*.xml "$out/corpus/"
+cp fuzz/syntax/seeds/* "$out/corpus/"
 
 fuzz_run -max_len=65536 -timeout=10

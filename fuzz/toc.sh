@@ -4,7 +4,8 @@
 # (fuzz/toc/FuzzToc.cpp).
 #   scripts/fuzz toc [SECONDS (60)]
 # Builds in the shared fuzz tree (fuzz/common.bash); starts from an export of
-# the fixture project's table of contents (kept in build-fuzz/toc/corpus,
+# the fixture project's table of contents and fuzz/toc/seeds, tables named as
+# the fixture's that the upgrade step keeps (kept in build-fuzz/toc/corpus,
 # crashes land in build-fuzz/toc/crashes). Exits 0 when the run found
 # nothing.
 set -euo pipefail
@@ -25,6 +26,7 @@ project=tests/fixtures/projectwindow/Manual/Manual.qpj
 sed -n '/<helpbook/,/<\/helpbook>/p' "$project" > "$out/corpus/manual-toc.xml"
 printf '<helpbook><chapter name="C"><page name="P" source="p.html"/></chapter></helpbook>' \
   > "$out/corpus/older-toc.xml"
+cp fuzz/toc/seeds/* "$out/corpus/"
 
 export QP_FUZZ_PROJECT="$top/$project"
-fuzz_run -max_len=65536 -timeout=10
+fuzz_run -max_len=65536 -timeout=10 -dict=fuzz/toc/toc.dict

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the link scanner and the replacement expander over arbitrary page
-# bytes, each rewrite written back into the page's bytes
-# (fuzz/tools/FuzzTools.cpp).
+# bytes, each rewrite written back into the page's bytes, and the link
+# updater's passes over a folder holding the page (fuzz/tools/FuzzTools.cpp).
 #   scripts/fuzz tools [SECONDS (60)]
 # Builds in the shared fuzz tree (fuzz/common.bash); starts from
 # fuzz/tools/seeds as its corpus (kept in build-fuzz/tools/corpus, crashes
@@ -22,5 +22,7 @@ fuzz_program $(pkg-config --cflags Qt6Widgets pugixml) fuzz/tools/FuzzTools.cpp 
   $(pkg-config --libs Qt6Widgets Qt6Network pugixml icu-uc icu-i18n)
 
 cp fuzz/tools/seeds/* "$out/corpus/"
+# The passes write pages durably: a folder in memory keeps that quick.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
 fuzz_run -max_len=65536 -timeout=10
