@@ -26,7 +26,8 @@ TEST(AllocationCountTest, SeesQtsBlocksAndOperatorNew) {
     const Case cases[] = {
         {"a QString", [] { QString s(100, QLatin1Char('x')); s[0] = QLatin1Char('y'); }, 1},
         {"a QList", [] { QList<int> l(1000, 1); l[0] = 2; }, 1},
-        {"operator new", [] { auto p = std::make_unique<std::vector<int>>(10); (*p)[0] = 1; }, 2},
+        {"operator new", [] { ::operator delete(::operator new(64)); }, 1},
+        {"a std::vector", [] { std::vector<int> v(10, 1); v.push_back(2); }, 2},
         {"nothing", [] {}, 0},
     };
     for (const Case& c : cases) {
@@ -76,7 +77,8 @@ TEST(LineSetAllocationTest, EveryLineOfALargePageCostsNoAllocationPerLine) {
 class FindAllocationTest : public FieldTest {};
 
 // Replace All over a page with the lines of a large one (every line
-// changed), its Undo and its Redo.
+// changed), its Undo and its Redo allocate a few blocks per line, the
+// same few whatever the page's length.
 TEST_F(FindAllocationTest, ReplaceAllUndoAndRedoAllocateLittlePerLine) {
     const int count = 300000;
     QString page;
@@ -106,9 +108,13 @@ TEST_F(FindAllocationTest, ReplaceAllUndoAndRedoAllocateLittlePerLine) {
         redoAllocations = allocations.count();
     }
     EXPECT_EQ(field->Text(), expected);
-    std::printf("replace %ld undo %ld redo %ld per line %.3f %.3f %.3f\n", replaceAllocations, undoAllocations,
-                redoAllocations, double(replaceAllocations) / count, double(undoAllocations) / count,
-                double(redoAllocations) / count);
+    // Per line changed, Replace All takes one record, the line's note of
+    // its edit, the message that the line changed, its text read once to
+    // colour it and its runs' room, taken once; Undo and Redo add no
+    // record. Nothing grows a step at a time.
+    EXPECT_LE(replaceAllocations, 5 * qint64(count) + count / 100);
+    EXPECT_LE(undoAllocations, 4 * qint64(count) + count / 100);
+    EXPECT_LE(redoAllocations, 4 * qint64(count) + count / 100);
 }
 
 }  // namespace
