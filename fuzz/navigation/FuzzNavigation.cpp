@@ -25,7 +25,7 @@ const QString kRoot = QStringLiteral("help");
 const QString kFolder = QStringLiteral("/tmp/qp-fuzz-navigation/Help Folder");
 
 [[noreturn]] void fail(const char* what, const QUrl& url) {
-    std::fprintf(stderr, "navigation fuzz: %s: %s\n", what, url.toString(QUrl::FullyEncoded).constData());
+    std::fprintf(stderr, "navigation fuzz: %s: %s\n", what, url.toEncoded().constData());
     std::abort();
 }
 

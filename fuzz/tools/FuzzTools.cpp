@@ -74,6 +74,15 @@ bool sameEdits(const std::vector<LinkUpdater::LinkEdit>& a, const std::vector<Li
     return true;
 }
 
+bool sameRanges(const QList<PageSplice::Range>& a, const QList<PageSplice::Range>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].start != b[i].start || a[i].length != b[i].length || a[i].replacement != b[i].replacement)
+            return false;
+    return true;
+}
+
 // The page's rewrite as a page in `folder` sees it (null: the folder is not
 // known), in the text mode; checked against the ranges mode and counting
 // alone. The number of references replaced.
@@ -104,7 +113,7 @@ int rewriteIn(const QByteArray& bytes, const PageRead& page, const QString& fold
     QList<PageSplice::Range> countedRanges;
     if (LinkUpdater::rewriteText(counted, oldPath, newPath, deletion, &countedEdits, true, context,
                                  &countedRanges) != count ||
-        counted != page.text || !sameEdits(countedEdits, edits) || countedRanges != ranges)
+        counted != page.text || !sameEdits(countedEdits, edits) || !sameRanges(countedRanges, ranges))
         fail("counting alone found other references");
 
     // A name the set cannot hold is written escaped.
