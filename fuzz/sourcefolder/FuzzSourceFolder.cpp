@@ -88,12 +88,12 @@ void checkLink(const SourceLinks& links, const QByteArray& relative) {
     const QFileInfo item(folder + QLatin1Char('/') + QFile::decodeName(relative));
     const QString target = links.target(item);
     const bool inside = item.isSymLink() && !item.canonicalFilePath().isEmpty() &&
-                        isSameOrInside(item.canonicalFilePath(), folder);
+                        QFileInfo::exists(item.canonicalFilePath()) && isSameOrInside(item.canonicalFilePath(), folder);
     if (!target.isEmpty() != inside)
         fail(inside ? "a link into the folder is not followed" : "a link out of the folder is followed", relative);
     if (!target.isEmpty() &&
         (!QFileInfo::exists(target) || !(target == canonical || target.startsWith(canonical + QLatin1Char('/')))))
-        fail("a followed link's target is not inside the folder", relative);
+        fail("a followed link's target is not inside the folder", relative + " -> " + QFile::encodeName(target));
     if (links.refuses(item) != (item.isSymLink() && target.isEmpty()))
         fail("a link is neither followed nor refused", relative);
 }

@@ -246,6 +246,9 @@ QString SourceLinks::target(const QFileInfo& link) const {
     const QString canonical = link.canonicalFilePath();
     if (canonical.isEmpty() || !(canonical + QLatin1Char('/')).startsWith(m_prefix))
         return {};
+    // A loop of links has no target, though its own path comes back as one.
+    if (!QFileInfo::exists(canonical))
+        return {};
     return canonical;
 }
 

@@ -174,6 +174,30 @@ TEST_F(SourceFolder, SameOrInside) {
     EXPECT_TRUE(isSameOrInside(src + "/../Source Files/index.html", src));
 }
 
+// The walks follow a link only to a target that exists inside the folder:
+// links out, dangling links and loops of links are refused.
+TEST_F(SourceFolder, LinksAreFollowedOnlyToTargetsInside) {
+    ASSERT_TRUE(QFile::link("loop.html", src + "/loop.html"));
+    ASSERT_TRUE(QFile::link("pong.html", src + "/ping.html"));
+    ASSERT_TRUE(QFile::link("ping.html", src + "/pong.html"));
+    ASSERT_TRUE(QFile::link("nowhere.html", src + "/dangling.html"));
+    const SourceLinks links(src);
+    const struct {
+        const char* name;
+        bool followed;
+    } cases[] = {
+        {"alias.html", true}, {"gs", true},          {"leak.html", false},     {"outdir", false},
+        {"loop.html", false}, {"ping.html", false}, {"dangling.html", false}, {"index.html", false},
+    };
+    for (const auto& c : cases) {
+        const QFileInfo item(src + "/" + c.name);
+        EXPECT_EQ(links.follows(item), c.followed) << c.name;
+        EXPECT_EQ(links.refuses(item), item.isSymLink() && !c.followed) << c.name;
+        if (c.followed)
+            EXPECT_TRUE(isSameOrInside(links.target(item), src)) << c.name;
+    }
+}
+
 TEST_F(SourceFolder, ReaderReadsExactlyWhatTheResolverFinds) {
     ASSERT_TRUE(QFile::link("index.html", src + "/rel.html"));                       // relative, inside
     ASSERT_TRUE(QFile::link("../Source Files/index.html", src + "/back.html"));      // leaves and comes back
