@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         if (op == QLatin1Char('t')) {
-            now += rest.left(4).toLongLong() % 4000;
+            now += std::abs(rest.left(4).toLongLong()) % 4000;  // the clock only moves on
             continue;
         }
         const QString kinds = QStringLiteral("lwxLWX");
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         request.mainFrame = kind < 3;
         request.nowMs = now;
         const bool userAsked = request.mainFrame && request.navigation != NavigationRule::Navigation::Other &&
-                               clickLive && now - clickedAt <= NavigationRule::kUserClickMs &&
+                               clickLive && now >= clickedAt && now - clickedAt <= NavigationRule::kUserClickMs &&
                                url.toString(QUrl::FullyEncoded) == clicked;
         if (userAsked)
             clickLive = false;  // a click stands for one navigation
