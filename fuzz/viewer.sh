@@ -3,29 +3,24 @@
 # tstoc.xml, tsindex.xml, one page and a search term (fuzz/viewer/FuzzViewer.cpp),
 # then the viewer's set-up, contents, Expand and Collapse, index and search.
 #   scripts/fuzz viewer [SECONDS (60)]
-# Builds with clang, libFuzzer, ASan and UBSan in build-fuzz-viewer; starts
-# from a small published folder's files (kept in build-fuzz-viewer/corpus,
-# crashes land in build-fuzz-viewer/crashes). Exits 0 when the run found
-# nothing.
+# Builds in the shared fuzz tree (fuzz/common.bash); starts from a small
+# published folder's files (kept in build-fuzz/viewer/corpus, crashes land in
+# build-fuzz/viewer/crashes). Exits 0 when the run found nothing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
+name=viewer
 seconds=${1:-60}
-build=build-fuzz-viewer
+# shellcheck source=fuzz/common.bash
+source "$top/fuzz/common.bash"
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQP_TESTS=OFF -DQP_SANITIZE=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
-cmake --build "$build" -j2 --target qp_viewer >/dev/null
+fuzz_libraries qp_viewer
 # shellcheck disable=SC2046
-clang++ -std=c++20 -g -O1 -fPIC -DQT_NO_KEYWORDS -Isrc -Ifuzz \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  $(pkg-config --cflags Qt6Widgets Qt6WebEngineWidgets pugixml) fuzz/viewer/FuzzViewer.cpp \
-  "$build/libqp_viewer.a" "$build/libqp_publish_common.a" "$build/libqp_app.a" \
-  "$build/libqp_project.a" "$build/libqp_web.a" "$build/libqp_core.a" \
+fuzz_program $(pkg-config --cflags Qt6Widgets Qt6WebEngineWidgets pugixml) fuzz/viewer/FuzzViewer.cpp \
+  "$libdir/libqp_viewer.a" "$libdir/libqp_publish_common.a" "$libdir/libqp_app.a" \
+  "$libdir/libqp_project.a" "$libdir/libqp_web.a" "$libdir/libqp_core.a" \
   $(pkg-config --libs Qt6Widgets Qt6Network Qt6Svg Qt6PrintSupport Qt6WebEngineWidgets Qt6WebEngineCore \
-    pugixml icu-uc icu-i18n) -o "$build/fuzz-viewer"
+    pugixml icu-uc icu-i18n)
 
-mkdir -p "$build/corpus" "$build/crashes"
 cut=$'\n--8<--\n'
 printf '%s' "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <helpbook name=\"Help\"><page name=\"Welcome\" source=\"a.html\" key=\"start\"/><chapter name=\"Guide/Tools\">\
@@ -34,13 +29,9 @@ printf '%s' "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <page name=\"Script\" source=\"x.html#TSScript:go\"/></helpbook>${cut}<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <helpindex><topic name=\"alpha\" source=\"a.html\"/><topic name=\"beta &amp; more\" source=\"Sub%20Dir/b.htm\"/></helpindex>\
 ${cut}<html><head><title>T</title></head><BODY><p class=\"x\">Caf&eacute; <!-- * --> a<b>c</b>d\r<x*\ry>z &amp;lt;</p>\
-</BODY></html>${cut}caf" > "$build/corpus/published.txt"
+</BODY></html>${cut}caf" > "$out/corpus/published.txt"
 printf '%s' "<helpbook><chapter name=\"A\"><chapter name=\"A\"><page name=\"P\" source=\"fuzz%20page.html\"/>\
-</chapter></chapter></helpbook>${cut}<helpindex/>${cut}<body>p${cut}P" > "$build/corpus/nested.txt"
+</chapter></chapter></helpbook>${cut}<helpindex/>${cut}<body>p${cut}P" > "$out/corpus/nested.txt"
 
-# shellcheck source=fuzz/common.bash
-source fuzz/common.bash
 export QUILLPATH_RESOURCES="$top/resources"
-
-"$build/fuzz-viewer" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
-  -dict=fuzz/viewer/viewer.dict -artifact_prefix="$build/crashes/" -print_final_stats=1 "$build/corpus"
+fuzz_run -max_len=65536 -timeout=20 -rss_limit_mb=4096 -dict=fuzz/viewer/viewer.dict

@@ -1,8 +1,13 @@
 // libFuzzer target: reads arbitrary bytes as a syntax definition, then
 // colours lines with what it read (each line alone, then all of them
 // carrying the open context from one line to the next), scans symbols and
-// block markers, and writes the definition back out.
+// block markers, and writes the definition back out. Each of the input's
+// first lines is also taken as a line expression on its own: a search that
+// says its outcome cannot change with more text must find what the search
+// over the longer text finds, and an attempt must come out the same when
+// the text further back than the expression's look-behind is another.
 #include "editor/model/HighlightDefinition.h"
+#include "editor/model/LineRegex.h"
 #include "editor/model/SyntaxDefinitionLoader.h"
 #include "editor/model/TextSegment.h"
 #include "core/QPError.h"
@@ -10,7 +15,10 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -29,6 +37,65 @@ const QStringList& sampleLines() {
         QString(),
     };
     return lines;
+}
+
+[[noreturn]] void fail(const char* what, const LineRegex& regex, const QString& text, qsizetype at) {
+    std::fprintf(stderr, "syntax fuzz: %s: /%s/ at %lld in \"%s\"\n", what, regex.pattern().toUtf8().constData(),
+                 static_cast<long long>(at), text.toUtf8().constData());
+    std::abort();
+}
+
+// A search within a prefix of text that says it is done agrees with the
+// search over the whole text.
+void checkWithin(const LineRegex& regex, const QString& text, qsizetype cut, qsizetype start, bool anchored) {
+    const QStringView prefix = QStringView(text).left(cut);
+    const int within = regex.matchWithin(prefix, start, anchored);
+    const int from = regex.matchStart(), to = regex.matchEnd();
+    const bool whole = anchored ? regex.matchAt(text, start) : regex.match(text, start);
+    if (within == 1 && (!whole || regex.matchStart() != from || regex.matchEnd() != to))
+        fail("a match within a prefix is not the match of the whole text", regex, text, start);
+    if (within == 0 && whole && regex.matchStart() < cut)
+        fail("no match within a prefix, yet the whole text has one starting there", regex, text, start);
+}
+
+// The attempt at `at` reads nothing further back than the look-behind (and
+// the one character before it that a word boundary reads).
+void checkBehind(const LineRegex& regex, const QString& text, qsizetype at) {
+    const int behind = regex.maxLookbehind();
+    if (behind >= LineRegex::kUnbounded)
+        return;
+    qsizetype keep = at - behind - 2;
+    if (keep <= 0)
+        return;
+    if (text[keep].isLowSurrogate())
+        --keep;
+    const QString other = QStringLiteral("\x01\x01") + QStringView(text).mid(keep).toString();
+    const qsizetype otherAt = at - keep + 2;
+    const bool matched = regex.matchAt(text, at);
+    const int from = regex.matchStart() - int(at), to = regex.matchEnd() - int(at);
+    const bool otherMatched = regex.matchAt(other, otherAt);
+    if (matched != otherMatched ||
+        (matched && (regex.matchStart() - otherAt != from || regex.matchEnd() - otherAt != to)))
+        fail("an attempt reads further back than the look-behind says", regex, text, at);
+}
+
+void searchLines(const LineRegex& regex, const QStringList& texts) {
+    for (const QString& text : texts) {
+        const qsizetype n = text.size();
+        const qsizetype starts[] = {0, n / 3, n / 2, n - 1, n};
+        for (const qsizetype start : starts) {
+            if (start < 0 || start > n)
+                continue;
+            for (const qsizetype cut : {start, (start + n) / 2, n - 1}) {
+                if (cut < start || cut > n)
+                    continue;
+                checkWithin(regex, text, cut, start, false);
+                checkWithin(regex, text, cut, start, true);
+            }
+            if (start < n)
+                checkBehind(regex, text, start);
+        }
+    }
 }
 
 void colour(const HighlightDefinition& definition, const QString& line) {
@@ -56,12 +123,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data),
                                            static_cast<qsizetype>(size));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList texts = sampleLines();
+    texts.append(lines.mid(0, 8));
+    for (qsizetype i = 0; i < lines.size() && i < 12; ++i) {
+        const LineRegex regex(lines[i], i % 2 == 0, i % 3 == 0);
+        if (regex.isValid())
+            searchLines(regex, texts);
+    }
     const std::shared_ptr<HighlightDefinition> definition = loadSyntaxDefinition(text);
     if (!definition)
         return 0;
     // The input's own lines are coloured too, so the patterns meet text
     // written with them in mind.
-    const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size() && i < 64; ++i)
         colour(*definition, lines[i] + QLatin1Char('\n'));
     definition->Keywords();

@@ -4,7 +4,13 @@
 // The page is read as the tools read it; its references are found,
 // rewritten and re-based, its matches replaced; each rewrite is written
 // back into the page's bytes and must read as the rewritten text, changing
-// no byte outside what changed.
+// no byte outside what changed. The rewrite runs as a page at the top of
+// the source folder and in a sub-folder sees it, with its set's limits: the
+// changes as ranges rebuild the text the text mode gives, and counting
+// alone finds as many. Then the link updater's passes run over a source
+// folder holding the page at both places: the check pass finds what the
+// rewrite finds, and the update pass leaves each file reading as the
+// rewritten text.
 #include "core/PageCharSet.h"
 #include "core/PageSplice.h"
 #include "core/TextEncoding.h"
@@ -14,7 +20,10 @@
 #include "../PageReads.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QString>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +35,8 @@ OpenPages OpenPages::codeWindows() {
 }
 
 namespace {
+
+QTemporaryDir* temp = nullptr;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "tools fuzz: %s\n", what);
@@ -49,6 +60,127 @@ void writeBack(const QByteArray& bytes, const PageRead& page, const QString& rew
         fail("a page without changes was not written back byte for byte");
 }
 
+// Whether a page's set holds a text, as the passes ask it.
+std::function<bool(const QString&)> heldBy(const PageCharSet& set) {
+    return [set](const QString& text) { return PageCharSets::encode(set, text).ok; };
+}
+
+bool sameEdits(const std::vector<LinkUpdater::LinkEdit>& a, const std::vector<LinkUpdater::LinkEdit>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].line != b[i].line || a[i].before != b[i].before || a[i].after != b[i].after)
+            return false;
+    return true;
+}
+
+bool sameRanges(const QList<PageSplice::Range>& a, const QList<PageSplice::Range>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].start != b[i].start || a[i].length != b[i].length || a[i].replacement != b[i].replacement)
+            return false;
+    return true;
+}
+
+// The page's rewrite as a page in `folder` sees it (null: the folder is not
+// known), in the text mode; checked against the ranges mode and counting
+// alone. The number of references replaced.
+int rewriteIn(const QByteArray& bytes, const PageRead& page, const QString& folder, const QString& oldPath,
+              const QString& newPath, bool deletion, QString* rewritten) {
+    LinkUpdater::PageContext context;
+    context.folder = folder;
+    context.canHold = heldBy(page.set);
+    QString text = page.text;
+    std::vector<LinkUpdater::LinkEdit> edits;
+    const int count = LinkUpdater::rewriteText(text, oldPath, newPath, deletion, &edits, true, context);
+
+    QString left = page.text;
+    std::vector<LinkUpdater::LinkEdit> rangeEdits;
+    QList<PageSplice::Range> ranges;
+    const int rangeCount =
+        LinkUpdater::rewriteText(left, oldPath, newPath, deletion, &rangeEdits, true, context, &ranges);
+    if (left != page.text)
+        fail("the ranges mode changed the text");
+    if (rangeCount != count || !sameEdits(rangeEdits, edits))
+        fail("the ranges mode and the text mode found other references");
+    if (PageSplice::applied(page.text, ranges) != text)
+        fail("the ranges do not rebuild the text mode's text");
+
+    context.countOnly = true;
+    QString counted = page.text;
+    std::vector<LinkUpdater::LinkEdit> countedEdits;
+    QList<PageSplice::Range> countedRanges;
+    if (LinkUpdater::rewriteText(counted, oldPath, newPath, deletion, &countedEdits, true, context,
+                                 &countedRanges) != count ||
+        counted != page.text || !sameEdits(countedEdits, edits) || !sameRanges(countedRanges, ranges))
+        fail("counting alone found other references");
+
+    // A name the set cannot hold is written escaped.
+    if (count > 0 && PageCharSets::encode(page.set, page.text).ok && !PageCharSets::encode(page.set, text).ok)
+        fail("a rewrite holds a name the page's set cannot hold");
+    writeBack(bytes, page, text);
+    if (rewritten)
+        *rewritten = text;
+    return count;
+}
+
+// The same bytes read back from a file.
+QByteArray readFile(const QString& path) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        fail("a page of the walk cannot be read back");
+    return in.readAll();
+}
+
+// The link updater's passes over a source folder holding the page at its
+// top and in a sub-folder.
+void walk(const QByteArray& bytes, const QString& oldPath, const QString& newPath) {
+    const QString source = temp->filePath(QStringLiteral("Source"));
+    QDir(source).removeRecursively();
+    QDir().mkpath(source + QStringLiteral("/sub"));
+    const QString pages[] = {source + QStringLiteral("/p.html"), source + QStringLiteral("/sub/q.html")};
+    for (const QString& path : pages) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            fail("a page of the walk cannot be written");
+    }
+    const bool deletion = newPath == QLatin1String("#");
+    LinkUpdater updater;
+    updater.sourcewell = source;
+    updater.seldoc = source;
+    updater.origsource = source + QLatin1Char('/') + QPGlobals::DecodeSourcePath(oldPath);
+    updater.newsource = deletion ? QStringLiteral("#") : source + QLatin1Char('/') + QPGlobals::DecodeSourcePath(newPath);
+    updater.thischange = deletion ? LinkUpdater::LinkChangeDelete : LinkUpdater::LinkChangeRename;
+    const QString from = updater.oldPath();
+    const QString to = updater.newPath();
+    if (from.isEmpty() || from.startsWith(QLatin1Char('/')))
+        return;  // not a name inside the folder
+
+    // What the rewrite finds in each page, as the walk sees it.
+    const ToolPage page = ToolFiles::decoded(bytes, FileStamp());
+    const PageRead read{page.set, page.text};
+    QString expected[2];
+    const int found = rewriteIn(bytes, read, QStringLiteral(""), from, to, deletion, &expected[0]) +
+                      rewriteIn(bytes, read, QStringLiteral("sub/"), LinkUpdater::enterFolder(from, QStringLiteral("sub")),
+                                deletion ? to : LinkUpdater::enterFolder(to, QStringLiteral("sub")), deletion,
+                                &expected[1]);
+    if (updater.check() != (found > 0))
+        fail(found > 0 ? "the check pass missed a page with references" : "the check pass found references in none");
+    updater.update();
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray now = readFile(pages[i]);
+        if (expected[i] == page.text) {
+            if (now != bytes)
+                fail("a page without references was written");
+        } else if (now != bytes && !readsAs(page.set, now, expected[i])) {
+            fail("a page the update pass wrote does not read as the rewritten text");
+        } else if (now == bytes && !updater.errorLogged) {
+            fail("a page with references was left as it was without an error");
+        }
+    }
+}
+
 QString takeLine(QByteArray& input) {
     const qsizetype end = input.indexOf('\n');
     const QByteArray line = end < 0 ? input : input.left(end);
@@ -60,6 +192,8 @@ QString takeLine(QByteArray& input) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
+    static QTemporaryDir dir;
+    temp = &dir;
     return 0;
 }
 
@@ -86,6 +220,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         writeBack(bytes, page, rebased);
         LinkUpdater::rewriteSource(page.text.left(256), oldPath, newPath);
         LinkUpdater::enterFolder(oldPath, newPath);
+
+        // As a page at the top, in a sub-folder, and where the folder is
+        // not known.
+        const QString folders[] = {QStringLiteral(""), QStringLiteral("sub/"), QStringLiteral("Sub%20Dir/deep/"),
+                                   QString()};
+        rewriteIn(bytes, page, folders[oldPath.size() % 4], oldPath, newPath, deletion, nullptr);
+        if (!newPath.isEmpty() && !oldPath.startsWith(QLatin1Char('/')) && !oldPath.contains(QLatin1String("..")))
+            walk(bytes, oldPath, newPath);
     }
 
     if (!newPath.isEmpty()) {

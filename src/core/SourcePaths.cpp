@@ -174,13 +174,14 @@ int SourceFolderReader::open(const QByteArray& relative, Opened* why) const {
         const int error = errno;
         if (error == ENOSYS || error == EINVAL) {
             m_beneath.store(false, std::memory_order_relaxed);  // a system without the call
-        } else if (error != EXDEV && error != ELOOP) {
+        } else if (error != EXDEV && error != ELOOP && error != EAGAIN) {
             if (why)
                 *why = openFailure(error);
             return -1;
         }
         // A link that leaves the folder, perhaps to come back (an absolute
-        // link to a file inside): settled the long way.
+        // link to a file inside), or a ".." step the system could not vouch
+        // for while other files were renamed (EAGAIN): settled the long way.
     }
 #endif
     return openLongWay(relative, why);

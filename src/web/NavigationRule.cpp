@@ -25,7 +25,14 @@ void NavigationRule::setRoot(const QString& name, const QString& folder) {
 }
 
 QString NavigationRule::fileOf(const QUrl& url) const {
-    return m_rootName.isEmpty() ? QString() : PageServer::fileOf(m_rootName, m_folder, url);
+    if (m_rootName.isEmpty())
+        return {};
+    const QString file = PageServer::fileOf(m_rootName, m_folder, url);
+    // ".." steps (written or escaped) that climb out of the folder name no
+    // file of the root.
+    if (!file.startsWith(QDir::cleanPath(m_folder) + QLatin1Char('/')))
+        return {};
+    return file;
 }
 
 void NavigationRule::noteUserLink(const QUrl& url, qint64 nowMs) {

@@ -1,5 +1,6 @@
 #include "core/FileHelpers.h"
 #include "core/SourcePaths.h"
+#include "core/SourceTree.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -172,6 +173,35 @@ TEST_F(SourceFolder, SameOrInside) {
     EXPECT_FALSE(isSameOrInside(src + " 2", src));
     EXPECT_FALSE(isSameOrInside(root.path(), src));
     EXPECT_TRUE(isSameOrInside(src + "/../Source Files/index.html", src));
+}
+
+// The walks follow a link only to a file that exists inside the folder:
+// links out, links to folders, dangling links and loops of links are left
+// out.
+TEST_F(SourceFolder, LinksAreFollowedOnlyToTargetsInside) {
+    ASSERT_TRUE(QFile::link("loop.html", src + "/loop.html"));
+    ASSERT_TRUE(QFile::link("pong.html", src + "/ping.html"));
+    ASSERT_TRUE(QFile::link("ping.html", src + "/pong.html"));
+    ASSERT_TRUE(QFile::link("nowhere.html", src + "/dangling.html"));
+    const SourceTree tree(src);
+    const OwnedFd top = tree.openFolder(QByteArray());
+    ASSERT_TRUE(top.valid());
+    using Kind = TreeEntry::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+        bool viaLink;
+    } cases[] = {
+        {"alias.html", Kind::File, true},        {"gs", Kind::LinkLeftOut, false},
+        {"leak.html", Kind::LinkLeftOut, false}, {"outdir", Kind::LinkLeftOut, false},
+        {"loop.html", Kind::LinkLeftOut, false}, {"ping.html", Kind::LinkLeftOut, false},
+        {"dangling.html", Kind::LinkLeftOut, false}, {"index.html", Kind::File, false},
+    };
+    for (const auto& c : cases) {
+        const TreeEntry entry = tree.open(top.get(), QByteArray(), c.name);
+        EXPECT_EQ(int(entry.kind), int(c.kind)) << c.name;
+        EXPECT_EQ(entry.viaLink, c.viaLink) << c.name;
+    }
 }
 
 TEST_F(SourceFolder, ReaderReadsExactlyWhatTheResolverFinds) {

@@ -1,12 +1,29 @@
 #include "support/AllocationCount.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
-#include <new>
+
+// glibc's own allocator under its internal names: the counter passes every
+// call on to it, so a block goes back to the allocator it came from
+// whichever name freed it.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t n, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* p);
+}
 
 namespace {
 std::atomic<int> counting{0};
 std::atomic<long> allocations{0};
+
+inline void counted() {
+    if (counting.load(std::memory_order_relaxed) > 0)
+        allocations.fetch_add(1, std::memory_order_relaxed);
+}
 }  // namespace
 
 AllocationCount::AllocationCount() {
@@ -22,45 +39,46 @@ long AllocationCount::count() const {
     return allocations.load();
 }
 
-// Every form that a plain delete may free is replaced, the nothrow ones
-// too (std::stable_sort's buffer), so each block goes back where it came from.
-namespace {
-void* counted(std::size_t size) noexcept {
-    if (counting.load(std::memory_order_relaxed) > 0)
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-}  // namespace
+extern "C" {
 
-void* operator new(std::size_t size) {
-    if (void* p = counted(size))
-        return p;
-    throw std::bad_alloc();
+void* malloc(std::size_t size) noexcept {
+    counted();
+    return __libc_malloc(size);
 }
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
+
+void* calloc(std::size_t n, std::size_t size) noexcept {
+    counted();
+    return __libc_calloc(n, size);
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return counted(size);
+
+void* realloc(void* p, std::size_t size) noexcept {
+    counted();
+    return __libc_realloc(p, size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return counted(size);
+
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+    counted();
+    return __libc_memalign(alignment, size);
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+    counted();
+    return __libc_memalign(alignment, size);
 }
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    counted();
+    void* p = __libc_memalign(alignment, size);
+    if (!p && size)
+        return ENOMEM;
+    *out = p;
+    return 0;
 }
-void operator delete(void* p) noexcept {
-    std::free(p);
+
+void free(void* p) noexcept {
+    __libc_free(p);
 }
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+
+}  // extern "C"

@@ -148,4 +148,27 @@ TEST_F(NavigationRuleTest, NothingLoadsBeforeTheRootIsNamed) {
     EXPECT_EQ(rule.fileOf(QUrl("qppage://help/a%20b/c.html")), "/srv/Help/a b/c.html");
 }
 
+// An address whose ".." steps climb out of the root's folder is none of the
+// root's: it names no file and does not load, however the steps are written.
+TEST_F(NavigationRuleTest, StepsOutOfTheFolderNameNoFile) {
+    const struct {
+        const char* url;
+        const char* file;  // empty: none
+    } cases[] = {
+        {"qppage://help/../x.html", ""},
+        {"qppage://help/%2e%2e/x.html", ""},
+        {"qppage://help/a/../../Help2/x.html", ""},
+        {"qppage://help/a/%2E%2E/%2e%2e/etc/passwd", ""},
+        {"qppage://help/..", ""},
+        {"qppage://help/", ""},
+        {"qppage://help/a/../b.html", "/srv/Help/b.html"},
+    };
+    for (const auto& c : cases) {
+        const QUrl url(QString::fromUtf8(c.url));
+        EXPECT_EQ(rule.fileOf(url), QString::fromUtf8(c.file)) << c.url;
+        const Answer expected = *c.file ? Answer::Load : Answer::Refuse;
+        EXPECT_EQ(rule.decide({url, Nav::Other, true, 0}), expected) << c.url;
+    }
+}
+
 }  // namespace

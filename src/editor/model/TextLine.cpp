@@ -112,6 +112,22 @@ void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
     std::unique_ptr<StretchList> oldStretches = std::move(stretches);
     const QString text = buffer.getText(offset, length());
     const int n = int(text.size());
+    // The runs counted first, so their room is taken once.
+    size_t runs = 0;
+    for (int i = 0, q = 0; i <= n; ++i) {
+        if (i == n) {
+            runs += q < n;
+            break;
+        }
+        const QChar c = text[i];
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            continue;
+        runs += (i > q) + 1;
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        q = i + 1;
+    }
+    words.reserve(runs);
     int p = 0;
     for (int i = 0; i < n; ++i) {
         const QChar c = text[i];
@@ -184,7 +200,7 @@ void TextLine::carryWidths(const std::vector<TextSegment>& old,
     const int from = edited ? pending->from : 0;
     const int newEnd = edited ? pending->oldEnd + pending->shift : 0;
     const int shift = edited ? pending->shift : 0;
-    std::vector<int> unmeasured;
+    size_t unmeasured = 0;
     knownWidth = 0;
     treeInvalidate();
     size_t k = 0;
@@ -236,18 +252,22 @@ void TextLine::carryWidths(const std::vector<TextSegment>& old,
             }
         }
         if (s.width < 0)
-            unmeasured.push_back(int(j));
+            ++unmeasured;
         else
             knownWidth += s.width;
     }
     pending.reset();
     editUnknown = false;
-    allUnmeasured = !carry || unmeasured.size() == words.size();
+    allUnmeasured = !carry || unmeasured == words.size();
     if (allUnmeasured) {
         knownWidth = 0;
-    } else if (!unmeasured.empty()) {
+    } else if (unmeasured > 0) {
+        // Listed only when some runs keep their widths.
         pending = std::make_unique<Pending>();
-        pending->unmeasured = std::move(unmeasured);
+        pending->unmeasured.reserve(unmeasured);
+        for (size_t j = 0; j < words.size(); ++j)
+            if (words[j].width < 0)
+                pending->unmeasured.push_back(int(j));
     }
 }
 

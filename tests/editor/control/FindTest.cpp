@@ -1,4 +1,3 @@
-#include "support/AllocationCount.h"
 #include "FieldTestSupport.h"
 
 #include "editor/control/CEFindWin.h"
@@ -517,10 +516,9 @@ TEST_F(FindWinTest, NoMenubarAndTheCloseKeys) {
 
 // Replace All over a page with the lines of a large one (every line
 // changed), its Undo and its Redo leave the text exact, each line where
-// the text says, and cost a bounded number of allocations per replacement
-// (the history, the line index and the line sets allocate nothing per line
-// beyond the record and the line's own text).
-TEST_F(FindTest, ReplaceAllUndoAndRedoOnManyLinesAreExactAndAllocateLittlePerLine) {
+// the text says. (What they allocate is counted in
+// tests/allocation/AllocationTest.cpp.)
+TEST_F(FindTest, ReplaceAllUndoAndRedoOnManyLinesAreExact) {
     const int count = 300000;
     QString page;
     page.reserve(count * 12);
@@ -530,34 +528,15 @@ TEST_F(FindTest, ReplaceAllUndoAndRedoOnManyLinesAreExactAndAllocateLittlePerLin
     expected.replace(QStringLiteral("Section"), QStringLiteral("Part"));
     field->setText(page);
     field->ResetUndo();
-    long replaceAllocations = 0, undoAllocations = 0, redoAllocations = 0;
-    {
-        AllocationCount allocations;
-        ASSERT_EQ(field->ReplaceAll("Section", "Part", false, 9, {}), count);
-        replaceAllocations = allocations.count();
-    }
+    ASSERT_EQ(field->ReplaceAll("Section", "Part", false, 9, {}), count);
     EXPECT_EQ(field->Text(), expected);
-    {
-        AllocationCount allocations;
-        field->Undo();
-        undoAllocations = allocations.count();
-    }
+    field->Undo();
     EXPECT_EQ(field->Text(), page);
-    {
-        AllocationCount allocations;
-        field->Redo();
-        redoAllocations = allocations.count();
-    }
+    field->Redo();
     EXPECT_EQ(field->Text(), expected);
     ASSERT_EQ(field->LineCount(), count + 1);
     for (int i = 0; i < count; i += 997)
         ASSERT_EQ(field->CharPosAtLineNum(i), i * 7) << i;
-    // Replace All: one record (a short replaced text lives inside it), the
-    // line's index entry and its colouring; an undo or redo step adds no
-    // record.
-    EXPECT_LE(replaceAllocations, 9 * qint64(count) + count / 2);
-    EXPECT_LE(undoAllocations, 8 * qint64(count) + count / 2);
-    EXPECT_LE(redoAllocations, 8 * qint64(count) + count / 2);
 }
 
 // Replace All on a long page whose only match is at its end gives the

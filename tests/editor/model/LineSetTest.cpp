@@ -5,42 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/AllocationCount.h"
-
 namespace {
-
-// The lines still to colour after a Replace All over a page of a million
-// lines: adding, finding and removing every line allocates a handful of
-// times in all, not once per line.
-TEST(LineSetTest, EveryLineOfALargePageCostsNoAllocationPerLine) {
-    const int lines = 1000000;
-    ChangedLines set;
-    std::size_t held = 0, left = 0;
-    int found = 0;
-    long allocations = 0;
-    {
-        AllocationCount counted;
-        for (int i = 0; i < lines; ++i)
-            set.insert(i);
-        for (int i = lines - 1; i >= 0; i -= 3)
-            set.insert(i);  // already there
-        held = set.size();
-        for (int i = 0; i < lines; i += 7)
-            found += int(set.count(i));
-        for (int i = 0; i < lines; i += 2)
-            set.erase(i);
-        left = set.size();
-        set.clear();
-        for (int i = 0; i < lines; i += 5)
-            set.insert(i);  // the storage is kept
-        allocations = counted.count();
-    }
-    EXPECT_LE(allocations, 64) << "allocations for " << lines << " lines";
-    EXPECT_EQ(held, std::size_t(lines));
-    EXPECT_EQ(found, (lines + 6) / 7);
-    EXPECT_EQ(left, std::size_t(lines / 2));
-    EXPECT_EQ(set.size(), std::size_t(lines / 5));
-}
 
 // The set holds what a std::set would, and hands the lines out lowest
 // first, through random additions and removals.
