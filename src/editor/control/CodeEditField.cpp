@@ -622,6 +622,12 @@ void CodeEditField::receiveMessage(Message& m) {
         case LineManager::LineChanged:
             LineChanged(m.Info(2).toInt(), m.Info(3).value<std::shared_ptr<TextLine>>());
             break;
+        case LineManager::LinesMoved:
+            // The lines still to colour are held by index: they move too.
+            modifiedLines->moveLines(m.Info(2).toInt(), m.Info(3).toInt());
+            if (highlighter)
+                highlighter->linesMoved(m.Info(2).toInt(), m.Info(3).toInt());
+            break;
         case LineManager::MaxLineLengthChanged:
             MaxLineLengthChanged(m.Info(2).toInt());
             break;
@@ -663,6 +669,8 @@ void CodeEditField::LineChanged(int index, const std::shared_ptr<TextLine>& line
         InvalidateLine(index);
     } else {
         modifiedLines->insert(index);
+        if (highlighter)
+            highlighter->lineEdited();
     }
 }
 
