@@ -198,7 +198,7 @@ void CodeEditField::Replace(int offset, int length, const QString& textIn, int e
     QString text = textIn;
     // A typed Return becomes the document's line ending; an undo or redo
     // puts back exactly the text it recorded.
-    if (!UndoMgr.isUndoing() && text.size() == 1 &&
+    if (!UndoMgr.isUndoing() && !replacingAll && text.size() == 1 &&
         (text.at(0) == QLatin1Char('\r') || text.at(0) == QChar(3)))
         text = lines->lineEnding;
     if (eventID < 0)
