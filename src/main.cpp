@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         connectProgramHooks();
         MenuBasic();
         instance.listen([&qpapp](const QStringList& args) { qpapp.handleArguments(args); });
-        installQuitSignals([&qpapp] { qpapp.Quit(); });
+        installQuitSignals([&qpapp] { qpapp.QuitBySignal(); });
 
         // The open event, then one open-document event per project named on
         // the command line.

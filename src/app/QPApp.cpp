@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 namespace {
 
@@ -329,6 +330,19 @@ void QPApp::Quit() {
         return;
     m_quitting = true;
     QCoreApplication::exit(0);
+}
+
+void QPApp::QuitBySignal() {
+    if (m_signalQuitPosted) {
+        // Asked again while the questions wait: no saving, no preferences.
+        std::_Exit(0);
+    }
+    m_signalQuitPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        Quit();
+        // Cancelled by the user: a later signal asks again.
+        m_signalQuitPosted = false;
+    });
 }
 
 void QPApp::markUserClose(QWidget* window) {

@@ -58,6 +58,11 @@ public:
     // Used by the Quit command, SIGTERM/SIGINT and the close of the last
     // window by the user.
     void Quit();
+    // SIGTERM or SIGINT: the quit is posted, so it runs from the event loop
+    // and each question it asks is painted and answered as after File > Quit.
+    // A second signal while that quit waits or asks ends the program at once,
+    // writing nothing.
+    void QuitBySignal();
 
     // Marks the next close of this window as the user's own (a Close
     // command), so closing the last window that way quits the program.
@@ -96,6 +101,7 @@ private:
     QString m_lastStartupError;
     bool m_quitting = false;
     bool m_inQuit = false;
+    bool m_signalQuitPosted = false;
     bool m_startingUp = false;  // inside StartupApp (the agreement may show)
     int m_openDepth = 0;
 };

@@ -198,7 +198,7 @@ void CodeEditField::Replace(int offset, int length, const QString& textIn, int e
     QString text = textIn;
     // A typed Return becomes the document's line ending; an undo or redo
     // puts back exactly the text it recorded.
-    if (!UndoMgr.isUndoing() && text.size() == 1 &&
+    if (!UndoMgr.isUndoing() && !replacingAll && text.size() == 1 &&
         (text.at(0) == QLatin1Char('\r') || text.at(0) == QChar(3)))
         text = lines->lineEnding;
     if (eventID < 0)
@@ -622,6 +622,12 @@ void CodeEditField::receiveMessage(Message& m) {
         case LineManager::LineChanged:
             LineChanged(m.Info(2).toInt(), m.Info(3).value<std::shared_ptr<TextLine>>());
             break;
+        case LineManager::LinesMoved:
+            // The lines still to colour are held by index: they move too.
+            modifiedLines->moveLines(m.Info(2).toInt(), m.Info(3).toInt());
+            if (highlighter)
+                highlighter->linesMoved(m.Info(2).toInt(), m.Info(3).toInt());
+            break;
         case LineManager::MaxLineLengthChanged:
             MaxLineLengthChanged(m.Info(2).toInt());
             break;
@@ -663,6 +669,8 @@ void CodeEditField::LineChanged(int index, const std::shared_ptr<TextLine>& line
         InvalidateLine(index);
     } else {
         modifiedLines->insert(index);
+        if (highlighter)
+            highlighter->lineEdited();
     }
 }
 

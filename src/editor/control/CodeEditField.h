@@ -453,6 +453,8 @@ protected:
     bool hasFocus = false;
     bool cursorIsIbeam = true;
     int CurrentEventID = 0;
+    // Inside Replace All, which takes the line end for a lone CR once.
+    bool replacingAll = false;
     bool typing = false;
     KeyMods keyMods;  // modifiers of the key being handled
 
@@ -520,6 +522,9 @@ private:
     int charLengthAt(int offset) const;
     // The offset lies between the CR and the LF of one line end.
     bool splitsLineEnd(int offset) const;
+    // The leftmost match in [from, before) that neither starts nor ends
+    // between the CR and the LF of a line end.
+    GapBuffer::Found findWhole(const LineRegex& pattern, int span, int from, int before) const;
     int indentLine(int line, const std::shared_ptr<TextLine>& target, bool moveCaret);
     // Unregisters from the suggestion pop-up and forgets it.
     void endSuggestions();

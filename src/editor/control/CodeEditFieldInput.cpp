@@ -530,7 +530,10 @@ void CodeEditField::changeSelection(int start, int length) {
         }
     }
     if (line && start > line->textEnd()) {
+        // Inside a CR LF: the start moves out of it, the end stays.
+        const int end = start + length;
         start = start > SelStart() ? line->offset + line->length() : line->textEnd();
+        length = std::max(0, end - start);
         lineIndex = lines->getLineNumberForOffset(start, 0);
         line = lines->getLine(lineIndex);
     }

@@ -6,6 +6,7 @@
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -110,6 +111,20 @@ LineRegex literalPattern(const QString& text, bool ignoreCase) {
 constexpr int kSearchStretch = 1 << 20;
 }  // namespace
 
+GapBuffer::Found CodeEditField::findWhole(const LineRegex& pattern, int span, int from, int before) const {
+    while (true) {
+        const GapBuffer::Found match = TextStorage.find(pattern, span, from, before);
+        if (match.offset < 0 || (!splitsLineEnd(match.offset) && !splitsLineEnd(match.offset + match.length)))
+            return match;
+        from = match.offset + 1;
+        if (from >= before) {
+            GapBuffer::Found none;
+            none.next = before;
+            return none;
+        }
+    }
+}
+
 int CodeEditField::Find(const QString& text, bool ignoreCase, bool wrapAround, bool redraw,
                         int startPos) {
     if (text.isEmpty() || !lines)
@@ -117,8 +132,7 @@ int CodeEditField::Find(const QString& text, bool ignoreCase, bool wrapAround, b
     int start = startPos < 0 ? SelStart() + SelLength() : startPos;
     start = std::clamp(start, 0, TextLength());
     const LineRegex re = literalPattern(text, ignoreCase);
-    const GapBuffer::Found match =
-        TextStorage.find(re, int(text.size()), start, TextStorage.Length());
+    const GapBuffer::Found match = findWhole(re, int(text.size()), start, TextStorage.Length());
     if (match.offset < 0) {
         if (!wrapAround)
             return -1;
@@ -141,6 +155,11 @@ int CodeEditField::ReplaceAll(const QString& text, const QString& replacement, b
     if (text.isEmpty() || !lines)
         return 0;
     const LineRegex re = literalPattern(text, ignoreCase);
+    // A lone CR stands for the document's line end as the run starts, for
+    // every replacement of the run alike.
+    QString put = replacement;
+    if (put.size() == 1 && (put.at(0) == QLatin1Char('\r') || put.at(0) == QChar(3)))
+        put = lines->lineEnding;
     // The text is searched in place, a stretch at a time, so the run can
     // give the program a turn between stretches even where no match comes
     // for a long way. After a replacement the search goes on from the end
@@ -163,7 +182,7 @@ int CodeEditField::ReplaceAll(const QString& text, const QString& replacement, b
     while (true) {
         const int total = TextStorage.Length();
         const int before = total - from > kSearchStretch ? from + kSearchStretch : total;
-        const GapBuffer::Found match = TextStorage.find(re, int(text.size()), from, before);
+        const GapBuffer::Found match = findWhole(re, int(text.size()), from, before);
         if (match.offset < 0) {
             if (match.next >= TextStorage.Length())
                 break;
@@ -174,7 +193,12 @@ int CodeEditField::ReplaceAll(const QString& text, const QString& replacement, b
             if (line && !line->visible)
                 lines->revealLine(lineIndex);
             const int lengthBefore = TextLength();
-            Replace(match.offset, match.length, replacement, eventID);
+            replacingAll = true;
+            const auto literal = qScopeGuard([this, self] {
+                if (self)
+                    replacingAll = false;
+            });
+            Replace(match.offset, match.length, put, eventID);
             ++count;
             // Past what was put in (a lone CR stands for the document's
             // line end).

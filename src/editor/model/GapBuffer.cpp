@@ -204,7 +204,7 @@ GapBuffer::Found GapBuffer::find(const LineRegex& pattern, int span, int from,
         ++before;
     Found none;
     none.next = before;
-    if (!isValidUtf16() || !pattern.isValid()) {
+    if (!pattern.isValid()) {
         none.next = total;
         return none;
     }

@@ -79,8 +79,7 @@ public:
     // The bytes of the storage, text and gap.
     size_t heldBytes() const;
 
-    // False while a surrogate stands alone somewhere in the text: the
-    // pattern engine refuses such a text, so find() matches nothing then.
+    // False while a surrogate stands alone somewhere in the text.
     bool isValidUtf16() const { return invalidUnits == 0; }
     struct Found {
         int offset = -1;  // -1: no match

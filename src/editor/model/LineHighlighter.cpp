@@ -42,12 +42,49 @@ void LineHighlighter::Kill() {
     oldContext.reset();
 }
 
+void LineHighlighter::linesMoved(int at, int delta) {
+    if (!running || (phase != Phase::Carry && phase != Phase::Release))
+        return;
+    // The run goes on at the line after index: it moves with the lines, or
+    // when it went, the run goes on from the line after those removed.
+    int next = index + 1;
+    if (next >= at) {
+        if (delta > 0 || next >= at - delta)
+            next += delta;
+        else
+            next = at;
+    }
+    breakRun(next);
+}
+
+void LineHighlighter::lineEdited() {
+    if (running && (phase == Phase::Carry || phase == Phase::Release))
+        breakRun(index + 1);
+}
+
+void LineHighlighter::breakRun(int next) {
+    if (lines.getLine(next))
+        changedLines->insert(next);
+    runningContext.reset();
+    oldContext.reset();
+    phase = Phase::TakeKey;
+}
+
 void LineHighlighter::runToEnd() {
     if (!running)
         Run();
     timer.stop();
     while (running)
         step();
+}
+
+void LineHighlighter::runSteps(int count) {
+    if (!running)
+        Run();
+    for (int i = 0; i < count && running; ++i)
+        step();
+    if (!running)
+        timer.stop();
 }
 
 void LineHighlighter::slice() {

@@ -40,6 +40,19 @@ public:
     bool isRunning() const { return running; }
     // Runs the current pass (starting one if none runs) to its end now.
     void runToEnd();
+    // Runs up to count steps (a line each, or a line passed over) of the
+    // current pass, starting one if none runs; the timer goes on after.
+    void runSteps(int count);
+
+    // Lines were added (delta > 0) or removed at line `at`: the line being
+    // coloured moves with them, and a run of lines coloured below a changed
+    // one is broken off (see lineEdited).
+    void linesMoved(int at, int delta);
+    // A line's text changed while a pass runs: a run of lines being coloured
+    // in the context of a line above stops, and its next line waits with the
+    // other changed lines, so it is coloured from what the lines above hold
+    // once they are coloured.
+    void lineEdited();
 
     // Milliseconds of work per slice before the event loop gets a turn.
     void setSliceBudget(int milliseconds) { sliceBudget = milliseconds; }
@@ -54,6 +67,9 @@ private:
     void slice();
     void step();
     void endPass();
+    // Ends a run of lines coloured below a changed one; the line it would
+    // have looked at next waits with the changed lines.
+    void breakRun(int next);
     void sendLineHighlighted(int index);
     void queueHighlightingDone();
     HighlightContext::Ptr highlightLine(int index, const HighlightContext::Ptr& start);

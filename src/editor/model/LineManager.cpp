@@ -104,6 +104,16 @@ void LineManager::NotifyLineChanged(int index, const LinePtr& line) {
     MessageCenter::sendMessage(m);
 }
 
+void LineManager::NotifyLinesMoved(int at, int delta) {
+    if (delta == 0 || !MessageCenter::hasReceivers(this))
+        return;
+    Message m(this, this);
+    m.addInfo(1, LinesMoved);
+    m.addInfo(2, at);
+    m.addInfo(3, delta);
+    MessageCenter::sendMessage(m);
+}
+
 void LineManager::NotifyMaxLineLengthChanged(int index) {
     if (!MessageCenter::hasReceivers(this))
         return;
@@ -198,10 +208,12 @@ int LineManager::createLines(const QString& text, int firstLineIndex, int startO
         lines.erase(lines.begin() + firstLineIndex + count, lines.begin() + firstLineIndex + replacing);
         if (staleFrom != INT_MAX)
             staleFrom -= replacing - count;
+        NotifyLinesMoved(firstLineIndex + count, count - replacing);
     } else if (count > replacing) {
         lines.insert(lines.begin() + firstLineIndex + kept, made.begin() + kept, made.end());
         if (staleFrom != INT_MAX && staleFrom >= firstLineIndex + kept)
             staleFrom += count - replacing;
+        NotifyLinesMoved(firstLineIndex + kept, count - replacing);
     }
     if (!linesFollow && replacing == 0) {
         for (int i = 0; i < count; ++i) {
@@ -229,6 +241,7 @@ void LineManager::insertLine(int index, const LinePtr& line) {
     lines.insert(lines.begin() + index, line);
     if (staleFrom != INT_MAX && staleFrom >= index)
         ++staleFrom;
+    NotifyLinesMoved(index, 1);
     NotifyLineChanged(index, line);
     noteLongest(index, line);
 }
@@ -245,6 +258,7 @@ void LineManager::removeLine(int index) {
         staleFrom = INT_MAX;
         staleDelta = 0;
     }
+    NotifyLinesMoved(index, -1);
     if (index == longestLineIndex)
         needsLongestRescan = true;
 }
@@ -276,11 +290,14 @@ void LineManager::RemoveLineSlice(int from, int to) {
         staleFrom = INT_MAX;
         staleDelta = 0;
     }
+    NotifyLinesMoved(from, from - to);
 }
 
 void LineManager::clear() {
     RemoveLineSymbols(0, Count() - 1);
+    const int removed = Count();
     lines.clear();
+    NotifyLinesMoved(0, -removed);
     staleFrom = INT_MAX;
     staleDelta = 0;
     longestLineIndex = -1;
@@ -406,6 +423,9 @@ void LineManager::replace(int offset, int length, const QString& text) {
         if (n >= 2) {
             F->setLength(lastTouched->EndOffset() - F->offset);
             F->delimiterLength = lastTouched->delimiterLength;
+            // The joined line ends where the last one did, so the lines
+            // after it are looked at again when its end context changes.
+            F->Context = keptContext;
             RemoveLineSlice(L + 1, L + n);
         }
     }

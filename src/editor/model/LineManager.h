@@ -17,14 +17,17 @@ class GapBuffer;
 // the message bus with the line index itself as type and sender:
 // kind 1 LineCountChanged (2: count), 2 LineChanged (2: index, 3: the
 // TextLine), 3 MaxLineLengthChanged (2: index of the longest line, may be
-// -1), 4 LineSymbolsRemoved (2: a QVariantMap keyed by symbol name).
+// -1), 4 LineSymbolsRemoved (2: a QVariantMap keyed by symbol name),
+// 5 LinesMoved (2: the index where lines were added or removed, 3: how many,
+// negative for removed; sent as the lines move, before the lines made there
+// are announced), so holders of line indexes move them.
 // Every line but the last ends with its delimiter (LF, CR or CR LF); the
 // last line never has one. Also folds blocks of lines.
 class LineManager {
 public:
     using LinePtr = std::shared_ptr<TextLine>;
     enum MessageKind { LineCountChanged = 1, LineChanged = 2, MaxLineLengthChanged = 3,
-                       LineSymbolsRemoved = 4 };
+                       LineSymbolsRemoved = 4, LinesMoved = 5 };
 
     LineManager(const GapBuffer& buffer, int tabWidth);
     ~LineManager();
@@ -99,6 +102,7 @@ protected:
     void RemoveLineSlice(int from, int to);
     void NotifyLineCountChanged();
     void NotifyLineChanged(int index, const LinePtr& line);
+    void NotifyLinesMoved(int at, int delta);
     void NotifyMaxLineLengthChanged(int index);
     void RemoveLineSymbols(int from, int to);
     int calcInvisibleLines();

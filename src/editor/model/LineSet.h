@@ -23,6 +23,9 @@ public:
     int first() const;
     // Removes the lowest line and returns it; -1 when the set is empty.
     int takeFirst();
+    // Lines were added (delta > 0) or removed (delta < 0) at line `at`: the
+    // lines held from there on move with them; removed lines go.
+    void moveLines(int at, int delta);
 
 private:
     std::vector<quint64> words;

@@ -280,6 +280,10 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
     const bool wasHighlighted = highlighted;
     highlighted = false;
     if (length() == 0) {
+        // Nothing to colour: nothing opens or closes here either.
+        startContext = previousContext;
+        Context.reset();
+        isBlockStart = isBlockEnd = false;
         colourSteps.reset();
         backgroundRuns = false;
         words.clear();

@@ -304,7 +304,9 @@ TEST(GapBufferTest, KnowsWhetherTheTextIsValidAfterEveryEdit) {
     }
     b.setText(QStringLiteral("cat") + high + QStringLiteral("cat"));
     const LineRegex pattern(QStringLiteral("cat"), true, false);
-    EXPECT_EQ(b.find(pattern, 3, 0, b.Length()).offset, -1);
+    // A lone unit stops no search: the matches around it are found.
+    EXPECT_EQ(b.find(pattern, 3, 0, b.Length()).offset, 0);
+    EXPECT_EQ(b.find(pattern, 3, 1, b.Length()).offset, 4);
     b.remove(3, 1);
     EXPECT_EQ(b.find(pattern, 3, 1, b.Length()).offset, 3);
 }

@@ -39,7 +39,7 @@ TEST(LineManagerTest, EmptyTextHasOneEmptyLine) {
     lines.setText(QString());
     EXPECT_EQ(lines.Count(), 1);
     EXPECT_EQ(lines.lineEnding, QStringLiteral("\r"));
-    EXPECT_EQ(log.log, QStringList({"2:0", "1:1", "3:-1"}));
+    EXPECT_EQ(log.log, QStringList({"5:0", "2:0", "1:1", "3:-1"}));
 }
 
 TEST(LineManagerTest, SetTextMessagesAndLongestLine) {
@@ -51,7 +51,7 @@ TEST(LineManagerTest, SetTextMessagesAndLongestLine) {
     lines.setText(text);
     EXPECT_EQ(lines.lineEnding, QStringLiteral("\n"));
     EXPECT_EQ(lines.LongestLineIndex(), 0);
-    EXPECT_EQ(log.log, QStringList({"2:0", "3:0", "2:1", "1:2", "3:0"}));
+    EXPECT_EQ(log.log, QStringList({"5:0", "2:0", "3:0", "2:1", "1:2", "3:0"}));
 }
 
 struct ShapeCase {
@@ -99,14 +99,14 @@ TEST(LineManagerTest, TypingAndDeletingOneCharacter) {
     Watched join(QStringLiteral("ab\ncde"));
     join.replace(2, 1, QString());
     EXPECT_EQ(join.shape(), QStringList({"0,5,0"}));
-    EXPECT_EQ(join.log.log, QStringList({"2:0", "3:0", "1:1"}));
+    EXPECT_EQ(join.log.log, QStringList({"5:1", "2:0", "3:0", "1:1"}));  // line 1 joins line 0
 }
 
 TEST(LineManagerTest, ReturnSplitsALine) {
     Watched w(QStringLiteral("abcdef"));
     w.replace(3, 0, QStringLiteral("\r"));
     EXPECT_EQ(w.shape(), QStringList({"0,4,1", "4,3,0"}));
-    EXPECT_EQ(w.log.log, QStringList({"2:0", "2:1", "3:0", "1:2"}));
+    EXPECT_EQ(w.log.log, QStringList({"5:1", "2:0", "2:1", "3:0", "1:2"}));
 }
 
 TEST(LineManagerTest, RemovingAcrossLinesKeepsTheLastContext) {

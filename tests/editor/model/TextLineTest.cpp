@@ -32,9 +32,13 @@ TEST(TextLineTest, LeadingSpacesAndLastLines) {
     auto emptyLine = empty.lines.getLine(1);
     const auto html = htmlDefinition();
     emptyLine->Context = html->Contexts()[0];
+    emptyLine->isBlockStart = emptyLine->isBlockEnd = true;
     EXPECT_EQ(emptyLine->Highlight(html.get(), empty.buffer, nullptr, 0), nullptr);
     EXPECT_TRUE(emptyLine->Words().empty());
-    EXPECT_EQ(emptyLine->Context, html->Contexts()[0]);  // kept
+    // As a fresh empty line: nothing opens, starts or ends a block there.
+    EXPECT_EQ(emptyLine->Context, nullptr);
+    EXPECT_FALSE(emptyLine->isBlockStart);
+    EXPECT_FALSE(emptyLine->isBlockEnd);
 }
 
 TEST(TextLineTest, HighlightWithoutDefinitionKeepsFlagsAndClearsSymbols) {

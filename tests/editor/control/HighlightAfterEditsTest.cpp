@@ -1,0 +1,137 @@
+// Every line is coloured as a fresh field colours it, whatever edits came
+// before and whether the highlighter finished between them or not.
+#include "EditDifferential.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<const HighlightDefinition> definitionNamed(const QString& name) {
+    for (const auto& [key, source] : editdiff::definitionSources())
+        if (key == name)
+            return loadSyntaxDefinition(source);
+    return nullptr;
+}
+
+class HighlightAfterEditsTest : public ::testing::Test {
+protected:
+    void use(const QString& name) {
+        definition = definitionNamed(name);
+        ASSERT_TRUE(definition) << name.toStdString();
+        editdiff::prepare(field, definition);
+        editdiff::prepare(fresh, definition);
+    }
+    std::shared_ptr<const HighlightDefinition> definition;
+    editdiff::Field field;
+    editdiff::Field fresh;
+};
+
+struct EditCase {
+    const char* name;
+    const char* definition;
+    QString text;
+    std::function<void(editdiff::Field&)> edits;
+};
+
+void colour(editdiff::Field& field) {
+    field.lineHighlighter()->runToEnd();
+}
+
+QString padded(QString text, int length) {
+    while (text.size() < length)
+        text.insert(text.size() / 2, QLatin1Char('x'));
+    return text;
+}
+
+// Edits that once left lines coloured as they were before an edit above them.
+TEST_F(HighlightAfterEditsTest, EditedLinesAreColouredAsAFreshFieldColoursThem) {
+    const QString page = QStringLiteral("<p>one</p>\n<!-- two -->\n<b class=\"x\">x</b>\n<i>end</i>\n<p>five</p>");
+    const QString style = padded(QStringLiteral("/* site */\n@media print {\n  p { color: 'red' }\n}\n"
+                                                "a { margin: 0 }\n"),
+                                 504);
+    const EditCase cases[] = {
+        {"a deletion and a paste in one group, undone", "html", QStringLiteral("\n\n{"),
+         [](editdiff::Field& f) {
+             f.Replace(0, 1, QString(), 7);
+             f.Replace(f.TextLength(), 0, QStringLiteral("\r\nreturn 1.5;"), 7);
+             colour(f);
+             f.Undo();
+         }},
+        {"a key over a stretch, a slash, a deletion", "html", padded(page, 68),
+         [](editdiff::Field& f) {
+             f.Replace(37, 11, QStringLiteral("k"), 1);
+             colour(f);
+             f.Replace(f.TextLength(), 0, QStringLiteral("/"), 2);
+             f.Replace(48, 8, QString(), 3);
+         }},
+        {"a replacement near the end and five undos", "style", style,
+         [](editdiff::Field& f) {
+             f.Replace(496, 3, QStringLiteral("@m"), 1);
+             colour(f);
+             const int total = f.TextLength();
+             f.setSelStart(total - 19);
+             f.setSelLength(19);
+             f.key(editdiff::Field::KeyAction::Text, QStringLiteral("-"));
+             for (int i = 0; i < 5; ++i)
+                 f.Undo();
+         }},
+        {"line ends replaced by blanks, undone", "html", page,
+         [](editdiff::Field& f) {
+             f.ReplaceAll(QStringLiteral("\n"), QStringLiteral(" "), false, 1, {});
+             colour(f);
+             f.Undo();
+         }},
+        {"keys typed while the highlighter is busy", "script",
+         QStringLiteral("/* a\nb\nc */\nfunction f() {\n  return `${x}\n`;\n}\n") + page,
+         [](editdiff::Field& f) {
+             f.Replace(0, 2, QString(), 1);
+             f.lineHighlighter()->runSteps(1);
+             f.Replace(3, 0, QStringLiteral("\r\n\r\n"), 2);
+             f.lineHighlighter()->runSteps(2);
+             f.Replace(0, 0, QStringLiteral("/*"), 3);
+             f.lineHighlighter()->runSteps(3);
+             f.Replace(20, 6, QString(), 4);
+         }},
+    };
+    for (const EditCase& c : cases) {
+        use(QString::fromLatin1(c.definition));
+        field.setText(c.text);
+        colour(field);
+        c.edits(field);
+        EXPECT_EQ(editdiff::difference(field, fresh), "") << c.name;
+    }
+}
+
+// Random sessions over every definition: typing, deleting, pasting, Return,
+// line ends of all kinds, pairs and lone surrogates, Replace All, Undo and
+// Redo, the highlighter finishing between some steps and not others.
+TEST_F(HighlightAfterEditsTest, RandomEditSessionsMatchAFreshField) {
+    const struct {
+        quint32 seed;
+        int steps;
+    } sessions[] = {{55, 700}, {20261218, 700}, {7, 700}};
+    const QString start = QStringLiteral("<html>\n<!-- c -->\r\n<p a=\"1\">x</p>\r{\n  `t`\n}\n");
+    for (const auto& [name, source] : editdiff::definitionSources()) {
+        for (const auto& session : sessions) {
+            use(name);
+            field.setText(start);
+            QRandomGenerator random(session.seed);
+            const auto next = [&](int bound) { return bound <= 1 ? 0 : int(random.bounded(bound)); };
+            int eventID = 1000;
+            for (int i = 0; i < session.steps; ++i) {
+                editdiff::step(field, next, eventID);
+                const int how = next(3);
+                if (how == 0) {
+                    const std::string diff = editdiff::difference(field, fresh);
+                    ASSERT_EQ(diff, "") << name.toStdString() << ", seed " << session.seed << ", step " << i;
+                } else {
+                    editdiff::letHighlighterRun(field, how);
+                }
+            }
+            EXPECT_EQ(editdiff::difference(field, fresh), "") << name.toStdString() << ", seed " << session.seed;
+        }
+    }
+}
+
+}  // namespace
