@@ -101,7 +101,8 @@ TreeEntry SourceTree::open(int folderFd, const QByteArray& relative, const QByte
             return entry;
         }
         entry.fd.reset();
-        if (why == SourceFolderReader::Opened::Unreadable) {
+        // A loop of links leads to nothing: it is named like a dangling one.
+        if (why == SourceFolderReader::Opened::Unreadable && entry.error != ELOOP) {
             entry.kind = TreeEntry::Kind::Unreadable;
             return entry;
         }

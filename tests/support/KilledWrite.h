@@ -43,23 +43,10 @@ inline pid_t stopInsideWriteInPlace(const QString& page, const QByteArray& bytes
 }
 
 inline bool killInsideWriteInPlace(const QString& page, const QByteArray& bytes) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
-            if (step == QPGlobals::AtomicWriteStep::Cut)
-                ::raise(SIGSTOP);
-            return 0;
-        };
-        QPGlobals::writeFileAtomic(page, bytes);
-        ::_exit(0);
-    }
+    const pid_t child = stopInsideWriteInPlace(page, bytes);
     if (child < 0)
         return false;
     int status = 0;
-    if (::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) {
-        ::waitpid(child, &status, 0);
-        return false;
-    }
     ::kill(child, SIGKILL);
     return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
