@@ -1534,7 +1534,7 @@ TEST_F(TesseraViewerTest, AnOutsideLinkLeavesOnlyWhenTheUserConfirmsItsAddress) 
             clickElement(v, id);
         }
         ASSERT_EQ(questionAfter(before), 1u);
-        const Prompts::Alert& asked = prompts.alerts().back();
+        const Prompts::Alert asked = prompts.alerts().back();
         EXPECT_EQ(asked.message, "Open this address outside the help?");
         EXPECT_TRUE(asked.explanation.startsWith(QString::fromLatin1(trick.address))) << asked.explanation.toStdString();
         EXPECT_TRUE(asked.cancelIsDefault);
