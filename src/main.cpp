@@ -13,6 +13,7 @@
 #include "web/PrintingPages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
@@ -142,15 +143,19 @@ int main(int argc, char** argv) {
         if (!grabFile.isEmpty())
             QTimer::singleShot(1500, &qpapp, [grabFile] { grabFrontWindow(grabFile); });
         // Debug aid: QUILLPATH_VIEW=file opens the file after start as the
-        // project window does (code window or media window by its kind).
-        const QString viewFile = qEnvironmentVariable("QUILLPATH_VIEW");
-        if (!viewFile.isEmpty())
-            QTimer::singleShot(300, &qpapp, [viewFile] {
-                const QString kind = ProjectBrowser::DetectFormat(viewFile);
-                if (kind == QLatin1String("none") && ProjectWinHooks::OpenCodeWindow)
-                    ProjectWinHooks::OpenCodeWindow(viewFile, XmlRef(), QFileInfo(viewFile).absolutePath());
-                else if (ProjectWinHooks::OpenMediaWindow)
-                    ProjectWinHooks::OpenMediaWindow(viewFile, kind);
+        // project window does (code window or media window by its kind);
+        // several files are separated by ":".
+        const QStringList viewFiles =
+            qEnvironmentVariable("QUILLPATH_VIEW").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+        if (!viewFiles.isEmpty())
+            QTimer::singleShot(300, &qpapp, [viewFiles] {
+                for (const QString& viewFile : viewFiles) {
+                    const QString kind = ProjectBrowser::DetectFormat(viewFile);
+                    if (kind == QLatin1String("none") && ProjectWinHooks::OpenCodeWindow)
+                        ProjectWinHooks::OpenCodeWindow(viewFile, XmlRef(), QFileInfo(viewFile).absolutePath());
+                    else if (ProjectWinHooks::OpenMediaWindow)
+                        ProjectWinHooks::OpenMediaWindow(viewFile, kind);
+                }
             });
         const QString windowsFile = qEnvironmentVariable("QUILLPATH_WINDOWS");
         const QString press = qEnvironmentVariable("QUILLPATH_PRESS");

@@ -3,13 +3,26 @@
 #include "projectwindow/ProjectWinFixture.h"
 
 #include "app/QPApp.h"
+#include "app/SingleInstance.h"
+#include "codewindow/CodeWin.h"
+#include "core/XMLGlobals.h"
+#include "editor/control/CodeEditField.h"
+#include "support/TestFiles.h"
 #include "support/EventLoops.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
 #include "viewer/TesseraViewer.h"
 #include "web/PrintingPages.h"
 
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <csignal>
 #include <QProcess>
 #include <QWebEngineView>
 
@@ -87,4 +100,131 @@ TEST_F(ProjectWinTest, QuitWithAViewerWhosePrintLoopsAsksToSaveAndExitsZero) {
     // The print still runs: the program ends around it, with its status.
     EXPECT_TRUE(PrintingPages::printing(page));
     TesseraGlobals::Tessera.reset();
+}
+
+namespace {
+
+constexpr const char* kSignalChild = "QP_QUIT_BY_SIGNAL";
+
+// Notes the message boxes that have been painted, watching the whole
+// program from before any is shown.
+class PaintSeen : public QObject {
+public:
+    QList<QPointer<QMessageBox>> painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            if (auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(watched)->window());
+                box && !painted.contains(box))
+                painted << box;
+        return false;
+    }
+};
+
+void appendLine(const QString& file, const QString& line) {
+    QFile out(file);
+    if (out.open(QIODevice::Append))
+        out.write((line + QLatin1Char('\n')).toUtf8());
+}
+
+}  // namespace
+
+// SIGTERM with two unsaved code windows asks as File > Quit does, each
+// question painted and answered; a second SIGTERM while a question waits
+// ends at once and writes nothing more. Each row runs the program's quit in
+// a test process of its own, with real message boxes.
+TEST_F(ProjectWinTest, SigtermWithUnsavedCodeWindowsAsksAsQuitDoes) {
+    const QString childDir = qEnvironmentVariable(kSignalChild);
+    if (childDir.isEmpty()) {
+        struct Row {
+            const char* name;
+            bool secondSignal;
+        };
+        for (const Row row : {Row{"Save, then Don't Save", false}, Row{"Save, then SIGTERM again", true}}) {
+            SCOPED_TRACE(row.name);
+            QTemporaryDir work;
+            ASSERT_TRUE(work.isValid());
+            const QString report = work.filePath("report.txt");
+            testfiles::write(work.filePath("a.html"), "a");
+            testfiles::write(work.filePath("b.html"), "b");
+            const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(kSignalChild, work.path());
+            env.insert("QP_SECOND_SIGNAL", row.secondSignal ? "1" : "0");
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+            ASSERT_TRUE(child.waitForStarted(10000));
+            const auto lines = [&] { return QString::fromUtf8(testfiles::read(report)).split('\n'); };
+            const auto waitFor = [&](const QString& line, int count) {
+                QElapsedTimer t;
+                t.start();
+                while (lines().count(line) < count && child.state() == QProcess::Running && t.elapsed() < 60000)
+                    QThread::msleep(20);
+                return lines().count(line) >= count;
+            };
+            ASSERT_TRUE(waitFor("ready", 1)) << child.readAll().toStdString();
+            ::kill(pid_t(child.processId()), SIGTERM);
+            const QString asked = "painted: Do you want to save the changes made to this file?";
+            ASSERT_TRUE(waitFor(asked, 2)) << lines().join(" / ").toStdString() << child.readAll().toStdString();
+            if (row.secondSignal)
+                ::kill(pid_t(child.processId()), SIGTERM);
+            ASSERT_TRUE(child.waitForFinished(20000)) << "the program did not end";
+            const std::string out = child.readAll().toStdString();
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
+            EXPECT_EQ(child.exitCode(), 0) << out;
+            // The first question was answered Save: one page holds its edit;
+            // the other is as it was, by Don't Save or by the second signal.
+            const QByteArray a = testfiles::read(work.filePath("a.html"));
+            const QByteArray b = testfiles::read(work.filePath("b.html"));
+            EXPECT_TRUE((a == "new a" && b == "b") || (a == "a" && b == "new b")) << a.constData() << b.constData();
+            // Preferences are written only by a quit that ran to its end.
+            EXPECT_EQ(QFileInfo::exists(work.filePath("prefs/Quillpath Preferences.xml")), !row.secondSignal);
+            // The child's own temporary root, which an ended-at-once process leaves.
+            const QString root = lines().filter(QRegularExpression("^root: ")).value(0).mid(6);
+            if (root.startsWith(QLatin1String("/tmp/quillpath-test-")))
+                QDir(root).removeRecursively();
+        }
+        return;
+    }
+
+    // The child: the program's quit, its signals and real questions.
+    const QString report = childDir + "/report.txt";
+    const bool secondSignal = qEnvironmentVariable("QP_SECOND_SIGNAL") == "1";
+    XMLGlobals::prefsqpdir = childDir + "/prefs";
+    QDir().mkpath(XMLGlobals::prefsqpdir);
+    QPApp app;
+    for (const char* name : {"a.html", "b.html"}) {
+        CodeWin* w = CodeWin::open(childDir + "/" + name, XmlRef(), childDir);
+        ASSERT_NE(w, nullptr);
+        w->show();
+        w->DocField->Insert(0, "new ");
+    }
+    installQuitSignals([&app] { app.QuitBySignal(); });
+    PaintSeen paint;
+    qApp->installEventFilter(&paint);
+    int questions = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !paint.painted.contains(box) || box->property("qpReported").toBool())
+            return;
+        box->setProperty("qpReported", true);
+        ++questions;
+        appendLine(report, "painted: " + box->text());
+        const QString press = questions == 1 ? QStringLiteral("Save")
+                              : secondSignal ? QString()
+                                             : QStringLiteral("Don't Save");
+        for (QAbstractButton* b : box->buttons())
+            if (!press.isEmpty() && b->text().remove(QLatin1Char('&')) == press)
+                QTimer::singleShot(0, b, [b] { b->click(); });
+    });
+    watch.start(20);
+    appendLine(report, "root: " + QFileInfo(QDir::homePath()).absolutePath());
+    appendLine(report, "ready");
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    qApp->removeEventFilter(&paint);
+    EXPECT_FALSE(secondSignal) << "a second signal ends the program at once";
+    EXPECT_EQ(questions, 2);
 }
