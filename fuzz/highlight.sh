@@ -18,7 +18,7 @@ fuzz_libraries qp_editor_control
 fuzz_program $(pkg-config --cflags Qt6Widgets Qt6PrintSupport pugixml) fuzz/highlight/FuzzHighlight.cpp \
   "$libdir/libqp_editor_control.a" "$libdir/libqp_app.a" "$libdir/libqp_project.a" \
   "$libdir/libqp_editor_model.a" "$libdir/libqp_core.a" \
-  $(pkg-config --libs Qt6Widgets Qt6PrintSupport Qt6Svg Qt6Network pugixml icu-uc icu-i18n libpcre2-16)
+  $(pkg-config --libs Qt6Widgets Qt6PrintSupport Qt6Svg Qt6Network pugixml icu-uc icu-i18n libpcre2-16 xcb)
 
 cp fuzz/highlight/seeds/* "$out/corpus/"
 

@@ -19,7 +19,7 @@ fuzz_program $(pkg-config --cflags Qt6Widgets Qt6WebEngineWidgets pugixml) fuzz/
   "$libdir/libqp_viewer.a" "$libdir/libqp_publish_common.a" "$libdir/libqp_app.a" \
   "$libdir/libqp_project.a" "$libdir/libqp_web.a" "$libdir/libqp_core.a" \
   $(pkg-config --libs Qt6Widgets Qt6Network Qt6Svg Qt6PrintSupport Qt6WebEngineWidgets Qt6WebEngineCore \
-    pugixml icu-uc icu-i18n)
+    pugixml icu-uc icu-i18n xcb)
 
 cut=$'\n--8<--\n'
 printf '%s' "<?xml version=\"1.0\" encoding=\"UTF-8\"?>

@@ -1,4 +1,5 @@
 #include "authoring/HTMLDefWin.h"
+#include "app/WindowFrame.h"
 
 #include "app/ButtonRow.h"
 #include "authoring/NewPage.h"
@@ -21,7 +22,7 @@
 HTMLDefWin::HTMLDefWin(QWidget* parent) : CloseKeyDialog(parent) {
     setObjectName(QStringLiteral("HTMLDefWin"));
     setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    WindowFrame::titleOnly(this);
     setFixedSize(362, 288);
     setSizeGripEnabled(false);
 

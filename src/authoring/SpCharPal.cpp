@@ -1,4 +1,5 @@
 #include "authoring/SpCharPal.h"
+#include "app/WindowFrame.h"
 
 #include "app/ButtonRow.h"
 #include "authoring/SpecialCharacters.h"
@@ -16,7 +17,7 @@ SpCharPal::SpCharPal(CodeEditField* field, QWidget* codeWindow)
     setObjectName(QStringLiteral("SpCharPal"));
     setWindowTitle(QStringLiteral("Special Characters"));
     setWindowModality(Qt::WindowModal);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    WindowFrame::titleOnly(this);
     setFixedSize(380, 300);
     setSizeGripEnabled(false);
 

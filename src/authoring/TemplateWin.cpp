@@ -1,4 +1,5 @@
 #include "authoring/TemplateWin.h"
+#include "app/WindowFrame.h"
 
 #include "app/ButtonRow.h"
 #include "authoring/PageTemplates.h"
@@ -32,7 +33,7 @@ TemplateWin::TemplateWin(QWidget* parent) : CloseKeyDialog(parent) {
     setObjectName(QStringLiteral("TemplateWin"));
     setWindowTitle(QStringLiteral("Page Templates"));
     setWindowModality(Qt::WindowModal);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    WindowFrame::titleOnly(this);
     setFixedSize(360, 192);
     setSizeGripEnabled(false);
 

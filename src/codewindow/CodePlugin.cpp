@@ -1,4 +1,5 @@
 #include "codewindow/CodePlugin.h"
+#include "app/WindowFrame.h"
 
 #include "app/MenuGlobals.h"
 #include "app/PlugFileBtn.h"
@@ -71,7 +72,7 @@ bool listItems(const QString& list, QStringList& items) {
 }  // namespace
 
 CodePlugin::CodePlugin(QWidget* parent) : QDialog(parent) {
-    setWindowFlags(Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    WindowFrame::titleOnly(this, Qt::Sheet);
     resize(750, 400);
     setMinimumSize(64, 64);
     PlugInfo = label(this, {}, {12, 12, 476, 16}, 11);

@@ -1,4 +1,5 @@
 #include "dialogs/ArrayWin.h"
+#include "app/WindowFrame.h"
 
 #include "core/Prompts.h"
 #include "core/QPGlobals.h"
@@ -14,7 +15,7 @@
 ArrayWin::ArrayWin(QWidget* parent) : CloseKeyDialog(parent) {
     setObjectName(QStringLiteral("ArrayWin"));
     setWindowModality(Qt::WindowModal);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    WindowFrame::titleOnly(this);
     setFixedSize(360, 192);
     setSizeGripEnabled(false);
 

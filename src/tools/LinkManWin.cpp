@@ -1,4 +1,5 @@
 #include "tools/LinkManWin.h"
+#include "app/WindowFrame.h"
 
 #include "app/ButtonRow.h"
 #include "core/Prompts.h"
@@ -19,7 +20,7 @@ LinkManWin::LinkManWin(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Update Links"));
     // A sheet with a title only (no close, minimise or maximise box): only its
     // two buttons close it.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    WindowFrame::titleOnly(this);
     setWindowModality(Qt::WindowModal);
     setMinimumSize(400, 300);
     setMaximumSize(400, 32000);

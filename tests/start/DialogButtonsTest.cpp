@@ -31,6 +31,7 @@
 #include "publish/common/PublisherWindow.h"
 #include "tools/FRSearchWin.h"
 #include "tools/LinkManWin.h"
+#include "app/WindowFrame.h"
 #include "web/LinkWatch.h"
 #include "support/LayoutStyle.h"
 
@@ -718,5 +719,28 @@ TEST_F(DialogButtonsTest, Screenshots) {
             delete w.data();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+}
+
+// Windows with a title only tell an X11 window manager that their frame
+// offers no close, minimise or maximise action (run on a real display:
+// QP_SCREENSHOTS with QT_QPA_PLATFORM=xcb).
+TEST_F(DialogButtonsTest, TitleOnlyWindowsAskForNoFrameBoxes) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X11 display";
+    ScriptedPrompts prompts;
+    for (const char* name : {"LinkManWin", "HTMLDefWin", "TemplateWin", "TagPlugin"}) {
+        SCOPED_TRACE(name);
+        QPointer<QWidget> w = make(name);
+        ASSERT_NE(w, nullptr);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const long functions = WindowFrame::askedFunctions(w);
+        constexpr long kMinimise = 1 << 3, kMaximise = 1 << 4, kClose = 1 << 5, kMove = 1 << 2;
+        ASSERT_NE(functions, -1);
+        EXPECT_EQ(functions & (kMinimise | kMaximise | kClose), 0);
+        EXPECT_NE(functions & kMove, 0);
+        delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
