@@ -439,6 +439,9 @@ TEST(LinkUpdaterRules, AttributeValuesAreReferencesAsABrowserReadsThem) {
         {"a.htm", "b.htm", "<a href=\"a.\thtm\">1</a><a href=\"a.&#9;htm\">2</a><a href=\"a\r\n.htm\">3</a>",
          "<a href=\"b.htm\">1</a><a href=\"b.htm\">2</a><a href=\"b.htm\">3</a>",
          {"1: a.\thtm -> b.htm", "1: a.&#9;htm -> b.htm", "1: a\r\n.htm -> b.htm"}},
+        {"../a.htm", "../b.htm", "<a href=\"..\\a.htm\">1</a><a href=\"..\\a.\thtm\">2</a>",
+         "<a href=\"../b.htm\">1</a><a href=\"../b.htm\">2</a>",
+         {"1: ..\\a.htm -> ../b.htm", "1: ..\\a.\thtm -> ../b.htm"}},
         // a blank in front of the name
         {"a.htm", "b.htm", "<a href=\"my a.htm\">x</a>\n<a href=\"a.htm\">y</a>",
          "<a href=\"my a.htm\">x</a>\n<a href=\"b.htm\">y</a>", {"2: a.htm -> b.htm"}},
