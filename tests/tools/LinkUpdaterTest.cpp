@@ -827,6 +827,18 @@ TEST_F(LinkUpdaterTest, PagesAreRewrittenInTheirCharacterSet) {
     EXPECT_FALSE(up.errorLogged);
 }
 
+// A page in ISO-8859-16 takes a new name in its own bytes where its set
+// holds the name (a Western reading would write escapes), every other byte
+// kept.
+TEST_F(LinkUpdaterTest, AnIso885916PageTakesANameInItsOwnBytes) {
+    const QByteArray page = "<meta charset=\"iso-8859-16\"><p>\xBA\xA4\x80</p><a href=\"intro.htm\">x</a>";
+    write(src + "/ro.htm", page);
+    change(LinkUpdater::LinkChangeRename, "intro.htm", QString::fromUtf8("\xC8\x9B" "a.htm"));
+    EXPECT_EQ(read(src + "/ro.htm"), QByteArray(page).replace("intro.htm", "\xFE" "a.htm"));
+    EXPECT_TRUE(log.contains("...ro.htm"));
+    EXPECT_FALSE(up.errorLogged);
+}
+
 // A page with NUL bytes in no 16- or 32-bit form is left as it is and
 // named with why; the pass goes on. A flawed UTF-32 page with its mark is
 // updated, its flaw kept.
