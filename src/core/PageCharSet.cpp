@@ -10,8 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <unicode/uchar.h>
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/ucsdet.h>
 
 namespace {
@@ -21,7 +19,7 @@ namespace {
 // around a label ignored). A 16-bit label met in bytes read as ASCII names
 // UTF-8, "x-user-defined" windows-1252, as in a browser's prescan. Labels
 // of the replacement encoding (a browser shows such a page as one U+FFFD)
-// and ISO-8859-16 (no converter here) name no set.
+// name no set.
 struct Encoding {
     const char* icu;
     const char* labels;  // separated by blanks
@@ -50,6 +48,7 @@ constexpr Encoding kEncodings[] = {
     {"ISO-8859-13", "iso-8859-13 iso8859-13 iso885913"},
     {"ISO-8859-14", "iso-8859-14 iso8859-14 iso885914"},
     {"ISO-8859-15", "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
+    {"ISO-8859-16", "iso-8859-16"},
     {"KOI8-R", "cskoi8r koi koi8 koi8-r koi8_r"},
     {"KOI8-U", "koi8-ru koi8-u"},
     {"macintosh", "csmacintosh mac macintosh x-mac-roman"},
@@ -289,57 +288,18 @@ std::optional<PageRead> wideForm(const QByteArray& bytes) {
     return std::nullopt;
 }
 
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-
 // Bytes decoded with every flaw read as U+FFFD, the leading mark dropped;
 // `clean` tells whether there was none.
 QString decodeWithFlaws(const QString& icuName, const QByteArray& bytes, bool& clean) {
     clean = false;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> cnv(
-        ucnv_open(icuName.toLatin1().constData(), &status));
-    if (U_FAILURE(status))
+    const std::optional<QPGlobals::TextCodec> codec = QPGlobals::TextCodec::open(icuName);
+    std::optional<QPGlobals::TextCodec::Flawed> read = codec ? codec->decodeFlawed(bytes) : std::nullopt;
+    if (!read)
         return {};
-    struct Flaws {
-        bool seen = false;
-    } flaws;
-    // Substitutes U+FFFD and notes that it did.
-    const UConverterToUCallback note = [](const void* context, UConverterToUnicodeArgs* args,
-                                          const char*, int32_t, UConverterCallbackReason reason,
-                                          UErrorCode* err) {
-        if (reason > UCNV_IRREGULAR)
-            return;
-        static_cast<Flaws*>(const_cast<void*>(context))->seen = true;
-        const UChar replacement = 0xFFFD;
-        *err = U_ZERO_ERROR;
-        ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
-    };
-    ucnv_setToUCallBack(cnv.get(), note, &flaws, nullptr, nullptr, &status);
-    if (U_FAILURE(status))
-        return {};
-    QString out(bytes.size() + 2, Qt::Uninitialized);
-    for (;;) {
-        UChar* target = reinterpret_cast<UChar*>(out.data());
-        const char* source = bytes.constData();
-        status = U_ZERO_ERROR;
-        ucnv_resetToUnicode(cnv.get());
-        flaws.seen = false;
-        ucnv_toUnicode(cnv.get(), &target, target + out.size(), &source,
-                       source + bytes.size(), nullptr, true, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        if (U_FAILURE(status))
-            return {};
-        out.truncate(target - reinterpret_cast<UChar*>(out.data()));
-        break;
-    }
+    QString out = std::move(read->text);
     if (out.startsWith(QChar(0xFEFF)))
         out.remove(0, 1);
-    clean = !flaws.seen;
+    clean = read->clean;
     return out;
 }
 
@@ -725,11 +685,9 @@ bool readsEveryAsciiByteAsItself(const QString& icuName) {
     if (const auto it = known.constFind(icuName); it != known.constEnd())
         return *it;
     bool same = false;
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, ConverterCloser> cnv(ucnv_open(icuName.toLatin1().constData(), &status));
-    if (U_SUCCESS(status) && cnv) {
-        const UConverterType type = ucnv_getType(cnv.get());
-        if (type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII) {
+    const std::optional<QPGlobals::TextCodec> codec = QPGlobals::TextCodec::open(icuName);
+    if (codec) {
+        if (codec->singleBytes()) {
             QByteArray probe;
             for (char c = 1; c < 0x7F; ++c)
                 probe += c;

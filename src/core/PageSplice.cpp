@@ -9,109 +9,9 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
-#include <unicode/ucnv.h>
 #include <vector>
 
 namespace {
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-Converter openConverter(const QString& name) {
-    UErrorCode status = U_ZERO_ERROR;
-    Converter cnv(ucnv_open(name.toLatin1().constData(), &status));
-    if (U_FAILURE(status))
-        return nullptr;
-    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
-                        &status);
-    return U_SUCCESS(status) ? std::move(cnv) : nullptr;
-}
-
-// How a set's bytes may be spliced.
-enum class Kind {
-    Stateless,   // every character's bytes stand alone
-    Iso2022Jp,   // escape sequences switch the set; the state is tracked
-    WholeText,   // other stateful forms (and forms that write a mark of
-                 // their own): the whole text is encoded again
-};
-
-Kind kindOf(UConverter* cnv) {
-    UErrorCode status = U_ZERO_ERROR;
-    switch (ucnv_getType(cnv)) {
-    case UCNV_SBCS:
-    case UCNV_DBCS:
-    case UCNV_MBCS:
-    case UCNV_LATIN_1:
-    case UCNV_UTF8:
-    case UCNV_CESU8:
-    case UCNV_US_ASCII:
-    case UCNV_UTF16_BigEndian:
-    case UCNV_UTF16_LittleEndian:
-    case UCNV_UTF32_BigEndian:
-    case UCNV_UTF32_LittleEndian:
-        return Kind::Stateless;
-    case UCNV_ISO_2022: {
-        const QByteArray name = ucnv_getName(cnv, &status);
-        if (U_SUCCESS(status) && name.startsWith("ISO_2022,locale=ja"))
-            return Kind::Iso2022Jp;
-        return Kind::WholeText;
-    }
-    default:
-        return Kind::WholeText;
-    }
-}
-
-// The text of the bytes with, for each UTF-16 unit, the offset of the first
-// byte of its character; starts[size] is the end of the bytes.
-struct Decoded {
-    QString text;
-    std::vector<qsizetype> starts;
-};
-
-// Flaws read as U+FFFD (the converter's substitute), at their own bytes.
-std::optional<Decoded> decodeWithOffsets(UConverter* cnv, const QByteArray& bytes) {
-    ucnv_resetToUnicode(cnv);
-    std::vector<UChar> units(size_t(bytes.size()) + 16);
-    std::vector<int32_t> offsets(units.size());
-    const char* source = bytes.constData();
-    const char* const sourceEnd = source + bytes.size();
-    size_t written = 0;
-    for (;;) {
-        UChar* target = units.data() + written;
-        int32_t* offset = offsets.data() + written;
-        UErrorCode status = U_ZERO_ERROR;
-        const char* before = source;
-        ucnv_toUnicode(cnv, &target, units.data() + units.size(), &source, sourceEnd, offset,
-                       true, &status);
-        const size_t produced = size_t(target - (units.data() + written));
-        // Offsets count from where this call began reading.
-        for (size_t i = 0; i < produced; ++i)
-            if (offset[i] >= 0)
-                offset[i] += int32_t(before - bytes.constData());
-        written += produced;
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            units.resize(units.size() * 2);
-            offsets.resize(units.size());
-            continue;
-        }
-        if (U_FAILURE(status))
-            return std::nullopt;
-        break;
-    }
-    Decoded out;
-    out.text = QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(written));
-    out.starts.resize(written + 1);
-    qsizetype last = 0;
-    for (size_t i = 0; i < written; ++i) {
-        if (offsets[i] >= 0)
-            last = offsets[i];
-        out.starts[i] = last;
-    }
-    out.starts[written] = bytes.size();
-    return out;
-}
 
 // The end of the escape sequence that starts at `at` (ESC, intermediate
 // bytes, a final byte), or -1 when none starts there.
@@ -203,16 +103,11 @@ QByteArray designationAtEnd(const QByteArray& bytes, qint64& scanned) {
 // bytes that make its unit whole and keep it a flaw (a lone surrogate, a
 // code past U+10FFFF), so the flaw's own bytes stay as they are. Where no
 // such bytes exist the check of the result has the text encoded whole.
-void completeCutUnit(UConverter* cnv, QByteArray& out) {
-    int width = 0;
-    bool big = false;
-    switch (ucnv_getType(cnv)) {
-    case UCNV_UTF16_BigEndian: width = 2; big = true; break;
-    case UCNV_UTF16_LittleEndian: width = 2; break;
-    case UCNV_UTF32_BigEndian: width = 4; big = true; break;
-    case UCNV_UTF32_LittleEndian: width = 4; break;
-    default: return;
-    }
+void completeCutUnit(const QPGlobals::TextCodec& codec, QByteArray& out) {
+    const int width = codec.unitBytes();
+    const bool big = codec.bigEndian();
+    if (width == 0)
+        return;
     const qsizetype cut = out.size() % width;
     if (cut == 0)
         return;
@@ -224,10 +119,6 @@ void completeCutUnit(UConverter* cnv, QByteArray& out) {
         out += QByteArrayView("\xD8\0", 2);
     else
         out += QByteArray(4 - cut, '\xFF');
-}
-
-PageEncoded wholeText(const PageCharSet& set, const QString& newText) {
-    return PageCharSets::encode(set, newText);
 }
 
 // Where unchanged text starts again after a difference at old[i], new[j]:
@@ -407,6 +298,160 @@ std::optional<QByteArray> replaceUtf8(const QByteArray& original, const QString&
     return out;
 }
 
+// What a splice gives: the bytes, or where the first character the set
+// cannot hold stands in the new text.
+struct Spliced {
+    bool ok = true;
+    QByteArray bytes;
+    qsizetype badOffset = -1;
+    bool unchanged = false;  // the bytes are the original ones
+};
+
+Spliced whole(const QPGlobals::TextCodec& codec, bool mark, const QString& text) {
+    CharSetText encoded = codec.encode(text, mark);
+    if (!encoded.ok)
+        return {false, {}, encoded.badOffset};
+    return {true, std::move(encoded.bytes)};
+}
+
+// The original bytes with the ranges encoded anew, through the one codec;
+// the whole new text encoded when the bytes cannot be cut so.
+Spliced spliced(const QPGlobals::TextCodec& codec, bool mark, const QByteArray& original,
+                const QString& oldText, const QList<PageSplice::Range>& ranges, qint64& scanned) {
+    if (!mark && codec.isUtf8()) {
+        if (std::optional<QByteArray> out = replaceUtf8(original, oldText, ranges, scanned)) {
+            // Both are UTF-8 of their texts: the same bytes, the same text.
+            Spliced done{true, std::move(*out)};
+            done.unchanged = done.bytes == original;
+            if (done.unchanged)
+                done.bytes = original;
+            return done;
+        }
+    }
+    const QString newText = PageSplice::applied(oldText, ranges);
+    const std::optional<QPGlobals::TextCodec::Flawed> decoded = codec.decodeFlawed(original, true);
+    scanned += original.size();
+    if (!decoded)
+        return whole(codec, mark, newText);
+    qsizetype first = 0;  // the first unit of the text (after a mark)
+    if (mark) {
+        if (!decoded->text.startsWith(QChar(0xFEFF)))
+            return whole(codec, mark, newText);
+        first = 1;
+    }
+    const QStringView old = QStringView(decoded->text).mid(first);
+    if (old != oldText)
+        return whole(codec, mark, newText);
+    if (newText == oldText) {
+        Spliced same{true, original};
+        same.unchanged = true;
+        return same;
+    }
+    using Form = QPGlobals::TextCodec::Form;
+    const Form form = codec.form();
+    if (form == Form::WholeText ||
+        (form == Form::Iso2022Jp && original.contains("\x1b.")))  // G2 sets: not tracked
+        return whole(codec, mark, newText);
+    const bool jp = form == Form::Iso2022Jp;
+    const qsizetype n = old.size();
+    auto byteAt = [&](qsizetype i) { return decoded->starts[size_t(first + i)]; };
+    // Whether the bytes can be cut before unit i: a character starts there.
+    auto boundary = [&](qsizetype i) {
+        return i <= 0 || i >= n ||
+               (byteAt(i) != byteAt(i - 1) && !old[i].isLowSurrogate());
+    };
+
+    // ISO-2022-JP: the set in force at the end of the output, and a
+    // designation written only right before bytes that need it, so that
+    // no escape sequence follows another (which the set forbids).
+    Designations designations(original, scanned);
+    QByteArray outState;
+    QByteArray out;
+    out.reserve(original.size() + 64);
+    QPGlobals::preferLargePages(out.data(), out.capacity());
+    auto switchTo = [&](const QByteArray& state) {
+        if (state == outState)
+            return;
+        out += state.isEmpty() ? QByteArray("\x1b(B") : state;
+        outState = state;
+    };
+    auto keep = [&](qsizetype from, qsizetype to) {
+        if (from >= to)
+            return;
+        if (jp && original[from] != '\x1b')
+            switchTo(designations.at(from));
+        out.append(original.constData() + from, to - from);
+        if (jp)
+            outState = designations.at(to);
+    };
+
+    qsizetype kept = 0;      // bytes of the original copied so far
+    qsizetype keptUnit = 0;  // units of the old text they hold
+    qsizetype shift = 0;     // new-text units minus old-text units so far
+    for (const PageSplice::Range& range : ranges) {
+        if (range.start < keptUnit || range.length < 0 || range.start + range.length > n)
+            return whole(codec, mark, newText);
+        if (range.length == 0 && range.replacement.isEmpty())
+            continue;
+        // Widen the range to whole characters.
+        qsizetype a = range.start;
+        qsizetype b = range.start + range.length;
+        while (!boundary(a))
+            --a;
+        while (!boundary(b))
+            ++b;
+        if (a < keptUnit)
+            return whole(codec, mark, newText);
+        const QString replacement = old.mid(a, range.start - a).toString() + range.replacement +
+                                    old.mid(range.start + range.length,
+                                            b - range.start - range.length).toString();
+        qsizetype from = byteAt(a);
+        qsizetype to = b >= n ? original.size() : byteAt(b);
+        if (jp) {
+            // The designations right before a character go with it: the
+            // cut starts before them, and the kept bytes after it start
+            // with their own.
+            from = escapesStart(original, from, kept);
+            if (b < n)
+                to = escapesStart(original, to, from);
+        }
+        const CharSetText piece = codec.encode(replacement);
+        if (!piece.ok)
+            return {false, {}, a + shift + qMax<qsizetype>(0, piece.badOffset)};
+        keep(kept, from);
+        if (!piece.bytes.isEmpty()) {
+            if (jp) {
+                // A piece is encoded from ASCII and goes back to it at its end.
+                QByteArray bytes = piece.bytes;
+                if (bytes[0] != '\x1b')
+                    switchTo({});
+                if (bytes.endsWith("\x1b(B"))
+                    bytes.chop(3);
+                out += bytes;
+                outState = designationAtEnd(bytes, scanned);
+            } else {
+                completeCutUnit(codec, out);
+                out += piece.bytes;
+            }
+        }
+        kept = to;
+        keptUnit = b;
+        shift += replacement.size() - (b - a);
+    }
+    if (kept < original.size())
+        keep(kept, original.size());
+    else if (jp)
+        switchTo({});  // the page ends in ASCII
+    // The result must read as the new text; should a set map in a way the
+    // cuts above do not foresee, the whole text is encoded instead.
+    const std::optional<QPGlobals::TextCodec::Flawed> check = codec.decodeFlawed(out);
+    scanned += out.size();
+    if (!check || (first == 1 && !check->text.startsWith(QChar(0xFEFF))) ||
+        QStringView(check->text).mid(first) != newText)
+        return whole(codec, mark, newText);
+    return {true, std::move(out)};
+}
+
 }  // namespace
 
 namespace PageSplice {
@@ -469,143 +514,20 @@ PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
         if (Scanned)
             Scanned(scanned);
     });
-    if (!set.confirmed)
-        return PageCharSets::encode(set, oldText);  // refused
-    Converter cnv = openConverter(set.icuName);
-    if (!cnv)
-        return wholeText(set, applied(oldText, ranges));
-    if (!set.byteOrderMark && ucnv_getType(cnv.get()) == UCNV_UTF8) {
-        if (std::optional<QByteArray> out = replaceUtf8(original, oldText, ranges, scanned)) {
-            // Both are UTF-8 of their texts: the same bytes, the same text.
-            PageEncoded done{true, std::move(*out)};
-            done.unchanged = done.bytes == original;
-            if (done.unchanged)
-                done.bytes = original;
-            return done;
-        }
+    if (!set.confirmed) {
+        PageEncoded refused;
+        refused.ok = false;
+        refused.unconfirmed = true;
+        return refused;
     }
-    const QString newText = applied(oldText, ranges);
-    std::optional<Decoded> decoded = decodeWithOffsets(cnv.get(), original);
-    scanned += original.size();
-    if (!decoded)
-        return wholeText(set, newText);
-    qsizetype first = 0;  // the first unit of the text (after a mark)
-    if (set.byteOrderMark) {
-        if (!decoded->text.startsWith(QChar(0xFEFF)))
-            return wholeText(set, newText);
-        first = 1;
-    }
-    const QStringView old = QStringView(decoded->text).mid(first);
-    if (old != oldText)
-        return wholeText(set, newText);
-    if (newText == oldText) {
-        PageEncoded same{true, original};
-        same.unchanged = true;
-        return same;
-    }
-    const Kind kind = kindOf(cnv.get());
-    if (kind == Kind::WholeText ||
-        (kind == Kind::Iso2022Jp && original.contains("\x1b.")))  // G2 sets: not tracked
-        return wholeText(set, newText);
-    const bool jp = kind == Kind::Iso2022Jp;
-    const qsizetype n = old.size();
-    auto byteAt = [&](qsizetype i) { return decoded->starts[size_t(first + i)]; };
-    // Whether the bytes can be cut before unit i: a character starts there.
-    auto boundary = [&](qsizetype i) {
-        return i <= 0 || i >= n ||
-               (byteAt(i) != byteAt(i - 1) && !old[i].isLowSurrogate());
-    };
-
-    // ISO-2022-JP: the set in force at the end of the output, and a
-    // designation written only right before bytes that need it, so that
-    // no escape sequence follows another (which the set forbids).
-    Designations designations(original, scanned);
-    QByteArray outState;
-    QByteArray out;
-    out.reserve(original.size() + 64);
-    QPGlobals::preferLargePages(out.data(), out.capacity());
-    auto switchTo = [&](const QByteArray& state) {
-        if (state == outState)
-            return;
-        out += state.isEmpty() ? QByteArray("\x1b(B") : state;
-        outState = state;
-    };
-    auto keep = [&](qsizetype from, qsizetype to) {
-        if (from >= to)
-            return;
-        if (jp && original[from] != '\x1b')
-            switchTo(designations.at(from));
-        out.append(original.constData() + from, to - from);
-        if (jp)
-            outState = designations.at(to);
-    };
-
-    qsizetype kept = 0;      // bytes of the original copied so far
-    qsizetype keptUnit = 0;  // units of the old text they hold
-    qsizetype shift = 0;     // new-text units minus old-text units so far
-    for (const Range& range : ranges) {
-        if (range.start < keptUnit || range.length < 0 || range.start + range.length > n)
-            return wholeText(set, newText);
-        if (range.length == 0 && range.replacement.isEmpty())
-            continue;
-        // Widen the range to whole characters.
-        qsizetype a = range.start;
-        qsizetype b = range.start + range.length;
-        while (!boundary(a))
-            --a;
-        while (!boundary(b))
-            ++b;
-        if (a < keptUnit)
-            return wholeText(set, newText);
-        const QString replacement = old.mid(a, range.start - a).toString() + range.replacement +
-                                    old.mid(range.start + range.length,
-                                            b - range.start - range.length).toString();
-        qsizetype from = byteAt(a);
-        qsizetype to = b >= n ? original.size() : byteAt(b);
-        if (jp) {
-            // The designations right before a character go with it: the
-            // cut starts before them, and the kept bytes after it start
-            // with their own.
-            from = escapesStart(original, from, kept);
-            if (b < n)
-                to = escapesStart(original, to, from);
-        }
-        const CharSetText piece = QPGlobals::EncodeIcuText(set.icuName, replacement, false);
-        if (!piece.ok)
-            return PageCharSets::unencodableAt(newText,
-                                               a + shift + qMax<qsizetype>(0, piece.badOffset));
-        keep(kept, from);
-        if (!piece.bytes.isEmpty()) {
-            if (jp) {
-                // A piece is encoded from ASCII and goes back to it at its end.
-                QByteArray bytes = piece.bytes;
-                if (bytes[0] != '\x1b')
-                    switchTo({});
-                if (bytes.endsWith("\x1b(B"))
-                    bytes.chop(3);
-                out += bytes;
-                outState = designationAtEnd(bytes, scanned);
-            } else {
-                completeCutUnit(cnv.get(), out);
-                out += piece.bytes;
-            }
-        }
-        kept = to;
-        keptUnit = b;
-        shift += replacement.size() - (b - a);
-    }
-    if (kept < original.size())
-        keep(kept, original.size());
-    else if (jp)
-        switchTo({});  // the page ends in ASCII
-    // The result must read as the new text; should a set map in a way the
-    // cuts above do not foresee, the whole text is encoded instead.
-    const std::optional<Decoded> check = decodeWithOffsets(cnv.get(), out);
-    scanned += out.size();
-    if (!check || (first == 1 && !check->text.startsWith(QChar(0xFEFF))) ||
-        QStringView(check->text).mid(first) != newText)
-        return wholeText(set, newText);
-    return {true, out};
+    // The set is opened once; the splice converts only through it.
+    const QPGlobals::TextCodec codec(set.icuName);
+    Spliced out = spliced(codec, set.byteOrderMark, original, oldText, ranges, scanned);
+    if (!out.ok)
+        return PageCharSets::unencodableAt(applied(oldText, ranges), out.badOffset);
+    PageEncoded done{true, std::move(out.bytes)};
+    done.unchanged = out.unchanged;
+    return done;
 }
 
 PageEncoded splice(const QByteArray& original, const PageCharSet& set, const QString& oldText,

@@ -16,6 +16,9 @@
 // (read as U+FFFD) keep their bytes unless an edit covers them. When the
 // text did not change, the original bytes come back marked unchanged, so a
 // set that cannot be cut is encoded whole only for a real edit.
+// The page's set is opened once (a TextCodec) and every conversion, the
+// whole text's included, goes through it; nothing here is called back from
+// TextEncoding or PageCharSet.
 namespace PageSplice {
 
 // A replacement of `length` UTF-16 units at `start` of the old text.

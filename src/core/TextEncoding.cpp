@@ -5,6 +5,7 @@
 #include "core/QPError.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <algorithm>
 #include <memory>
@@ -38,30 +39,74 @@ void referEveryCharacter(const void* context, UConverterFromUnicodeArgs* args,
     UCNV_FROM_U_CALLBACK_ESCAPE(context, args, units, length, codePoint, reason, err);
 }
 
-// A converter that stops at the first character or byte it cannot map.
-Converter strictConverter(const QString& name) {
+// The converter of a name, stopping at the first character it cannot map;
+// none when ICU has no such converter.
+Converter icuConverter(const QString& name) {
     UErrorCode status = U_ZERO_ERROR;
     Converter cnv(ucnv_open(name.toLatin1().constData(), &status));
     if (U_FAILURE(status) || !cnv)
-        throw QPError(QStringLiteral("The character set \"") + name +
-                      QStringLiteral("\" is not available."));
+        return nullptr;
     ucnv_setFromUCallBack(cnv.get(), stopAtEveryCharacter, nullptr, nullptr, nullptr, &status);
-    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    return cnv;
+    return U_SUCCESS(status) ? std::move(cnv) : nullptr;
 }
 
-// Decodes strictly; false when the bytes are not valid in the set.
+// Decodes strictly; false when the bytes are not valid in the set. Throws
+// QPError when there is no such converter.
 bool decodeStrict(const QString& name, const QByteArray& bytes, QString& out) {
-    Converter cnv = strictConverter(name);
-    std::vector<UChar> buffer(size_t(bytes.size()) * 2 + 16);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(cnv.get(), buffer.data(), int32_t(buffer.size()),
-                                         bytes.constData(), int32_t(bytes.size()), &status);
-    if (U_FAILURE(status))
+    std::optional<QString> text = QPGlobals::TextCodec(name).decode(bytes);
+    if (!text)
         return false;
-    out = QString(reinterpret_cast<const QChar*>(buffer.data()), length);
+    out = std::move(*text);
     return true;
 }
+
+// A set of single bytes ICU has no converter for: ASCII below 0x80, the
+// table above.
+struct ByteTable {
+    const char* name;
+    char16_t high[128];  // bytes 0x80-0xFF
+};
+
+// ISO-8859-16 as browsers read it: 0x80-0x9F are the C1 controls.
+constexpr ByteTable kIso885916{
+    "ISO-8859-16",
+    {0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
+     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
+     0x0090, 0x0091, 0x0092, 0x0093, 0x0094, 0x0095, 0x0096, 0x0097,
+     0x0098, 0x0099, 0x009A, 0x009B, 0x009C, 0x009D, 0x009E, 0x009F,
+     0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7,
+     0x0161, 0x00A9, 0x0218, 0x00AB, 0x0179, 0x00AD, 0x017A, 0x017B,
+     0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
+     0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C,
+     0x00C0, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7,
+     0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+     0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A,
+     0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF,
+     0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
+     0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
+     0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x015B,
+     0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF}};
+
+constexpr const ByteTable* kByteTables[] = {&kIso885916};
+
+const ByteTable* byteTable(const QString& name) {
+    for (const ByteTable* table : kByteTables)
+        if (name.compare(QLatin1String(table->name), Qt::CaseInsensitive) == 0)
+            return table;
+    return nullptr;
+}
+
+// The byte a table gives a character, if any.
+std::optional<char> tableByte(const ByteTable& table, char32_t c) {
+    if (c < 0x80)
+        return char(c);
+    for (int i = 0; i < 128; ++i)
+        if (table.high[i] == c)
+            return char(0x80 + i);
+    return std::nullopt;
+}
+
+QString characterName(char32_t c);
 
 bool isAscii(const QByteArray& bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
@@ -168,39 +213,56 @@ QString CharSetName(const QString& charsetName) {
     return QStringLiteral("ISO-8859-1");
 }
 
-CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byteOrderMark,
-                          Unmappable unmappable) {
+struct TextCodec::Impl {
+    QString name;
+    Converter cnv;                     // an ICU set
+    const ByteTable* table = nullptr;  // else a table of bytes
+
+    CharSetText refused(CharSetText result, qsizetype offset, char32_t c) const {
+        result.bytes.clear();
+        result.ok = false;
+        result.badOffset = offset;
+        result.badChar = c;
+        result.error = QStringLiteral("The character ") + characterName(c) +
+                       QStringLiteral(" cannot be written in the character set ") + name +
+                       QStringLiteral(".");
+        return result;
+    }
+
+    CharSetText encodeIcu(QStringView text, Unmappable unmappable) const;
+    CharSetText encodeTable(QStringView text, Unmappable unmappable) const;
+};
+
+CharSetText TextCodec::Impl::encodeIcu(QStringView text, Unmappable unmappable) const {
     CharSetText result;
-    result.charset = icuName;
-    Converter cnv = strictConverter(icuName);
+    result.charset = name;
+    UConverter* const c = cnv.get();
+    ucnv_resetFromUnicode(c);
     if (unmappable == Unmappable::CharacterReference) {
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(cnv.get(), referEveryCharacter, UCNV_ESCAPE_XML_DEC, nullptr,
-                              nullptr, &status);
+        ucnv_setFromUCallBack(c, referEveryCharacter, UCNV_ESCAPE_XML_DEC, nullptr, nullptr,
+                              &status);
         if (U_FAILURE(status))
-            throw QPError(QStringLiteral("The character set \"") + icuName +
+            throw QPError(QStringLiteral("The character set \"") + name +
                           QStringLiteral("\" is not available."));
     }
-    // The mark goes through the converter, so it takes the set's byte order;
-    // a set that cannot hold it has none.
-    QByteArray mark;
-    if (byteOrderMark) {
-        const CharSetText alone = EncodeIcuText(icuName, QString(QChar(0xFEFF)));
-        if (alone.ok)
-            mark = alone.bytes;
-    }
+    const auto stopAgain = qScopeGuard([&] {
+        if (unmappable == Unmappable::CharacterReference) {
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_setFromUCallBack(c, stopAtEveryCharacter, nullptr, nullptr, nullptr, &status);
+        }
+    });
     const UChar* const start = reinterpret_cast<const UChar*>(text.utf16());
     const UChar* source = start;
     const UChar* const sourceEnd = start + text.size();
-    QByteArray out;
+    QByteArray& out = result.bytes;
     out.resize(qMax<qsizetype>(64, text.size() * 4 + 16));
     qsizetype written = 0;
     while (true) {
         char* target = out.data() + written;
         char* const targetEnd = out.data() + out.size();
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_fromUnicode(cnv.get(), &target, targetEnd, &source, sourceEnd, nullptr, true,
-                         &status);
+        ucnv_fromUnicode(c, &target, targetEnd, &source, sourceEnd, nullptr, true, &status);
         written = target - out.data();
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.resize(out.size() * 2);
@@ -210,25 +272,247 @@ CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byte
             UChar bad[4];
             int8_t badLength = 4;
             UErrorCode ignored = U_ZERO_ERROR;
-            ucnv_getInvalidUChars(cnv.get(), bad, &badLength, &ignored);
+            ucnv_getInvalidUChars(c, bad, &badLength, &ignored);
             if (U_FAILURE(ignored))
                 badLength = 0;
-            result.ok = false;
-            result.badOffset = qMax<qsizetype>(0, (source - start) - badLength);
+            char32_t badChar = 0;
             if (badLength == 2 && QChar::isHighSurrogate(bad[0]))
-                result.badChar = QChar::surrogateToUcs4(bad[0], bad[1]);
+                badChar = QChar::surrogateToUcs4(bad[0], bad[1]);
             else if (badLength >= 1)
-                result.badChar = bad[0];
-            result.error = QStringLiteral("The character ") + characterName(result.badChar) +
-                           QStringLiteral(" cannot be written in the character set ") + icuName +
-                           QStringLiteral(".");
-            return result;
+                badChar = bad[0];
+            return refused(std::move(result), qMax<qsizetype>(0, (source - start) - badLength),
+                           badChar);
         }
         break;
     }
     out.truncate(written);
-    result.bytes = mark + out;
     return result;
+}
+
+CharSetText TextCodec::Impl::encodeTable(QStringView text, Unmappable unmappable) const {
+    CharSetText result;
+    result.charset = name;
+    QByteArray& out = result.bytes;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text[i].unicode();
+        const qsizetype at = i;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (const std::optional<char> byte = tableByte(*table, c))
+            out += *byte;
+        else if (unmappable == Unmappable::CharacterReference)
+            out += "&#" + QByteArray::number(uint(c)) + ';';
+        else
+            return refused(std::move(result), at, c);
+    }
+    return result;
+}
+
+TextCodec::TextCodec(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+
+TextCodec::TextCodec(const QString& name) {
+    std::optional<TextCodec> opened = open(name);
+    if (!opened)
+        throw QPError(QStringLiteral("The character set \"") + name +
+                      QStringLiteral("\" is not available."));
+    d = std::move(opened->d);
+}
+
+std::optional<TextCodec> TextCodec::open(const QString& name) {
+    auto impl = std::make_unique<Impl>();
+    impl->name = name;
+    impl->table = byteTable(name);
+    if (!impl->table) {
+        impl->cnv = icuConverter(name);
+        if (!impl->cnv)
+            return std::nullopt;
+    }
+    return TextCodec(std::move(impl));
+}
+
+TextCodec::TextCodec(TextCodec&&) noexcept = default;
+TextCodec& TextCodec::operator=(TextCodec&&) noexcept = default;
+TextCodec::~TextCodec() = default;
+
+const QString& TextCodec::name() const {
+    return d->name;
+}
+
+TextCodec::Form TextCodec::form() const {
+    if (d->table)
+        return Form::Stateless;
+    switch (ucnv_getType(d->cnv.get())) {
+    case UCNV_SBCS:
+    case UCNV_DBCS:
+    case UCNV_MBCS:
+    case UCNV_LATIN_1:
+    case UCNV_UTF8:
+    case UCNV_CESU8:
+    case UCNV_US_ASCII:
+    case UCNV_UTF16_BigEndian:
+    case UCNV_UTF16_LittleEndian:
+    case UCNV_UTF32_BigEndian:
+    case UCNV_UTF32_LittleEndian:
+        return Form::Stateless;
+    case UCNV_ISO_2022: {
+        UErrorCode status = U_ZERO_ERROR;
+        const QByteArray name = ucnv_getName(d->cnv.get(), &status);
+        if (U_SUCCESS(status) && name.startsWith("ISO_2022,locale=ja"))
+            return Form::Iso2022Jp;
+        return Form::WholeText;
+    }
+    default:
+        return Form::WholeText;
+    }
+}
+
+bool TextCodec::isUtf8() const {
+    return !d->table && ucnv_getType(d->cnv.get()) == UCNV_UTF8;
+}
+
+bool TextCodec::singleBytes() const {
+    if (d->table)
+        return true;
+    const UConverterType type = ucnv_getType(d->cnv.get());
+    return type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII;
+}
+
+int TextCodec::unitBytes() const {
+    if (d->table)
+        return 0;
+    switch (ucnv_getType(d->cnv.get())) {
+    case UCNV_UTF16_BigEndian:
+    case UCNV_UTF16_LittleEndian:
+        return 2;
+    case UCNV_UTF32_BigEndian:
+    case UCNV_UTF32_LittleEndian:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+bool TextCodec::bigEndian() const {
+    if (d->table)
+        return false;
+    const UConverterType type = ucnv_getType(d->cnv.get());
+    return type == UCNV_UTF16_BigEndian || type == UCNV_UTF32_BigEndian;
+}
+
+CharSetText TextCodec::encode(QStringView text, bool byteOrderMark, Unmappable unmappable) const {
+    const auto through = [&](QStringView part, Unmappable how) {
+        return d->table ? d->encodeTable(part, how) : d->encodeIcu(part, how);
+    };
+    CharSetText result = through(text, unmappable);
+    // The mark goes through the converter, so it takes the set's byte order;
+    // a set that cannot hold it has none.
+    if (byteOrderMark && result.ok) {
+        const char16_t mark = 0xFEFF;
+        const CharSetText written = through(QStringView(&mark, 1), Unmappable::Report);
+        if (written.ok)
+            result.bytes.prepend(written.bytes);
+    }
+    return result;
+}
+
+std::optional<QString> TextCodec::decode(QByteArrayView bytes) const {
+    if (d->table) {
+        QString out(bytes.size(), Qt::Uninitialized);
+        QChar* to = out.data();
+        for (const char b : bytes)
+            *to++ = QChar(uchar(b) < 0x80 ? char16_t(uchar(b)) : d->table->high[uchar(b) - 0x80]);
+        return out;
+    }
+    UConverter* const c = d->cnv.get();
+    ucnv_resetToUnicode(c);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    std::vector<UChar> buffer(size_t(bytes.size()) * 2 + 16);
+    const int32_t length = ucnv_toUChars(c, buffer.data(), int32_t(buffer.size()), bytes.data(),
+                                         int32_t(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return QString(reinterpret_cast<const QChar*>(buffer.data()), length);
+}
+
+std::optional<TextCodec::Flawed> TextCodec::decodeFlawed(QByteArrayView bytes,
+                                                         bool withOffsets) const {
+    Flawed out;
+    if (d->table) {
+        out.text = *decode(bytes);  // every byte is a character
+        if (withOffsets) {
+            out.starts.resize(size_t(bytes.size()) + 1);
+            for (qsizetype i = 0; i <= bytes.size(); ++i)
+                out.starts[size_t(i)] = i;
+        }
+        return out;
+    }
+    UConverter* const c = d->cnv.get();
+    ucnv_resetToUnicode(c);
+    // Substitutes U+FFFD and notes that it did.
+    const UConverterToUCallback note = [](const void* context, UConverterToUnicodeArgs* args,
+                                          const char*, int32_t, UConverterCallbackReason reason,
+                                          UErrorCode* err) {
+        if (reason > UCNV_IRREGULAR)
+            return;
+        static_cast<Flawed*>(const_cast<void*>(context))->clean = false;
+        const UChar replacement = 0xFFFD;
+        *err = U_ZERO_ERROR;
+        ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
+    };
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(c, note, &out, nullptr, nullptr, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    std::vector<UChar> units(size_t(bytes.size()) + 16);
+    std::vector<int32_t> offsets(withOffsets ? units.size() : 0);
+    const char* source = bytes.data();
+    const char* const sourceEnd = source + bytes.size();
+    size_t written = 0;
+    for (;;) {
+        UChar* target = units.data() + written;
+        int32_t* offset = withOffsets ? offsets.data() + written : nullptr;
+        status = U_ZERO_ERROR;
+        const char* before = source;
+        ucnv_toUnicode(c, &target, units.data() + units.size(), &source, sourceEnd, offset, true,
+                       &status);
+        const size_t produced = size_t(target - (units.data() + written));
+        // Offsets count from where this call began reading.
+        for (size_t i = 0; offset && i < produced; ++i)
+            if (offset[i] >= 0)
+                offset[i] += int32_t(before - bytes.data());
+        written += produced;
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            units.resize(units.size() * 2);
+            if (withOffsets)
+                offsets.resize(units.size());
+            continue;
+        }
+        if (U_FAILURE(status))
+            return std::nullopt;
+        break;
+    }
+    out.text = QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(written));
+    if (withOffsets) {
+        out.starts.resize(written + 1);
+        qsizetype last = 0;
+        for (size_t i = 0; i < written; ++i) {
+            if (offsets[i] >= 0)
+                last = offsets[i];
+            out.starts[i] = last;
+        }
+        out.starts[written] = bytes.size();
+    }
+    return out;
+}
+
+CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byteOrderMark,
+                          Unmappable unmappable) {
+    return TextCodec(icuName).encode(text, byteOrderMark, unmappable);
 }
 
 std::optional<QString> DecodeIcuText(const QString& icuName, const QByteArray& bytes,
@@ -248,15 +532,12 @@ std::optional<QString> DecodeIcuText(const QString& icuName, const QByteArray& b
         out.truncate(decoder.appendToBuffer(out.data(), bytes) - out.constData());
         return out;
     }
-    QString out;
-    try {
-        if (!decodeStrict(icuName, bytes, out))
-            return std::nullopt;
-    } catch (const QPError&) {
+    const std::optional<TextCodec> codec = TextCodec::open(icuName);
+    std::optional<QString> out = codec ? codec->decode(bytes) : std::nullopt;
+    if (!out)
         return std::nullopt;
-    }
-    if (byteOrderMark && out.startsWith(QChar(0xFEFF)))
-        out.remove(0, 1);
+    if (byteOrderMark && out->startsWith(QChar(0xFEFF)))
+        out->remove(0, 1);
     return out;
 }
 

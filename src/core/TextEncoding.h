@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // Text in a character set chosen by name, with characters the set cannot
 // hold reported instead of dropped.
@@ -29,16 +33,75 @@ QString CharSetName(const QString& charsetName);
 // numeric character reference ("&#8364;") and goes on (HTML output).
 enum class Unmappable { Report, CharacterReference };
 
-// Converts text into the set an ICU converter name selects, taken as it is
-// ("UTF-16BE", "KOI8-R", "windows-1252"), with a byte-order mark in front
-// when asked (in the set's own byte order). Stops at the first character the
-// set cannot hold and reports it (badOffset counts from the text's start).
-// Throws QPError when ICU has no such converter.
+// A character set opened once, by the name of its converter, for all the
+// conversions of one text: ICU's converters, taken by name as they are
+// ("UTF-16BE", "KOI8-R", "windows-1252"), and ISO-8859-16, which ICU lacks,
+// from a table of its own. Holds a converter's state: one thread at a time.
+class TextCodec {
+public:
+    // Throws QPError when there is no such converter.
+    explicit TextCodec(const QString& name);
+    // Nothing when there is no such converter.
+    static std::optional<TextCodec> open(const QString& name);
+    TextCodec(TextCodec&&) noexcept;
+    TextCodec& operator=(TextCodec&&) noexcept;
+    ~TextCodec();
+
+    const QString& name() const;
+
+    // How the bytes of the set may be cut between characters.
+    enum class Form {
+        Stateless,  // every character's bytes stand alone
+        Iso2022Jp,  // escape sequences switch the set (ISO-2022-JP)
+        WholeText,  // other stateful forms: only the whole text is written
+    };
+    Form form() const;
+    bool isUtf8() const;
+    // One byte for each character, read byte by byte.
+    bool singleBytes() const;
+    // The bytes of a unit of a 16- or 32-bit form (2 or 4; 0 for other sets),
+    // and whether it is written big-endian.
+    int unitBytes() const;
+    bool bigEndian() const;
+
+    // The text in the set, with a byte-order mark in front when asked (in
+    // the set's own byte order; none when the set cannot hold it). Stops at
+    // the first character the set cannot hold and reports it (badOffset
+    // counts from the text's start), or writes references (Unmappable).
+    CharSetText encode(QStringView text, bool byteOrderMark = false,
+                       Unmappable unmappable = Unmappable::Report) const;
+    // Strict: nothing when the bytes are not valid in the set. A leading
+    // mark is read as U+FEFF.
+    std::optional<QString> decode(QByteArrayView bytes) const;
+
+    // Bytes read with every flaw as U+FFFD (a leading mark read as U+FEFF),
+    // and for each UTF-16 unit of the text the offset of the first byte of
+    // its character (starts[text.size()] is the bytes' end).
+    struct Flawed {
+        QString text;
+        bool clean = true;  // no flaw
+        std::vector<qsizetype> starts;
+    };
+    // Offsets only when asked. Nothing when the converter fails.
+    std::optional<Flawed> decodeFlawed(QByteArrayView bytes, bool withOffsets = false) const;
+
+    struct Impl;
+
+private:
+    explicit TextCodec(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// Converts text into the set a converter name selects (see TextCodec), with
+// a byte-order mark in front when asked (in the set's own byte order).
+// Stops at the first character the set cannot hold and reports it
+// (badOffset counts from the text's start). Throws QPError when there is no
+// such converter.
 CharSetText EncodeIcuText(const QString& icuName, const QString& text, bool byteOrderMark = false,
                           Unmappable unmappable = Unmappable::Report);
 
-// Decodes bytes strictly in the set an ICU converter name selects; nothing
-// when the bytes are not valid there or ICU has no such converter. With
+// Decodes bytes strictly in the set a converter name selects; nothing when
+// the bytes are not valid there or there is no such converter. With
 // byteOrderMark, a leading mark is dropped from the text.
 std::optional<QString> DecodeIcuText(const QString& icuName, const QByteArray& bytes,
                                      bool byteOrderMark = false);
@@ -60,7 +123,7 @@ enum class WriteMode { Direct, Atomic };
 void WriteCharSetTextFile(const QString& path, const QString& charsetName, const QString& text,
                           WriteMode mode = WriteMode::Direct);
 
-// Writes text through an ICU converter (see EncodeIcuText), with a mark when
+// Writes text through a converter (see EncodeIcuText), with a mark when
 // asked; throws as WriteCharSetTextFile does.
 void WriteIcuTextFile(const QString& path, const QString& icuName, const QString& text,
                       bool byteOrderMark, WriteMode mode = WriteMode::Direct);

@@ -379,3 +379,40 @@ TEST(PageSplice, AUtf8PageIsSplicedOnlyWhenItsBytesReadAsTheText) {
         }
     }
 }
+
+// A page in ISO-8859-16 (a set of the program's own table) is read, spliced
+// and refused as pages in ICU's sets are.
+TEST(PageSplice, AnIso885916PageIsSplicedByItsTable) {
+    const QByteArray bytes = "<meta charset=\"iso-8859-16\">\n<p>Bucure\xBAti \xA4</p>\n"
+                             "<a href=\"intro.htm\">\xDE\xE2r\xA2</a>\n";
+    const PageRead read = PageCharSets::read(bytes);
+    ASSERT_EQ(read.set, (PageCharSet{"iso-8859-16", "ISO-8859-16", false}));
+    ASSERT_TRUE(read.text.contains(QString::fromUtf16(u"Bucure\u0219ti \u20AC")));
+    EXPECT_EQ(PageCharSets::encode(read.set, read.text).bytes, bytes);
+    EXPECT_EQ(PageCharSets::utf8Form("<meta charset=\"iso-8859-16\"><p>x"), "<meta charset=\"iso-8859-16\"><p>x");
+    const struct {
+        QString from;
+        QString to;
+        QByteArray written;  // empty: refused
+        int line, column;
+    } rows[] = {
+        {"intro.htm", QString::fromUtf16(u"\u021Bar\u0103.htm"),
+         "<meta charset=\"iso-8859-16\">\n<p>Bucure\xBAti \xA4</p>\n<a href=\"\xFE" "ar\xE3.htm\">\xDE\xE2r\xA2</a>\n", 0, 0},
+        {QString::fromUtf16(u"\u20AC"), QString::fromUtf16(u"\u015E"), {}, 2, 14},  // S cedilla is not in the set
+        {"<p>", "<p>\xC2\xA0", "<meta charset=\"iso-8859-16\">\n<p>\xA0" "Bucure\xBAti \xA4</p>\n<a href=\"intro.htm\">\xDE\xE2r\xA2</a>\n", 0, 0},
+    };
+    for (const auto& row : rows) {
+        const QString edited = QString(read.text).replace(row.from, row.to);
+        const PageEncoded out = PageSplice::splice(bytes, read.set, read.text, edited);
+        if (row.written.isEmpty()) {
+            EXPECT_FALSE(out.ok) << row.to.toStdString();
+            EXPECT_EQ(out.badChar, 0x015E);
+            EXPECT_EQ(out.badLine, row.line);
+            EXPECT_EQ(out.badColumn, row.column);
+        } else {
+            ASSERT_TRUE(out.ok) << row.to.toStdString();
+            EXPECT_EQ(out.bytes, row.written) << row.to.toStdString();
+            EXPECT_EQ(PageCharSets::read(out.bytes).text, edited);
+        }
+    }
+}

@@ -251,3 +251,63 @@ TEST(TextEncoding, DefaultIgnorableCharactersAreNeverDropped) {
     // Most of them are in none of these sets.
     EXPECT_GE(refused, 40);
 }
+
+// ISO-8859-16, which browsers read and ICU has no converter for: every byte
+// reads as the Encoding Standard's table has it (ASCII, then the C1
+// controls, then the table below), and the text writes back to the same
+// bytes; a character the set lacks is reported as for any other set.
+TEST(TextEncoding, Iso885916ReadsAndWritesEveryByteAsTheStandardsTable) {
+    const char16_t upper[] =
+        u"\u00A0\u0104\u0105\u0141\u20AC\u201E\u0160\u00A7"
+        u"\u0161\u00A9\u0218\u00AB\u0179\u00AD\u017A\u017B"
+        u"\u00B0\u00B1\u010C\u0142\u017D\u201D\u00B6\u00B7"
+        u"\u017E\u010D\u0219\u00BB\u0152\u0153\u0178\u017C"
+        u"\u00C0\u00C1\u00C2\u0102\u00C4\u0106\u00C6\u00C7"
+        u"\u00C8\u00C9\u00CA\u00CB\u00CC\u00CD\u00CE\u00CF"
+        u"\u0110\u0143\u00D2\u00D3\u00D4\u0150\u00D6\u015A"
+        u"\u0170\u00D9\u00DA\u00DB\u00DC\u0118\u021A\u00DF"
+        u"\u00E0\u00E1\u00E2\u0103\u00E4\u0107\u00E6\u00E7"
+        u"\u00E8\u00E9\u00EA\u00EB\u00EC\u00ED\u00EE\u00EF"
+        u"\u0111\u0144\u00F2\u00F3\u00F4\u0151\u00F6\u015B"
+        u"\u0171\u00F9\u00FA\u00FB\u00FC\u0119\u021B\u00FF";
+    QByteArray all;
+    QString expected;
+    for (int b = 0; b < 256; ++b) {
+        all += char(b);
+        expected += QChar(b < 0xA0 ? char16_t(b) : upper[b - 0xA0]);
+    }
+    const std::optional<QString> text = DecodeIcuText("ISO-8859-16", all);
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->size(), 256);
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(text->at(b).unicode(), expected.at(b).unicode()) << "byte " << b;
+    const CharSetText back = EncodeIcuText("iso-8859-16", expected);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.bytes, all);
+    // A mark the set cannot hold is left out.
+    EXPECT_EQ(EncodeIcuText("ISO-8859-16", "x", true).bytes, "x");
+
+    const struct {
+        QString text;
+        qsizetype badOffset;
+        char32_t badChar;
+        QByteArray referenced;  // written with references
+    } refused[] = {
+        {QString::fromUtf16(u"Ro\u0219u \u015Ei"), 5, 0x015E, "Ro\xBAu &#350;i"},  // S cedilla: the comma form only
+        {QString::fromUtf16(u"a\U0001F600b"), 1, 0x1F600, "a&#128512;b"},
+        {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), 1, 0xD800, "a&#55296;b"},
+        {QString::fromUtf16(u"\u00A4"), 0, 0xA4, "&#164;"},  // the currency sign 0xA4 is in Latin-1
+    };
+    for (const auto& row : refused) {
+        const CharSetText bad = EncodeIcuText("ISO-8859-16", row.text);
+        EXPECT_FALSE(bad.ok) << row.text.toStdString();
+        EXPECT_TRUE(bad.bytes.isEmpty());
+        EXPECT_EQ(bad.badOffset, row.badOffset) << row.text.toStdString();
+        EXPECT_EQ(bad.badChar, row.badChar) << row.text.toStdString();
+        EXPECT_TRUE(bad.error.contains("cannot be written in the character set ISO-8859-16"));
+        const CharSetText html =
+            EncodeIcuText("ISO-8859-16", row.text, false, Unmappable::CharacterReference);
+        ASSERT_TRUE(html.ok);
+        EXPECT_EQ(html.bytes, row.referenced) << row.text.toStdString();
+    }
+}

@@ -439,6 +439,9 @@ TEST(LinkUpdaterRules, AttributeValuesAreReferencesAsABrowserReadsThem) {
         {"a.htm", "b.htm", "<a href=\"a.\thtm\">1</a><a href=\"a.&#9;htm\">2</a><a href=\"a\r\n.htm\">3</a>",
          "<a href=\"b.htm\">1</a><a href=\"b.htm\">2</a><a href=\"b.htm\">3</a>",
          {"1: a.\thtm -> b.htm", "1: a.&#9;htm -> b.htm", "1: a\r\n.htm -> b.htm"}},
+        {"../a.htm", "../b.htm", "<a href=\"..\\a.htm\">1</a><a href=\"..\\a.\thtm\">2</a>",
+         "<a href=\"../b.htm\">1</a><a href=\"../b.htm\">2</a>",
+         {"1: ..\\a.htm -> ../b.htm", "1: ..\\a.\thtm -> ../b.htm"}},
         // a blank in front of the name
         {"a.htm", "b.htm", "<a href=\"my a.htm\">x</a>\n<a href=\"a.htm\">y</a>",
          "<a href=\"my a.htm\">x</a>\n<a href=\"b.htm\">y</a>", {"2: a.htm -> b.htm"}},
@@ -821,6 +824,18 @@ TEST_F(LinkUpdaterTest, PagesAreRewrittenInTheirCharacterSet) {
     EXPECT_EQ(read(src + "/latin.htm"),
               QByteArray(latin).replace("intro.htm", "%D1%81%D1%82%D0%B0%D1%80%D1%82.htm"));
     EXPECT_TRUE(log.contains("...latin.htm"));
+    EXPECT_FALSE(up.errorLogged);
+}
+
+// A page in ISO-8859-16 takes a new name in its own bytes where its set
+// holds the name (a Western reading would write escapes), every other byte
+// kept.
+TEST_F(LinkUpdaterTest, AnIso885916PageTakesANameInItsOwnBytes) {
+    const QByteArray page = "<meta charset=\"iso-8859-16\"><p>\xBA\xA4\x80</p><a href=\"intro.htm\">x</a>";
+    write(src + "/ro.htm", page);
+    change(LinkUpdater::LinkChangeRename, "intro.htm", QString::fromUtf8("\xC8\x9B" "a.htm"));
+    EXPECT_EQ(read(src + "/ro.htm"), QByteArray(page).replace("intro.htm", "\xFE" "a.htm"));
+    EXPECT_TRUE(log.contains("...ro.htm"));
     EXPECT_FALSE(up.errorLogged);
 }
 
