@@ -55,17 +55,18 @@ int openRegularFile(const QByteArray& path, bool followLinks, QString* error = n
 // step fails; the file is then as it was and no temporary file remains.
 // Every file the program rewrites for the user goes through this or
 // AtomicWriteBatch.
-// With `followLink` false the path names the file itself (as a walk over a
-// source folder reached it): a link standing there is never written
-// through; the write fails instead.
+// Every step goes through the file's folder as it was opened once. With
+// `folder` the file is the one a walk over a source folder reached there
+// (see WalkFolder): a link standing at its name, or a folder on its path
+// swapped for a link, is never written through; the write fails instead.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
-                     bool followLink = true);
+                     WalkFolder folder = {});
 // The same for bytes made from a read of the file: just before they take
 // its place, the file must still be the one `read` was taken of and hold the
 // bytes read (see FileStamps::unchanged). A file changed since is left as it
 // is, with FileStamps::changedReason() in `error` and `changed` set.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read,
-                     QString* error = nullptr, bool* changed = nullptr, bool followLink = true);
+                     QString* error = nullptr, bool* changed = nullptr, WalkFolder folder = {});
 
 // The steps of an atomic write, for tests that interrupt one.
 // Backup is the copy made before a write in place; Write and Sync stand for

@@ -73,7 +73,7 @@ protected:
     // The outside page a swapped file led to, as it was. (A write through
     // a folder swapped for a link after its page was read is not closed
     // here: the pass writes by the folder's path.)
-    bool outsidePageIntact() const { return read(outside + "/secret.htm") == kOutside; }
+    bool outsidePageIntact() const { return read(outside + "/secret.htm") == kOutside && read(outside + "/dir/page.htm") == kOutside; }
 
     static constexpr const char* kOutside = "<a href=\"intro.htm\">A</a> OUTSIDE\n";
     QTemporaryDir dir;
