@@ -397,7 +397,7 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
 
 // Clears a folder of leftover temporary files the first time this process
 // writes a single file there (a batch clears its folders on each pass).
-void sweepOnce(const QByteArray& folder) {
+void sweepOnce(const QByteArray& folder, PageBackup::Outcome* settled) {
     static QMutex lock;
     static std::set<QByteArray> swept;
     {
@@ -405,23 +405,24 @@ void sweepOnce(const QByteArray& folder) {
         if (!swept.insert(folder).second)
             return;
     }
-    TempFiles::removeStale(folder);
+    TempFiles::removeStale(folder, settled);
 }
 
 bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
-                  bool* changed, WalkFolder folder);
+                  bool* changed, WalkFolder folder, PageBackup::Outcome* settled);
 
 }  // namespace
 
 namespace QPGlobals {
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error, WalkFolder folder) {
-    return writeChecked(path, bytes, nullptr, error, nullptr, folder);
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error, WalkFolder folder,
+                     PageBackup::Outcome* settled) {
+    return writeChecked(path, bytes, nullptr, error, nullptr, folder, settled);
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read, QString* error,
-                     bool* changed, WalkFolder folder) {
-    return writeChecked(path, bytes, &read, error, changed, folder);
+                     bool* changed, WalkFolder folder, PageBackup::Outcome* settled) {
+    return writeChecked(path, bytes, &read, error, changed, folder, settled);
 }
 
 }  // namespace QPGlobals
@@ -429,7 +430,7 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileSta
 namespace {
 
 bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
-                  bool* changed, WalkFolder folder) {
+                  bool* changed, WalkFolder folder, PageBackup::Outcome* settled) {
     TempFile temp;
     if (!temp.resolve(path, folder.fd)) {
         if (error)
@@ -437,9 +438,13 @@ bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp*
         return false;
     }
     if (temp.pathLeadsHere()) {
-        sweepOnce(temp.folder);
+        sweepOnce(temp.folder, settled);
         // A copy left by a killed write of this file is dealt with before a later one.
-        TempFiles::keepRestored(PageBackup::settlePage(QFile::decodeName(temp.target)).notices());
+        PageBackup::Outcome page = PageBackup::settlePage(QFile::decodeName(temp.target));
+        if (settled)
+            *settled += page;
+        else
+            TempFiles::keepRestored(page.notices());
     }
     // The target is compared with what was read as late as can be: once the
     // new bytes are on disk, just before they take its place.

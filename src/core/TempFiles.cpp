@@ -259,7 +259,7 @@ int linkAt(int fd, int dir, const QByteArray& target, QByteArray* name, char kin
     return EEXIST;
 }
 
-int removeStale(const QByteArray& folder) {
+int removeStale(const QByteArray& folder, PageBackup::Outcome* settled) {
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return 0;
@@ -292,7 +292,11 @@ int removeStale(const QByteArray& folder) {
         ::close(fd);
     }
     ::closedir(dir);
-    noteRestored(PageBackup::settleFolder(folder, hasBackups).notices());
+    PageBackup::Outcome outcome = PageBackup::settleFolder(folder, hasBackups);
+    if (settled)
+        *settled += outcome;
+    else
+        noteRestored(outcome.notices());
     return removed;
 }
 

@@ -6,6 +6,10 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+namespace PageBackup {
+struct Outcome;
+}
+
 // The program's temporary files beside the files it writes. A temporary
 // file is unnamed where the file system allows (O_TMPFILE), else it has a
 // hidden name of one form, ".~qp<pid>-<start>-<letters>~<target name>",
@@ -68,9 +72,10 @@ int link(int fd, const QByteArray& folder, const QByteArray& target, QByteArray*
 int linkAt(int fd, int dir, const QByteArray& target, QByteArray* name, char kind = 0);
 
 // Removes the temporary files in `folder` left by processes that no longer
-// run and settles its backups whose writer is gone (PageBackup; their
-// notices are kept for takeRestored); the number removed.
-int removeStale(const QByteArray& folder);
+// run and settles its backups whose writer is gone (PageBackup; what the
+// user should hear of is given in `settled`, else kept for takeRestored);
+// the number removed.
+int removeStale(const QByteArray& folder, PageBackup::Outcome* settled = nullptr);
 
 // Settles the backups for the files of `folder` (for its file `target`
 // only, when given) whose writer is gone (see PageBackup); without
