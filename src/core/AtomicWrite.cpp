@@ -665,6 +665,11 @@ struct AtomicWriteBatch::Private {
         return folders.try_emplace({st.st_dev, st.st_ino}, dir).first->second;
     }
 
+    // Closes the folders no staged file (nor a stage under way) needs.
+    void prune() {
+        std::erase_if(folders, [](const auto& folder) { return folder.second.use_count() == 1; });
+    }
+
     void removeAll() {
         for (Staged& s : staged) {
             if (!s.name.isEmpty())
@@ -707,12 +712,13 @@ bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const
         hold.relock();
     }
     // Past the budget of open files, what is staged is put in place first.
-    while (d->staged.size() + d->opening >= d->budget && !d->staged.empty()) {
+    while (d->staged.size() + d->opening + d->folders.size() >= d->budget && !d->staged.empty()) {
         std::vector<Staged> group = std::exchange(d->staged, {});
         hold.unlock();
         std::vector<WriteFailure> failed;
         commitGroup(group, failed);
         hold.relock();
+        d->prune();
         d->failures.insert(d->failures.end(), failed.begin(), failed.end());
     }
     ++d->opening;
@@ -743,6 +749,8 @@ std::vector<WriteFailure> AtomicWriteBatch::commit(std::atomic<size_t>* done) {
     std::vector<WriteFailure> failures = std::exchange(d->failures, {});
     hold.unlock();
     commitGroup(staged, failures, done);
+    hold.relock();
+    d->prune();
     return failures;
 }
 
