@@ -1,10 +1,10 @@
 #include "core/AtomicWriteBatch.h"
 #include "core/FileHelpers.h"
 #include "core/FileStamp.h"
+#include "core/OwnedFd.h"
 #include "core/PageBackup.h"
 #include "core/ParallelFor.h"
 #include "core/TempFiles.h"
-#include "core/OwnedFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,9 +76,10 @@ using Folder = std::shared_ptr<OwnedFd>;
 
 // Copies the extended attributes of the entry `name` of the open folder
 // `dir` (POSIX ACLs among them), the file `st` describes, to the open file
-// `fd`; a link there is followed unless `ownPlace`. 0 or the errno of the
-// failure.
-int copyAttributes(int dir, const QByteArray& name, const struct stat& st, bool ownPlace, int fd) {
+// `fd`; a link there is followed unless `ownPlace`. `path` names the entry
+// for a system without /proc. 0 or the errno of the failure.
+int copyAttributes(int dir, const QByteArray& name, const QByteArray& path, const struct stat& st, bool ownPlace,
+                   int fd) {
     // Read through a descriptor of the file itself, not a path to it.
     const OwnedFd source(::openat(dir, name.constData(), O_PATH | O_CLOEXEC | (ownPlace ? O_NOFOLLOW : 0)));
     struct stat opened {};
@@ -86,7 +87,8 @@ int copyAttributes(int dir, const QByteArray& name, const struct stat& st, bool 
         return errno;
     if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
         return EAGAIN;  // replaced since it was looked at
-    const QByteArray from = "/proc/self/fd/" + QByteArray::number(source.get());
+    static const bool proc = ::access("/proc/self/fd", X_OK) == 0;
+    const QByteArray from = proc ? "/proc/self/fd/" + QByteArray::number(source.get()) : path;
     QByteArray names;
     for (;;) {
         const ssize_t size = ::listxattr(from.constData(), nullptr, 0);
@@ -255,7 +257,7 @@ struct TempFile {
                 errno = EPERM;
                 return false;
             }
-            if (const int e = copyAttributes(at(), base, st, ownPlace, fd); e != 0) {
+            if (const int e = copyAttributes(at(), base, target, st, ownPlace, fd); e != 0) {
                 if (e == ENOTSUP || e == EPERM || e == EACCES || e == EOPNOTSUPP)
                     inPlace = true;
                 discard();
