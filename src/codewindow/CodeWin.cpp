@@ -670,11 +670,15 @@ bool CodeWin::writePage(const QString& path, bool checked) {
     const bool same = encoded.unchanged && path == docfile && FileStamps::unchanged(path, m_diskStamp);
     QString error;
     bool changed = false;
+    // Pages the writer put back, or whose backups it kept, are named now,
+    // in this window.
+    PageBackup::Outcome settled;
     // Another program's change that came after the question is kept.
     const bool written =
         same || (checked && m_diskStamp.valid()
-                     ? QPGlobals::writeFileAtomic(path, encoded.bytes, m_diskStamp, &error, &changed)
-                     : QPGlobals::writeFileAtomic(path, encoded.bytes, &error));
+                     ? QPGlobals::writeFileAtomic(path, encoded.bytes, m_diskStamp, &error, &changed, {}, &settled)
+                     : QPGlobals::writeFileAtomic(path, encoded.bytes, &error, {}, &settled));
+    PageBackup::present(settled);
     if (!written && changed) {
         QPGlobals::AlertWarning(QStringLiteral("The file ") + QFileInfo(path).fileName() +
                                     QStringLiteral(" was changed by another application while it was being saved."),
@@ -697,6 +701,11 @@ bool CodeWin::SaveCodeFile() {
         fileMissing();
         return false;
     }
+    // A save of the page that did not finish is dealt with (and named)
+    // first, so that a page put back as this window read it is not taken
+    // for another program's change, and the user chooses while the page is
+    // as it was found.
+    PageBackup::present(PageBackup::settlePage(docfile));
     bool replaced = false;
     if (!replaceChangedFile(&replaced))
         return false;

@@ -1,6 +1,7 @@
 #include "core/AtomicWriteBatch.h"
 #include "core/FileHelpers.h"
 #include "core/FileStamp.h"
+#include "core/OwnedFd.h"
 #include "core/PageBackup.h"
 #include "core/ParallelFor.h"
 #include "core/TempFiles.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sys/resource.h>
@@ -60,9 +62,9 @@ QString writtenFile(const QString& path) {
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
-// 0 or the errno of the folder's sync.
-int syncFolder(const QByteArray& folder) {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// 0 or the errno of the sync of the open folder `dir`.
+int syncFolder(int dir) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     const int code = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
@@ -70,9 +72,23 @@ int syncFolder(const QByteArray& folder) {
     return code;
 }
 
-// Copies the extended attributes of `from` (POSIX ACLs among them) to the
-// open file `fd`. 0 or the errno of the failure.
-int copyAttributes(const QByteArray& from, int fd) {
+using Folder = std::shared_ptr<OwnedFd>;
+
+// Copies the extended attributes of the entry `name` of the open folder
+// `dir` (POSIX ACLs among them), the file `st` describes, to the open file
+// `fd`; a link there is followed unless `ownPlace`. `path` names the entry
+// for a system without /proc. 0 or the errno of the failure.
+int copyAttributes(int dir, const QByteArray& name, const QByteArray& path, const struct stat& st, bool ownPlace,
+                   int fd) {
+    // Read through a descriptor of the file itself, not a path to it.
+    const OwnedFd source(::openat(dir, name.constData(), O_PATH | O_CLOEXEC | (ownPlace ? O_NOFOLLOW : 0)));
+    struct stat opened {};
+    if (!source.valid() || ::fstat(source.get(), &opened) != 0)
+        return errno;
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        return EAGAIN;  // replaced since it was looked at
+    static const bool proc = ::access("/proc/self/fd", X_OK) == 0;
+    const QByteArray from = proc ? "/proc/self/fd/" + QByteArray::number(source.get()) : path;
     QByteArray names;
     for (;;) {
         const ssize_t size = ::listxattr(from.constData(), nullptr, 0);
@@ -117,12 +133,15 @@ int copyAttributes(const QByteArray& from, int fd) {
     return 0;
 }
 
-// A temporary file being written beside a target.
+// A temporary file being written beside a target. Every step goes through
+// the target's folder as it was opened once (`dir`): a folder on the path
+// swapped for a link later is never written through.
 struct TempFile {
-    QByteArray folder;
-    QByteArray target;
-    QByteArray base;  // the target's own name
-    QByteArray name;  // its hidden name; empty while it is unnamed
+    QByteArray folder;  // the folder's path, for reasons and records
+    QByteArray target;  // the target's path
+    QByteArray base;    // the target's own name, in the folder
+    QByteArray name;    // its hidden name in the folder; empty while it is unnamed
+    Folder dir;
     int fd = -1;
     bool killed = false;    // the test seam stopped the write as a kill would
     bool injected = false;  // the test seam made a step fail
@@ -131,18 +150,35 @@ struct TempFile {
 
     ~TempFile() { discard(); }
 
-    void resolve(const QString& path, bool followLink = true) {
-        ownPlace = !followLink;
-        const QString file = followLink ? writtenFile(path) : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    int at() const { return dir ? dir->get() : -1; }
+
+    // The target and its folder: the folder a walk opened (`walkFolder`),
+    // else the one its path names. False with errno set when the folder
+    // cannot be opened.
+    bool resolve(const QString& path, int walkFolder) {
+        ownPlace = walkFolder >= 0;
+        const QString file = ownPlace ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : writtenFile(path);
         folder = QFile::encodeName(QFileInfo(file).absolutePath());
         target = QFile::encodeName(file);
         base = QFile::encodeName(QFileInfo(file).fileName());
+        dir = std::make_shared<OwnedFd>(ownPlace ? ::fcntl(walkFolder, F_DUPFD_CLOEXEC, 0)
+                                                 : ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return dir->valid();
+    }
+
+    // Whether the folder's path still leads to the folder written, so that
+    // what is done there by path (the sweep, settling backups) is done in it.
+    bool pathLeadsHere() const {
+        struct stat opened {};
+        struct stat named {};
+        return ::fstat(at(), &opened) == 0 && ::stat(folder.constData(), &named) == 0 &&
+               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
     }
 
     // Removes the file, then closes it: its lock holds until it is gone.
     void discard() {
         if (!killed && !name.isEmpty())
-            ::unlink(name.constData());
+            ::unlinkat(at(), name.constData(), 0);
         name.clear();
         if (fd >= 0)
             ::close(fd);
@@ -170,13 +206,13 @@ struct TempFile {
     // cannot keep them or the folder takes none.
     bool create(bool namedOnly) {
         struct stat st {};
-        const bool exists = (ownPlace ? ::lstat(target.constData(), &st) : ::stat(target.constData(), &st)) == 0;
+        const bool exists = ::fstatat(at(), base.constData(), &st, ownPlace ? AT_SYMLINK_NOFOLLOW : 0) == 0;
         if (exists && S_ISLNK(st.st_mode)) {
             errno = ELOOP;  // a link took the file's place since it was read
             return false;
         }
         // A file the user may not write is not replaced behind its back.
-        if (exists && ::access(target.constData(), W_OK) != 0)
+        if (exists && ::faccessat(at(), base.constData(), W_OK, 0) != 0)
             return false;
         if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1) {
             inPlace = true;
@@ -190,7 +226,7 @@ struct TempFile {
         int code = 0;
         if (options.unnamed) {
             options.named = false;
-            code = TempFiles::open(folder, base, options, &fd, &name);
+            code = TempFiles::openAt(at(), base, options, &fd, &name);
             options.named = true;
             options.unnamed = false;
         }
@@ -198,7 +234,7 @@ struct TempFile {
             injected = false;
             // No unnamed files here (or the folder refuses them): a hidden one.
             if (step(AtomicWriteStep::CreateNamed))
-                code = TempFiles::open(folder, base, options, &fd, &name);
+                code = TempFiles::openAt(at(), base, options, &fd, &name);
             else if (killed)
                 return false;
             else
@@ -221,7 +257,7 @@ struct TempFile {
                 errno = EPERM;
                 return false;
             }
-            if (const int e = copyAttributes(target, fd); e != 0) {
+            if (const int e = copyAttributes(at(), base, target, st, ownPlace, fd); e != 0) {
                 if (e == ENOTSUP || e == EPERM || e == EACCES || e == EOPNOTSUPP)
                     inPlace = true;
                 discard();
@@ -247,7 +283,7 @@ struct TempFile {
             return true;
         if (!step(AtomicWriteStep::Link))
             return false;
-        if (const int code = TempFiles::link(fd, folder, base, &name); code != 0) {
+        if (const int code = TempFiles::linkAt(fd, at(), base, &name); code != 0) {
             errno = code;
             return false;
         }
@@ -262,7 +298,7 @@ struct TempFile {
     bool rename() {
         if (!step(AtomicWriteStep::Rename))
             return false;
-        if (::rename(name.constData(), target.constData()) != 0)
+        if (::renameat(at(), name.constData(), at(), base.constData()) != 0)
             return false;
         name.clear();
         return true;
@@ -300,7 +336,8 @@ bool prepare(TempFile& temp, const QByteArray& bytes, bool keepUnnamed, bool dur
 // names it.
 bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
     // Read and written through one descriptor, so the backup is of the file written.
-    const int out = ::open(temp.target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (temp.ownPlace ? O_NOFOLLOW : 0));
+    const int out =
+        ::openat(temp.at(), temp.base.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (temp.ownPlace ? O_NOFOLLOW : 0));
     if (out < 0) {
         *error = reason(errno);
         return false;
@@ -318,7 +355,7 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
         return false;
     }
     PageBackup::Made backup;
-    if (const int code = PageBackup::make(temp.folder, temp.base, temp.target, st, old, bytes, &backup);
+    if (const int code = PageBackup::make(temp.at(), temp.folder, temp.base, temp.target, st, old, bytes, &backup);
         code != 0) {
         *error = reason(code);
         PageBackup::remove(backup);
@@ -362,7 +399,7 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
 
 // Clears a folder of leftover temporary files the first time this process
 // writes a single file there (a batch clears its folders on each pass).
-void sweepOnce(const QByteArray& folder) {
+void sweepOnce(const QByteArray& folder, PageBackup::Outcome* settled) {
     static QMutex lock;
     static std::set<QByteArray> swept;
     {
@@ -370,23 +407,24 @@ void sweepOnce(const QByteArray& folder) {
         if (!swept.insert(folder).second)
             return;
     }
-    TempFiles::removeStale(folder);
+    TempFiles::removeStale(folder, settled);
 }
 
 bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
-                  bool* changed, bool followLink);
+                  bool* changed, WalkFolder folder, PageBackup::Outcome* settled);
 
 }  // namespace
 
 namespace QPGlobals {
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error, bool followLink) {
-    return writeChecked(path, bytes, nullptr, error, nullptr, followLink);
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error, WalkFolder folder,
+                     PageBackup::Outcome* settled) {
+    return writeChecked(path, bytes, nullptr, error, nullptr, folder, settled);
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read, QString* error,
-                     bool* changed, bool followLink) {
-    return writeChecked(path, bytes, &read, error, changed, followLink);
+                     bool* changed, WalkFolder folder, PageBackup::Outcome* settled) {
+    return writeChecked(path, bytes, &read, error, changed, folder, settled);
 }
 
 }  // namespace QPGlobals
@@ -394,16 +432,26 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileSta
 namespace {
 
 bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
-                  bool* changed, bool followLink) {
+                  bool* changed, WalkFolder folder, PageBackup::Outcome* settled) {
     TempFile temp;
-    temp.resolve(path, followLink);
-    sweepOnce(temp.folder);
-    // A copy left by a killed write of this file is dealt with before a later one.
-    TempFiles::keepRestored(PageBackup::settlePage(QFile::decodeName(temp.target)).notices());
+    if (!temp.resolve(path, folder.fd)) {
+        if (error)
+            *error = reason(errno);
+        return false;
+    }
+    if (temp.pathLeadsHere()) {
+        sweepOnce(temp.folder, settled);
+        // A copy left by a killed write of this file is dealt with before a later one.
+        PageBackup::Outcome page = PageBackup::settlePage(QFile::decodeName(temp.target));
+        if (settled)
+            *settled += page;
+        else
+            TempFiles::keepRestored(page.notices());
+    }
     // The target is compared with what was read as late as can be: once the
     // new bytes are on disk, just before they take its place.
     const auto stillRead = [&] {
-        if (!read || FileStamps::unchanged(temp.target, *read, !temp.ownPlace))
+        if (!read || FileStamps::unchangedAt(temp.at(), temp.base, temp.target, *read, !temp.ownPlace))
             return true;
         if (changed)
             *changed = true;
@@ -437,7 +485,7 @@ bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp*
             *error = reason(code);
         return false;
     }
-    if (const int code = syncFolder(temp.folder); code != 0) {
+    if (const int code = syncFolder(temp.at()); code != 0) {
         if (error)
             *error = reason(code);
         return false;
@@ -464,8 +512,9 @@ QByteArray baseName(const QByteArray& path) {
 }
 
 struct Staged {
-    QByteArray folder;
-    QByteArray name;  // the hidden temporary file; empty while unnamed
+    Folder dir;       // the target's folder, shared by the files staged there
+    QByteArray folder;  // its path
+    QByteArray name;  // the hidden temporary file in it; empty while unnamed
     QByteArray target;
     QString path;     // as the caller named it
     int fd = -1;      // the synced temporary file, open until its rename
@@ -521,9 +570,9 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
     });
     std::vector<std::vector<size_t>> byFolder;
     {
-        std::map<QByteArray, size_t> slot;
+        std::map<const OwnedFd*, size_t> slot;
         for (size_t i = 0; i < group.size(); ++i) {
-            const auto [at, added] = slot.try_emplace(group[i].folder, byFolder.size());
+            const auto [at, added] = slot.try_emplace(group[i].dir.get(), byFolder.size());
             if (added)
                 byFolder.emplace_back();
             byFolder[at->second].push_back(i);
@@ -537,44 +586,47 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
             Staged& s = group[i];
             int& code = codes[i];
             // Compared with what was read just before it is replaced.
-            if (code == 0 && s.read && !FileStamps::unchanged(s.target, *s.read, !s.ownPlace)) {
+            const QByteArray base = baseName(s.target);
+            const int at = s.dir->get();
+            if (code == 0 && s.read && !FileStamps::unchangedAt(at, base, s.target, *s.read, !s.ownPlace)) {
                 code = EAGAIN;
                 reasons[i] = FileStamps::changedReason();
                 changed[i] = true;
                 if (!s.inPlace) {
                     if (!s.name.isEmpty())
-                        ::unlink(s.name.constData());
+                        ::unlinkat(at, s.name.constData(), 0);
                     ::close(std::exchange(s.fd, -1));
                 }
                 continue;
             }
             if (s.inPlace) {
                 TempFile temp;
+                temp.dir = s.dir;
                 temp.folder = s.folder;
                 temp.target = s.target;
-                temp.base = baseName(s.target);
+                temp.base = base;
                 temp.ownPlace = s.ownPlace;
                 if (!writeInPlace(temp, *s.inPlace, &reasons[i]) && !temp.killed)
                     code = EIO;
                 continue;
             }
             if (s.name.isEmpty() && code == 0)
-                code = TempFiles::link(s.fd, s.folder, baseName(s.target), &s.name);
+                code = TempFiles::linkAt(s.fd, at, base, &s.name);
             // Renamed while still open (and locked), then closed.
-            if (code == 0 && ::rename(s.name.constData(), s.target.constData()) != 0)
+            if (code == 0 && ::renameat(at, s.name.constData(), at, base.constData()) != 0)
                 code = errno;
             ::close(std::exchange(s.fd, -1));
             if (code == 0) {
                 s.name.clear();
                 renamed = true;
             } else if (code != QPGlobals::AtomicWriteKilled && !s.name.isEmpty()) {
-                ::unlink(s.name.constData());
+                ::unlinkat(at, s.name.constData(), 0);
             }
         }
         if (!renamed)
             return;
         // Renames that the disk may not keep are failures too.
-        if (const int code = syncFolder(group[byFolder[folder].front()].folder); code != 0) {
+        if (const int code = syncFolder(group[byFolder[folder].front()].dir->get()); code != 0) {
             for (const size_t i : byFolder[folder])
                 if (codes[i] == 0 && !group[i].inPlace)
                     codes[i] = code;
@@ -602,13 +654,28 @@ struct AtomicWriteBatch::Private {
     std::vector<Staged> staged;
     std::vector<WriteFailure> failures;
     std::set<QByteArray> swept;  // folders cleared of leftover temporary files
+    // The folders written, each opened once: (device, inode) to descriptor.
+    std::map<std::pair<dev_t, ino_t>, Folder> folders;
     size_t budget = openBudget();
     size_t opening = 0;          // files being staged now
+
+    // The folder already open that `dir` is, else `dir` kept as it.
+    Folder shared(const Folder& dir) {
+        struct stat st {};
+        if (::fstat(dir->get(), &st) != 0)
+            return dir;
+        return folders.try_emplace({st.st_dev, st.st_ino}, dir).first->second;
+    }
+
+    // Closes the folders no staged file (nor a stage under way) needs.
+    void prune() {
+        std::erase_if(folders, [](const auto& folder) { return folder.second.use_count() == 1; });
+    }
 
     void removeAll() {
         for (Staged& s : staged) {
             if (!s.name.isEmpty())
-                ::unlink(s.name.constData());
+                ::unlinkat(s.dir->get(), s.name.constData(), 0);
             if (s.fd >= 0)
                 ::close(s.fd);  // an unnamed file goes with its last descriptor
         }
@@ -622,32 +689,38 @@ AtomicWriteBatch::~AtomicWriteBatch() {
     d->removeAll();
 }
 
-bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QString* error, bool followLink) {
-    return stage(path, bytes, nullptr, error, followLink);
+bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, QString* error, WalkFolder folder) {
+    return stage(path, bytes, nullptr, error, folder);
 }
 
 bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const FileStamp& read, QString* error,
-                             bool followLink) {
-    return stage(path, bytes, &read, error, followLink);
+                             WalkFolder folder) {
+    return stage(path, bytes, &read, error, folder);
 }
 
 bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
-                             bool followLink) {
+                             WalkFolder folder) {
     TempFile temp;
-    temp.resolve(path, followLink);
+    if (!temp.resolve(path, folder.fd)) {
+        if (error)
+            *error = reason(errno);
+        return false;
+    }
     QMutexLocker hold(&d->lock);
-    if (d->swept.insert(temp.folder).second) {
+    temp.dir = d->shared(temp.dir);
+    if (d->swept.insert(temp.folder).second && temp.pathLeadsHere()) {
         hold.unlock();
         TempFiles::removeStale(temp.folder);
         hold.relock();
     }
     // Past the budget of open files, what is staged is put in place first.
-    while (d->staged.size() + d->opening >= d->budget && !d->staged.empty()) {
+    while (d->staged.size() + d->opening + d->folders.size() >= d->budget && !d->staged.empty()) {
         std::vector<Staged> group = std::exchange(d->staged, {});
         hold.unlock();
         std::vector<WriteFailure> failed;
         commitGroup(group, failed);
         hold.relock();
+        d->prune();
         d->failures.insert(d->failures.end(), failed.begin(), failed.end());
     }
     ++d->opening;
@@ -657,12 +730,12 @@ bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const
     hold.relock();
     --d->opening;
     if (prepared) {
-        d->staged.push_back({temp.folder, std::exchange(temp.name, {}), temp.target, path,
+        d->staged.push_back({temp.dir, temp.folder, std::exchange(temp.name, {}), temp.target, path,
                              std::exchange(temp.fd, -1), std::nullopt, toOptional(read), temp.ownPlace});
         return true;
     }
     if (temp.inPlace && !temp.killed) {
-        d->staged.push_back({temp.folder, {}, temp.target, path, -1, bytes, toOptional(read), temp.ownPlace});
+        d->staged.push_back({temp.dir, temp.folder, {}, temp.target, path, -1, bytes, toOptional(read), temp.ownPlace});
         return true;
     }
     hold.unlock();
@@ -678,6 +751,8 @@ std::vector<WriteFailure> AtomicWriteBatch::commit(std::atomic<size_t>* done) {
     std::vector<WriteFailure> failures = std::exchange(d->failures, {});
     hold.unlock();
     commitGroup(staged, failures, done);
+    hold.relock();
+    d->prune();
     return failures;
 }
 

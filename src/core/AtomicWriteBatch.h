@@ -8,6 +8,17 @@
 #include <memory>
 #include <vector>
 
+// The folder a walk over a source folder opened beneath it, which holds the
+// file the walk writes (under the last name of the path given with it).
+// Every step of such a write (its temporary file, backup, check against
+// what was read, rename) goes through this folder and never follows a link
+// at the file's name, so neither a link that took the file's place nor a
+// folder on its path swapped for a link since the read is written through.
+// None (-1): the file is written by its path, a link at its name followed.
+struct WalkFolder {
+    int fd = -1;  // borrowed: open while the write or stage call runs
+};
+
 // A file of a batch that could not be put in place, with the system's reason.
 struct WriteFailure {
     QString path;    // as it was staged
@@ -35,14 +46,14 @@ public:
 
     // False with the system's reason when the file cannot be written;
     // nothing of it then remains and its target is as it was.
-    // With `followLink` false the path names the file itself, as a walk
-    // reached it: a link that took its place is never written through.
-    bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr, bool followLink = true);
+    // With `folder` the file is the one a walk reached there (see
+    // WalkFolder); the batch keeps the folder open until its commit.
+    bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr, WalkFolder folder = {});
     // The same for bytes made from a read of the file: the commit leaves it
     // as it is, a failure with `changed` set, unless it is still the file
     // `read` was taken of and holds the bytes read.
     bool stage(const QString& path, const QByteArray& bytes, const FileStamp& read, QString* error = nullptr,
-               bool followLink = true);
+               WalkFolder folder = {});
     // Every staged file that could not be put in place, in staging order,
     // groups committed earlier included. `done`, when given, counts the
     // files dealt with, for a progress bar of another thread.
@@ -51,7 +62,7 @@ public:
     size_t pending() const;
 
 private:
-    bool stage(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error, bool followLink);
+    bool stage(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error, WalkFolder folder);
     struct Private;
     std::unique_ptr<Private> d;
 };

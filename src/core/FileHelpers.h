@@ -12,6 +12,10 @@ class QUrl;
 class QWidget;
 struct FileStamp;
 
+namespace PageBackup {
+struct Outcome;
+}
+
 namespace QPGlobals {
 
 // Copies a file or folder tree into destFolder (see copyTree). Copies all it
@@ -55,17 +59,23 @@ int openRegularFile(const QByteArray& path, bool followLinks, QString* error = n
 // step fails; the file is then as it was and no temporary file remains.
 // Every file the program rewrites for the user goes through this or
 // AtomicWriteBatch.
-// With `followLink` false the path names the file itself (as a walk over a
-// source folder reached it): a link standing there is never written
-// through; the write fails instead.
+// What the write found of earlier saves that did not finish (pages put
+// back, backups kept) is given in `settled` for the window that saved to
+// name at once (PageBackup::present); without it, it is kept for
+// TempFiles::takeRestored.
+// Every step goes through the file's folder as it was opened once. With
+// `folder` the file is the one a walk over a source folder reached there
+// (see WalkFolder): a link standing at its name, or a folder on its path
+// swapped for a link, is never written through; the write fails instead.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
-                     bool followLink = true);
+                     WalkFolder folder = {}, PageBackup::Outcome* settled = nullptr);
 // The same for bytes made from a read of the file: just before they take
 // its place, the file must still be the one `read` was taken of and hold the
 // bytes read (see FileStamps::unchanged). A file changed since is left as it
 // is, with FileStamps::changedReason() in `error` and `changed` set.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read,
-                     QString* error = nullptr, bool* changed = nullptr, bool followLink = true);
+                     QString* error = nullptr, bool* changed = nullptr, WalkFolder folder = {},
+                     PageBackup::Outcome* settled = nullptr);
 
 // The steps of an atomic write, for tests that interrupt one.
 // Backup is the copy made before a write in place; Write and Sync stand for

@@ -6,6 +6,7 @@
 #include <QHashFunctions>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -94,14 +95,13 @@ bool FileStamps::readOpen(int fd, QByteArray* bytes, FileStamp* stamp, QString* 
     return true;
 }
 
-bool FileStamps::unchanged(const QByteArray& path, const FileStamp& stamp, bool followLinks) {
-    if (!stamp.valid())
-        return false;
-    const int fd = QPGlobals::openRegularFile(path, followLinks);
-    if (fd < 0)
-        return false;
+namespace {
+
+// Whether the open file `fd` (closed here) is still the file of `stamp`
+// with the same bytes; `path` names it for the seam.
+bool openUnchanged(int fd, const QByteArray& path, const FileStamp& stamp) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
     }
@@ -111,12 +111,33 @@ bool FileStamps::unchanged(const QByteArray& path, const FileStamp& stamp, bool 
         ::close(fd);
         return now.sameFile(stamp) && (stamp.settled || !stamp.hashed);
     }
-    if (BytesCompared)
-        BytesCompared(path);
+    if (FileStamps::BytesCompared)
+        FileStamps::BytesCompared(path);
     QByteArray bytes;
     if (!QPGlobals::readOpenFile(fd, &bytes, nullptr, qsizetype(st.st_size)))
         return false;
-    return bytes.size() == stamp.size && hashOf(bytes) == stamp.hash;
+    return bytes.size() == stamp.size && FileStamps::hashOf(bytes) == stamp.hash;
+}
+
+}  // namespace
+
+bool FileStamps::unchanged(const QByteArray& path, const FileStamp& stamp, bool followLinks) {
+    if (!stamp.valid())
+        return false;
+    const int fd = QPGlobals::openRegularFile(path, followLinks);
+    if (fd < 0)
+        return false;
+    return openUnchanged(fd, path, stamp);
+}
+
+bool FileStamps::unchangedAt(int folder, const QByteArray& name, const QByteArray& path, const FileStamp& stamp,
+                             bool followLinks) {
+    if (!stamp.valid())
+        return false;
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return false;
+    return openUnchanged(fd, path, stamp);
 }
 
 bool FileStamps::unchanged(const QString& path, const FileStamp& stamp) {

@@ -67,6 +67,10 @@ bool readOpen(int fd, QByteArray* bytes, FileStamp* stamp, QString* error = null
 // read.
 bool unchanged(const QByteArray& path, const FileStamp& stamp, bool followLinks = true);
 bool unchanged(const QString& path, const FileStamp& stamp);
+// The same for the entry `name` of the open folder `folder` (`path` names it
+// for the seam below).
+bool unchangedAt(int folder, const QByteArray& name, const QByteArray& path, const FileStamp& stamp,
+                 bool followLinks = false);
 
 // Why a writer left a file as it is.
 QString changedReason();

@@ -642,7 +642,7 @@ void present(const Outcome& outcome) {
     }
 }
 
-int make(const QByteArray& folder, const QByteArray& base, const QByteArray& path, const struct stat& page,
+int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteArray& path, const struct stat& page,
          const QByteArray& old, const QByteArray& fresh, Made* made) {
     Record r;
     r.device = quint64(page.st_dev);
@@ -654,18 +654,26 @@ int make(const QByteArray& folder, const QByteArray& base, const QByteArray& pat
     const QByteArray record = recordBytes(r);
     const QByteArray devIno = QByteArray::number(r.device) + '-' + QByteArray::number(r.inode);
     TempFiles::Options options;
-    QByteArray dir = folder;
+    QByteArray where = folder;
     QByteArray target = base;
     QByteArray temp;
-    int code = TempFiles::open(dir, target, options, &made->fd, &temp);
-    if (code == EACCES || code == EPERM || code == EROFS) {
-        dir = TempFiles::backupFolder(true);
+    made->dir.reset(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+    if (!made->dir.valid())
+        return errno;
+    int code = TempFiles::openAt(made->dir.get(), target, options, &made->fd, &temp);
+    const bool beside = !(code == EACCES || code == EPERM || code == EROFS);
+    if (!beside) {
+        where = TempFiles::backupFolder(true);
         target = devIno + '-' + folderKey(folder) + '-' + base;
-        code = TempFiles::open(dir, target, options, &made->fd, &temp);
+        made->dir.reset(::open(where.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!made->dir.valid())
+            return errno;
+        code = TempFiles::openAt(made->dir.get(), target, options, &made->fd, &temp);
     }
+    const int at = made->dir.get();
     const auto failed = [&](int e) {
         if (!temp.isEmpty())
-            ::unlink(temp.constData());
+            ::unlinkat(at, temp.constData(), 0);
         return e;
     };
     if (code != 0)
@@ -675,31 +683,32 @@ int make(const QByteArray& folder, const QByteArray& base, const QByteArray& pat
         !TempFiles::writeAll(made->fd, record.constData(), record.size()) || ::fdatasync(made->fd) != 0)
         return failed(errno);
     if (temp.isEmpty()) {
-        if (const int e = TempFiles::link(made->fd, dir, target, &made->name, TempFiles::kBackup); e != 0)
+        if (const int e = TempFiles::linkAt(made->fd, at, target, &made->base, TempFiles::kBackup); e != 0)
             return e;
     } else {
         // A named copy takes the backup form by a second link, never by a
         // rename that could replace another file.
-        for (int attempt = 0; attempt < 100 && made->name.isEmpty(); ++attempt) {
-            const QByteArray candidate = TempFiles::hiddenName(dir, target, TempFiles::kBackup);
-            if (::link(temp.constData(), candidate.constData()) == 0)
-                made->name = candidate;
+        for (int attempt = 0; attempt < 100 && made->base.isEmpty(); ++attempt) {
+            const QByteArray candidate = TempFiles::hiddenBase(target, TempFiles::kBackup);
+            if (::linkat(at, temp.constData(), at, candidate.constData(), 0) == 0)
+                made->base = candidate;
             else if (errno != EEXIST)
                 return failed(errno);
         }
         failed(0);
-        if (made->name.isEmpty())
+        if (made->base.isEmpty())
             return EEXIST;
     }
+    made->name = where + '/' + made->base;
     // The copy is on disk under its name before the page is touched.
-    const int sync = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int sync = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (sync < 0)
         return errno;
     const int e = ::fsync(sync) == 0 || errno == EINVAL ? 0 : errno;
     ::close(sync);
     if (e != 0)
         return e;
-    if (dir == folder) {
+    if (beside) {
         // So that the page is found from its other names too.
         const QByteArray locator = locatorName(made->name, r);
         TempFiles::backupFolder(true);
@@ -718,11 +727,15 @@ int make(const QByteArray& folder, const QByteArray& base, const QByteArray& pat
 }
 
 void remove(Made& made) {
-    if (!made.name.isEmpty()) {
-        ::unlink(made.name.constData());
+    if (!made.base.isEmpty() && made.dir.valid()) {
+        ::unlinkat(made.dir.get(), made.base.constData(), 0);
         // Its removal is on disk too: a copy that came back after a crash
         // would be judged against the new bytes.
-        syncFolder(folderOf(made.name));
+        const int sync = ::openat(made.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (sync >= 0) {
+            ::fsync(sync);
+            ::close(sync);
+        }
     }
     if (!made.locator.isEmpty())
         ::unlink(made.locator.constData());
@@ -731,6 +744,8 @@ void remove(Made& made) {
 
 void release(Made& made) {
     made.name.clear();
+    made.base.clear();
+    made.dir.reset();
     made.locator.clear();
     if (made.fd >= 0)
         ::close(std::exchange(made.fd, -1));

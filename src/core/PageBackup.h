@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OwnedFd.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -86,12 +88,15 @@ struct Made {
     int fd = -1;
     QByteArray name;     // the backup
     QByteArray locator;  // its locator in the program's own folder, if any
+    OwnedFd dir;         // the folder it lies in
+    QByteArray base;     // its name there
 };
 
-// Writes a complete, synced backup for the page `path` (in `folder`, named
-// `base`; `page` its status) about to go from `old` to `fresh`. 0 or the
-// errno of the failure.
-int make(const QByteArray& folder, const QByteArray& base, const QByteArray& path, const struct stat& page,
+// Writes a complete, synced backup for the page `path` (the entry `base`
+// of the open folder `dir`, whose path is `folder`; `page` its status)
+// about to go from `old` to `fresh`: beside the page through `dir`, else in
+// the program's own folder. 0 or the errno of the failure.
+int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteArray& path, const struct stat& page,
          const QByteArray& old, const QByteArray& fresh, Made* made);
 
 // Removes the backup (its removal on disk) and its locator, then unlocks it.

@@ -11,12 +11,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-void OwnedFd::reset(int fd) {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-}
-
 SourceTree::SourceTree(const QString& root) : m_reader(root) {
     if (root.isEmpty())
         return;
@@ -58,6 +52,27 @@ OwnedFd SourceTree::openFolder(const QByteArray& relative) const {
             return {};
     }
     return folder;
+}
+
+OwnedFd SourceTree::folderOf(const QString& path, QByteArray* name) const {
+    QByteArray relative;
+    if (!relativeOf(path, &relative)) {
+        // A resolved path is compared with the root resolved.
+        const QString root = QFileInfo(m_rootPath).canonicalFilePath();
+        const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (root.isEmpty() || !clean.startsWith(root + QLatin1Char('/'))) {
+            errno = EXDEV;
+            return {};
+        }
+        relative = QFile::encodeName(clean.mid(root.size() + 1));
+    }
+    if (relative.isEmpty()) {
+        errno = EISDIR;
+        return {};
+    }
+    const qsizetype slash = relative.lastIndexOf('/');
+    *name = relative.mid(slash + 1);
+    return openFolder(slash < 0 ? QByteArray() : relative.left(slash));
 }
 
 namespace {

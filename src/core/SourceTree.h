@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OwnedFd.h"
 #include "core/SourcePaths.h"
 
 #include <QByteArray>
@@ -13,36 +14,6 @@
 // never read through. A link is followed only to a regular file inside the
 // source folder (the lookup starts at the folder's own descriptor and may
 // not leave it); any other link is left out for the walk to name.
-
-// A descriptor closed when it goes out of scope.
-class OwnedFd {
-public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : m_fd(fd) {}
-    ~OwnedFd() { reset(); }
-    OwnedFd(OwnedFd&& other) noexcept : m_fd(other.release()) {}
-    OwnedFd& operator=(OwnedFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_fd = other.release();
-        }
-        return *this;
-    }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
 
 struct TreeEntry {
     enum class Kind {
@@ -83,6 +54,11 @@ public:
     // Opens the folder at `relative` (empty: the root) one name at a time,
     // following no link; invalid with errno set when it is not a folder.
     OwnedFd openFolder(const QByteArray& relative) const;
+
+    // Opens, as openFolder does, the folder holding `path` (a file under the
+    // root, by its names or as the system resolves them) and gives the
+    // file's name in it; invalid when it lies elsewhere.
+    OwnedFd folderOf(const QString& path, QByteArray* name) const;
 
     // Opens the entry `name` of the open folder `folderFd`, which lies at
     // `relative` under the root (empty for the root itself). A folder is

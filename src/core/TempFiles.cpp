@@ -169,7 +169,7 @@ bool isTemporaryName(const QString& name) {
     return name.startsWith(QLatin1String(kPrefix)) && isTemporaryName(QFile::encodeName(name));
 }
 
-QByteArray hiddenName(const QByteArray& folder, const QByteArray& target, char kind) {
+QByteArray hiddenBase(const QByteArray& target, char kind) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray name = kPrefix;
     if (kind != 0)
@@ -183,25 +183,42 @@ QByteArray hiddenName(const QByteArray& folder, const QByteArray& target, char k
     while (keep > 0 && keep < target.size() && (uchar(target[keep]) & 0xC0) == 0x80)
         --keep;
     name += target.left(keep);
-    return folder + '/' + name;
+    return name;
+}
+
+QByteArray hiddenName(const QByteArray& folder, const QByteArray& target, char kind) {
+    return folder + '/' + hiddenBase(target, kind);
 }
 
 int open(const QByteArray& folder, const QByteArray& target, const Options& options, int* fd,
          QByteArray* name) {
     name->clear();
     *fd = -1;
+    const int dir = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    const int code = openAt(dir, target, options, fd, name);
+    ::close(dir);
+    if (!name->isEmpty())
+        *name = folder + '/' + *name;
+    return code;
+}
+
+int openAt(int dir, const QByteArray& target, const Options& options, int* fd, QByteArray* name) {
+    name->clear();
+    *fd = -1;
     const mode_t mode = options.mode & 0777;
     if (options.unnamed) {
-        *fd = ::open(folder.constData(), O_TMPFILE | options.access | O_CLOEXEC, mode);
+        *fd = ::openat(dir, ".", O_TMPFILE | options.access | O_CLOEXEC, mode);
         if (*fd >= 0)
             return 0;
     }
     if (!options.named)
         return options.unnamed ? errno : EINVAL;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = hiddenName(folder, target, options.kind);
-        *fd = ::open(candidate.constData(),
-                     O_CREAT | O_EXCL | O_NOFOLLOW | options.access | O_CLOEXEC, mode);
+        const QByteArray candidate = hiddenBase(target, options.kind);
+        *fd = ::openat(dir, candidate.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | options.access | O_CLOEXEC,
+                       mode);
         if (*fd >= 0) {
             // Held while open, so no later writer takes it for a leftover.
             ::flock(*fd, LOCK_EX | LOCK_NB);
@@ -215,13 +232,24 @@ int open(const QByteArray& folder, const QByteArray& target, const Options& opti
 }
 
 int link(int fd, const QByteArray& folder, const QByteArray& target, QByteArray* name, char kind) {
+    const int dir = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    const int code = linkAt(fd, dir, target, name, kind);
+    ::close(dir);
+    if (code == 0)
+        *name = folder + '/' + *name;
+    return code;
+}
+
+int linkAt(int fd, int dir, const QByteArray& target, QByteArray* name, char kind) {
     // Locked before it has a name, so no sweep takes it for a leftover.
     ::flock(fd, LOCK_EX | LOCK_NB);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = hiddenName(folder, target, kind);
-        if (::linkat(fd, "", AT_FDCWD, candidate.constData(), AT_EMPTY_PATH) == 0 ||
-            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        const QByteArray candidate = hiddenBase(target, kind);
+        if (::linkat(fd, "", dir, candidate.constData(), AT_EMPTY_PATH) == 0 ||
+            ::linkat(AT_FDCWD, self.constData(), dir, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
             *name = candidate;
             return 0;
         }
@@ -231,7 +259,7 @@ int link(int fd, const QByteArray& folder, const QByteArray& target, QByteArray*
     return EEXIST;
 }
 
-int removeStale(const QByteArray& folder) {
+int removeStale(const QByteArray& folder, PageBackup::Outcome* settled) {
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return 0;
@@ -264,7 +292,11 @@ int removeStale(const QByteArray& folder) {
         ::close(fd);
     }
     ::closedir(dir);
-    noteRestored(PageBackup::settleFolder(folder, hasBackups).notices());
+    PageBackup::Outcome outcome = PageBackup::settleFolder(folder, hasBackups);
+    if (settled)
+        *settled += outcome;
+    else
+        noteRestored(outcome.notices());
     return removed;
 }
 

@@ -6,6 +6,10 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+namespace PageBackup {
+struct Outcome;
+}
+
 // The program's temporary files beside the files it writes. A temporary
 // file is unnamed where the file system allows (O_TMPFILE), else it has a
 // hidden name of one form, ".~qp<pid>-<start>-<letters>~<target name>",
@@ -38,6 +42,8 @@ QByteArray targetPart(const QByteArray& name);
 // A new temporary path in `folder` for the file named `target` there, of
 // the given kind; the target part is cut to fit a name.
 QByteArray hiddenName(const QByteArray& folder, const QByteArray& target, char kind = 0);
+// The same name alone, for a folder open as a descriptor.
+QByteArray hiddenBase(const QByteArray& target, char kind = 0);
 
 // Reads the open file whole from its start; false with errno set.
 bool readAll(int fd, QByteArray* data);
@@ -55,15 +61,21 @@ struct Options {
 // 0 or the errno of the failure.
 int open(const QByteArray& folder, const QByteArray& target, const Options& options, int* fd,
          QByteArray* name);
+// The same in the open folder `dir`, never through a link: `name` is the
+// name in it alone.
+int openAt(int dir, const QByteArray& target, const Options& options, int* fd, QByteArray* name);
 
 // Locks the unnamed file open as `fd` and gives it a hidden name of the
 // given kind beside `target`. 0 or the errno of the failure.
 int link(int fd, const QByteArray& folder, const QByteArray& target, QByteArray* name, char kind = 0);
+// The same in the open folder `dir`: `name` is the name in it alone.
+int linkAt(int fd, int dir, const QByteArray& target, QByteArray* name, char kind = 0);
 
 // Removes the temporary files in `folder` left by processes that no longer
-// run and settles its backups whose writer is gone (PageBackup; their
-// notices are kept for takeRestored); the number removed.
-int removeStale(const QByteArray& folder);
+// run and settles its backups whose writer is gone (PageBackup; what the
+// user should hear of is given in `settled`, else kept for takeRestored);
+// the number removed.
+int removeStale(const QByteArray& folder, PageBackup::Outcome* settled = nullptr);
 
 // Settles the backups for the files of `folder` (for its file `target`
 // only, when given) whose writer is gone (see PageBackup); without

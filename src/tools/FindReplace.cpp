@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // --- Texts and patterns ------------------------------------------------------------
@@ -296,16 +297,23 @@ void ProjectFinder::searchFolder(const SourceTree& tree, const QString& folder, 
                     pattern.replaceAll(text, false, [this] { return turn(); });
                     if (stopped)
                         return;
+                    // Written in its own folder, opened beneath the source
+                    // folder, where the file must still stand.
+                    OwnedFd ownFolder;
+                    QByteArray ownName = items[i - 1];
+                    if (item.viaLink)
+                        ownFolder = tree.folderOf(own, &ownName);
+                    const int writeFolder = item.viaLink ? ownFolder.get() : folderFd;
                     struct stat there {};
-                    if (item.viaLink && (!isSameOrInside(own, tree.rootPath()) ||
-                                         ::lstat(QFile::encodeName(own).constData(), &there) != 0 ||
-                                         qint64(there.st_dev) != file.first || qint64(there.st_ino) != file.second))
+                    if (writeFolder < 0 ||
+                        ::fstatat(writeFolder, ownName.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+                        qint64(there.st_dev) != file.first || qint64(there.st_ino) != file.second)
                         throw FindError(("The file " + name + " changed while it was searched.").toStdString());
                     QString why;
-                    switch (ToolFiles::write(own, page, text, pages, &why)) {
+                    switch (ToolFiles::write(own, WalkFolder{writeFolder}, page, text, pages, &why)) {
                     case ToolFiles::Written::Done:
                         // The file written anew is not searched again at its other names.
-                        if (::lstat(QFile::encodeName(own).constData(), &there) == 0)
+                        if (::fstatat(writeFolder, ownName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
                             m_visited.insert({qint64(there.st_dev), qint64(there.st_ino)});
                         row({QStringLiteral("none"), name, path, {}});
                         break;

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
 
 namespace {
 
@@ -1472,7 +1473,9 @@ void LinkUpdater::pass(bool update) {
         const auto [page, text] = *std::exchange(m_movedRewrite, std::nullopt);
         const QString name = QFileInfo(seldoc).fileName();
         QString why;
-        switch (writePage(seldoc, page, text, name, &why)) {
+        const std::shared_ptr<OwnedFd> folder = std::exchange(m_movedFolder, {});
+        switch (writePage(folder ? m_movedPath : seldoc, WalkFolder{folder ? folder->get() : -1}, page, text, name,
+                          &why)) {
         case ToolFiles::Written::Done:
         case ToolFiles::Written::Unchanged:
             break;
@@ -1539,20 +1542,19 @@ void LinkUpdater::walk(bool update) {
     }
 }
 
-ToolFiles::Written LinkUpdater::writePage(const QString& path, const ToolPage& page,
-                                          const QString& text, const QString& failName,
-                                          QString* reason) {
+ToolFiles::Written LinkUpdater::writePage(const QString& path, WalkFolder folder, const ToolPage& page,
+                                          const QString& text, const QString& failName, QString* reason) {
     if (m_writer)
-        return m_writer->write(path, page, text, pages, failName, reason);
-    return ToolFiles::write(path, page, text, pages, reason);
+        return m_writer->write(path, folder, page, text, pages, failName, reason);
+    return ToolFiles::write(path, folder, page, text, pages, reason);
 }
 
-ToolFiles::Written LinkUpdater::writePage(const QString& path, const ToolPage& page,
-                                          const QList<PageSplice::Range>& ranges,
-                                          const QString& failName, QString* reason) {
+ToolFiles::Written LinkUpdater::writePage(const QString& path, WalkFolder folder, const ToolPage& page,
+                                          const QList<PageSplice::Range>& ranges, const QString& failName,
+                                          QString* reason) {
     if (m_writer)
-        return m_writer->write(path, page, ranges, pages, failName, reason);
-    return ToolFiles::write(path, page, ranges, pages, reason);
+        return m_writer->write(path, folder, page, ranges, pages, failName, reason);
+    return ToolFiles::write(path, folder, page, ranges, pages, reason);
 }
 
 void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
@@ -1680,6 +1682,8 @@ void LinkUpdater::searchFiles(const QString& folder, int folderFd, const QByteAr
                     // The moved page is written once, with its own links re-based.
                     if (movedPage) {
                         m_movedRewrite.emplace(std::move(*page), std::move(movedText));
+                        m_movedFolder = std::make_shared<OwnedFd>(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+                        m_movedPath = path;
                         setProgress(i, count);
                         if (!turn())
                             break;
@@ -1687,7 +1691,8 @@ void LinkUpdater::searchFiles(const QString& folder, int folderFd, const QByteAr
                     }
                     QString why;
                     const ToolFiles::Written written =
-                        writePage(path, *page, found->ranges, here.fileName() + QStringLiteral(": ") + name, &why);
+                        writePage(path, WalkFolder{folderFd}, *page, found->ranges,
+                                  here.fileName() + QStringLiteral(": ") + name, &why);
                     if (written == ToolFiles::Written::Unsaved)
                         error(name + QStringLiteral(" is open with unsaved changes"));
                     else if (written == ToolFiles::Written::Unencodable ||
@@ -1743,7 +1748,7 @@ void LinkUpdater::SelFileLinks(const QString& oldPath, const QString& newPath, b
     else if (item.kind == TreeEntry::Kind::File && item.viaLink)
         log(QStringLiteral(">> ") + page.fileName() + QLatin1Char(' ') + otherWay(item, seldoc));
     else if (item.kind == TreeEntry::Kind::File)
-        rebasePage(seldoc, std::move(item), oldPath, newPath, oldPath, newPath, update);
+        rebasePage(seldoc, folder.get(), std::move(item), oldPath, newPath, oldPath, newPath, update);
 }
 
 void LinkUpdater::rebaseFolder(const QString& folder, int folderFd, const QByteArray& relative,
@@ -1773,7 +1778,7 @@ void LinkUpdater::rebaseFolder(const QString& folder, int folderFd, const QByteA
             } else {
                 m_visited.insert({qint64(item.st.st_dev), qint64(item.st.st_ino)},
                                  QFile::decodeName(relative) + QLatin1Char('/') + name);
-                rebasePage(path, std::move(item), oldPath + key, newPath + key, movedOld, movedNew, update);
+                rebasePage(path, folderFd, std::move(item), oldPath + key, newPath + key, movedOld, movedNew, update);
             }
         }
         if (!turn())
@@ -1781,16 +1786,18 @@ void LinkUpdater::rebaseFolder(const QString& folder, int folderFd, const QByteA
     }
 }
 
-void LinkUpdater::rebasePage(const QString& file, TreeEntry opened, const QString& oldPath, const QString& newPath,
-                             const QString& movedOld, const QString& movedNew, bool update) {
+void LinkUpdater::rebasePage(const QString& file, int folderFd, TreeEntry opened, const QString& oldPath,
+                             const QString& newPath, const QString& movedOld, const QString& movedNew, bool update) {
     const QFileInfo page(file);
     if (!isPageName(page.fileName()))
         return;
     setProgress(0, 100);
     // The moved page as the source-file search left it, or as it is on disk.
     std::optional<std::pair<ToolPage, QString>> rewritten;
-    if (m_movedRewrite && page.canonicalFilePath() == m_movedPage)
+    if (m_movedRewrite && page.canonicalFilePath() == m_movedPage) {
         rewritten = std::exchange(m_movedRewrite, std::nullopt);
+        m_movedFolder.reset();
+    }
     const ToolPage read = rewritten ? rewritten->first : m_checked.page(file, std::move(opened.fd));
     if (!read.ok) {
         error(page.fileName());
@@ -1813,7 +1820,7 @@ void LinkUpdater::rebasePage(const QString& file, TreeEntry opened, const QStrin
     if (!update || text == read.text)
         return;
     QString why;
-    switch (writePage(file, read, text, page.fileName(), &why)) {
+    switch (writePage(file, WalkFolder{folderFd}, read, text, page.fileName(), &why)) {
     case ToolFiles::Written::Done:
     case ToolFiles::Written::Unchanged:
         break;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -149,10 +150,11 @@ private:
     // in "/"); null outside the source folder.
     QString pageFolder(const QString& folder) const;
     void walk(bool update);
-    // Through the pass's writer, or at once outside a pass.
-    ToolFiles::Written writePage(const QString& path, const ToolPage& page, const QString& text,
+    // Through the pass's writer, or at once outside a pass; in the folder
+    // the walk opened (see WalkFolder).
+    ToolFiles::Written writePage(const QString& path, WalkFolder folder, const ToolPage& page, const QString& text,
                                  const QString& failName, QString* reason = nullptr);
-    ToolFiles::Written writePage(const QString& path, const ToolPage& page,
+    ToolFiles::Written writePage(const QString& path, WalkFolder folder, const ToolPage& page,
                                  const QList<PageSplice::Range>& ranges, const QString& failName,
                                  QString* reason = nullptr);
     using Found = LinkFound;
@@ -161,13 +163,17 @@ private:
     void rebaseFolder(const QString& folder, int folderFd, const QByteArray& relative, const QString& oldPath,
                       const QString& newPath, const QString& movedOld, const QString& movedNew, bool update,
                       const SourceTree& tree);
-    void rebasePage(const QString& file, TreeEntry opened, const QString& oldPath, const QString& newPath,
-                    const QString& movedOld, const QString& movedNew, bool update);
+    // `folderFd` is the open folder that holds `file`.
+    void rebasePage(const QString& file, int folderFd, TreeEntry opened, const QString& oldPath,
+                    const QString& newPath, const QString& movedOld, const QString& movedNew, bool update);
     PageWriter* m_writer = nullptr;
     // A moved page's canonical path, and its rewrite by the source-file
     // search (the page as read, the new text) until its links are re-based.
     QString m_movedPage;
     std::optional<std::pair<ToolPage, QString>> m_movedRewrite;
+    // Where the search found it: the folder it opened, and the page's path.
+    std::shared_ptr<OwnedFd> m_movedFolder;
+    QString m_movedPath;
     void log(const QString& line);
     void logEdits(const std::vector<LinkEdit>& edits);
     void error(const QString& name);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -107,14 +108,14 @@ QList<PageSplice::Range> rangesTo(const ToolPage& page, const QString& text) {
 
 }  // namespace
 
-ToolFiles::Written ToolFiles::write(const QString& path, const ToolPage& page, const QString& text,
-                                    const OpenPages& pages, QString* reason) {
+ToolFiles::Written ToolFiles::write(const QString& path, WalkFolder folder, const ToolPage& page,
+                                    const QString& text, const OpenPages& pages, QString* reason) {
     if (pages.stateOf(path) == OpenPages::State::Unsaved)
         return Written::Unsaved;
-    return write(path, page, rangesTo(page, text), pages, reason);
+    return write(path, folder, page, rangesTo(page, text), pages, reason);
 }
 
-ToolFiles::Written ToolFiles::write(const QString& path, const ToolPage& page,
+ToolFiles::Written ToolFiles::write(const QString& path, WalkFolder folder, const ToolPage& page,
                                     const QList<PageSplice::Range>& ranges, const OpenPages& pages,
                                     QString* reason) {
     const OpenPages::State state = pages.stateOf(path);
@@ -124,11 +125,12 @@ ToolFiles::Written ToolFiles::write(const QString& path, const ToolPage& page,
     const std::optional<QByteArray> bytes = encoded(page, ranges, failure, reason);
     if (!bytes)
         return failure;
-    // Pages are written at their own place, never through a link.
+    // Pages are written at their own place in the folder the walk opened,
+    // never through a link.
     bool changed = false;
     if (!(page.stamp.valid() ? QPGlobals::writeFileAtomic(path, *bytes, FileStamps::withHash(page.stamp, page.bytes),
-                                                          reason, &changed, false)
-                             : QPGlobals::writeFileAtomic(path, *bytes, reason, false)))
+                                                          reason, &changed, folder)
+                             : QPGlobals::writeFileAtomic(path, *bytes, reason, folder)))
         return changed ? Written::Changed : Written::Failed;
     if (state == OpenPages::State::Saved && pages.reload)
         pages.reload(path, *bytes);
@@ -152,12 +154,28 @@ struct PageWriter::Shared {
     // they were made from.
     struct Page {
         QString path;
+        std::shared_ptr<OwnedFd> folder;  // see WalkFolder; none: by path
         QByteArray bytes;
         FileStamp read;
         QByteArray readBytes;
     };
     // Pages waiting to be staged (the run's thread only), and their size.
     std::vector<Page> waiting;
+    // The walk's folder of the last page that came, kept open for staging.
+    std::shared_ptr<OwnedFd> lastFolder;
+
+    // `folder` kept open (one descriptor for the pages of one folder).
+    std::shared_ptr<OwnedFd> keep(WalkFolder folder) {
+        if (folder.fd < 0)
+            return {};
+        struct stat given {};
+        struct stat kept {};
+        if (lastFolder && ::fstat(folder.fd, &given) == 0 && ::fstat(lastFolder->get(), &kept) == 0 &&
+            given.st_dev == kept.st_dev && given.st_ino == kept.st_ino)
+            return lastFolder;
+        lastFolder = std::make_shared<OwnedFd>(::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0));
+        return lastFolder;
+    }
     qsizetype waitingBytes = 0;
     // The group being staged beside the run, and the workers staging it.
     std::vector<Page> group;
@@ -180,11 +198,12 @@ struct PageWriter::Shared {
         staging.start(group.size(), kStagingWorkers, [this](size_t i, size_t) {
             Page& page = group[i];
             QString reason;
+            const WalkFolder folder{page.folder ? page.folder->get() : -1};
             const bool staged =
                 page.read.valid()
                     ? batch.stage(page.path, page.bytes, FileStamps::withHash(page.read, page.readBytes), &reason,
-                                  false)
-                    : batch.stage(page.path, page.bytes, &reason, false);
+                                  folder)
+                    : batch.stage(page.path, page.bytes, &reason, folder);
             if (!staged)
                 fail(page.path, reason);
             page = {};
@@ -211,29 +230,36 @@ PageWriter::~PageWriter() {
     m_shared->staging.wait();
 }
 
-ToolFiles::Written PageWriter::write(const QString& path, const ToolPage& page, const QString& text,
-                                     const OpenPages& pages, const QString& name, QString* reason) {
+ToolFiles::Written PageWriter::write(const QString& path, WalkFolder folder, const ToolPage& page,
+                                     const QString& text, const OpenPages& pages, const QString& name,
+                                     QString* reason) {
     if (pages.stateOf(path) == OpenPages::State::Unsaved)
         return ToolFiles::Written::Unsaved;
-    return write(path, page, rangesTo(page, text), pages, name, reason);
+    return write(path, folder, page, rangesTo(page, text), pages, name, reason);
 }
 
-ToolFiles::Written PageWriter::write(const QString& path, const ToolPage& page,
+ToolFiles::Written PageWriter::write(const QString& path, WalkFolder folder, const ToolPage& page,
                                      const QList<PageSplice::Range>& ranges, const OpenPages& pages,
                                      const QString& name, QString* reason) {
     // A page shown in a code window is written here, so the window reloads it.
     if (pages.stateOf(path) != OpenPages::State::NotOpen)
-        return ToolFiles::write(path, page, ranges, pages, reason);
+        return ToolFiles::write(path, folder, page, ranges, pages, reason);
     ToolFiles::Written failure = ToolFiles::Written::Failed;
     std::optional<QByteArray> bytes = encoded(page, ranges, failure, reason);
     if (!bytes)
         return failure;
+    std::shared_ptr<OwnedFd> kept = m_shared->keep(folder);
+    if (folder.fd >= 0 && !kept->valid()) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return ToolFiles::Written::Failed;
+    }
     {
         QMutexLocker hold(&m_shared->lock);
         m_shared->names.insert(path, {name, size_t(m_shared->names.size())});
     }
     m_shared->waitingBytes += bytes->size();
-    m_shared->waiting.push_back({path, std::move(*bytes), page.stamp, page.bytes});
+    m_shared->waiting.push_back({path, std::move(kept), std::move(*bytes), page.stamp, page.bytes});
     if (m_shared->waiting.size() >= kPagesPerGroup || m_shared->waitingBytes >= kBytesPerGroup)
         m_shared->stageWaiting();
     return ToolFiles::Written::Done;

@@ -100,11 +100,13 @@ enum class Written { Done, Unchanged, Unencodable, Unconfirmed, Unsaved, Failed,
 // reloaded after the write. For Unencodable, Unconfirmed and Failed,
 // `reason` tells why ("cannot store the replacement in windows-1252",
 // "holds NUL bytes and was left as it is", the system's reason).
-Written write(const QString& path, const ToolPage& page, const QString& text,
+// `folder` is the folder the walk that read the page opened, which holds it
+// (see WalkFolder): the page is written there and nowhere else.
+Written write(const QString& path, WalkFolder folder, const ToolPage& page, const QString& text,
               const OpenPages& pages, QString* reason = nullptr);
 // The same for a text given as its changes: ranges of the page's text
 // (ascending, not overlapping) and what replaces them.
-Written write(const QString& path, const ToolPage& page, const QList<PageSplice::Range>& ranges,
+Written write(const QString& path, WalkFolder folder, const ToolPage& page, const QList<PageSplice::Range>& ranges,
               const OpenPages& pages, QString* reason = nullptr);
 
 }  // namespace ToolFiles
@@ -128,11 +130,12 @@ public:
     // page that is no longer the file read, or holds other bytes, when its
     // turn to be put in place comes is left as it is: a failure of finish
     // with `changed` set.
-    // `name` is what finish reports when this write fails; `reason` as for
-    // ToolFiles::write.
-    ToolFiles::Written write(const QString& path, const ToolPage& page, const QString& text,
+    // `name` is what finish reports when this write fails; `folder` and
+    // `reason` as for ToolFiles::write (the writer keeps the folder open
+    // until the page is put in place).
+    ToolFiles::Written write(const QString& path, WalkFolder folder, const ToolPage& page, const QString& text,
                              const OpenPages& pages, const QString& name, QString* reason = nullptr);
-    ToolFiles::Written write(const QString& path, const ToolPage& page,
+    ToolFiles::Written write(const QString& path, WalkFolder folder, const ToolPage& page,
                              const QList<PageSplice::Range>& ranges, const OpenPages& pages,
                              const QString& name, QString* reason = nullptr);
     // (name, reason) of each write that failed, in the order written.

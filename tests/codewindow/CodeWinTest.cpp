@@ -13,6 +13,7 @@
 #include "core/PageSetupText.h"
 #include "core/TextEncoding.h"
 #include "core/QPGlobals.h"
+#include "core/TempFiles.h"
 #include "core/XMLGlobals.h"
 #include "editor/control/CodeEditField.h"
 #include "editor/control/EditRun.h"
@@ -180,6 +181,64 @@ TEST_F(CodeWinTest, APageAnotherProgramIsWritingIsNotOpened) {
     EXPECT_EQ(prompts.headlines(), QStringList{"a.html is being written by another program."});
     EXPECT_EQ(testfiles::read(path("a.html")), torn);
     EXPECT_TRUE(CodeWin::openWindows().isEmpty());
+}
+
+// A save that puts back a page torn by a killed write, or meets a backup it
+// keeps, names it at once in the window that saved, through the prompts,
+// and keeps nothing back for a later run to report.
+TEST_F(CodeWinTest, ASaveNamesThePagesPutBackOrKeptAsItSaves) {
+    const QByteArray old = "<p>one</p>\n<p>two</p>\n";
+    struct Row {
+        const char* name;
+        const char* torn;     // the page whose write in place was killed
+        const char* since;    // written over it afterwards through its other name, if any
+        QStringList notices;  // what the save says, by page
+        QByteArray tornAfter;  // the torn page once the save is done
+    };
+    const Row rows[] = {
+        {"the saved page, torn after it was opened", "a.html", nullptr,
+         {"a.html was put back as it was before a save that did not finish."}, {}},
+        {"another page of its folder, torn", "c.html", nullptr,
+         {"c.html was put back as it was before a save that did not finish."}, old},
+        {"another page of its folder, changed since", "c.html", "<p>since</p>\n",
+         {"c.html was changed after a save that did not finish."}, "<p>since</p>\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        const auto at = [&](const QString& name) { return folder.filePath(name); };
+        for (const char* name : {"a.html", "c.html"}) {
+            ASSERT_TRUE(testfiles::write(at(name), old));
+            // A second name, so that the page is written in place.
+            ASSERT_EQ(::link(QFile::encodeName(at(name)).constData(),
+                             QFile::encodeName(at(QString(name) + ".2")).constData()),
+                      0);
+        }
+        ScriptedPrompts prompts;
+        prompts.answer(ScriptedPrompts::Escape);  // Keep Current, where asked
+        CodeWin* w = CodeWin::open(at("a.html"), XmlRef(), folder.path());
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(prompts.alerts().empty());
+        ASSERT_TRUE(testfiles::killInsideWriteInPlace(at(row.torn), "<h1>"));
+        if (row.since) {
+            ASSERT_TRUE(testfiles::write(at(QString(row.torn) + ".2"), row.since));
+        }
+        TempFiles::takeRestored();
+
+        w->DocField->Insert(0, "<!-- edit -->");
+        ASSERT_TRUE(w->SaveCodeFile());
+        QStringList named;
+        for (const QString& headline : prompts.headlines())
+            named << headline.mid(folder.path().size() + 1);
+        EXPECT_EQ(named, row.notices);
+        EXPECT_TRUE(TempFiles::takeRestored().isEmpty());
+        EXPECT_EQ(testfiles::read(at("a.html")), "<!-- edit -->" + old);
+        if (!row.tornAfter.isEmpty()) {
+            EXPECT_EQ(testfiles::read(at(row.torn)), row.tornAfter);
+        }
+        w->needsavecode = false;
+        delete w;
+    }
 }
 
 // One window per file; a fresh page is not modified and reads line 0.

@@ -1,4 +1,5 @@
 #include "core/FileHelpers.h"
+#include "core/FileStamp.h"
 #include "core/FolderListing.h"
 #include "core/TempFiles.h"
 #include "support/ImmutableFolder.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -550,4 +552,67 @@ TEST(AtomicWrite, APageTornInAFolderThatTakesNoNewFileIsPutBackFromTheProgramsFo
     EXPECT_EQ(TempFiles::takeRestored(), QStringList{page + " was put back as it was before a save that did not finish."});
     EXPECT_EQ(backups(), before);
     EXPECT_EQ(all(dir.path()), QStringList{"page.htm"});
+}
+
+// A folder on a page's path swapped for a link to an outside folder after
+// a walk opened it and read the page: every writer commits in the folder
+// the walk opened (a new file, a batch, a write in place with its backup),
+// never through the link; the outside folder is left as it was.
+TEST(AtomicWrite, AWriteFromAWalkGoesThroughTheFolderItOpenedNotAFolderSwappedForALink) {
+    struct Row {
+        const char* name;
+        bool batch;
+        bool inPlace;  // the page has a second name
+    };
+    const Row rows[] = {
+        {"a new file", false, false},
+        {"a new file in a batch", true, false},
+        {"in place", false, true},
+        {"in place in a batch", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString src = dir.filePath("Source");
+        const QString outside = dir.filePath("outside");
+        ASSERT_TRUE(testfiles::write(src + "/sub/page.htm", "inside"));
+        ASSERT_TRUE(testfiles::write(outside + "/page.htm", "OUTSIDE"));
+        if (row.inPlace) {
+            ASSERT_EQ(::link(QFile::encodeName(src + "/sub/page.htm").constData(),
+                             QFile::encodeName(src + "/page.2").constData()),
+                      0);
+        }
+        const int folder = ::open(QFile::encodeName(src + "/sub").constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        const auto close = qScopeGuard([&] { ::close(folder); });
+        QByteArray bytes;
+        FileStamp stamp;
+        const int page = ::openat(folder, "page.htm", O_RDONLY | O_CLOEXEC);
+        ASSERT_TRUE(FileStamps::readOpen(page, &bytes, &stamp));
+        // Another process moves the folder away and leaves a link out in its place.
+        ASSERT_TRUE(QDir().rename(src + "/sub", src + "/moved"));
+        ASSERT_TRUE(QFile::link(outside, src + "/sub"));
+
+        const QString path = src + "/sub/page.htm";
+        const QByteArray fresh = "inside, rewritten";
+        QString error;
+        if (row.batch) {
+            AtomicWriteBatch batch;
+            ASSERT_TRUE(batch.stage(path, fresh, FileStamps::withHash(stamp, bytes), &error, WalkFolder{folder}))
+                << error.toStdString();
+            EXPECT_TRUE(batch.commit().empty());
+        } else {
+            bool changed = false;
+            EXPECT_TRUE(QPGlobals::writeFileAtomic(path, fresh, FileStamps::withHash(stamp, bytes), &error, &changed,
+                                                   WalkFolder{folder}))
+                << error.toStdString();
+        }
+        EXPECT_EQ(testfiles::read(src + "/moved/page.htm"), fresh);
+        if (row.inPlace) {
+            EXPECT_EQ(testfiles::read(src + "/page.2"), fresh);
+        }
+        EXPECT_EQ(testfiles::read(outside + "/page.htm"), "OUTSIDE");
+        EXPECT_EQ(all(outside), QStringList{"page.htm"});
+        EXPECT_EQ(all(src + "/moved"), QStringList{"page.htm"});
+    }
 }

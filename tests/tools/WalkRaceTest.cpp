@@ -35,11 +35,20 @@ private:
     Prompts* m_previous;
 };
 
-// A source folder whose page and folder a second thread keeps swapping for
-// links to outside pages that hold the same references: no outside byte is
-// read into a page, listed or logged, and no outside page is written
-// through a link that took a page's place.
-class WalkRace : public ::testing::Test {
+// What a second thread keeps swapping for a link to an outside item that
+// holds the same references: a page, a folder of pages, or both.
+struct SwapRow {
+    const char* name;
+    bool page;
+    bool folder;
+};
+
+// A source folder whose entries a second thread keeps swapping while a tool
+// runs: no outside byte is read into a page, listed or logged, and no
+// outside page is written, neither through a link that took a page's place
+// nor through a folder swapped for a link after its pages were read (the
+// write goes through the folder the walk opened).
+class WalkRace : public ::testing::TestWithParam<SwapRow> {
 protected:
     void SetUp() override {
         src = dir.path() + "/Source";
@@ -55,11 +64,15 @@ protected:
     }
 
     std::vector<std::pair<QString, QString>> swapped() const {
-        return {{src + "/page.htm", src + "/.swap-page"}, {src + "/dir", src + "/.swap-dir"}};
+        std::vector<std::pair<QString, QString>> pairs;
+        if (GetParam().page)
+            pairs.push_back({src + "/page.htm", src + "/.swap-page"});
+        if (GetParam().folder)
+            pairs.push_back({src + "/dir", src + "/.swap-dir"});
+        return pairs;
     }
 
-    // Pages of the source folder holding outside bytes, and whether the
-    // outside pages are as they were.
+    // Pages of the source folder holding outside bytes.
     int leaks() const {
         int found = 0;
         QDirIterator all(src, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -70,19 +83,29 @@ protected:
         }
         return found;
     }
-    // The outside page a swapped file led to, as it was. (A write through
-    // a folder swapped for a link after its page was read is not closed
-    // here: the pass writes by the folder's path.)
-    bool outsidePageIntact() const { return read(outside + "/secret.htm") == kOutside; }
+    // The outside items the swapped entries led to, as they were.
+    void expectOutsideIntact() const {
+        EXPECT_EQ(read(outside + "/secret.htm"), kOutside);
+        EXPECT_EQ(read(outside + "/dir/page.htm"), kOutside);
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  (QStringList{"dir", "secret.htm"}));
+        EXPECT_EQ(QDir(outside + "/dir").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"page.htm"});
+    }
 
     static constexpr const char* kOutside = "<a href=\"intro.htm\">A</a> OUTSIDE\n";
     QTemporaryDir dir;
     QString src, outside;
 };
 
+INSTANTIATE_TEST_SUITE_P(Swapped, WalkRace,
+                         ::testing::Values(SwapRow{"Page", true, false}, SwapRow{"Folder", false, true},
+                                           SwapRow{"PageAndFolder", true, true}),
+                         [](const ::testing::TestParamInfo<SwapRow>& info) { return std::string(info.param.name); });
+
 }  // namespace
 
-TEST_F(WalkRace, ReplaceAllNeverReadsOrWritesThroughAnEntrySwappedForALink) {
+TEST_P(WalkRace, ReplaceAllNeverReadsOrWritesThroughAnEntrySwappedForALink) {
     AnsweringPrompts prompts;
     ProjectFinder finder;
     finder.pages = OpenPages{};
@@ -93,31 +116,34 @@ TEST_F(WalkRace, ReplaceAllNeverReadsOrWritesThroughAnEntrySwappedForALink) {
     int swaps = 0;
     {
         LinkSwapper swapper(swapped());
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 500; ++i) {
             finder.texts.find = i % 2 ? "B" : "A";
             finder.texts.replace = i % 2 ? "A" : "B";
             finder.replaceAll();
             ASSERT_FALSE(finder.failed && finder.label.contains("OUTSIDE")) << finder.label.toStdString();
         }
         finder.texts.find = "OUTSIDE";
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 500; ++i)
             finder.findAll();
         swaps = swapper.swaps();
     }
     EXPECT_GT(swaps, 0);
     EXPECT_TRUE(listed.filter(".swap").isEmpty()) << listed.join("\n").toStdString();
+    // The pages inside were rewritten meanwhile.
+    EXPECT_GT(listed.filter(src + "/dir/page.htm").size(), 0);
+    EXPECT_GT(listed.filter(src + "/page.htm").size(), 0);
     EXPECT_EQ(leaks(), 0);
-    EXPECT_TRUE(outsidePageIntact());
+    expectOutsideIntact();
 }
 
-TEST_F(WalkRace, TheLinkUpdaterNeverReadsOrWritesThroughAnEntrySwappedForALink) {
+TEST_P(WalkRace, TheLinkUpdaterNeverReadsOrWritesThroughAnEntrySwappedForALink) {
     AnsweringPrompts prompts;
     const XmlRef toc = tocOf("<helpbook name=\"Book\"><page name=\"Intro\" source=\"intro.htm\"/></helpbook>");
     QStringList logged;
     int swaps = 0;
     {
         LinkSwapper swapper(swapped());
-        for (int i = 0; i < 600; ++i) {
+        for (int i = 0; i < 300; ++i) {
             const QString from = i % 2 ? "start.htm" : "intro.htm";
             const QString to = i % 2 ? "intro.htm" : "start.htm";
             ASSERT_TRUE(QDir().rename(src + "/" + from, src + "/" + to));
@@ -141,5 +167,5 @@ TEST_F(WalkRace, TheLinkUpdaterNeverReadsOrWritesThroughAnEntrySwappedForALink) 
     EXPECT_GT(swaps, 0);
     EXPECT_TRUE(logged.isEmpty()) << logged.join("\n").toStdString();
     EXPECT_EQ(leaks(), 0);
-    EXPECT_TRUE(outsidePageIntact());
+    expectOutsideIntact();
 }
