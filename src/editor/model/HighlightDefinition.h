@@ -122,6 +122,16 @@ public:
     bool highlightEdited(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& steps,
                          const TextEdit& edit, HighlightContext::Ptr& context,
                          RunSplice* splice = nullptr) const;
+    // The same for edits apart from each other: parts, in order along the
+    // text and each in the offsets of the text with the parts before it
+    // made, are coloured one after another, each from a state before it to
+    // where the states line up again, and the old runs between them stay.
+    // Parts whose colourings meet are joined in parts. Returns how many
+    // parts were coloured (the first ones), with a splice for each; the
+    // runs and steps then hold the text with those parts made.
+    size_t highlightEdited(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& steps,
+                           std::vector<TextEdit>& parts, HighlightContext::Ptr& context,
+                           std::vector<RunSplice>& splices) const;
     // Unique to this definition among all made in the process.
     quint64 Serial() const { return serial; }
     // Text units the top-level searches of every line colouring passed over
@@ -176,6 +186,11 @@ private:
                                std::vector<TextSegment>& segments,
                                std::vector<HighlightSteps::Step>* steps, const LineUp& lineUp,
                                bool* linedUp) const;
+    // One part of highlightEdited, reading no text from limit on: 1 done,
+    // 0 no state to resume from, -1 the colouring would read from limit on
+    // (nothing changed either way but for 1).
+    int editedPart(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& steps,
+                   const TextEdit& edit, int limit, HighlightContext::Ptr& context, RunSplice* splice) const;
     // The next context the top-level search finds from from (empty matches
     // of contexts without an end are passed over): 1 found, 0 none; with
     // within, -1 when the outcome could change with text after text's end.
