@@ -245,15 +245,10 @@ void spliceIn(std::vector<T>& list, size_t first, size_t end, std::vector<T>& fr
 }
 }  // namespace
 
-bool HighlightDefinition::highlightEdited(const LineText& text, std::vector<TextSegment>& runs,
-                                          HighlightSteps& steps, const TextEdit& edit,
-                                          HighlightContext::Ptr& context, RunSplice* splice) const {
-    return editedPart(text, runs, steps, edit, text.length, context, splice) == 1;
-}
-
 size_t HighlightDefinition::highlightEdited(const LineText& text, std::vector<TextSegment>& runs,
                                             HighlightSteps& steps, std::vector<TextEdit>& parts,
-                                            HighlightContext::Ptr& context, std::vector<RunSplice>& splices) const {
+                                            const HighlightContext::Ptr& previous, HighlightContext::Ptr& context,
+                                            std::vector<RunSplice>& splices) const {
     splices.clear();
     size_t i = 0;
     auto join = [&](size_t i) {
@@ -276,7 +271,7 @@ size_t HighlightDefinition::highlightEdited(const LineText& text, std::vector<Te
         const bool lastPart = i + 1 == parts.size();
         RunSplice splice;
         const int done = editedPart(text, runs, steps, parts[i], lastPart ? text.length : parts[i + 1].from,
-                                    context, &splice);
+                                    previous, context, &splice);
         if (done == 1) {
             splices.push_back(std::move(splice));
             ++i;
@@ -291,8 +286,8 @@ size_t HighlightDefinition::highlightEdited(const LineText& text, std::vector<Te
 }
 
 int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& record,
-                                    const TextEdit& edit, int limit, HighlightContext::Ptr& context,
-                                    RunSplice* splice) const {
+                                    const TextEdit& edit, int limit, const HighlightContext::Ptr& previous,
+                                    HighlightContext::Ptr& context, RunSplice* splice) const {
     using Step = HighlightSteps::Step;
     std::vector<Step>& steps = record.steps;
     const int from = edit.from, oldEnd = edit.oldEnd, shift = edit.shift;
@@ -312,15 +307,15 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
             break;
         resume = int(i);
     }
-    if (resume < 0)
-        return 0;
-    const Step at = steps[size_t(resume)];
+    // Before the first step, the state is the line's start, with the
+    // context the line before left open.
+    const Step at = resume < 0 ? Step{0, 0, 0, false} : steps[size_t(resume)];
     const int newEnd = oldEnd + shift;
     // The step after it is a long one that read to the line's end (a
     // region left open, a match as long as the line): colouring it again
     // reads as far, and the whole line costs no more.
-    if (size_t(resume) + 1 < steps.size()) {
-        const Step& next = steps[size_t(resume) + 1];
+    if (size_t(resume + 1) < steps.size()) {
+        const Step& next = steps[size_t(resume + 1)];
         if (next.reach >= oldLength && next.last - at.last > 2 * 8192)
             return 0;
     }
@@ -330,7 +325,7 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
     // A state after the edit lines up with an old one when both are the
     // same (moved by shift) and the searches from it look back no further
     // than the text after the edit.
-    size_t oldStep = size_t(resume) + 1;
+    size_t oldStep = size_t(resume + 1);
     size_t linedUpAt = 0;
     const LineUp lineUp = [&](int last, int next) {
         last += base;
@@ -366,9 +361,11 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
         const int end = base + int(piece.size());
         const int settled = std::min(end, cap);
         linedUp = false;
-        oldStep = size_t(resume) + 1;
+        oldStep = size_t(resume + 1);
         linedUpAt = 0;
-        result = walk(piece, walkLast - base, walkFrom - base, nullptr, fresh, &freshSteps, lineUp, &linedUp);
+        const bool atStart = resume < 0 && freshSteps.empty();
+        result = walk(piece, walkLast - base, walkFrom - base, atStart ? previous : nullptr, fresh, &freshSteps,
+                      lineUp, &linedUp);
         if (end >= length)
             break;
         const auto unsettled = std::find_if(freshSteps.begin(), freshSteps.end(),
@@ -429,7 +426,7 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
         steps[q].reach += shift;
         openAfter = openAfter || steps[q].open;
     }
-    spliceIn(steps, size_t(resume) + 1, stepsEnd, freshSteps);
+    spliceIn(steps, size_t(resume + 1), stepsEnd, freshSteps);
     if (!openAfter)
         context = result;
     return 1;

@@ -359,7 +359,8 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
     // The appended CR lets expressions that look for a line end find one on
     // the last line too.
     const size_t coloured =
-        typedInto ? definition->highlightEdited(lineText(buffer, true), words, *colourSteps, parts, Context, splices)
+        typedInto ? definition->highlightEdited(lineText(buffer, true), words, *colourSteps, parts, startContext,
+                                                 Context, splices)
                   : 0;
     for (size_t k = 0; k < coloured; ++k) {
         RunSplice& splice = splices[k];
