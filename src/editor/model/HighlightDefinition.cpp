@@ -251,11 +251,12 @@ size_t HighlightDefinition::highlightEdited(const LineText& text, std::vector<Te
                                             std::vector<RunSplice>& splices) const {
     splices.clear();
     size_t i = 0;
-    auto join = [&](size_t i) {
-        const TextEdit next = parts[i + 1];
-        parts[i].oldEnd = next.oldEnd - parts[i].shift;
-        parts[i].shift += next.shift;
-        parts.erase(parts.begin() + std::ptrdiff_t(i) + 1);
+    // Part k takes in the one after it.
+    auto join = [&](size_t k) {
+        const TextEdit next = parts[k + 1];
+        parts[k].oldEnd = next.oldEnd - parts[k].shift;
+        parts[k].shift += next.shift;
+        parts.erase(parts.begin() + std::ptrdiff_t(k) + 1);
     };
     while (i < parts.size()) {
         // The old step the part ends in reads into the next part (one long
@@ -366,7 +367,7 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
         const bool atStart = resume < 0 && freshSteps.empty();
         result = walk(piece, walkLast - base, walkFrom - base, atStart ? previous : nullptr, fresh, &freshSteps,
                       lineUp, &linedUp);
-        if (end >= length)
+        if (end >= length && cap == length)
             break;
         const auto unsettled = std::find_if(freshSteps.begin(), freshSteps.end(),
                                             [&](const Step& s) { return s.reach >= settled - base; });

@@ -193,9 +193,9 @@ void TextLine::editText(int at, int removed, int inserted) {
             }
             parts[size_t(kept++)] = {p.from + change, p.newEnd + change, p.shift};
         } else {
-            // Joined (the parts are in order: none after the edit came
-            // yet): the new end is past both (an end inside the removed
-            // text is at the inserted text's end).
+            // Joined (the parts are in order, so none after the edit was
+            // placed yet): the new end is past both (an end inside the
+            // removed text is at the inserted text's end).
             joined.from = std::min(joined.from, p.from);
             joined.newEnd = std::max(joined.newEnd, p.newEnd >= at + removed ? p.newEnd + change : at + inserted);
             joined.shift += p.shift;
@@ -352,7 +352,8 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
             parts.push_back({p.from, p.newEnd - p.shift, p.shift});
             before += p.shift;
         }
-        if (parts.empty() || before != edit.shift)
+        if (parts.empty() || before != edit.shift || parts.front().from != edit.from ||
+            parts.back().oldEnd + parts.back().shift != edit.oldEnd + edit.shift)
             parts.assign(1, edit);
     }
     std::vector<RunSplice> splices;
