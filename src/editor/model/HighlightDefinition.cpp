@@ -245,16 +245,57 @@ void spliceIn(std::vector<T>& list, size_t first, size_t end, std::vector<T>& fr
 }
 }  // namespace
 
-bool HighlightDefinition::highlightEdited(const LineText& text, std::vector<TextSegment>& runs,
-                                          HighlightSteps& record, const TextEdit& edit,
-                                          HighlightContext::Ptr& context, RunSplice* splice) const {
+size_t HighlightDefinition::highlightEdited(const LineText& text, std::vector<TextSegment>& runs,
+                                            HighlightSteps& steps, std::vector<TextEdit>& parts,
+                                            const HighlightContext::Ptr& previous, HighlightContext::Ptr& context,
+                                            std::vector<RunSplice>& splices) const {
+    splices.clear();
+    size_t i = 0;
+    // Part k takes in the one after it.
+    auto join = [&](size_t k) {
+        const TextEdit next = parts[k + 1];
+        parts[k].oldEnd = next.oldEnd - parts[k].shift;
+        parts[k].shift += next.shift;
+        parts.erase(parts.begin() + std::ptrdiff_t(k) + 1);
+    };
+    while (i < parts.size()) {
+        // The old step the part ends in reads into the next part (one long
+        // stretch over both, as a comment typed into in two places): the
+        // states cannot line up between them.
+        while (i + 1 < parts.size()) {
+            const auto q = std::partition_point(steps.steps.begin(), steps.steps.end(),
+                                                [&](const HighlightSteps::Step& s) { return s.last < parts[i].oldEnd; });
+            if (q == steps.steps.end() || q->reach + parts[i].shift <= parts[i + 1].from)
+                break;
+            join(i);
+        }
+        const bool lastPart = i + 1 == parts.size();
+        RunSplice splice;
+        const int done = editedPart(text, runs, steps, parts[i], lastPart ? text.length : parts[i + 1].from,
+                                    previous, context, &splice);
+        if (done == 1) {
+            splices.push_back(std::move(splice));
+            ++i;
+        } else if (done < 0) {
+            // Its colouring reads into the next part: the two are one.
+            join(i);
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& record,
+                                    const TextEdit& edit, int limit, const HighlightContext::Ptr& previous,
+                                    HighlightContext::Ptr& context, RunSplice* splice) const {
     using Step = HighlightSteps::Step;
     std::vector<Step>& steps = record.steps;
     const int from = edit.from, oldEnd = edit.oldEnd, shift = edit.shift;
     const int behind = lookbehindUnits();
     if (record.definition != serial || steps.empty() || from < 0 || oldEnd < from ||
         behind >= LineRegex::kUnbounded)
-        return false;
+        return 0;
     // The last state that no step before it read past from (or to the end
     // of the text) to reach.
     const int length = text.length;
@@ -267,35 +308,27 @@ bool HighlightDefinition::highlightEdited(const LineText& text, std::vector<Text
             break;
         resume = int(i);
     }
-    if (resume < 0)
-        return false;
-    const Step at = steps[size_t(resume)];
+    // Before the first step, the state is the line's start, with the
+    // context the line before left open.
+    const Step at = resume < 0 ? Step{0, 0, 0, false} : steps[size_t(resume)];
     const int newEnd = oldEnd + shift;
     // The step after it is a long one that read to the line's end (a
     // region left open, a match as long as the line): colouring it again
     // reads as far, and the whole line costs no more.
-    if (size_t(resume) + 1 < steps.size()) {
-        const Step& next = steps[size_t(resume) + 1];
+    if (size_t(resume + 1) < steps.size()) {
+        const Step& next = steps[size_t(resume + 1)];
         if (next.reach >= oldLength && next.last - at.last > 2 * 8192)
-            return false;
+            return 0;
     }
-    // Past the line's length in units searched, the whole line costs less.
-    qint64 budgetEnd = 0;
-    bool overBudget = false;
-
     // The piece of text read starts as far before the state as its searches
     // look back, so offsets in it are moved by base.
     const int base = std::max(0, std::min(at.last, at.from) - behind - 2);
     // A state after the edit lines up with an old one when both are the
     // same (moved by shift) and the searches from it look back no further
     // than the text after the edit.
-    size_t oldStep = size_t(resume) + 1;
+    size_t oldStep = size_t(resume + 1);
     size_t linedUpAt = 0;
     const LineUp lineUp = [&](int last, int next) {
-        if (unitsScanned > budgetEnd) {
-            overBudget = true;
-            return true;
-        }
         last += base;
         next += base;
         if (last < newEnd || next - behind < newEnd)
@@ -313,33 +346,43 @@ bool HighlightDefinition::highlightEdited(const LineText& text, std::vector<Text
     };
     // The piece ends a little past the edit; it grows while the states did
     // not line up inside it or a step's outcome could depend on the text
-    // after it.
+    // after it. The steps whose outcome the piece settled stay; the walk
+    // goes on from the last of them.
     std::vector<TextSegment> fresh;
     std::vector<Step> freshSteps;
     bool linedUp = false;
     HighlightContext::Ptr result;
+    int walkLast = at.last, walkFrom = at.from;
+    // The text from limit on is not yet that of the edit: nothing read may
+    // reach it.
+    const int cap = std::min(length, limit);
     for (qint64 span = 4096;; span *= 8) {
         const QStringView piece =
-            text.read(base, int(std::min<qint64>(length, std::max({newEnd, at.last, at.from}) + span)));
+            text.read(base, int(std::min<qint64>(cap, std::max({newEnd, at.last, at.from}) + span)));
         const int end = base + int(piece.size());
-        budgetEnd = unitsScanned + length;
-        fresh.clear();
-        freshSteps.clear();
+        const int settled = std::min(end, cap);
         linedUp = false;
-        oldStep = size_t(resume) + 1;
+        oldStep = size_t(resume + 1);
         linedUpAt = 0;
-        result = walk(piece, at.last - base, at.from - base, nullptr, fresh, &freshSteps, lineUp, &linedUp);
-        if (overBudget)
-            return false;
-        if (end >= length)
+        const bool atStart = resume < 0 && freshSteps.empty();
+        result = walk(piece, walkLast - base, walkFrom - base, atStart ? previous : nullptr, fresh, &freshSteps,
+                      lineUp, &linedUp);
+        if (end >= length && cap == length)
             break;
-        const bool known = linedUp && std::all_of(freshSteps.begin(), freshSteps.end(),
-                                                  [&](const Step& s) { return s.reach < end - base; });
-        if (known)
+        const auto unsettled = std::find_if(freshSteps.begin(), freshSteps.end(),
+                                            [&](const Step& s) { return s.reach >= settled - base; });
+        if (linedUp && unsettled == freshSteps.end())
             break;
-        // A piece about as long as the line: colouring it whole costs less.
-        if (std::max({newEnd, at.last, at.from}) + span * 8 >= length)
-            return false;
+        if (end >= cap)
+            return -1;
+        freshSteps.erase(unsettled, freshSteps.end());
+        if (!freshSteps.empty()) {
+            walkLast = freshSteps.back().last + base;
+            walkFrom = freshSteps.back().from + base;
+        }
+        fresh.erase(std::partition_point(fresh.begin(), fresh.end(),
+                                         [&](const TextSegment& s) { return s.offset < walkLast - base; }),
+                    fresh.end());
     }
     if (base > 0) {
         for (TextSegment& s : fresh)
@@ -384,10 +427,10 @@ bool HighlightDefinition::highlightEdited(const LineText& text, std::vector<Text
         steps[q].reach += shift;
         openAfter = openAfter || steps[q].open;
     }
-    spliceIn(steps, size_t(resume) + 1, stepsEnd, freshSteps);
+    spliceIn(steps, size_t(resume + 1), stepsEnd, freshSteps);
     if (!openAfter)
         context = result;
-    return true;
+    return 1;
 }
 
 bool HighlightDefinition::proofStands(const LineRegex& marker, MarkerProof& proof, const TextEdit& edit) {

@@ -108,20 +108,25 @@ public:
     HighlightContext::Ptr highlight(QStringView text, std::vector<TextSegment>& segments,
                                     const HighlightContext::Ptr& previous,
                                     HighlightSteps* steps = nullptr) const;
-    // Colours text again after edit; runs and steps hold the colouring of
-    // the text before it (with steps recorded). Resumes at the last
-    // recorded state that nothing before read past the edit's start, and
-    // keeps the old runs again once a state after the edit lines up with an
-    // old one (moved by the edit's shift). The runs, steps and context (the
-    // one open at the end of the old text) are brought up to date in place;
-    // splice tells which runs were replaced. False, with nothing changed,
-    // when no state can be resumed from.
+    // Colours text again after edits; runs and steps hold the colouring of
+    // the text before them (with steps recorded), previous is the context
+    // the line before left open. The edits are parts apart from each other,
+    // in order along the text, each in the offsets of the text with the
+    // parts before it made. Each part resumes at the last recorded state
+    // that nothing before read past the part's start (the line's start when
+    // none), and keeps the old runs again once a state after the part lines
+    // up with an old one (moved by its shift). Parts whose colourings meet
+    // are joined in parts. The runs, steps and context (the one open at the
+    // end of the old text) are brought up to date in place, part by part;
+    // splices tells which runs each part replaced. Returns how many parts
+    // (the first ones) were coloured: the runs and steps then hold the text
+    // with those made; the parts after them could not be resumed.
     // Only the text from the state resumed from to a little past where the
     // states lined up is read (more only while a step's outcome could
     // depend on the text after what was read).
-    bool highlightEdited(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& steps,
-                         const TextEdit& edit, HighlightContext::Ptr& context,
-                         RunSplice* splice = nullptr) const;
+    size_t highlightEdited(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& steps,
+                           std::vector<TextEdit>& parts, const HighlightContext::Ptr& previous,
+                           HighlightContext::Ptr& context, std::vector<RunSplice>& splices) const;
     // Unique to this definition among all made in the process.
     quint64 Serial() const { return serial; }
     // Text units the top-level searches of every line colouring passed over
@@ -176,6 +181,12 @@ private:
                                std::vector<TextSegment>& segments,
                                std::vector<HighlightSteps::Step>* steps, const LineUp& lineUp,
                                bool* linedUp) const;
+    // One part of highlightEdited, reading no text from limit on: 1 done,
+    // 0 no state to resume from, -1 the colouring would read from limit on
+    // (nothing changed either way but for 1).
+    int editedPart(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& steps,
+                   const TextEdit& edit, int limit, const HighlightContext::Ptr& previous,
+                   HighlightContext::Ptr& context, RunSplice* splice) const;
     // The next context the top-level search finds from from (empty matches
     // of contexts without an end are passed over): 1 found, 0 none; with
     // within, -1 when the outcome could change with text after text's end.

@@ -176,6 +176,47 @@ void TextLine::editText(int at, int removed, int inserted) {
         colourSteps->blockEndAhead = {};
     Pending& e = *pending;
     const int change = inserted - removed;
+    // The stretches apart from this edit stay (those after it move); those
+    // it touches join it.
+    Pending::Part joined{at, at + inserted, change};
+    int kept = 0;
+    bool placed = false;
+    std::array<Pending::Part, Pending::kParts + 1> parts;
+    for (int i = 0; i < (e.edited ? e.partCount : 0); ++i) {
+        const Pending::Part p = e.parts[size_t(i)];
+        if (p.newEnd + Pending::kPartGap < at) {
+            parts[size_t(kept++)] = p;
+        } else if (p.from > at + removed + Pending::kPartGap) {
+            if (!placed) {
+                parts[size_t(kept++)] = joined;
+                placed = true;
+            }
+            parts[size_t(kept++)] = {p.from + change, p.newEnd + change, p.shift};
+        } else {
+            // Joined (the parts are in order, so none after the edit was
+            // placed yet): the new end is past both (an end inside the
+            // removed text is at the inserted text's end).
+            joined.from = std::min(joined.from, p.from);
+            joined.newEnd = std::max(joined.newEnd, p.newEnd >= at + removed ? p.newEnd + change : at + inserted);
+            joined.shift += p.shift;
+        }
+    }
+    if (!placed)
+        parts[size_t(kept++)] = joined;
+    if (kept > Pending::kParts) {
+        // The two nearest each other join.
+        int nearest = 0;
+        for (int i = 1; i + 1 < kept; ++i)
+            if (parts[size_t(i + 1)].from - parts[size_t(i)].newEnd <
+                parts[size_t(nearest + 1)].from - parts[size_t(nearest)].newEnd)
+                nearest = i;
+        parts[size_t(nearest)].newEnd = parts[size_t(nearest + 1)].newEnd;
+        parts[size_t(nearest)].shift += parts[size_t(nearest + 1)].shift;
+        std::copy(parts.begin() + nearest + 2, parts.begin() + kept, parts.begin() + nearest + 1);
+        --kept;
+    }
+    std::copy(parts.begin(), parts.begin() + kept, e.parts.begin());
+    e.partCount = kept;
     if (!e.edited) {
         e.edited = true;
         e.from = at;
@@ -301,19 +342,53 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
                            !editUnknown && pending && pending->edited;
     const TextEdit edit = knownEdit ? TextEdit{pending->from, pending->oldEnd, pending->shift} : TextEdit{};
     const bool typedInto = knownEdit && startContext == previousContext && n >= kStepsFrom && !words.empty();
-    RunSplice splice;
+    // The edits apart from each other, each in the offsets of the text with
+    // those before it made.
+    std::vector<TextEdit> parts;
+    if (typedInto) {
+        int before = 0;  // the shift of the parts before
+        for (int i = 0; i < pending->partCount; ++i) {
+            const Pending::Part& p = pending->parts[size_t(i)];
+            parts.push_back({p.from, p.newEnd - p.shift, p.shift});
+            before += p.shift;
+        }
+        if (parts.empty() || before != edit.shift || parts.front().from != edit.from ||
+            parts.back().oldEnd + parts.back().shift != edit.oldEnd + edit.shift)
+            parts.assign(1, edit);
+    }
+    std::vector<RunSplice> splices;
     // The appended CR lets expressions that look for a line end find one on
     // the last line too.
-    if (typedInto && definition->highlightEdited(lineText(buffer, true), words, *colourSteps, edit, Context, &splice)) {
-        // Runs made at the end (for the appended CR) are new ones.
-        const bool newAtEnd = splice.first + splice.added == words.size();
-        trimRuns(n);
-        if (newAtEnd)
-            splice.added = words.size() - splice.first;
-        spliceWidths(splice, edit);
+    const size_t coloured =
+        typedInto ? definition->highlightEdited(lineText(buffer, true), words, *colourSteps, parts, startContext,
+                                                 Context, splices)
+                  : 0;
+    for (size_t k = 0; k < coloured; ++k) {
+        RunSplice& splice = splices[k];
+        if (k + 1 == parts.size()) {
+            // Runs made at the end (for the appended CR) are new ones.
+            const bool newAtEnd = splice.first + splice.added == words.size();
+            trimRuns(n);
+            if (newAtEnd)
+                splice.added = words.size() - splice.first;
+        }
+        spliceWidths(splice, parts[k]);
         for (size_t i = splice.first; i < splice.first + splice.added && !backgroundRuns; ++i)
             backgroundRuns = words[i].hasBackgroundColor;
-    } else {
+    }
+    if (coloured > 0 && coloured < parts.size()) {
+        // The parts left are coloured with the whole line.
+        const TextEdit& rest = parts[coloured];
+        if (!pending)
+            pending = std::make_unique<Pending>();
+        pending->edited = true;
+        pending->from = rest.from;
+        pending->shift = 0;
+        for (size_t k = coloured; k < parts.size(); ++k)
+            pending->shift += parts[k].shift;
+        pending->oldEnd = parts.back().oldEnd + parts.back().shift - pending->shift;
+    }
+    if (coloured < parts.size() || !typedInto) {
         std::vector<TextSegment> old;
         old.swap(words);
         std::unique_ptr<StretchList> oldStretches = std::move(stretches);

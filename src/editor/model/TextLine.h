@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QMetaType>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -225,6 +226,17 @@ private:
         int from = 0;    // first changed offset
         int oldEnd = 0;  // end of the changed text, in the runs' offsets
         int shift = 0;   // length change
+        // The same edits as stretches apart from each other, in order, in
+        // the offsets of the text now: [from, newEnd) replaced text that
+        // was shift units shorter. Stretches nearer than kPartGap join, and
+        // the nearest join past kParts of them.
+        struct Part {
+            int from, newEnd, shift;
+        };
+        static constexpr int kParts = 4;
+        static constexpr int kPartGap = 64;
+        std::array<Part, kParts> parts{};
+        int partCount = 0;
         std::vector<int> unmeasured;
     };
     std::unique_ptr<Pending> pending;

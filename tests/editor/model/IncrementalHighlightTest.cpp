@@ -244,6 +244,25 @@ QString pickChar(const QString& typed, int i) {
     return typed.mid(i, typed[i].isHighSurrogate() ? 2 : 1);
 }
 
+// Whether [from, to) meets one stretch of runs longer than units with no
+// word in the default colour (a comment, a string).
+bool meetsLongStretch(const std::vector<TextSegment>& runs, RgbColor defaultColor, int from, int to, int units) {
+    int start = -1;
+    for (size_t i = 0; i <= runs.size(); ++i) {
+        const bool plain = i == runs.size() || (runs[i].Type == TextSegment::Word &&
+                                                runs[i].textColor == defaultColor && !runs[i].hasBackgroundColor);
+        if (plain && start >= 0) {
+            const int end = runs[i - 1].EndOffset();
+            if (end - start > units && start <= to && from <= end)
+                return true;
+            start = -1;
+        } else if (!plain && start < 0) {
+            start = runs[i].offset;
+        }
+    }
+    return false;
+}
+
 class IncrementalHighlightSeeds : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(IncrementalHighlightSeeds, EditsOnLongLinesColourAsTheWholeLineDoes) {
@@ -268,7 +287,19 @@ TEST_P(IncrementalHighlightSeeds, EditsOnLongLinesColourAsTheWholeLineDoes) {
             if (lineNo != 1)  // the line's widths measured, or not, before the edits
                 line->Paint(doc.buffer, g, 0, 20, 0, false, true);
             qint64 incremental = 0, afresh = 0;
+            int exempt = 0;
             for (int round = 0; round < 60; ++round) {
+                const std::vector<TextSegment> runsBefore = line->Words();
+                // The stretch the round's edits changed, in the text after
+                // them, and the length they added.
+                int changedFrom = -1, changedEnd = -1, added = 0;
+                auto note = [&](int at, int removed, int inserted) {
+                    changedEnd = changedFrom < 0 || changedEnd < at + removed
+                                     ? std::max(at + inserted, changedEnd)
+                                     : changedEnd + inserted - removed;
+                    changedFrom = changedFrom < 0 ? at : std::min(changedFrom, at);
+                    added += inserted - removed;
+                };
                 // One to three single-character edits before colouring again,
                 // mostly near each other, as typing makes them, sometimes far
                 // apart.
@@ -286,10 +317,12 @@ TEST_P(IncrementalHighlightSeeds, EditsOnLongLinesColourAsTheWholeLineDoes) {
                         const int n = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
                         doc.remove(at, n);
                         text.remove(at, n);
+                        note(at, n, 0);
                     } else {
                         const QString ch = pickChar(c.typed, pick(int(c.typed.size())));
                         doc.replace(at, 0, ch);
                         text.insert(at, ch);
+                        note(at, 0, int(ch.size()));
                     }
                 }
                 ASSERT_EQ(doc.lines.getLine(0), line);  // the same line, edited in place
@@ -304,11 +337,22 @@ TEST_P(IncrementalHighlightSeeds, EditsOnLongLinesColourAsTheWholeLineDoes) {
                 const qint64 before2 = HighlightDefinition::unitsScanned;
                 const auto expected = whole(*definition, text + after, open);
                 const qint64 roundAfresh = HighlightDefinition::unitsScanned - before2;
-                // No edit costs much more than colouring the whole line:
-                // past its length the incremental path gives up for it.
+                // No edit costs much more than colouring the whole line.
                 EXPECT_LE(roundIncremental, 2 * roundAfresh + 8192) << "line " << lineNo << ", round " << round;
-                incremental += roundIncremental;
-                afresh += roundAfresh;
+                // Edits in or next to one stretch of more than a sixth of
+                // the line with no word in the default colour (a comment to
+                // the line's end typed into, opened or closed), before them
+                // or after, colour that stretch again: such rounds are held
+                // to the cap above only.
+                const int longStretch = int(text.size()) / 6, near = 16;
+                const RgbColor plain = definition->DefaultColor();
+                if (meetsLongStretch(runsBefore, plain, changedFrom - near, changedEnd - added + near, longStretch) ||
+                    meetsLongStretch(line->Words(), plain, changedFrom - near, changedEnd + near, longStretch)) {
+                    ++exempt;
+                } else {
+                    incremental += roundIncremental;
+                    afresh += roundAfresh;
+                }
                 ASSERT_EQ(describe(line->Words()), expected.runs)
                     << "line " << lineNo << ", round " << round << ", "
                     << firstDifference(describe(line->Words()), expected.runs);
@@ -326,12 +370,13 @@ TEST_P(IncrementalHighlightSeeds, EditsOnLongLinesColourAsTheWholeLineDoes) {
                     ASSERT_EQ(line->TotalWidth(), expected.width) << "line " << lineNo << ", round " << round;
                 }
             }
-            // Most edits of this workload are coloured around themselves,
-            // not over the line. (Other seeds make lines that are mostly one
-            // long comment or string, where every edit inside it colours
-            // it again: there only the cap per edit holds.)
-            if (!c.openBefore && c.provable && GetParam() == 39) {
-                EXPECT_LT(incremental * 4, afresh) << "line " << lineNo;
+            // The edits of this workload are coloured around themselves, not
+            // over the line: the rounds not held to the cap alone cost a
+            // twenty-fifth of colouring the line afresh at most. (With a
+            // look-behind inside a look-behind every edit colours the whole
+            // line.)
+            if (c.provable) {
+                EXPECT_LE(incremental * 25, afresh) << "line " << lineNo << ", " << exempt << " rounds held to the cap";
             }
         }
     }
@@ -452,3 +497,58 @@ TEST(IncrementalHighlightTest, TypingOnAMinifiedMegabyteLineScansLittlePerKey) {
 }
 
 }  // namespace
+
+// Edits far apart in a long line are each coloured around themselves (the
+// runs between them kept), and an edit inside the first construct of a line
+// that opens inside a comment resumes at the line's start: a small part of
+// the whole line's work, with the colours of a fresh colouring.
+TEST(IncrementalHighlightTest, EditsApartAndAtTheLineStartColourAroundThemselves) {
+    const auto code = load(QString::fromUtf8(kCodeDefinition));
+    ASSERT_TRUE(code);
+    const HighlightContext::Ptr comment = contextNamed(*code, "Comment");
+    struct Edit {
+        int at;
+        const char* typed;  // nullptr: one unit deleted
+    };
+    struct Row {
+        const char* name;
+        QString text;
+        const char* openBefore;
+        std::vector<Edit> edits;
+    };
+    const QString body = QStringLiteral("if (x) return 42; ").repeated(330);
+    const std::vector<Row> rows = {
+        {"two far apart", body, nullptr, {{100, "a"}, {5000, "("}}},
+        {"three far apart, one deleted", body, nullptr, {{4000, nullptr}, {60, "x"}, {2500, "1"}}},
+        {"a string and a comment typed whole", body, nullptr, {{5200, "/* c */"}, {300, "\"s\""}}},
+        {"inside the comment the line opens in", QStringLiteral(" long note ").repeated(20) + "*/ " + body,
+         "Comment", {{50, "x"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const HighlightContext::Ptr open = row.openBefore ? comment : nullptr;
+        Document doc(row.text);
+        QString text = row.text;
+        const auto line = doc.lines.getLine(0);
+        line->Highlight(code.get(), doc.buffer, open, 0);
+        for (const Edit& e : row.edits) {
+            if (e.typed) {
+                doc.replace(e.at, 0, QString::fromLatin1(e.typed));
+                text.insert(e.at, QString::fromLatin1(e.typed));
+            } else {
+                doc.remove(e.at, 1);
+                text.remove(e.at, 1);
+            }
+        }
+        const qint64 before = HighlightDefinition::unitsScanned;
+        const auto context = line->Highlight(code.get(), doc.buffer, open, 0);
+        const qint64 incremental = HighlightDefinition::unitsScanned - before;
+        const qint64 before2 = HighlightDefinition::unitsScanned;
+        const Colouring expected = whole(*code, text, open);
+        const qint64 afresh = HighlightDefinition::unitsScanned - before2;
+        EXPECT_EQ(describe(line->Words()), expected.runs)
+            << firstDifference(describe(line->Words()), expected.runs);
+        EXPECT_EQ(context, expected.context);
+        EXPECT_LT(incremental * 20, afresh) << incremental << " units against " << afresh;
+    }
+}
