@@ -1,7 +1,7 @@
 #pragma once
 
+#include "GapArray.h"
 #include "TextLine.h"
-#include "TextSegment.h"
 
 #include <QHash>
 #include <QString>
@@ -62,6 +62,9 @@ public:
     // The bytes the index and its lines hold (runs and all), for the
     // document's accounting.
     size_t heldBytes() const;
+    // The lines moved in the index to make room or close it since it was
+    // made (a count for tests).
+    qint64 movedLines() const { return lines.movedItems(); }
 
     int TabWidth() const { return mTabwidth; }
     void setTabWidth(int width);
@@ -85,10 +88,15 @@ protected:
     // Makes the lines of text (which starts at startOffset) in place of the
     // replacing lines at firstLineIndex; returns how many it made.
     int createLines(const QString& text, int firstLineIndex, int startOffset, int replacing = 0);
+    // Appends to made a line for each line break in piece, the text at
+    // pieceStart; a line starts at position, which moves past each break.
+    void collectLines(QStringView piece, int pieceStart, int& position, std::vector<LinePtr>& made);
+    // Puts the lines made, then the text from position to end, in place of
+    // the replacing lines at firstLineIndex; returns how many it made.
+    int placeLines(std::vector<LinePtr>& made, int position, int end, int firstLineIndex, int replacing);
     // The line is about to be made anew: its symbols go, the longest line
     // is looked for again when it was that one.
     void forgetLine(int index);
-    bool nextEOL(const QString& text, bool firstSearch);
     int findLineNumberForOffset(int offset) const;
     int getNumberOfAffectedLines(int lineIndex, int offset, int length) const;
     // The line at index starts at startOffset; those after it move by delta.
@@ -109,8 +117,7 @@ protected:
     int TextLength() const;
     void noteLongest(int index, const LinePtr& line);
 
-    std::vector<LinePtr> lines;
-    TextSegment EOLSegment;
+    GapArray<LinePtr> lines;
     const GapBuffer& TextStorage;
     int longestLineIndex = 0;
     int longestLineLength = 0;
@@ -121,7 +128,6 @@ protected:
     QHash<int, int> visibleCache;
 
 private:
-    int eolScanPosition = 0;
     // Lines from staleFrom on still lack staleDelta in their offsets;
     // INT_MAX when every offset is current.
     int batchDepth = 0;
