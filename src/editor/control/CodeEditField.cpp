@@ -368,8 +368,6 @@ void CodeEditField::endQuietSelection() {
     UndoMgr.releaseMenuRefresh();
     if (--mQuietSelection > 0)
         return;
-    if (lines && std::exchange(quietLines, nullptr) == lines.get())
-        lines->endBatch();
     const auto changed = std::exchange(plainPending, {});
     if (lines && !changed.empty()) {
         lines->settleOffsets();
@@ -381,6 +379,8 @@ void CodeEditField::endQuietSelection() {
                 line->Highlight(nullptr, TextStorage, nullptr, mTextColor);
         }
     }
+    if (lines && std::exchange(quietLines, nullptr) == lines.get())
+        lines->endBatch();
     if (std::exchange(mLongestPending, false) && lines)
         MaxLineLengthChanged(lines->LongestLineIndex());
     if (std::exchange(mQuietViewPending, false))

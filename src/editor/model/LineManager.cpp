@@ -5,6 +5,7 @@
 
 #include <QVariantMap>
 #include <algorithm>
+#include <utility>
 
 LineManager::LineManager(const GapBuffer& buffer, int tabWidth) : TextStorage(buffer) {
     needsLongestRescan = false;
@@ -179,7 +180,8 @@ void LineManager::collectLines(QStringView piece, int pieceStart, int& position,
     }
 }
 
-int LineManager::placeLines(std::vector<LinePtr>& made, int position, int end, int firstLineIndex, int replacing) {
+int LineManager::placeLines(std::vector<LinePtr>& made, int position, int end, int firstLineIndex, int replacing,
+                            const HighlightContext::Ptr& lastContext) {
     const bool linesFollow = firstLineIndex + replacing < Count();
     const int rest = end - position;
     LinePtr grown;
@@ -192,6 +194,8 @@ int LineManager::placeLines(std::vector<LinePtr>& made, int position, int end, i
         grown->setLength(grown->length() + rest);
     }
     const int count = int(made.size());
+    if (lastContext && count > 0)
+        made[size_t(count - 1)]->Context = lastContext;
     // The lines made take the places of the lines they replace; only the
     // difference moves the lines after them.
     const int kept = std::min(count, replacing);
@@ -469,7 +473,8 @@ void LineManager::replace(int offset, int length, const QString& text) {
             forgetLine(L);
             ++replacing;
         }
-        std::vector<LinePtr> made;
+        std::vector<LinePtr>& made = madeLines;
+        made.clear();
         int position = regionStart;
         QString scratch;
         const auto scan = [&](int from, int to) {
@@ -482,18 +487,19 @@ void LineManager::replace(int offset, int length, const QString& text) {
         } else {
             scan(scanFrom, regionEnd);
         }
-        const int k = placeLines(made, position, regionEnd, L, replacing);
+        const int k = placeLines(made, position, regionEnd, L, replacing, keptContext);
+        made.clear();
         placeFrom(L + k, k > 0 ? lines[size_t(L + k - 1)]->EndOffset() : regionStart, delta);
-        if (keptContext && k > 0) {
-            lines[size_t(L + k - 1)]->Context = keptContext;
-            NotifyLineChanged(L + k - 1, lines[size_t(L + k - 1)]);
-        }
     }
 
     if (needsLongestRescan && batchDepth == 0)
         rescanLenghts();
-    if (Count() != oldCount)
-        NotifyLineCountChanged();
+    if (Count() != oldCount) {
+        if (batchDepth > 0)
+            countChangedInBatch = true;
+        else
+            NotifyLineCountChanged();
+    }
 }
 
 void LineManager::beginBatch() {
@@ -501,8 +507,12 @@ void LineManager::beginBatch() {
 }
 
 void LineManager::endBatch() {
-    if (batchDepth > 0 && --batchDepth == 0 && needsLongestRescan)
+    if (batchDepth == 0 || --batchDepth > 0)
+        return;
+    if (needsLongestRescan)
         rescanLenghts();
+    if (std::exchange(countChangedInBatch, false))
+        NotifyLineCountChanged();
 }
 
 void LineManager::rescanLenghts() {

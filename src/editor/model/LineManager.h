@@ -54,7 +54,8 @@ public:
     int LongestLineIndex() const { return longestLineIndex; }
     void MarkAllLinesAsChanged();
     // Between these (they nest), the longest line is looked for again once,
-    // at the end, rather than after every edit that shortened it.
+    // at the end, rather than after every edit that shortened it, and a
+    // changed line count is announced once, at the end.
     void beginBatch();
     void endBatch();
     void clearDirtyLines();
@@ -93,7 +94,10 @@ protected:
     void collectLines(QStringView piece, int pieceStart, int& position, std::vector<LinePtr>& made);
     // Puts the lines made, then the text from position to end, in place of
     // the replacing lines at firstLineIndex; returns how many it made.
-    int placeLines(std::vector<LinePtr>& made, int position, int end, int firstLineIndex, int replacing);
+    // The last line made gets lastContext, when given, as the context open
+    // at its end.
+    int placeLines(std::vector<LinePtr>& made, int position, int end, int firstLineIndex, int replacing,
+                   const HighlightContext::Ptr& lastContext = nullptr);
     // The line is about to be made anew: its symbols go, the longest line
     // is looked for again when it was that one.
     void forgetLine(int index);
@@ -118,6 +122,8 @@ protected:
     void noteLongest(int index, const LinePtr& line);
 
     GapArray<LinePtr> lines;
+    // The lines an edit makes, kept for the next edit's.
+    std::vector<LinePtr> madeLines;
     const GapBuffer& TextStorage;
     int longestLineIndex = 0;
     int longestLineLength = 0;
@@ -131,6 +137,7 @@ private:
     // Lines from staleFrom on still lack staleDelta in their offsets;
     // INT_MAX when every offset is current.
     int batchDepth = 0;
+    bool countChangedInBatch = false;
     mutable int staleFrom = INT_MAX;
     mutable int staleDelta = 0;
     mutable int lastFoundLine = 0;
