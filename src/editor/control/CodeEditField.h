@@ -498,8 +498,9 @@ private:
     void undoOrRedo(bool undo);
     // While a run of edits (Replace All, an undo group) is under way, the
     // selection does not scroll the view or refresh the menus on each step,
-    // the longest line is not looked for and measured after each edit, and
-    // the host hears of the changed text and selection once: all of it
+    // the line index is batched (the longest line and the line count
+    // settled once), lines without a definition are split into runs once,
+    // and the host hears of the changed text and selection once: all of it
     // happens as the outermost run ends.
     class QuietSelection {
     public:

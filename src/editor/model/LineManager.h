@@ -134,10 +134,10 @@ protected:
     QHash<int, int> visibleCache;
 
 private:
-    // Lines from staleFrom on still lack staleDelta in their offsets;
-    // INT_MAX when every offset is current.
     int batchDepth = 0;
     bool countChangedInBatch = false;
+    // Lines from staleFrom on still lack staleDelta in their offsets;
+    // INT_MAX when every offset is current.
     mutable int staleFrom = INT_MAX;
     mutable int staleDelta = 0;
     mutable int lastFoundLine = 0;
