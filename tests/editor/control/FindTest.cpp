@@ -577,6 +577,11 @@ TEST_F(FindTest, ReplaceAllSplittingALongLineIsLinearAndExact) {
     struct Work {
         qint64 replace = 0, undo = 0, redo = 0;
     };
+    // No turns: the colouring a turn lets through would count, as much as
+    // the clock allows.
+    const int interval = EditRun::intervalMs;
+    EditRun::intervalMs = 1 << 30;
+    const auto restore = qScopeGuard([&] { EditRun::intervalMs = interval; });
     for (const bool coloured : {false, true}) {
         SCOPED_TRACE(coloured ? "coloured" : "plain");
         field->setSyntaxDefinition(coloured ? braceDefinition() : nullptr);
