@@ -28,6 +28,10 @@
 #     Replace All of "Section" by "Part", its Undo and its Redo, each until
 #     it returned and the field painted; "growth: R.Rx" = the 100 MB figure
 #     / the 10 MB one, for each; goal R <= 12 (linear: 10).
+#   "split-line: N ms, R.Rx": Replace All of "ab " by the line end over a
+#     1,000,000-character line (333,333 lines made), until it returned and
+#     the field painted, against "split-line-within", a Replace All of the
+#     same count of matches within lines of 99 characters; goal R <= 2.
 #   "replace-all-window: N ms, R.Rx": Replace All through a real code window
 #     on the 20,000-line page against the reference's replace-all; goal R <= 1.0.
 #   "open-rss-100mb: N MB, R.Rx": the open-rss figure on the 100 MB page
@@ -174,13 +178,17 @@ o_rep100=$(pick replace-all-large 100)
 o_undo100=$(pick undo-large 100)
 o_redo10=$(pick redo-large 10)
 o_redo100=$(pick redo-large 100)
+o_split=$(best split-line "$build/bench-editor" split-line "$def" 1000000)
+o_within=$(best split-line-within "$build/bench-editor" split-line-within "$def" 1000000)
 o_win=$(best replace-all-window "$build/bench-editor-window" replace-all-window "$def" "$work/page.html")
-python3 - "$o_rep10" "$o_undo10" "$o_redo10" "$o_rep100" "$o_undo100" "$o_redo100" "$o_win" "$r_rep" <<'PY'
+python3 - "$o_rep10" "$o_undo10" "$o_redo10" "$o_rep100" "$o_undo100" "$o_redo100" "$o_win" "$r_rep" \
+  "$o_split" "$o_within" <<'PY'
 import sys
-rep10, undo10, redo10, rep100, undo100, redo100, win, ref = map(float, sys.argv[1:])
+rep10, undo10, redo10, rep100, undo100, redo100, win, ref, split, within = map(float, sys.argv[1:])
 print("replace-all-100mb: %.0f ms, growth: %.1fx" % (rep100, rep100 / rep10))
 print("undo-100mb: %.0f ms, growth: %.1fx" % (undo100, undo100 / undo10))
 print("redo-100mb: %.0f ms, growth: %.1fx" % (redo100, redo100 / redo10))
+print("split-line: %.0f ms, %.1fx (split-line-within: %.0f ms)" % (split, split / within, within))
 print("replace-all-window: %.0f ms, %.1fx" % (win, win / ref))
 print("(10 MB: replace-all %.0f ms, undo %.0f ms, redo %.0f ms)" % (rep10, undo10, redo10))
 PY

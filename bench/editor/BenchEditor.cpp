@@ -27,6 +27,15 @@
 // "undo-large: N ms" and "redo-large: N ms", each timed until the run
 // returned and the field was painted (the colouring goes on in the
 // background).
+//   bench-editor split-line DEFINITION.xml LENGTH
+// Shows one line of LENGTH characters, "ab " over and over, and replaces
+// every "ab " by the line end through the Find window's Replace All (a
+// line made at each match); prints "split-line: N ms", timed until the run
+// returned and the field was painted (the colouring goes on in the
+// background).
+//   bench-editor split-line-within DEFINITION.xml LENGTH
+// The same count of matches within lines of 99 characters, each "ab "
+// replaced by "-": "split-line-within: N ms".
 //   bench-editor replace-all-window DEFINITION.xml PAGE.html
 // Opens the page in a code window and replaces every "Section" by "Part"
 // through its Find window; "replace-all-window: N ms", timed until the page
@@ -294,6 +303,42 @@ int largeRun(Field& field, Host& host, const QString& page) {
     return 0;
 }
 
+// Replace All of "ab " over length characters of them, by a line end
+// (one line) or by "-" within lines of 99 characters.
+int splitLine(Field& field, Host& host, int length, bool within) {
+    QString text;
+    text.reserve(length + length / 99 + 4);
+    for (int i = 0; i + 3 <= length; i += 3) {
+        text += QStringLiteral("ab ");
+        if (within && i % 99 == 96)
+            text += QLatin1Char('\n');
+    }
+    field.noting = false;
+    field.setText(text);
+    waitColoured(field);
+    CEFindWin* w = CEFindWin::instance();
+    field.activateWindow();
+    field.setFocus();
+    QApplication::processEvents();
+    if (CodeEditField::CurrentFocusedField() != &field) {
+        std::fprintf(stderr, "the field has no focus\n");
+        return 1;
+    }
+    w->findChild<QComboBox*>(QStringLiteral("txtToFind"))->setEditText(QStringLiteral("ab "));
+    // A lone CR stands for the document's line end.
+    w->findChild<QComboBox*>(QStringLiteral("txtToReplace"))
+        ->setEditText(within ? QStringLiteral("-") : QStringLiteral("\r"));
+    const int lines = field.LineCount();
+    const int paints = host.paints;
+    QElapsedTimer clock;
+    clock.start();
+    w->findChild<QPushButton*>(QStringLiteral("btnReplaceAll"))->click();
+    waitForPaint(host.paints, paints);
+    std::printf("%s: %.2f ms\n", within ? "split-line-within" : "split-line", clock.nsecsElapsed() / 1e6);
+    std::fprintf(stderr, "(%s; %d lines, then %d)\n", qPrintable(w->resultText()), lines, field.LineCount());
+    return 0;
+}
+
 #ifdef QP_BENCH_CODEWIN
 int replaceAllWindow(const std::shared_ptr<HighlightDefinition>& definition, const char* page) {
     QPGlobals::ResetAll();
@@ -351,6 +396,8 @@ int otherModes(const QString& mode, int argc, char** argv) {
     QElapsedTimer clock;
     if (mode == QLatin1String("large-run"))
         return largeRun(field, host, readFile(argv[3]));
+    if (mode == QLatin1String("split-line") || mode == QLatin1String("split-line-within"))
+        return splitLine(field, host, std::atoi(argv[3]), mode == QLatin1String("split-line-within"));
     if (mode == QLatin1String("replace-all")) {
         field.setText(readFile(argv[3]));
         waitColoured(field);

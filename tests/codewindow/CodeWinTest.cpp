@@ -462,6 +462,41 @@ TEST_F(CodeWinTest, ARunOfEditsMarksTheWindowOnceAndUndoShowsItsProgress) {
     find->close();
 }
 
+// The size in the status bar is the file's on disk, not the text's: Replace
+// All and its Undo leave it; a save shows the size written.
+TEST_F(CodeWinTest, StatusSizeFollowsTheFileOnDiskThroughEdits) {
+    const QByteArray page = "<p>Section Section Section " + QByteArray(77, 'x') + "</p>\n";
+    ASSERT_EQ(page.size(), 109);
+    CodeWin* w = openPage("z.html", page);
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->DocField->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(CodeEditField::CurrentFocusedField(), w->DocField);
+    EXPECT_EQ(w->statusText(), "Line: 0,  Column: 0,  Size: 109 Bytes");
+    w->menuAction("FindFind");
+    CEFindWin* find = CEFindWin::current();
+    ASSERT_NE(find, nullptr);
+    find->findChild<QComboBox*>("txtToFind")->setEditText("Section");
+    find->findChild<QComboBox*>("txtToReplace")->setEditText("Part");
+    find->findChild<QPushButton*>("btnReplaceAll")->click();
+    ASSERT_EQ(find->resultText(), "3 Replaced");
+    ASSERT_EQ(w->DocField->TextLength(), 100);
+    EXPECT_EQ(w->statusText(), "Line: 1,  Column: 17,  Size: 109 Bytes");
+    w->menuAction("FileSaveC");
+    EXPECT_EQ(testfiles::read(path("z.html")).size(), 100);
+    EXPECT_EQ(w->statusText(), "Line: 1,  Column: 17,  Size: 100 Bytes");
+    w->menuAction("EditUndo");
+    EXPECT_EQ(w->DocField->TextLength(), 109);
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(w->statusText().endsWith(",  Size: 100 Bytes")) << w->statusText().toStdString();
+    w->menuAction("FileSaveC");
+    EXPECT_EQ(testfiles::read(path("z.html")), page);
+    EXPECT_TRUE(w->statusText().endsWith(",  Size: 109 Bytes")) << w->statusText().toStdString();
+    find->close();
+}
+
 // The close question: Cancel keeps the window, "Don't Save" leaves the
 // file, Save writes it; a save that fails keeps the window and the edit.
 TEST_F(CodeWinTest, CloseQuestion) {

@@ -357,7 +357,10 @@ void CodeEditField::undoOrRedo(bool undo) {
 }
 
 void CodeEditField::beginQuietSelection() {
-    ++mQuietSelection;
+    if (mQuietSelection++ == 0 && lines) {
+        quietLines = lines.get();
+        quietLines->beginBatch();
+    }
     UndoMgr.holdMenuRefresh();
 }
 
@@ -365,6 +368,21 @@ void CodeEditField::endQuietSelection() {
     UndoMgr.releaseMenuRefresh();
     if (--mQuietSelection > 0)
         return;
+    const auto changed = std::exchange(plainPending, {});
+    if (lines && !changed.empty()) {
+        lines->settleOffsets();
+        // Only lines still in the index: one the run removed again holds
+        // an offset of the text as it was.
+        for (const auto& pending : changed) {
+            const auto line = pending.lock();
+            if (line && lines->getLine(lines->getLineNumberForOffset(line->offset, 0)) == line)
+                line->Highlight(nullptr, TextStorage, nullptr, mTextColor);
+        }
+    }
+    if (lines && std::exchange(quietLines, nullptr) == lines.get())
+        lines->endBatch();
+    if (std::exchange(mLongestPending, false) && lines)
+        MaxLineLengthChanged(lines->LongestLineIndex());
     if (std::exchange(mQuietViewPending, false))
         ViewToCharPos(CaretLine(), CaretPos());
     if (std::exchange(mBlinkerPending, false))
@@ -629,7 +647,10 @@ void CodeEditField::receiveMessage(Message& m) {
                 highlighter->linesMoved(m.Info(2).toInt(), m.Info(3).toInt());
             break;
         case LineManager::MaxLineLengthChanged:
-            MaxLineLengthChanged(m.Info(2).toInt());
+            if (mQuietSelection > 0)
+                mLongestPending = true;
+            else
+                MaxLineLengthChanged(m.Info(2).toInt());
             break;
         case LineManager::LineSymbolsRemoved:
             LineSymbolsRemoved(m.Info(2).toMap());
@@ -664,8 +685,12 @@ void CodeEditField::receiveMessage(Message& m) {
 
 void CodeEditField::LineChanged(int index, const std::shared_ptr<TextLine>& line) {
     if (!mSyntaxDefinition) {
-        if (line)
+        if (line && mQuietSelection > 0) {
+            if (plainPending.empty() || plainPending.back().lock() != line)
+                plainPending.push_back(line);
+        } else if (line) {
             line->Highlight(nullptr, TextStorage, nullptr, mTextColor);
+        }
         InvalidateLine(index);
     } else {
         modifiedLines->insert(index);

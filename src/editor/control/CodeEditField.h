@@ -498,6 +498,8 @@ private:
     void undoOrRedo(bool undo);
     // While a run of edits (Replace All, an undo group) is under way, the
     // selection does not scroll the view or refresh the menus on each step,
+    // the line index is batched (the longest line and the line count
+    // settled once), lines without a definition are split into runs once,
     // and the host hears of the changed text and selection once: all of it
     // happens as the outermost run ends.
     class QuietSelection {
@@ -577,6 +579,14 @@ private:
     RgbColor mTextColor = 0;
     bool mIgnorerepaint = false;
     int mQuietSelection = 0;
+    // The line index batched by the outermost run.
+    LineManager* quietLines = nullptr;
+    // Lines changed during a run of edits on a page without a definition:
+    // split into runs once, as the run ends, not at every edit (a long
+    // line split at every match would be read again each time).
+    std::vector<std::weak_ptr<TextLine>> plainPending;
+    // The longest line changed during such a run: measured as it ends.
+    bool mLongestPending = false;
     bool mQuietViewPending = false;
     bool mBlinkerPending = false;
     bool mSelChangedPending = false;

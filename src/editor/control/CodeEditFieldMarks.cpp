@@ -168,17 +168,8 @@ int CodeEditField::ReplaceAll(const QString& text, const QString& replacement, b
     int from = 0;
     int count = 0;
     const QPointer<CodeEditField> self(this);
-    const QuietSelection quiet(this);
     // The longest line is looked for once, after the run.
-    struct Batch {
-        const QPointer<CodeEditField>& field;
-        LineManager* lines;
-        ~Batch() {
-            if (field && field->lines.get() == lines)
-                lines->endBatch();
-        }
-    } batch{self, lines.get()};
-    lines->beginBatch();
+    const QuietSelection quiet(this);
     while (true) {
         const int total = TextStorage.Length();
         const int before = total - from > kSearchStretch ? from + kSearchStretch : total;

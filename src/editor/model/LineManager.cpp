@@ -5,6 +5,7 @@
 
 #include <QVariantMap>
 #include <algorithm>
+#include <utility>
 
 LineManager::LineManager(const GapBuffer& buffer, int tabWidth) : TextStorage(buffer) {
     needsLongestRescan = false;
@@ -145,29 +146,6 @@ void LineManager::RemoveLineSymbols(int from, int to) {
 
 // --- building ---------------------------------------------------------------
 
-bool LineManager::nextEOL(const QString& text, bool firstSearch) {
-    if (firstSearch)
-        eolScanPosition = 0;
-    const QChar* data = text.constData();
-    const int n = int(text.size());
-    for (int i = eolScanPosition; i < n; ++i) {
-        const char16_t c = data[i].unicode();
-        if (c != u'\n' && c != u'\r')
-            continue;
-        const int len = (c == u'\r' && i + 1 < n && data[i + 1].unicode() == u'\n') ? 2 : 1;
-        EOLSegment.offset = i;
-        EOLSegment.setLength(len);
-        eolScanPosition = i + len;
-        if (len == 2)
-            lineEnding = QStringLiteral("\r\n");
-        else
-            lineEnding = c == u'\r' ? QStringLiteral("\r") : QStringLiteral("\n");
-        return true;
-    }
-    eolScanPosition = n;
-    return false;
-}
-
 void LineManager::noteLongest(int index, const LinePtr& line) {
     if (line->length() > longestLineLength) {
         longestLineIndex = index;
@@ -178,39 +156,58 @@ void LineManager::noteLongest(int index, const LinePtr& line) {
 
 int LineManager::createLines(const QString& text, int firstLineIndex, int startOffset, int replacing) {
     std::vector<LinePtr> made;
-    int position = 0;
-    bool found = nextEOL(text, true);
-    while (found) {
-        const int end = EOLSegment.EndOffset();
-        made.push_back(std::make_shared<TextLine>(startOffset + position, end - position,
-                                                  EOLSegment.length(), mTabwidth));
+    int position = startOffset;
+    collectLines(text, startOffset, position, made);
+    return placeLines(made, position, startOffset + int(text.size()), firstLineIndex, replacing);
+}
+
+void LineManager::collectLines(QStringView piece, int pieceStart, int& position, std::vector<LinePtr>& made) {
+    const QChar* data = piece.constData();
+    const int n = int(piece.size());
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c != u'\n' && c != u'\r')
+            continue;
+        const int len = (c == u'\r' && i + 1 < n && data[i + 1].unicode() == u'\n') ? 2 : 1;
+        const int end = pieceStart + i + len;
+        made.push_back(std::make_shared<TextLine>(position, end - position, len, mTabwidth));
         position = end;
-        found = nextEOL(text, false);
+        if (len == 2)
+            lineEnding = QStringLiteral("\r\n");
+        else
+            lineEnding = c == u'\r' ? QStringLiteral("\r") : QStringLiteral("\n");
+        i += len - 1;
     }
+}
+
+int LineManager::placeLines(std::vector<LinePtr>& made, int position, int end, int firstLineIndex, int replacing,
+                            const HighlightContext::Ptr& lastContext) {
     const bool linesFollow = firstLineIndex + replacing < Count();
-    const int rest = int(text.size()) - position;
+    const int rest = end - position;
     LinePtr grown;
     if (!linesFollow) {
-        made.push_back(std::make_shared<TextLine>(startOffset + position, rest, 0, mTabwidth));
+        made.push_back(std::make_shared<TextLine>(position, rest, 0, mTabwidth));
     } else if (rest > 0) {
         // Text after the last delimiter belongs to the line that follows.
         grown = lines[size_t(firstLineIndex + replacing)];
-        grown->offset = startOffset + position;
+        grown->offset = position;
         grown->setLength(grown->length() + rest);
     }
     const int count = int(made.size());
+    if (lastContext && count > 0)
+        made[size_t(count - 1)]->Context = lastContext;
     // The lines made take the places of the lines they replace; only the
     // difference moves the lines after them.
     const int kept = std::min(count, replacing);
     for (int i = 0; i < kept; ++i)
         lines[size_t(firstLineIndex + i)] = made[size_t(i)];
     if (replacing > count) {
-        lines.erase(lines.begin() + firstLineIndex + count, lines.begin() + firstLineIndex + replacing);
+        lines.erase(size_t(firstLineIndex + count), size_t(firstLineIndex + replacing));
         if (staleFrom != INT_MAX)
             staleFrom -= replacing - count;
         NotifyLinesMoved(firstLineIndex + count, count - replacing);
     } else if (count > replacing) {
-        lines.insert(lines.begin() + firstLineIndex + kept, made.begin() + kept, made.end());
+        lines.insert(size_t(firstLineIndex + kept), made.begin() + kept, made.end());
         if (staleFrom != INT_MAX && staleFrom >= firstLineIndex + kept)
             staleFrom += count - replacing;
         NotifyLinesMoved(firstLineIndex + kept, count - replacing);
@@ -238,7 +235,7 @@ void LineManager::appendLine(const LinePtr& line) {
 }
 
 void LineManager::insertLine(int index, const LinePtr& line) {
-    lines.insert(lines.begin() + index, line);
+    lines.insert(size_t(index), line);
     if (staleFrom != INT_MAX && staleFrom >= index)
         ++staleFrom;
     NotifyLinesMoved(index, 1);
@@ -251,7 +248,7 @@ void LineManager::removeLine(int index) {
         return;
     RemoveLineSymbols(index, index);
     settle(index);
-    lines.erase(lines.begin() + index);
+    lines.erase(size_t(index), size_t(index) + 1);
     if (staleFrom != INT_MAX)
         --staleFrom;
     if (staleFrom >= Count()) {
@@ -283,7 +280,7 @@ void LineManager::RemoveLineSlice(int from, int to) {
     if (longestLineIndex >= from && longestLineIndex <= to)
         needsLongestRescan = true;
     settle(to - 1);
-    lines.erase(lines.begin() + from, lines.begin() + to);
+    lines.erase(size_t(from), size_t(to));
     if (staleFrom != INT_MAX)
         staleFrom -= to - from;
     if (staleFrom >= Count()) {
@@ -416,6 +413,9 @@ void LineManager::replace(int offset, int length, const QString& text) {
     // The context open at the end of the touched lines: it goes to the last
     // line made anew, so the highlighter sees when the end changes.
     const HighlightContext::Ptr keptContext = lines[size_t(L + n - 1)]->Context;
+    // The text of the last touched line, before the edit: what of it
+    // follows the edit holds no line break.
+    const int lastTextEnd = lines[size_t(L + n - 1)]->textEnd();
     if (length > 0) {
         if (n >= 2 && invisibleLines() >= 1)
             currentInvisibleLines = -1;
@@ -450,7 +450,15 @@ void LineManager::replace(int offset, int length, const QString& text) {
             needsLongestRescan = true;
     } else {
         int regionStart = F->offset;
-        int regionLength = F->length() - length + textLength;
+        const int regionLength = F->length() - length + textLength;
+        const int regionEnd = regionStart + regionLength;
+        // The region's text is looked at only where a line break may be:
+        // the text put in and the delimiters. The line's text before the
+        // edit and the last line's after it hold none (on a long line split
+        // at every match, reading them each time would cost its square).
+        int scanFrom = std::min(offset, oldTextEnd);
+        const int tailStart = offset + textLength;
+        const int tailEnd = offset + length <= lastTextEnd ? lastTextEnd + delta : tailStart;
         // Line L is made anew in place.
         int replacing = 1;
         forgetLine(L);
@@ -461,22 +469,37 @@ void LineManager::replace(int offset, int length, const QString& text) {
             TextStorage.charAt(regionStart) == QLatin1Char('\n')) {
             --L;
             regionStart = lines[size_t(L)]->offset;
-            regionLength += lines[size_t(L)]->length();
+            scanFrom = lines[size_t(L)]->textEnd();
             forgetLine(L);
             ++replacing;
         }
-        const int k = createLines(TextStorage.getText(regionStart, regionLength), L, regionStart, replacing);
-        placeFrom(L + k, k > 0 ? lines[size_t(L + k - 1)]->EndOffset() : regionStart, delta);
-        if (keptContext && k > 0) {
-            lines[size_t(L + k - 1)]->Context = keptContext;
-            NotifyLineChanged(L + k - 1, lines[size_t(L + k - 1)]);
+        std::vector<LinePtr>& made = madeLines;
+        made.clear();
+        int position = regionStart;
+        QString scratch;
+        const auto scan = [&](int from, int to) {
+            if (to > from)
+                collectLines(TextStorage.view(from, to - from, scratch), from, position, made);
+        };
+        if (tailEnd > tailStart) {
+            scan(scanFrom, tailStart);
+            scan(tailEnd, regionEnd);
+        } else {
+            scan(scanFrom, regionEnd);
         }
+        const int k = placeLines(made, position, regionEnd, L, replacing, keptContext);
+        made.clear();
+        placeFrom(L + k, k > 0 ? lines[size_t(L + k - 1)]->EndOffset() : regionStart, delta);
     }
 
     if (needsLongestRescan && batchDepth == 0)
         rescanLenghts();
-    if (Count() != oldCount)
-        NotifyLineCountChanged();
+    if (Count() != oldCount) {
+        if (batchDepth > 0)
+            countChangedInBatch = true;
+        else
+            NotifyLineCountChanged();
+    }
 }
 
 void LineManager::beginBatch() {
@@ -484,8 +507,12 @@ void LineManager::beginBatch() {
 }
 
 void LineManager::endBatch() {
-    if (batchDepth > 0 && --batchDepth == 0 && needsLongestRescan)
+    if (batchDepth == 0 || --batchDepth > 0)
+        return;
+    if (needsLongestRescan)
         rescanLenghts();
+    if (std::exchange(countChangedInBatch, false))
+        NotifyLineCountChanged();
 }
 
 void LineManager::rescanLenghts() {

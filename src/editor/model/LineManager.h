@@ -1,7 +1,7 @@
 #pragma once
 
+#include "GapArray.h"
 #include "TextLine.h"
-#include "TextSegment.h"
 
 #include <QHash>
 #include <QString>
@@ -54,7 +54,8 @@ public:
     int LongestLineIndex() const { return longestLineIndex; }
     void MarkAllLinesAsChanged();
     // Between these (they nest), the longest line is looked for again once,
-    // at the end, rather than after every edit that shortened it.
+    // at the end, rather than after every edit that shortened it, and a
+    // changed line count is announced once, at the end.
     void beginBatch();
     void endBatch();
     void clearDirtyLines();
@@ -62,6 +63,9 @@ public:
     // The bytes the index and its lines hold (runs and all), for the
     // document's accounting.
     size_t heldBytes() const;
+    // The lines moved in the index to make room or close it since it was
+    // made (a count for tests).
+    qint64 movedLines() const { return lines.movedItems(); }
 
     int TabWidth() const { return mTabwidth; }
     void setTabWidth(int width);
@@ -85,10 +89,18 @@ protected:
     // Makes the lines of text (which starts at startOffset) in place of the
     // replacing lines at firstLineIndex; returns how many it made.
     int createLines(const QString& text, int firstLineIndex, int startOffset, int replacing = 0);
+    // Appends to made a line for each line break in piece, the text at
+    // pieceStart; a line starts at position, which moves past each break.
+    void collectLines(QStringView piece, int pieceStart, int& position, std::vector<LinePtr>& made);
+    // Puts the lines made, then the text from position to end, in place of
+    // the replacing lines at firstLineIndex; returns how many it made.
+    // The last line made gets lastContext, when given, as the context open
+    // at its end.
+    int placeLines(std::vector<LinePtr>& made, int position, int end, int firstLineIndex, int replacing,
+                   const HighlightContext::Ptr& lastContext = nullptr);
     // The line is about to be made anew: its symbols go, the longest line
     // is looked for again when it was that one.
     void forgetLine(int index);
-    bool nextEOL(const QString& text, bool firstSearch);
     int findLineNumberForOffset(int offset) const;
     int getNumberOfAffectedLines(int lineIndex, int offset, int length) const;
     // The line at index starts at startOffset; those after it move by delta.
@@ -109,8 +121,9 @@ protected:
     int TextLength() const;
     void noteLongest(int index, const LinePtr& line);
 
-    std::vector<LinePtr> lines;
-    TextSegment EOLSegment;
+    GapArray<LinePtr> lines;
+    // The lines an edit makes, kept for the next edit's.
+    std::vector<LinePtr> madeLines;
     const GapBuffer& TextStorage;
     int longestLineIndex = 0;
     int longestLineLength = 0;
@@ -121,10 +134,10 @@ protected:
     QHash<int, int> visibleCache;
 
 private:
-    int eolScanPosition = 0;
+    int batchDepth = 0;
+    bool countChangedInBatch = false;
     // Lines from staleFrom on still lack staleDelta in their offsets;
     // INT_MAX when every offset is current.
-    int batchDepth = 0;
     mutable int staleFrom = INT_MAX;
     mutable int staleDelta = 0;
     mutable int lastFoundLine = 0;

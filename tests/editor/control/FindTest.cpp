@@ -568,3 +568,70 @@ TEST_F(FindTest, ReplaceAllTakesItsFirstTurnAfterABoundedStretch) {
     EXPECT_LE(atFirstTurn, 1200000) << "of " << page.size();
     EXPECT_GE(turns, 3);
 }
+
+// Replace All of a word by a line end over one long line makes a line a
+// match; the run, its Undo and its Redo each read the text a few times in
+// all, not the rest of the line at every match, with or without colouring;
+// the lines are where a fresh field puts them.
+TEST_F(FindTest, ReplaceAllSplittingALongLineIsLinearAndExact) {
+    struct Work {
+        qint64 replace = 0, undo = 0, redo = 0;
+    };
+    // No turns: the colouring a turn lets through would count, as much as
+    // the clock allows.
+    const int interval = EditRun::intervalMs;
+    EditRun::intervalMs = 1 << 30;
+    const auto restore = qScopeGuard([&] { EditRun::intervalMs = interval; });
+    for (const bool coloured : {false, true}) {
+        SCOPED_TRACE(coloured ? "coloured" : "plain");
+        field->setSyntaxDefinition(coloured ? braceDefinition() : nullptr);
+        std::vector<Work> work;
+        for (const int count : {10000, 20000}) {
+            QString line = QStringLiteral("x {\r\n");
+            for (int i = 0; i < count; ++i)
+                line += QStringLiteral("ab ");
+            line += QStringLiteral("}\ny");
+            field->setText(line);
+            field->ResetUndo();
+            const GapBuffer& text = field->TextStorage;
+            Work w;
+            qint64 read = text.ReadUnits();
+            ASSERT_EQ(field->ReplaceAll(QStringLiteral("ab "), QStringLiteral("\n"), false, 5, {}), count);
+            w.replace = text.ReadUnits() - read;
+            QString expected = line;
+            expected.replace(QStringLiteral("ab "), QStringLiteral("\n"));
+            ASSERT_EQ(field->Text(), expected);
+            TestField fresh;
+            fresh.setText(expected);
+            ASSERT_EQ(field->LineCount(), fresh.LineCount());
+            for (int i = 0; i < fresh.LineCount(); ++i)
+                ASSERT_EQ(field->CharPosAtLineNum(i), fresh.CharPosAtLineNum(i)) << i;
+            read = text.ReadUnits();
+            field->Undo();
+            w.undo = text.ReadUnits() - read;
+            ASSERT_EQ(field->Text(), line);
+            ASSERT_EQ(field->LineCount(), 3);
+            EXPECT_EQ(field->CharPosAtLineNum(1), 5);
+            EXPECT_EQ(field->CharPosAtLineNum(2), line.size() - 1);
+            read = text.ReadUnits();
+            field->Redo();
+            w.redo = text.ReadUnits() - read;
+            ASSERT_EQ(field->Text(), expected);
+            ASSERT_EQ(field->LineCount(), fresh.LineCount());
+            EXPECT_EQ(field->CharPosAtLineNum(count / 2), fresh.CharPosAtLineNum(count / 2));
+            // Plain lines are split into runs once the run ends.
+            if (!coloured) {
+                const auto last = field->lineManager()->getLine(field->LineCount() - 2);
+                EXPECT_EQ(last->Words().size(), 2u);  // "}" and the line end
+            }
+            work.push_back(w);
+        }
+        // Twice the matches, at most twice the work and a constant; a few
+        // units a match in all.
+        EXPECT_LE(work[1].replace, 2 * work[0].replace + 64);
+        EXPECT_LE(work[1].undo, 2 * work[0].undo + 64);
+        EXPECT_LE(work[1].redo, 2 * work[0].redo + 64);
+        for (const qint64 units : {work[1].replace, work[1].undo, work[1].redo})
+            EXPECT_LE(units, 16 * 20000);
+    }
+}
