@@ -47,7 +47,7 @@ export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.qpa.*=false"
 export QUILLPATH_RESOURCES="$top/resources"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQP_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target qp_editor_control qp_codewindow >/dev/null
+cmake --build "$build" -j"${QP_JOBS:-2}" --target qp_editor_control qp_codewindow >/dev/null
 libs=("$build/libqp_editor_control.a" "$build/libqp_app.a" "$build/libqp_project.a"
       "$build/libqp_editor_model.a" "$build/libqp_core.a")
 # The field alone, and (for replace-all-window) with the code window, whose
@@ -55,14 +55,14 @@ libs=("$build/libqp_editor_control.a" "$build/libqp_app.a" "$build/libqp_project
 # shellcheck disable=SC2046
 g++ -std=c++20 -O2 -fPIC -DQT_NO_KEYWORDS -Isrc $(pkg-config --cflags Qt6Widgets Qt6PrintSupport pugixml) \
   bench/editor/BenchEditor.cpp -Wl,--start-group "${libs[@]}" -Wl,--end-group \
-  $(pkg-config --libs Qt6Widgets Qt6Svg Qt6PrintSupport Qt6Network pugixml icu-uc icu-i18n libpcre2-16) \
+  $(pkg-config --libs Qt6Widgets Qt6Svg Qt6PrintSupport Qt6Network pugixml icu-uc icu-i18n libpcre2-16 xcb) \
   -o "$build/bench-editor"
 # shellcheck disable=SC2046
 g++ -std=c++20 -O2 -fPIC -DQT_NO_KEYWORDS -DQP_BENCH_CODEWIN -Isrc \
   $(pkg-config --cflags Qt6Widgets Qt6PrintSupport pugixml) \
   bench/editor/BenchEditor.cpp -Wl,--start-group "$build/libqp_codewindow.a" "${libs[@]}" -Wl,--end-group \
   $(pkg-config --libs Qt6Widgets Qt6Svg Qt6PrintSupport Qt6Network Qt6Qml Qt6Multimedia \
-    Qt6MultimediaWidgets Qt6WebEngineWidgets pugixml icu-uc icu-i18n libpcre2-16) \
+    Qt6MultimediaWidgets Qt6WebEngineWidgets pugixml icu-uc icu-i18n libpcre2-16 xcb) \
   -o "$build/bench-editor-window"
 # shellcheck disable=SC2046
 g++ -std=c++17 -O2 -fPIC -I/usr/include/KF5/KSyntaxHighlighting -I/usr/include/KF5 \

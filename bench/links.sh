@@ -14,7 +14,7 @@ scripts/setup grep sed
 build=build-bench-links
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target bench-links >/dev/null
+cmake --build "$build" -j"${QP_JOBS:-2}" --target bench-links >/dev/null
 
 work=$(mktemp -d /tmp/qp-bench-links-XXXXXX)
 trap 'rm -rf "$work"' EXIT
