@@ -255,6 +255,14 @@ void waitForPaint(const int& paints, int before) {
         QApplication::processEvents();
 }
 
+// False, with a word, when the field did not take the focus.
+bool hasFocus(const CodeEditField* field) {
+    if (CodeEditField::CurrentFocusedField() == field)
+        return true;
+    std::fprintf(stderr, "the field has no focus\n");
+    return false;
+}
+
 int largeRun(Field& field, Host& host, const QString& page) {
     field.noting = false;  // millions of lines: the set would be timed too
     field.setText(page);
@@ -262,10 +270,8 @@ int largeRun(Field& field, Host& host, const QString& page) {
     field.activateWindow();
     field.setFocus();
     QApplication::processEvents();
-    if (CodeEditField::CurrentFocusedField() != &field) {
-        std::fprintf(stderr, "the field has no focus\n");
+    if (!hasFocus(&field))
         return 1;
-    }
     QElapsedTimer clock;
     int paints = host.paints;
     // The run's first turn: a zero timer fires in it.
@@ -320,10 +326,8 @@ int splitLine(Field& field, Host& host, int length, bool within) {
     field.activateWindow();
     field.setFocus();
     QApplication::processEvents();
-    if (CodeEditField::CurrentFocusedField() != &field) {
-        std::fprintf(stderr, "the field has no focus\n");
+    if (!hasFocus(&field))
         return 1;
-    }
     w->findChild<QComboBox*>(QStringLiteral("txtToFind"))->setEditText(QStringLiteral("ab "));
     // A lone CR stands for the document's line end.
     w->findChild<QComboBox*>(QStringLiteral("txtToReplace"))
@@ -361,10 +365,8 @@ int replaceAllWindow(const std::shared_ptr<HighlightDefinition>& definition, con
     field->setFocus();
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    if (CodeEditField::CurrentFocusedField() != field) {
-        std::fprintf(stderr, "the field has no focus\n");
+    if (!hasFocus(field))
         return 1;
-    }
     const int paints = painted.paints;
     QElapsedTimer clock;
     clock.start();
@@ -406,10 +408,8 @@ int otherModes(const QString& mode, int argc, char** argv) {
         w->findChild<QComboBox*>(QStringLiteral("txtToReplace"))->setEditText(QStringLiteral("Part"));
         field.setFocus();
         QApplication::processEvents();
-        if (CodeEditField::CurrentFocusedField() != &field) {
-            std::fprintf(stderr, "the field has no focus\n");
+        if (!hasFocus(&field))
             return 1;
-        }
         const int paints = host.paints;
         field.coloured.clear();
         clock.start();

@@ -91,6 +91,27 @@ protected:
         return CodeWin::open(path(name), XmlRef(), dir.path());
     }
 
+    // Shows the window and gives its field the focus.
+    static void showFocused(CodeWin* w) {
+        w->show();
+        QApplication::setActiveWindow(w);
+        w->DocField->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(CodeEditField::CurrentFocusedField(), w->DocField);
+    }
+
+    // The Find window's Replace All over the window's page; the Find window.
+    static CEFindWin* replaceAllThroughFindWindow(CodeWin* w, const QString& find, const QString& replace) {
+        w->menuAction("FindFind");
+        CEFindWin* window = CEFindWin::current();
+        if (!window)
+            return nullptr;
+        window->findChild<QComboBox*>("txtToFind")->setEditText(find);
+        window->findChild<QComboBox*>("txtToReplace")->setEditText(replace);
+        window->findChild<QPushButton*>("btnReplaceAll")->click();
+        return window;
+    }
+
     static bool enabled(const char* name) {
         QAction* item = MenuCode().item(QString::fromLatin1(name));
         EXPECT_NE(item, nullptr) << name;
@@ -421,17 +442,9 @@ TEST_F(CodeWinTest, ARunOfEditsMarksTheWindowOnceAndUndoShowsItsProgress) {
         }
     } counter;
     w->installEventFilter(&counter);
-    w->show();
-    QApplication::setActiveWindow(w);
-    w->DocField->setFocus();
-    QApplication::processEvents();
-    ASSERT_EQ(CodeEditField::CurrentFocusedField(), w->DocField);
-    w->menuAction("FindFind");
-    CEFindWin* find = CEFindWin::current();
+    ASSERT_NO_FATAL_FAILURE(showFocused(w));
+    CEFindWin* find = replaceAllThroughFindWindow(w, "Section", "Part");
     ASSERT_NE(find, nullptr);
-    find->findChild<QComboBox*>("txtToFind")->setEditText("Section");
-    find->findChild<QComboBox*>("txtToReplace")->setEditText("Part");
-    find->findChild<QPushButton*>("btnReplaceAll")->click();
     EXPECT_EQ(find->resultText(), "5000 Replaced");
     EXPECT_EQ(counter.modified, 1);
     EXPECT_TRUE(w->isWindowModified());
@@ -469,18 +482,10 @@ TEST_F(CodeWinTest, StatusSizeFollowsTheFileOnDiskThroughEdits) {
     ASSERT_EQ(page.size(), 109);
     CodeWin* w = openPage("z.html", page);
     ASSERT_NE(w, nullptr);
-    w->show();
-    QApplication::setActiveWindow(w);
-    w->DocField->setFocus();
-    QApplication::processEvents();
-    ASSERT_EQ(CodeEditField::CurrentFocusedField(), w->DocField);
+    ASSERT_NO_FATAL_FAILURE(showFocused(w));
     EXPECT_EQ(w->statusText(), "Line: 0,  Column: 0,  Size: 109 Bytes");
-    w->menuAction("FindFind");
-    CEFindWin* find = CEFindWin::current();
+    CEFindWin* find = replaceAllThroughFindWindow(w, "Section", "Part");
     ASSERT_NE(find, nullptr);
-    find->findChild<QComboBox*>("txtToFind")->setEditText("Section");
-    find->findChild<QComboBox*>("txtToReplace")->setEditText("Part");
-    find->findChild<QPushButton*>("btnReplaceAll")->click();
     ASSERT_EQ(find->resultText(), "3 Replaced");
     ASSERT_EQ(w->DocField->TextLength(), 100);
     EXPECT_EQ(w->statusText(), "Line: 1,  Column: 17,  Size: 109 Bytes");
