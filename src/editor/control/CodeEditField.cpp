@@ -360,6 +360,12 @@ void CodeEditField::beginQuietSelection() {
     if (mQuietSelection++ == 0 && lines) {
         quietLines = lines.get();
         quietLines->beginBatch();
+        // The run's turns let timers through but not its paints: the
+        // colouring waits for its end.
+        if (highlighter) {
+            quietHighlighter = highlighter.get();
+            quietHighlighter->hold();
+        }
     }
     UndoMgr.holdMenuRefresh();
 }
@@ -381,6 +387,8 @@ void CodeEditField::endQuietSelection() {
     }
     if (lines && std::exchange(quietLines, nullptr) == lines.get())
         lines->endBatch();
+    if (LineHighlighter* held = std::exchange(quietHighlighter, nullptr); held && held == highlighter.get())
+        held->release();
     if (std::exchange(mLongestPending, false) && lines)
         MaxLineLengthChanged(lines->LongestLineIndex());
     if (std::exchange(mQuietViewPending, false))
