@@ -60,7 +60,6 @@ public:
     // not show before the run ends, and it would make the run longer.
     void hold() { ++holds; }
     void release();
-    bool isHeld() const { return holds > 0; }
 
     // Milliseconds of work per slice before the event loop gets a turn.
     void setSliceBudget(int milliseconds) { sliceBudget = milliseconds; }
