@@ -648,12 +648,15 @@ void CodeEditField::receiveMessage(Message& m) {
         case LineManager::LineChanged:
             LineChanged(m.Info(2).toInt(), m.Info(3).value<std::shared_ptr<TextLine>>());
             break;
-        case LineManager::LinesMoved:
+        case LineManager::LinesMoved: {
             // The lines still to colour are held by index: they move too.
-            modifiedLines->moveLines(m.Info(2).toInt(), m.Info(3).toInt());
+            const int at = m.Info(2).toInt();
+            const int delta = m.Info(3).toInt();
+            modifiedLines->moveLines(at, delta);
             if (highlighter)
-                highlighter->linesMoved(m.Info(2).toInt(), m.Info(3).toInt());
+                highlighter->linesMoved(at, delta);
             break;
+        }
         case LineManager::MaxLineLengthChanged:
             if (mQuietSelection > 0)
                 mLongestPending = true;
