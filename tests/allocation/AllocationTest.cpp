@@ -109,12 +109,13 @@ TEST_F(FindAllocationTest, ReplaceAllUndoAndRedoAllocateLittlePerLine) {
     }
     EXPECT_EQ(field->Text(), expected);
     // Per line changed, Replace All takes one record, the line's note of
-    // its edit, the message that the line changed, its text read once to
-    // colour it and its runs' room, taken once; Undo and Redo add no
-    // record. Nothing grows a step at a time.
-    EXPECT_LE(replaceAllocations, 5 * qint64(count) + count / 100);
-    EXPECT_LE(undoAllocations, 4 * qint64(count) + count / 100);
-    EXPECT_LE(redoAllocations, 4 * qint64(count) + count / 100);
+    // its edit, its text read once to colour it and its runs' room, taken
+    // once; the message that the line changed takes none (the line rides
+    // inside its value); Undo and Redo add no record. Nothing grows a step
+    // at a time.
+    EXPECT_LE(replaceAllocations, 4 * qint64(count) + count / 100);
+    EXPECT_LE(undoAllocations, 3 * qint64(count) + count / 100);
+    EXPECT_LE(redoAllocations, 3 * qint64(count) + count / 100);
 }
 
 }  // namespace

@@ -360,6 +360,12 @@ void CodeEditField::beginQuietSelection() {
     if (mQuietSelection++ == 0 && lines) {
         quietLines = lines.get();
         quietLines->beginBatch();
+        // The run's turns let timers through but not its paints: the
+        // colouring waits for its end.
+        if (highlighter) {
+            quietHighlighter = highlighter.get();
+            quietHighlighter->hold();
+        }
     }
     UndoMgr.holdMenuRefresh();
 }
@@ -381,6 +387,8 @@ void CodeEditField::endQuietSelection() {
     }
     if (lines && std::exchange(quietLines, nullptr) == lines.get())
         lines->endBatch();
+    if (LineHighlighter* held = std::exchange(quietHighlighter, nullptr); held && held == highlighter.get())
+        held->release();
     if (std::exchange(mLongestPending, false) && lines)
         MaxLineLengthChanged(lines->LongestLineIndex());
     if (std::exchange(mQuietViewPending, false))
@@ -640,12 +648,15 @@ void CodeEditField::receiveMessage(Message& m) {
         case LineManager::LineChanged:
             LineChanged(m.Info(2).toInt(), m.Info(3).value<std::shared_ptr<TextLine>>());
             break;
-        case LineManager::LinesMoved:
+        case LineManager::LinesMoved: {
             // The lines still to colour are held by index: they move too.
-            modifiedLines->moveLines(m.Info(2).toInt(), m.Info(3).toInt());
+            const int at = m.Info(2).toInt();
+            const int delta = m.Info(3).toInt();
+            modifiedLines->moveLines(at, delta);
             if (highlighter)
-                highlighter->linesMoved(m.Info(2).toInt(), m.Info(3).toInt());
+                highlighter->linesMoved(at, delta);
             break;
+        }
         case LineManager::MaxLineLengthChanged:
             if (mQuietSelection > 0)
                 mLongestPending = true;

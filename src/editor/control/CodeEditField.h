@@ -579,8 +579,9 @@ private:
     RgbColor mTextColor = 0;
     bool mIgnorerepaint = false;
     int mQuietSelection = 0;
-    // The line index batched by the outermost run.
+    // The line index batched and the highlighter held by the outermost run.
     LineManager* quietLines = nullptr;
+    LineHighlighter* quietHighlighter = nullptr;
     // Lines changed during a run of edits on a page without a definition:
     // split into runs once, as the run ends, not at every edit (a long
     // line split at every match would be read again each time).

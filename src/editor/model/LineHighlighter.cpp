@@ -87,7 +87,15 @@ void LineHighlighter::runSteps(int count) {
         timer.stop();
 }
 
+void LineHighlighter::release() {
+    if (holds > 0 && --holds == 0 && running && !timer.isActive())
+        timer.start();
+}
+
 void LineHighlighter::slice() {
+    // Held: the timer starts again when the hold ends.
+    if (holds > 0)
+        return;
     // No exception may leave a timer handler: a failing pass just ends.
     try {
         QElapsedTimer clock;

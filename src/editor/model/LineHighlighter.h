@@ -54,6 +54,13 @@ public:
     // once they are coloured.
     void lineEdited();
 
+    // While held (holds nest), the timer's slices colour nothing; the pass
+    // goes on from where it stood once the last hold is released. For a
+    // run of edits whose paints wait too: what a slice coloured then could
+    // not show before the run ends, and it would make the run longer.
+    void hold() { ++holds; }
+    void release();
+
     // Milliseconds of work per slice before the event loop gets a turn.
     void setSliceBudget(int milliseconds) { sliceBudget = milliseconds; }
 
@@ -80,6 +87,7 @@ private:
     LineManager& lines;
     QTimer timer;
     int sliceBudget = 8;
+    int holds = 0;
     bool running = false;
     Phase phase = Phase::Begin;
     bool foldingEnabled = false;

@@ -1,5 +1,7 @@
 #include "LineSet.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <bit>
 
@@ -7,17 +9,19 @@ namespace {
 constexpr int kBits = 64;
 
 // The 64 bits from bit `pos` on (bits before 0 and past the end read 0).
-quint64 window(const std::vector<quint64>& v, long long pos) {
+template <typename Words>
+quint64 window(const Words& v, long long pos) {
     if (pos <= -kBits)
         return 0;
     if (pos < 0)
         return window(v, 0) << -pos;
     const std::size_t w = std::size_t(pos) / kBits;
+    const std::size_t size = std::size_t(v.size());
     const int s = int(pos % kBits);
-    const quint64 lo = w < v.size() ? v[w] : 0;
+    const quint64 lo = w < size ? v[w] : 0;
     if (s == 0)
         return lo;
-    const quint64 hi = w + 1 < v.size() ? v[w + 1] : 0;
+    const quint64 hi = w + 1 < size ? v[w + 1] : 0;
     return (lo >> s) | (hi << (kBits - s));
 }
 }  // namespace
@@ -85,8 +89,10 @@ void LineSet::moveLines(int at, int delta) {
         return;
     // The bits from `at` on, bit 0 standing for line `at`.
     const std::size_t tailBits = high * kBits - std::size_t(at);
-    std::vector<quint64> tail((tailBits + kBits - 1) / kBits);
-    for (std::size_t k = 0; k < tail.size(); ++k)
+    // On the stack when short: an edit near the last line held (a line
+    // split off at the end of those made so far) moves a word or two.
+    QVarLengthArray<quint64, 32> tail(qsizetype((tailBits + kBits - 1) / kBits));
+    for (std::size_t k = 0; k < std::size_t(tail.size()); ++k)
         tail[k] = window(words, (long long)at + (long long)(k * kBits));
     const std::size_t first = std::size_t(at) / kBits;
     for (std::size_t w = first; w < high; ++w) {

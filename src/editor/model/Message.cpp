@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
-void Message::addInfo(int key, const QVariant& value) {
+void Message::addInfo(int key, QVariant value) {
+    // Senders add the keys in order: most values go at the end.
+    if (info.isEmpty() || info.back().first < key) {
+        info.emplace_back(key, std::move(value));
+        return;
+    }
     auto it = std::lower_bound(info.begin(), info.end(), key,
                                [](const auto& entry, int k) { return entry.first < k; });
     if (it != info.end() && it->first == key)
-        it->second = value;
+        it->second = std::move(value);
     else
-        info.insert(it, {key, value});
+        info.insert(it, {key, std::move(value)});
 }
 
 const QVariant* Message::find(int key) const {
@@ -18,9 +23,10 @@ const QVariant* Message::find(int key) const {
     return nullptr;
 }
 
-QVariant Message::Info(int key) const {
+const QVariant& Message::Info(int key) const {
+    static const QVariant none;
     const QVariant* value = find(key);
-    return value ? *value : QVariant();
+    return value ? *value : none;
 }
 
 QString Message::ToString() const {

@@ -12,9 +12,10 @@ class Message {
 public:
     Message(const void* type, const void* sender) : mType(type), messageSender(sender) {}
 
-    void addInfo(int key, const QVariant& value);
-    // An empty value (reads as 0, empty text or false) when none is stored.
-    QVariant Info(int key) const;
+    void addInfo(int key, QVariant value);
+    // An empty value (reads as 0, empty text or false) when none is stored;
+    // valid until the value is replaced or the message goes.
+    const QVariant& Info(int key) const;
     int InfoCount() const { return int(info.size()); }
     bool HasKey(int key) const { return find(key) != nullptr; }
     const void* MessageType() const { return mType; }

@@ -247,5 +247,7 @@ private:
     QString tabText() const;
 };
 
-// Messages of the line index carry the live line.
+// Messages of the line index carry the live line, inside the value itself
+// (a shared pointer moves as its bytes): one a line changed, no block each.
+Q_DECLARE_TYPEINFO(std::shared_ptr<TextLine>, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(std::shared_ptr<TextLine>)

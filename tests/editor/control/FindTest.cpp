@@ -1,12 +1,16 @@
 #include "FieldTestSupport.h"
 
+#include "EditDifferential.h"
+
 #include "editor/control/CEFindWin.h"
 #include "editor/control/EditRun.h"
+#include "editor/model/MessageCenter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScopeGuard>
@@ -487,6 +491,64 @@ TEST_F(FindWinTest, UndoOfALargeGroupYieldsShowsProgressAndDoesNotNest) {
     // The host heard of each run once.
     EXPECT_EQ(progressHost.textChanged, 2);
     EXPECT_EQ(progressHost.selChanged.size(), 2u);
+}
+
+// Replace All and its Undo give the program turns, but the colouring waits
+// for the run's end, as its paints do: no line is coloured in a turn. Then
+// the highlighter goes on by itself, and every line ends as a fresh field
+// colours it.
+TEST_F(FindWinTest, TheColouringWaitsForTheEndOfARun) {
+    struct Coloured : MessageReceiver {
+        int lines = 0;
+        void receiveMessage(Message& m) override {
+            lines += m.Info(1).toInt() == LineHighlighter::LineHighlighted;
+        }
+    } coloured;
+    const auto definition = braceDefinition();
+    field->setSyntaxDefinition(definition);
+    QString page;
+    for (int i = 0; i < 3000; ++i)
+        page += QStringLiteral("x ab ab {\n  ab y ab\n}\n");
+    focus();
+    field->setText(page);
+    colour();
+    MessageCenter::registerForMessage(&coloured, field->lineHighlighter());
+    const int interval = EditRun::intervalMs;
+    EditRun::intervalMs = 1;
+    const auto restore = qScopeGuard([&] {
+        EditRun::intervalMs = interval;
+        MessageCenter::unregisterReceiver(&coloured);
+    });
+    int turns = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++turns; });
+    CEFindWin::instance();
+    type("txtToFind", "ab ");
+    type("txtToReplace", "\r");
+    for (const int run : {0, 1}) {
+        SCOPED_TRACE(run == 0 ? "replace all" : "undo");
+        turns = coloured.lines = 0;
+        timer.start();
+        if (run == 0)
+            press("btnReplaceAll");
+        else
+            field->Undo();
+        timer.stop();
+        EXPECT_GT(turns, 0) << "the run never yielded";
+        EXPECT_EQ(coloured.lines, 0);
+        ASSERT_TRUE(field->lineHighlighter()->isRunning());
+        QElapsedTimer clock;
+        clock.start();
+        while (field->lineHighlighter()->isRunning() && clock.elapsed() < 20000)
+            QApplication::processEvents();
+        EXPECT_FALSE(field->lineHighlighter()->isRunning());
+        EXPECT_GT(coloured.lines, 0);
+        TestField fresh;
+        editdiff::prepare(fresh, definition);
+        EXPECT_EQ(editdiff::difference(*field, fresh), "");
+    }
+    EXPECT_EQ(field->Text(), page);
 }
 
 // The window shows no menubar of its own; its keys still work, and Escape
