@@ -23,7 +23,7 @@ done
 fuzz_program $(pkg-config --cflags Qt6Widgets Qt6Qml pugixml) fuzz/plugin/FuzzPlugin.cpp \
   -Wl,--start-group "${libs[@]}" -Wl,--end-group -Wl,--undefined=qp_editor_model_connect \
   $(pkg-config --libs Qt6Widgets Qt6Network Qt6Svg Qt6PrintSupport Qt6Qml Qt6Multimedia \
-    Qt6MultimediaWidgets Qt6WebEngineWidgets pugixml icu-uc icu-i18n libpcre2-16)
+    Qt6MultimediaWidgets Qt6WebEngineWidgets pugixml icu-uc icu-i18n libpcre2-16 xcb)
 
 n=0
 for plugin in resources/Code\ Plugins/*/*.qpc fuzz/plugin/seeds/*.qpc; do
