@@ -670,15 +670,24 @@ bool CodeWin::writePage(const QString& path, bool checked) {
     const bool same = encoded.unchanged && path == docfile && FileStamps::unchanged(path, m_diskStamp);
     QString error;
     bool changed = false;
+    bool busy = false;
     // Pages the writer put back, or whose backups it kept, are named now,
     // in this window.
     PageBackup::Outcome settled;
     // Another program's change that came after the question is kept.
     const bool written =
-        same || (checked && m_diskStamp.valid()
-                     ? QPGlobals::writeFileAtomic(path, encoded.bytes, m_diskStamp, &error, &changed, {}, &settled)
-                     : QPGlobals::writeFileAtomic(path, encoded.bytes, &error, {}, &settled));
+        same ||
+        (checked && m_diskStamp.valid()
+             ? QPGlobals::writeFileAtomic(path, encoded.bytes, m_diskStamp, &error, &changed, {}, &settled, &busy)
+             : QPGlobals::writeFileAtomic(path, encoded.bytes, &error, {}, &settled, &busy));
     PageBackup::present(settled);
+    if (!written && busy) {
+        QPGlobals::AlertWarning(QStringLiteral("The file ") + QFileInfo(path).fileName() +
+                                    QStringLiteral(" is being written by another program."),
+                                QStringLiteral("It was left as it is; this version is not saved. Save again once "
+                                               "that program has finished."));
+        return false;
+    }
     if (!written && changed) {
         QPGlobals::AlertWarning(QStringLiteral("The file ") + QFileInfo(path).fileName() +
                                     QStringLiteral(" was changed by another application while it was being saved."),

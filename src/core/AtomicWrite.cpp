@@ -74,6 +74,31 @@ int syncFolder(int dir) {
 
 using Folder = std::shared_ptr<OwnedFd>;
 
+// The writers' lock on the entry `base` of the open folder `dir` (a link
+// there followed unless `ownPlace`), taken on the file that stands at the
+// name once it is held; no lock when there is no such file yet. False when
+// another writer holds it.
+bool lockTarget(int dir, const QByteArray& base, bool ownPlace, OwnedFd* lock) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        lock->reset(::openat(dir, base.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (ownPlace ? O_NOFOLLOW : 0)));
+        struct stat held {};
+        if (!lock->valid() || ::fstat(lock->get(), &held) != 0 || !S_ISREG(held.st_mode)) {
+            lock->reset();
+            return true;  // nothing to hold: the write itself finds what is there
+        }
+        if (!PageBackup::lockPage(lock->get())) {
+            lock->reset();
+            return false;
+        }
+        // Replaced while it was being locked: the file now at the name is locked instead.
+        struct stat named {};
+        if (::fstatat(dir, base.constData(), &named, ownPlace ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            return true;
+    }
+    return true;
+}
+
 // Copies the extended attributes of the entry `name` of the open folder
 // `dir` (POSIX ACLs among them), the file `st` describes, to the open file
 // `fd`; a link there is followed unless `ownPlace`. `path` names the entry
@@ -329,12 +354,20 @@ bool prepare(TempFile& temp, const QByteArray& bytes, bool keepUnnamed, bool dur
     return false;
 }
 
+// The new bytes of a write in place go down in pieces of this size, with
+// the test seam's Overwrite step between them.
+constexpr qsizetype kOverwritePiece = 64 << 10;
+
 // Rewrites `temp.target` in place: a complete synced backup (see
-// PageBackup) first, then the new bytes over the old, synced; the backup
-// goes once they are on disk. On a failure the old bytes are put back and
-// the backup goes too; if even that fails, the backup stays and `error`
-// names it.
-bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
+// PageBackup) first, then the new bytes over the old from the start, the
+// old tail cut once all of them are down, synced; the backup goes once they
+// are on disk. `lock` is the writers' lock held on the target (if any);
+// bytes made from a read (`read`) are written only over the bytes read
+// (else `changed`). On a failure the old bytes are put back (recorded on
+// the backup first) and the backup goes too; if even that fails, the
+// backup stays and `error` names it.
+bool writeInPlace(TempFile& temp, const QByteArray& bytes, const FileStamp* read, const OwnedFd& lock,
+                  QString* error, bool* changed) {
     // Read and written through one descriptor, so the backup is of the file written.
     const int out =
         ::openat(temp.at(), temp.base.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (temp.ownPlace ? O_NOFOLLOW : 0));
@@ -346,6 +379,17 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
     struct stat st {};
     if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode) || !TempFiles::readAll(out, &old)) {
         *error = reason(S_ISREG(st.st_mode) ? errno : EINVAL);
+        ::close(out);
+        return false;
+    }
+    // The file locked, holding the bytes read (they are in memory already).
+    struct stat locked {};
+    const bool other = lock.valid() && (::fstat(lock.get(), &locked) != 0 || locked.st_dev != st.st_dev ||
+                                        locked.st_ino != st.st_ino);
+    if (other || (read && read->hashed && (old.size() != read->size || FileStamps::hashOf(old) != read->hash))) {
+        *error = FileStamps::changedReason();
+        if (changed)
+            *changed = true;
         ::close(out);
         return false;
     }
@@ -362,11 +406,16 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
         ::close(out);
         return false;
     }
-    const auto put = [&temp, out](const QByteArray& data, bool first) {
-        return TempFiles::writeAll(out, data.constData(), data.size(), 0) && (!first || temp.step(AtomicWriteStep::Cut)) &&
-               ::ftruncate(out, off_t(data.size())) == 0;
+    const auto put = [&temp, out](const QByteArray& data) {
+        for (qsizetype at = 0; at < data.size(); at += kOverwritePiece) {
+            if (at > 0 && !temp.step(AtomicWriteStep::Overwrite))
+                return false;
+            if (!TempFiles::writeAll(out, data.constData() + at, std::min(kOverwritePiece, data.size() - at), at))
+                return false;
+        }
+        return temp.step(AtomicWriteStep::Cut) && ::ftruncate(out, off_t(data.size())) == 0;
     };
-    bool written = temp.step(AtomicWriteStep::Write) && put(bytes, true) && temp.step(AtomicWriteStep::Sync) &&
+    bool written = temp.step(AtomicWriteStep::Write) && put(bytes) && temp.step(AtomicWriteStep::Sync) &&
                    ::fdatasync(out) == 0;
     if (temp.killed) {
         // As a kill leaves it: the backup stays, its lock goes with the process.
@@ -383,7 +432,8 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, QString* error) {
         }
         failed = errno;
     } else {
-        restored = put(old, false) && ::fdatasync(out) == 0;
+        QByteArray now;
+        restored = TempFiles::readAll(out, &now) && PageBackup::restore(out, backup, now, old, bytes);
         ::close(out);
     }
     *error = reason(failed);
@@ -411,20 +461,20 @@ void sweepOnce(const QByteArray& folder, PageBackup::Outcome* settled) {
 }
 
 bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
-                  bool* changed, WalkFolder folder, PageBackup::Outcome* settled);
+                  bool* changed, WalkFolder folder, PageBackup::Outcome* settled, bool* busy);
 
 }  // namespace
 
 namespace QPGlobals {
 
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error, WalkFolder folder,
-                     PageBackup::Outcome* settled) {
-    return writeChecked(path, bytes, nullptr, error, nullptr, folder, settled);
+                     PageBackup::Outcome* settled, bool* busy) {
+    return writeChecked(path, bytes, nullptr, error, nullptr, folder, settled, busy);
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read, QString* error,
-                     bool* changed, WalkFolder folder, PageBackup::Outcome* settled) {
-    return writeChecked(path, bytes, &read, error, changed, folder, settled);
+                     bool* changed, WalkFolder folder, PageBackup::Outcome* settled, bool* busy) {
+    return writeChecked(path, bytes, &read, error, changed, folder, settled, busy);
 }
 
 }  // namespace QPGlobals
@@ -432,21 +482,33 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileSta
 namespace {
 
 bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
-                  bool* changed, WalkFolder folder, PageBackup::Outcome* settled) {
+                  bool* changed, WalkFolder folder, PageBackup::Outcome* settled, bool* busy) {
     TempFile temp;
     if (!temp.resolve(path, folder.fd)) {
         if (error)
             *error = reason(errno);
         return false;
     }
+    bool held = false;  // a writer in another process has the file
     if (temp.pathLeadsHere()) {
         sweepOnce(temp.folder, settled);
         // A copy left by a killed write of this file is dealt with before a later one.
         PageBackup::Outcome page = PageBackup::settlePage(QFile::decodeName(temp.target));
+        held = page.busy();
         if (settled)
             *settled += page;
         else
             TempFiles::keepRestored(page.notices());
+    }
+    // Held from here to the commit, so no other writer comes between the
+    // check against what was read and the new bytes taking its place.
+    OwnedFd lock;
+    if (held || !lockTarget(temp.at(), temp.base, temp.ownPlace, &lock)) {
+        if (busy)
+            *busy = true;
+        if (error)
+            *error = PageBackup::busyReason();
+        return false;
     }
     // The target is compared with what was read as late as can be: once the
     // new bytes are on disk, just before they take its place.
@@ -475,7 +537,7 @@ bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp*
             if (!stillRead())
                 return false;
             QString failure;
-            if (writeInPlace(temp, bytes, &failure))
+            if (writeInPlace(temp, bytes, read, lock, &failure, changed))
                 return true;
             if (error)
                 *error = failure;
@@ -533,7 +595,7 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
     // The seam is asked in staging order, before the threads start.
     std::vector<int> codes(group.size(), 0);
     std::vector<QString> reasons(group.size());
-    std::vector<char> changed(group.size(), 0);
+    std::vector<char> changed(group.size(), 0);  // 1: changed since read; 2: held by another writer
     for (size_t i = 0; i < group.size(); ++i)
         if (!group[i].inPlace)
             codes[i] = fault(AtomicWriteStep::Sync);
@@ -588,10 +650,13 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
             // Compared with what was read just before it is replaced.
             const QByteArray base = baseName(s.target);
             const int at = s.dir->get();
-            if (code == 0 && s.read && !FileStamps::unchangedAt(at, base, s.target, *s.read, !s.ownPlace)) {
+            // Held from the check against what was read to the commit.
+            OwnedFd lock;
+            const bool held = code == 0 && !lockTarget(at, base, s.ownPlace, &lock);
+            if (held || (code == 0 && s.read && !FileStamps::unchangedAt(at, base, s.target, *s.read, !s.ownPlace))) {
                 code = EAGAIN;
-                reasons[i] = FileStamps::changedReason();
-                changed[i] = true;
+                reasons[i] = held ? PageBackup::busyReason() : FileStamps::changedReason();
+                changed[i] = held ? 2 : 1;
                 if (!s.inPlace) {
                     if (!s.name.isEmpty())
                         ::unlinkat(at, s.name.constData(), 0);
@@ -606,8 +671,11 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
                 temp.target = s.target;
                 temp.base = base;
                 temp.ownPlace = s.ownPlace;
-                if (!writeInPlace(temp, *s.inPlace, &reasons[i]) && !temp.killed)
+                bool moved = false;
+                if (!writeInPlace(temp, *s.inPlace, s.read ? &*s.read : nullptr, lock, &reasons[i], &moved) &&
+                    !temp.killed)
                     code = EIO;
+                changed[i] = moved ? 1 : 0;
                 continue;
             }
             if (s.name.isEmpty() && code == 0)
@@ -640,7 +708,7 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
         if (codes[i] == QPGlobals::AtomicWriteKilled)
             continue;
         if (!reasons[i].isEmpty())
-            failures.push_back({group[i].path, reasons[i], changed[i] != 0});
+            failures.push_back({group[i].path, reasons[i], changed[i] == 1, changed[i] == 2});
         else if (codes[i] != 0)
             failures.push_back({group[i].path, reason(codes[i])});
     }

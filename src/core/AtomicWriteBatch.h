@@ -24,6 +24,7 @@ struct WriteFailure {
     QString path;    // as it was staged
     QString reason;
     bool changed = false;  // changed since it was read, and left as it is
+    bool busy = false;     // held by another writer, and left as it is
     bool operator==(const WriteFailure&) const = default;
 };
 
@@ -51,7 +52,9 @@ public:
     bool stage(const QString& path, const QByteArray& bytes, QString* error = nullptr, WalkFolder folder = {});
     // The same for bytes made from a read of the file: the commit leaves it
     // as it is, a failure with `changed` set, unless it is still the file
-    // `read` was taken of and holds the bytes read.
+    // `read` was taken of and holds the bytes read. Each file is locked
+    // from that check until it is in place; one another writer holds is a
+    // failure with `busy` set.
     bool stage(const QString& path, const QByteArray& bytes, const FileStamp& read, QString* error = nullptr,
                WalkFolder folder = {});
     // Every staged file that could not be put in place, in staging order,

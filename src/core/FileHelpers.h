@@ -67,21 +67,27 @@ int openRegularFile(const QByteArray& path, bool followLinks, QString* error = n
 // `folder` the file is the one a walk over a source folder reached there
 // (see WalkFolder): a link standing at its name, or a folder on its path
 // swapped for a link, is never written through; the write fails instead.
+// Two writers never meet on one file: the write holds the writers' lock on
+// it (PageBackup::lockPage) until the new bytes are in place; a file that
+// another writer holds, or whose backup a live writer holds, is left as it
+// is, with PageBackup::busyReason() in `error` and `busy` set.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
-                     WalkFolder folder = {}, PageBackup::Outcome* settled = nullptr);
+                     WalkFolder folder = {}, PageBackup::Outcome* settled = nullptr, bool* busy = nullptr);
 // The same for bytes made from a read of the file: just before they take
-// its place, the file must still be the one `read` was taken of and hold the
-// bytes read (see FileStamps::unchanged). A file changed since is left as it
-// is, with FileStamps::changedReason() in `error` and `changed` set.
+// its place (under the lock), the file must still be the one `read` was
+// taken of and hold the bytes read (see FileStamps::unchanged). A file
+// changed since is left as it is, with FileStamps::changedReason() in
+// `error` and `changed` set.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read,
                      QString* error = nullptr, bool* changed = nullptr, WalkFolder folder = {},
-                     PageBackup::Outcome* settled = nullptr);
+                     PageBackup::Outcome* settled = nullptr, bool* busy = nullptr);
 
 // The steps of an atomic write, for tests that interrupt one.
 // Backup is the copy made before a write in place; Write and Sync stand for
-// the same steps of a write in place; Cut comes inside a write in place,
-// after the new bytes and before the old ones past them are cut off.
-enum class AtomicWriteStep { CreateUnnamed, CreateNamed, Write, Sync, Link, Rename, Backup, Cut };
+// the same steps of a write in place; Overwrite comes inside a write in
+// place, between two pieces of the new bytes; Cut comes after the new bytes
+// and before the old ones past them are cut off.
+enum class AtomicWriteStep { CreateUnnamed, CreateNamed, Write, Sync, Link, Rename, Backup, Cut, Overwrite };
 // Returned by the fault hook: the write stops at that step as a killed
 // program would, leaving what is on disk as it is.
 constexpr int AtomicWriteKilled = -1;

@@ -82,10 +82,56 @@ struct Parsed {
     Record record;
     QByteArray old;
     QByteArray fresh;
+    // Set once a put-back began: the page it started from is the new bytes
+    // up to this offset, then the old ones past it.
+    std::optional<qint64> putBackFrom;
 };
 
-// The record of a backup's bytes; none for a backup without a whole one.
+// A put-back is recorded by one line after the record, synced before the
+// page is touched: the offset it started from and a check of the line.
+const QByteArray kPutBackMark = "~qp putback ";
+constexpr qsizetype kOffsetDigits = 20;
+constexpr qsizetype kMarkCheck = 16;
+const qsizetype kMarkSize = kPutBackMark.size() + kOffsetDigits + 1 + kMarkCheck + 1;
+
+QByteArray markBytes(qint64 from) {
+    const QByteArray text = kPutBackMark + QByteArray::number(from).rightJustified(kOffsetDigits, '0');
+    return text + ' ' + sha256(text).left(kMarkCheck) + '\n';
+}
+
+// The bytes a put-back that began at `from` started from.
+QByteArray putBackStart(const Parsed& p, qint64 from) {
+    return p.fresh.left(from) + (from < p.old.size() ? p.old.mid(from) : QByteArray());
+}
+
+std::optional<Parsed> parseRecord(const QByteArray& bytes);
+
+// The record of a backup's bytes, with its put-back mark if any; none for
+// a backup without a whole record.
 std::optional<Parsed> parse(const QByteArray& bytes) {
+    if (bytes.size() > kMarkSize && bytes.endsWith('\n')) {
+        const QByteArray mark = bytes.right(kMarkSize);
+        bool ok = false;
+        const qint64 from = mark.mid(kPutBackMark.size(), kOffsetDigits).toLongLong(&ok);
+        if (mark.startsWith(kPutBackMark) && ok && from >= 0 && markBytes(from) == mark) {
+            std::optional<Parsed> p = parseRecord(bytes.chopped(kMarkSize));
+            if (p && from <= p->fresh.size())
+                p->putBackFrom = from;
+            return p;
+        }
+    }
+    if (std::optional<Parsed> p = parseRecord(bytes))
+        return p;
+    // A mark cut short (a crash while it was written): the put-back never began.
+    for (qsizetype cut = 1; cut < kMarkSize && cut < bytes.size(); ++cut) {
+        const QByteArray tail = bytes.right(cut);
+        if (tail.startsWith(kPutBackMark.left(cut)) && bytes[bytes.size() - cut - 1] == '\n')
+            return parseRecord(bytes.chopped(cut));
+    }
+    return std::nullopt;
+}
+
+std::optional<Parsed> parseRecord(const QByteArray& bytes) {
     if (bytes.size() < kFooter || !bytes.endsWith('\n'))
         return std::nullopt;
     const QByteArray footer = bytes.right(kFooter);
@@ -120,7 +166,9 @@ std::optional<Parsed> parse(const QByteArray& bytes) {
     p.record.newSize = number("new");
     p.record.newHash = fields.value("sha256");
     p.record.path = QByteArray::fromBase64(fields.value("name"));
-    if (!all || p.record.path.isEmpty() || p.record.oldSize + p.record.newSize != start)
+    // Each length is checked against what the file holds before they are
+    // added: a crafted record may give any two numbers.
+    if (!all || p.record.path.isEmpty() || p.record.oldSize > start || p.record.newSize != start - p.record.oldSize)
         return std::nullopt;
     p.old = bytes.left(p.record.oldSize);
     p.fresh = bytes.mid(p.record.oldSize, p.record.newSize);
@@ -159,7 +207,10 @@ struct Held {
 
     // False when it is no regular file or went away.
     bool open(const QByteArray& path) {
-        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Writable where it can be, so that a put-back is recorded on it.
+        fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+            fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
             return false;
         live = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
@@ -199,9 +250,55 @@ void drop(const QByteArray& backup, const Held& held) {
     }
 }
 
+// Puts `bytes` over the page from the start, in pieces (see PutBackStep),
+// then cuts what lies past them.
 bool overwrite(int fd, const QByteArray& bytes) {
-    return TempFiles::writeAll(fd, bytes.constData(), bytes.size(), 0) && ::ftruncate(fd, bytes.size()) == 0 &&
-           ::fdatasync(fd) == 0;
+    constexpr qsizetype kPiece = 64 << 10;
+    for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+        if (at > 0 && PageBackup::PutBackStep)
+            PageBackup::PutBackStep(at);
+        if (!TempFiles::writeAll(fd, bytes.constData() + at, std::min(kPiece, bytes.size() - at), at))
+            return false;
+    }
+    return ::ftruncate(fd, bytes.size()) == 0 && ::fdatasync(fd) == 0;
+}
+
+// The length of the common start of `a` and `b`.
+qsizetype sameStart(const QByteArray& a, const QByteArray& b) {
+    const qsizetype most = std::min(a.size(), b.size());
+    qsizetype same = 0;
+    while (same < most && a[same] == b[same])
+        ++same;
+    return same;
+}
+
+// Whether `now` is what the put-back of `old` over `from` can leave when it
+// is killed: it writes `old` from the start over `from`, then cuts.
+bool leftByPutBack(const QByteArray& now, const QByteArray& old, const QByteArray& from) {
+    if (now == old)
+        return true;
+    if (now.size() != from.size())
+        return false;
+    const qsizetype same = std::min(sameStart(now, old), old.size());
+    return std::memcmp(now.constData() + same, from.constData() + same, size_t(now.size() - same)) == 0;
+}
+
+// Whether the page's bytes `now` are a state the backup's writer (or a
+// put-back recorded on it) can leave when killed.
+bool restorable(const QByteArray& now, const Parsed& p) {
+    if (p.putBackFrom)
+        return leftByPutBack(now, p.old, putBackStart(p, *p.putBackFrom));
+    return PageBackup::isTorn(now, p.old, p.fresh);
+}
+
+// Records on the backup open as `backup` that a put-back from `now` begins,
+// on disk before the page is touched. False with errno set.
+bool markPutBack(int backup, const QByteArray& now, const QByteArray& fresh) {
+    const qint64 from = sameStart(now, fresh);
+    const QByteArray mark = markBytes(from);
+    struct stat st {};
+    return ::fstat(backup, &st) == 0 && TempFiles::writeAll(backup, mark.constData(), mark.size(), st.st_size) &&
+           ::fdatasync(backup) == 0;
 }
 
 PageBackup::Item itemFor(PageBackup::Item::Kind kind, const QByteArray& page, const QByteArray& backup,
@@ -228,6 +325,12 @@ void judge(const QByteArray& backup, Held& held, const QByteArray& page, PageBac
     const int openError = fd < 0 ? errno : 0;
     if (fd < 0)
         fd = ::open(page.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Read and put back under the lock every writer of a page holds.
+    if (fd >= 0 && !PageBackup::lockPage(fd)) {
+        out->items << itemFor(Kind::Busy, page, backup, held);
+        ::close(fd);
+        return;
+    }
     struct stat st {};
     QByteArray now;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TempFiles::readAll(fd, &now)) {
@@ -236,11 +339,11 @@ void judge(const QByteArray& backup, Held& held, const QByteArray& page, PageBac
         out->items << item;
     } else if (now == p.old || now == p.fresh) {
         drop(backup, held);  // the page is whole: the copy has nothing to give
-    } else if (!held.of(st) || !PageBackup::isTorn(now, p.old, p.fresh)) {
+    } else if (!held.of(st) || !restorable(now, p)) {
         PageBackup::Item item = itemFor(Kind::Changed, page, backup, held);
         item.seen = sha256(now);
         out->items << item;
-    } else if (openError == 0 && overwrite(fd, p.old)) {
+    } else if (openError == 0 && (p.putBackFrom || markPutBack(held.fd, now, p.fresh)) && overwrite(fd, p.old)) {
         drop(backup, held);
         out->items << itemFor(Kind::PutBack, page, backup, held);
     } else {
@@ -363,17 +466,33 @@ QByteArray locatedBackup(const QByteArray& locator) {
 namespace PageBackup {
 
 bool isTorn(const QByteArray& now, const QByteArray& old, const QByteArray& fresh) {
-    if (now.isEmpty())
-        return false;
-    qsizetype same = 0;
-    const qsizetype most = std::min(now.size(), fresh.size());
-    while (same < most && now[same] == fresh[same])
-        ++same;
-    if (same == now.size())
+    // The writer puts the new bytes over the old from the start and cuts
+    // the old tail only once all of them are down, so a kill leaves: the
+    // old bytes; new[0:k] + old[k:]; a prefix of the new bytes longer than
+    // the old ones; the new bytes. Nothing shorter than the old bytes but
+    // the new bytes themselves.
+    if (now == fresh)
         return true;
-    if (now.size() > old.size())
+    if (now.size() == old.size()) {
+        const qsizetype k = sameStart(now, fresh);
+        return std::memcmp(now.constData() + k, old.constData() + k, size_t(now.size() - k)) == 0;
+    }
+    return now.size() > old.size() && fresh.startsWith(now);
+}
+
+bool restore(int page, Made& made, const QByteArray& now, const QByteArray& old, const QByteArray& fresh) {
+    if (isTorn(now, old, fresh) && (made.fd < 0 || !markPutBack(made.fd, now, fresh)))
         return false;
-    return std::memcmp(now.constData() + same, old.constData() + same, size_t(now.size() - same)) == 0;
+    return overwrite(page, old);
+}
+
+bool lockPage(int fd) {
+    // Only another holder refuses: a file system without locks writes as before.
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+QString busyReason() {
+    return QStringLiteral("is being written by another program, and was left as it is");
 }
 
 QString Item::notice() const {
@@ -579,7 +698,9 @@ bool putBack(const Item& item, QString* error) {
     struct stat st {};
     QByteArray now;
     bool done = false;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TempFiles::readAll(fd, &now)) {
+    if (fd >= 0 && !lockPage(fd)) {
+        *error = QStringLiteral("%1 is being written by another program.").arg(item.page);
+    } else if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TempFiles::readAll(fd, &now)) {
         *error = reason(fd < 0 ? errno : EINVAL);
     } else if (sha256(now) != item.seen) {
         *error = QStringLiteral("%1 was changed again; nothing was put back.").arg(item.page);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -22,11 +23,16 @@
 // it is removed.
 //
 // A backup whose writer is gone is put back only when the page is still
-// that file and holds what a killed overwrite from the start can leave (the
-// new bytes up to some offset, then the old ones, or a cut of that); it is
-// removed when the page holds the old or the new bytes; anything else keeps
-// both and the user chooses. A backup without a record (".~qpb…", written
-// by earlier versions) is never put back, only named.
+// that file and holds what a killed overwrite from the start can leave (see
+// isTorn); it is removed when the page holds the old or the new bytes;
+// anything else keeps both and the user chooses. A put-back is recorded on
+// the backup before it starts, so that the page a killed put-back leaves is
+// put back too. A backup without a record (".~qpb…", written by earlier
+// versions) is never put back, only named.
+//
+// Every writer of a page (a save, a pass over many pages, a put-back) holds
+// an exclusive lock on the page's file (lockPage) from the read it compares
+// against until it commits; one that finds the page locked leaves it.
 namespace PageBackup {
 
 // One backup looked at that the user hears of.
@@ -106,7 +112,24 @@ void remove(Made& made);
 void release(Made& made);
 
 // Whether bytes `now` are what a killed overwrite of `old` by `fresh` from
-// the start can leave.
+// the start, cut only once all of `fresh` is down, can leave: `old`,
+// fresh[0:k] + old[k:], a prefix of `fresh` longer than `old`, or `fresh`.
 bool isTorn(const QByteArray& now, const QByteArray& old, const QByteArray& fresh);
+
+// Takes the writers' lock on the page open as `fd` (any access mode); it
+// holds until the descriptor is closed. False when another writer holds it.
+bool lockPage(int fd);
+
+// Test seam: called inside a put-back, before each piece of the old bytes
+// but the first, with the offset it goes to.
+inline std::function<void(qsizetype at)> PutBackStep;
+
+// Why a writer left a page that another writer holds.
+QString busyReason();
+
+// Puts `old` back over the page open as `page` (locked, writable), which
+// holds `now`, a state the write `made` is for can leave (isTorn): the
+// put-back is recorded on the backup first. False with errno set.
+bool restore(int page, Made& made, const QByteArray& now, const QByteArray& old, const QByteArray& fresh);
 
 }  // namespace PageBackup

@@ -138,6 +138,7 @@ void ProjectFinder::run(bool replacing) {
     unsavedFiles.clear();
     nulFiles.clear();
     changedFiles.clear();
+    busyFiles.clear();
     passedLinks.clear();
     m_visited.clear();
     setProgress(0, 100);
@@ -185,6 +186,10 @@ void ProjectFinder::run(bool replacing) {
         QPGlobals::AlertWarning(QStringLiteral("Some files were left as they are because another program "
                                                "changed them after they were read."),
                                 changedFiles.join(QLatin1Char('\n')));
+    if (!busyFiles.isEmpty())
+        QPGlobals::AlertWarning(QStringLiteral("Some files were left as they are because another program is "
+                                               "writing them."),
+                                busyFiles.join(QLatin1Char('\n')));
     if (!passedLinks.isEmpty() && !stopped)
         QPGlobals::AlertWarning(QStringLiteral("Some links in the source folder were not followed."),
                                 passedLinks.join(QLatin1Char('\n')));
@@ -327,6 +332,9 @@ void ProjectFinder::searchFolder(const SourceTree& tree, const QString& folder, 
                         break;
                     case ToolFiles::Written::Changed:
                         changedFiles << path;
+                        break;
+                    case ToolFiles::Written::Busy:
+                        busyFiles << path;
                         break;
                     case ToolFiles::Written::Unencodable:
                         throw FindError(("The file " + name + " " + why + ".").toStdString());

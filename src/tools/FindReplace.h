@@ -96,6 +96,7 @@ public:
     QStringList unsavedFiles;  // files left alone: open with unsaved changes
     QStringList nulFiles;      // files left as they are: NUL bytes in no 16- or 32-bit form
     QStringList changedFiles;  // files left as they are: changed by another program since they were read
+    QStringList busyFiles;     // files left as they are: another program is writing them
     QStringList passedLinks;   // links not followed, each with why
 
     void findAll();

@@ -1486,6 +1486,7 @@ void LinkUpdater::pass(bool update) {
         case ToolFiles::Written::Unconfirmed:
         case ToolFiles::Written::Failed:
         case ToolFiles::Written::Changed:
+        case ToolFiles::Written::Busy:
             error(name + QStringLiteral(": ") + why);
             break;
         }
@@ -1696,7 +1697,8 @@ void LinkUpdater::searchFiles(const QString& folder, int folderFd, const QByteAr
                     if (written == ToolFiles::Written::Unsaved)
                         error(name + QStringLiteral(" is open with unsaved changes"));
                     else if (written == ToolFiles::Written::Unencodable ||
-                             written == ToolFiles::Written::Unconfirmed || written == ToolFiles::Written::Changed)
+                             written == ToolFiles::Written::Unconfirmed || written == ToolFiles::Written::Changed ||
+                             written == ToolFiles::Written::Busy)
                         error(name + QStringLiteral(": ") + why);
                     if (written == ToolFiles::Written::Failed) {
                         folderFailed = true;
@@ -1831,6 +1833,7 @@ void LinkUpdater::rebasePage(const QString& file, int folderFd, TreeEntry opened
     case ToolFiles::Written::Unconfirmed:
     case ToolFiles::Written::Failed:
     case ToolFiles::Written::Changed:
+    case ToolFiles::Written::Busy:
         error(page.fileName() + QStringLiteral(": ") + why);
         break;
     }

@@ -128,10 +128,11 @@ ToolFiles::Written ToolFiles::write(const QString& path, WalkFolder folder, cons
     // Pages are written at their own place in the folder the walk opened,
     // never through a link.
     bool changed = false;
+    bool busy = false;
     if (!(page.stamp.valid() ? QPGlobals::writeFileAtomic(path, *bytes, FileStamps::withHash(page.stamp, page.bytes),
-                                                          reason, &changed, folder)
-                             : QPGlobals::writeFileAtomic(path, *bytes, reason, folder)))
-        return changed ? Written::Changed : Written::Failed;
+                                                          reason, &changed, folder, nullptr, &busy)
+                             : QPGlobals::writeFileAtomic(path, *bytes, reason, folder, nullptr, &busy)))
+        return busy ? Written::Busy : changed ? Written::Changed : Written::Failed;
     if (state == OpenPages::State::Saved && pages.reload)
         pages.reload(path, *bytes);
     return Written::Done;
@@ -181,11 +182,11 @@ struct PageWriter::Shared {
     std::vector<Page> group;
     ParallelTask staging;
 
-    void fail(const QString& path, const QString& reason, bool changed = false) {
+    void fail(const QString& path, const QString& reason, bool changed = false, bool busy = false) {
         QMutexLocker hold(&lock);
         const auto found = names.constFind(path);
         if (found != names.cend())
-            failed.push_back({found->second, {found->first, reason, changed}});
+            failed.push_back({found->second, {found->first, reason, changed, busy}});
     }
 
     // Stages the waiting pages beside the run (or here, without a thread).
@@ -279,7 +280,7 @@ std::vector<WriteFailure> PageWriter::finish(const std::function<void(int, int)>
     if (progress && total > 0)
         progress(int(total), int(total));
     for (const WriteFailure& failure : committed)
-        m_shared->fail(failure.path, failure.reason, failure.changed);
+        m_shared->fail(failure.path, failure.reason, failure.changed, failure.busy);
     QMutexLocker hold(&m_shared->lock);
     std::vector<std::pair<size_t, WriteFailure>> failed = std::exchange(m_shared->failed, {});
     m_shared->names.clear();

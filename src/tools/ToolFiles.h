@@ -89,8 +89,9 @@ inline std::function<void(qint64 bytes)> BytesDecoded;
 // Unchanged: the text is the page's own, nothing was written. Unconfirmed:
 // the page holds NUL bytes in no 16- or 32-bit form and is left as it is.
 // Changed: the file is no longer the one read, or holds other bytes, and is
-// left as it is.
-enum class Written { Done, Unchanged, Unencodable, Unconfirmed, Unsaved, Failed, Changed };
+// left as it is. Busy: another writer (another program) is writing the
+// file, which is left as it is.
+enum class Written { Done, Unchanged, Unencodable, Unconfirmed, Unsaved, Failed, Changed, Busy };
 
 // Writes the text in the page's set through a save file, keeping its mark
 // and, outside what changed, the bytes the page was read with; just before

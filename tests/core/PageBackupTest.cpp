@@ -8,8 +8,10 @@
 #include "support/LayoutStyle.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
+#include "support/TornPages.h"
 
 #include <QAbstractButton>
+#include <QCryptographicHash>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -316,6 +319,63 @@ TEST(PageBackup, AKilledWriteInPlaceThenAnyChangeKeepsTheUsersTextThroughEveryEn
     }
 }
 
+// A real kill at each step of a write in place, then each thing another
+// program can do to the page, then each way the program looks again: the
+// torn page is put back in every row the writer could have left it, and
+// the user's bytes are kept and named in every other row.
+TEST(PageBackup, AKillAtEachStepOfAWriteInPlaceThenEachOutsideChangeKeepsExactlyTheUsersBytes) {
+    using namespace tornpages;
+    for (const Kill& kill : kills()) {
+        for (const Then then : thens()) {
+            for (const Entry entry : {Entry::Open, Entry::Listing, Entry::Walk}) {
+                const std::string where =
+                    std::string(kill.what) + " / " + nameOf(then) + " / entry " + std::to_string(int(entry));
+                if (entry == Entry::Open && then == Then::Deleted)
+                    continue;  // nothing left to open
+                tornpages::Scene s;
+                std::string why;
+                ASSERT_TRUE(s.setUp(kill, then, &why)) << where << ": " << why;
+                TempFiles::takeRestored();
+                ScriptedPrompts prompts;
+                PageBackup::Outcome outcome;
+                QStringList heard;
+                switch (entry) {
+                case Entry::Open:
+                    outcome = PageBackup::settlePage(s.page);
+                    break;
+                case Entry::Listing:
+                    listFolderSorted(s.folder, &outcome);
+                    break;
+                case Entry::Walk: {
+                    QTemporaryDir out;
+                    copyTree(s.folder, out.path(), CopyOptions{});
+                    heard = TempFiles::takeRestored();
+                    break;
+                }
+                }
+                if (entry != Entry::Walk) {
+                    if (s.heard(then) != Heard::Nothing)
+                        prompts.answer(s.heard(then) == Heard::Changed ? ScriptedPrompts::Escape : 1);
+                    PageBackup::present(outcome);
+                    heard = prompts.headlines();
+                    EXPECT_TRUE(prompts.allAnswered()) << where;
+                }
+                const std::optional<QByteArray> page = s.pageAfter(then);
+                EXPECT_EQ(QFileInfo::exists(s.page), page.has_value()) << where;
+                EXPECT_TRUE(testfiles::read(s.page) == page.value_or(QByteArray())) << where;
+                EXPECT_TRUE(testfiles::read(s.twin) == s.twinAfter(then).value_or(QByteArray())) << where;
+                EXPECT_EQ(s.backupsBeside(), s.backupKept(then) ? 1 : 0) << where;
+                if (s.heard(then) == Heard::Nothing) {
+                    EXPECT_EQ(heard, QStringList()) << where;
+                    continue;
+                }
+                ASSERT_EQ(heard.size(), 1) << where << ": " << heard.join('|').toStdString();
+                EXPECT_TRUE(heard[0].startsWith(s.noticeStart(then))) << where << ": " << heard[0].toStdString();
+            }
+        }
+    }
+}
+
 // Once the live writer is gone, its torn page is put back by the next look.
 TEST(PageBackup, ALiveWritersPageIsPutBackOnceItIsGone) {
     Scene s;
@@ -379,8 +439,10 @@ TEST(PageBackup, ABackupInTheProgramsFolderOutlivesAFolderRename) {
     EXPECT_EQ(hidden(own, ".~qpk").size(), before);
 }
 
-// What a killed overwrite from the start can leave, and what it cannot.
-TEST(PageBackup, TornMeansNewBytesThenOldOnesOrACutOfThat) {
+// What a killed overwrite from the start can leave, and what it cannot:
+// the writer cuts the old tail only once all the new bytes are down, so
+// nothing shorter than the old bytes but the new bytes themselves.
+TEST(PageBackup, TornMeansExactlyWhatTheWriterInPlaceCanLeave) {
     const QByteArray old = "0123456789";
     struct Case {
         QByteArray now;
@@ -388,12 +450,18 @@ TEST(PageBackup, TornMeansNewBytesThenOldOnesOrACutOfThat) {
         bool torn;
     };
     const Case cases[] = {
+        {"0123456789", "abcd", true},     // the old bytes
         {"ab23456789", "abcd", true},     // new up to 2, then old
         {"abcd456789", "abcd", true},     // all new, old tail not yet cut
         {"abcd", "abcd", true},           // the new bytes
-        {"ab2345", "abcd", true},         // a cut of a torn page
         {"abcdefghijkl", "abcdefghijkl", true},
-        {"abcdefgh", "abcdefghijkl", true},  // a longer page, cut
+        {"abcdefghijk", "abcdefghijkl", true},  // a prefix of longer new bytes, past the old end
+        {"abcdefghij", "abcdefghijkl", true},   // new up to the old end
+        {"ab2345", "abcd", false},        // a torn page shortened since
+        {"abcd45678", "abcd", false},     // the new bytes, then a shortened old tail
+        {"012345", "abcd", false},        // the old bytes shortened
+        {"abcdefgh", "abcdefghijkl", false},    // a prefix of the new bytes shorter than the old
+        {"abcdefghijkX", "abcdefghijkl", false},
         {"ab23x56789", "abcd", false},    // a byte neither wrote
         {"xx23456789", "abcd", false},
         {"0123456789z", "abcd", false},   // longer than either
@@ -453,4 +521,117 @@ TEST(PageBackup, TheQuestionShowsBothChoicesWholeUnderEveryButtonLayout) {
             box->grab().save(shots + "/backup-question-" + name + ".png");
     }
     QApplication::setStyle(before);
+}
+
+// A put-back killed at any offset leaves the old bytes over the start of
+// the torn page; the next look puts the old bytes back all the same, also
+// after a second put-back was killed too.
+TEST(PageBackup, APutBackKilledAtAnyOffsetIsFinishedByTheNextLook) {
+    using namespace tornpages;
+    struct Row {
+        const char* what;
+        std::vector<qsizetype> killedAt;  // where each put-back in turn is killed
+    };
+    const Row rows[] = {
+        {"killed after one piece", {kPiece}},
+        {"killed after two pieces", {2 * kPiece}},
+        {"killed twice", {2 * kPiece, kPiece}},
+    };
+    const Kill torn{"past the old end", AtomicWriteStep::Overwrite, 3, true};
+    for (const Row& row : rows) {
+        for (const Entry entry : {Entry::Open, Entry::Listing, Entry::Walk}) {
+            const std::string where = std::string(row.what) + " / entry " + std::to_string(int(entry));
+            tornpages::Scene s;
+            std::string why;
+            ASSERT_TRUE(s.setUp(torn, Then::Nothing, &why)) << where << ": " << why;
+            ASSERT_FALSE(s.whole()) << where;
+            QByteArray expected = s.left;
+            for (const qsizetype at : row.killedAt) {
+                const pid_t child = testfiles::stoppedChild([&] {
+                    PageBackup::PutBackStep = [at](qsizetype piece) {
+                        if (piece == at)
+                            ::raise(SIGSTOP);
+                    };
+                    PageBackup::settlePage(s.page);
+                });
+                ASSERT_GT(child, 0) << where;
+                ASSERT_TRUE(testfiles::killStopped(child)) << where;
+                // The put-back writes the old bytes from the start over what it found.
+                expected = s.old.left(at) + expected.mid(at);
+                ASSERT_EQ(testfiles::read(s.page), expected) << where;
+            }
+            TempFiles::takeRestored();
+            ScriptedPrompts prompts;
+            PageBackup::Outcome outcome;
+            QStringList heard;
+            switch (entry) {
+            case Entry::Open:
+                outcome = PageBackup::settlePage(s.page);
+                break;
+            case Entry::Listing:
+                listFolderSorted(s.folder, &outcome);
+                break;
+            case Entry::Walk: {
+                QTemporaryDir out;
+                copyTree(s.folder, out.path(), CopyOptions{});
+                heard = TempFiles::takeRestored();
+                break;
+            }
+            }
+            if (entry != Entry::Walk) {
+                prompts.answer(1);
+                PageBackup::present(outcome);
+                heard = prompts.headlines();
+            }
+            EXPECT_EQ(testfiles::read(s.page), s.old) << where;
+            EXPECT_EQ(testfiles::read(s.twin), s.old) << where;
+            EXPECT_EQ(heard, QStringList{s.page + " was put back as it was before a save that did not finish."})
+                << where;
+            EXPECT_EQ(s.backupsBeside(), 0) << where;
+        }
+    }
+}
+
+// A backup's record is untrusted: lengths that do not add up to what the
+// file holds, however large, make no record (nothing is put back), while a
+// record that adds up is put back.
+TEST(PageBackup, ARecordWhoseLengthsDoNotAddUpIsNoRecord) {
+    struct Row {
+        const char* what;
+        QByteArray oldLength;  // empty: the true one
+        QByteArray newLength;
+        bool putBack;
+    };
+    const Row rows[] = {
+        {"the true lengths", {}, {}, true},
+        {"lengths whose sum overflows", "9223372036854775000", "9223372036854775000", false},
+        {"an old length past the file", "9223372036854775807", "0", false},
+        {"a negative new length", {}, "-1", false},
+    };
+    const QByteArray old = "<p>old page</p>\n";
+    const QByteArray fresh = "<p>new page, longer than the old</p>\n";
+    for (const Row& row : rows) {
+        QTemporaryDir dir;
+        const QString page = dir.filePath("page.htm");
+        const QByteArray torn = fresh.left(8) + old.mid(8);
+        ASSERT_TRUE(testfiles::write(page, torn)) << row.what;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(page).constData(), &st), 0);
+        QByteArray text = "~qp backup 1\n";
+        text += "device " + QByteArray::number(quint64(st.st_dev)) + '\n';
+        text += "inode " + QByteArray::number(quint64(st.st_ino)) + '\n';
+        text += "old " + (row.oldLength.isEmpty() ? QByteArray::number(old.size()) : row.oldLength) + '\n';
+        text += "new " + (row.newLength.isEmpty() ? QByteArray::number(fresh.size()) : row.newLength) + '\n';
+        text += "sha256 " + QCryptographicHash::hash(fresh, QCryptographicHash::Sha256).toHex() + '\n';
+        text += "name " + QFile::encodeName(page).toBase64() + '\n';
+        text += "check " + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n';
+        const QByteArray backup = old + fresh + text + "~qp record " +
+                                  QByteArray::number(text.size()).rightJustified(10, '0') + '\n';
+        const QString backupPath =
+            dir.filePath(QFile::decodeName(TempFiles::hiddenBase("page.htm", TempFiles::kBackup)));
+        ASSERT_TRUE(testfiles::write(backupPath, backup)) << row.what;
+        PageBackup::settlePage(page);
+        EXPECT_EQ(testfiles::read(page), row.putBack ? old : torn) << row.what;
+        EXPECT_EQ(QFileInfo::exists(backupPath), !row.putBack) << row.what;
+    }
 }

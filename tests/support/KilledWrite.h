@@ -4,32 +4,21 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QString>
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace testfiles {
 
-// Writes `bytes` over `page` in a child process, stops the child inside the
-// overwrite of a write in place (the new bytes are down, the old tail is
-// not yet cut off) and kills it there with SIGKILL. The page must be one
-// that is written in place (several links, for one). True when the child
-// was stopped there and killed.
-inline bool killInsideWriteInPlace(const QString& page, const QByteArray& bytes);
-
-// The same writer, left stopped there with its backup locked: a live
-// writer in another process. Its pid (end it with SIGKILL and wait), or -1.
-inline pid_t stopInsideWriteInPlace(const QString& page, const QByteArray& bytes) {
+// Runs `work` in a child process, which stops itself (SIGSTOP) where the
+// test wants it. The stopped child's pid (end it with endStopped or let it
+// go on with SIGCONT), or -1 when it ended without stopping.
+inline pid_t stoppedChild(const std::function<void()>& work) {
     const pid_t child = ::fork();
     if (child == 0) {
-        QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
-            if (step == QPGlobals::AtomicWriteStep::Cut)
-                ::raise(SIGSTOP);
-            return 0;
-        };
-        QPGlobals::writeFileAtomic(page, bytes);
+        work();
         ::_exit(0);
     }
     int status = 0;
@@ -42,13 +31,45 @@ inline pid_t stopInsideWriteInPlace(const QString& page, const QByteArray& bytes
     return child;
 }
 
-inline bool killInsideWriteInPlace(const QString& page, const QByteArray& bytes) {
-    const pid_t child = stopInsideWriteInPlace(page, bytes);
-    if (child < 0)
-        return false;
+// Kills a stopped child with SIGKILL; true once it is gone so.
+inline bool killStopped(pid_t child) {
     int status = 0;
     ::kill(child, SIGKILL);
     return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Lets a stopped child go on to its end; true when it exited.
+inline bool resumeStopped(pid_t child) {
+    int status = 0;
+    ::kill(child, SIGCONT);
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+}
+
+// Writes `bytes` over `page` in a child process and leaves it stopped at
+// `step` of a write in place, the `nth` time the step comes (by default
+// inside the overwrite: the new bytes are down, the old tail is not yet
+// cut off), with its backup and its lock on the page held: a live writer
+// in another process. The page must be one that is written in place
+// (several links, for one). Its pid, or -1.
+inline pid_t stopInsideWriteInPlace(const QString& page, const QByteArray& bytes,
+                                    QPGlobals::AtomicWriteStep step = QPGlobals::AtomicWriteStep::Cut, int nth = 1) {
+    return stoppedChild([&] {
+        int seen = 0;
+        QPGlobals::AtomicWriteFault = [&](QPGlobals::AtomicWriteStep at) {
+            if (at == step && ++seen == nth)
+                ::raise(SIGSTOP);
+            return 0;
+        };
+        QPGlobals::writeFileAtomic(page, bytes);
+    });
+}
+
+// The same writer killed there with SIGKILL. True when it was stopped
+// there and killed.
+inline bool killInsideWriteInPlace(const QString& page, const QByteArray& bytes,
+                                   QPGlobals::AtomicWriteStep step = QPGlobals::AtomicWriteStep::Cut, int nth = 1) {
+    const pid_t child = stopInsideWriteInPlace(page, bytes, step, nth);
+    return child > 0 && killStopped(child);
 }
 
 }  // namespace testfiles
