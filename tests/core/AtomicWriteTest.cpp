@@ -1,9 +1,11 @@
 #include "core/FileHelpers.h"
 #include "core/FileStamp.h"
 #include "core/FolderListing.h"
+#include "core/PageBackup.h"
 #include "core/TempFiles.h"
 #include "support/ImmutableFolder.h"
 #include "support/KilledWrite.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -614,5 +616,92 @@ TEST(AtomicWrite, AWriteFromAWalkGoesThroughTheFolderItOpenedNotAFolderSwappedFo
         EXPECT_EQ(testfiles::read(outside + "/page.htm"), "OUTSIDE");
         EXPECT_EQ(all(outside), QStringList{"page.htm"});
         EXPECT_EQ(all(src + "/moved"), QStringList{"page.htm"});
+    }
+}
+
+// Two processes write one page in place and the first is stopped inside its
+// write (as a debugger or a hung file system stops it): the second, a
+// single write, a batch or a put-back of earlier text, stands back and says
+// so, and once the first goes on the page is one whole version, the first's.
+TEST(AtomicWrite, ASecondWriterStandsBackWhileAnotherProcessIsWritingThePage) {
+    using QPGlobals::AtomicWriteStep;
+    enum class Second { Single, Batch, PutBack };
+    struct Stop {
+        const char* what;
+        AtomicWriteStep step;
+    };
+    const Stop stops[] = {{"after its backup", AtomicWriteStep::Write},
+                          {"inside its overwrite", AtomicWriteStep::Overwrite},
+                          {"before its cut", AtomicWriteStep::Cut}};
+    QByteArray old;
+    for (int i = 0; old.size() < (150 << 10); ++i)
+        old += "<p>old line " + QByteArray::number(i) + "</p>\n";
+    QByteArray first;
+    for (int i = 0; first.size() < (200 << 10); ++i)
+        first += "<p>the first writer's line " + QByteArray::number(i) + "</p>\n";
+    const QByteArray second = "<p>the second writer's page</p>\n";
+    for (const Stop& stop : stops) {
+        for (const Second kind : {Second::Single, Second::Batch, Second::PutBack}) {
+            const std::string where = std::string(stop.what) + " / second " + std::to_string(int(kind));
+            QTemporaryDir dir;
+            const QString page = dir.filePath("page.htm");
+            const QString twin = dir.filePath("twin.htm");
+            ASSERT_TRUE(testfiles::write(page, old));
+            ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(twin).constData()), 0);
+            PageBackup::Outcome earlier;  // a page changed since a killed save, whose earlier text can go back
+            if (kind == Second::PutBack) {
+                ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, "<h1>"));
+                ASSERT_TRUE(testfiles::write(page, old + "<p>added since</p>\n"));
+                earlier = PageBackup::settlePage(page);
+                ASSERT_EQ(earlier.items.size(), 1) << where;
+            }
+            TempFiles::takeRestored();
+            QByteArray read;
+            FileStamp stamp;
+            ASSERT_TRUE(FileStamps::read(page, &read, &stamp));
+            const pid_t writer = testfiles::stopInsideWriteInPlace(page, first, stop.step);
+            ASSERT_GT(writer, 0) << where;
+            const QString busy = PageBackup::busyReason();
+            switch (kind) {
+            case Second::Single: {
+                QString error;
+                bool changed = false;
+                bool held = false;
+                EXPECT_FALSE(QPGlobals::writeFileAtomic(page, second, FileStamps::withHash(stamp, read), &error,
+                                                        &changed, {}, nullptr, &held))
+                    << where;
+                EXPECT_TRUE(held) << where;
+                EXPECT_EQ(error, busy) << where;
+                break;
+            }
+            case Second::Batch: {
+                AtomicWriteBatch batch;
+                ASSERT_TRUE(batch.stage(page, second, FileStamps::withHash(stamp, read))) << where;
+                const std::vector<WriteFailure> failures = batch.commit();
+                ASSERT_EQ(failures.size(), 1u) << where;
+                EXPECT_TRUE(failures[0].busy) << where;
+                EXPECT_EQ(failures[0].reason, busy) << where;
+                break;
+            }
+            case Second::PutBack: {
+                ScriptedPrompts prompts;
+                prompts.answer(3);  // Put Back Earlier Text
+                prompts.answer(1);
+                PageBackup::present(earlier);
+                EXPECT_TRUE(prompts.allAnswered()) << where;
+                ASSERT_EQ(prompts.alerts().size(), 2u) << where;
+                EXPECT_EQ(prompts.alerts().at(1).message, "The earlier text of " + page + " could not be put back.")
+                    << where;
+                EXPECT_EQ(prompts.alerts().at(1).explanation, page + " is being written by another program.")
+                    << where;
+                break;
+            }
+            }
+            ASSERT_TRUE(testfiles::resumeStopped(writer)) << where;
+            EXPECT_EQ(testfiles::read(page), first) << where;
+            EXPECT_EQ(testfiles::read(twin), first) << where;
+            // Nothing of either writer is left beside the page but the earlier text kept.
+            EXPECT_EQ(all(dir.path()).size(), kind == Second::PutBack ? 3 : 2) << where;
+        }
     }
 }
