@@ -204,6 +204,57 @@ TEST_F(CodeWinTest, APageAnotherProgramIsWritingIsNotOpened) {
     EXPECT_TRUE(CodeWin::openWindows().isEmpty());
 }
 
+// A save, and a save after choosing another character set, while another
+// process is stopped inside its write in place of the page: the window
+// says so and keeps its text unsaved, and once the other process goes on
+// the page is that process's whole version.
+TEST_F(CodeWinTest, ASaveWhileAnotherProcessIsWritingThePageStandsBackAndSaysSo) {
+    const QByteArray old = "<html><head>\n<title>T</title></head>\n<body>x</body></html>\n";
+    QByteArray other;
+    for (int i = 0; other.size() < (100 << 10); ++i)
+        other += "<p>the other process's line " + QByteArray::number(i) + "</p>\n";
+    struct Row {
+        const char* what;
+        bool chooseSet;
+        QPGlobals::AtomicWriteStep stoppedAt;
+    };
+    const Row rows[] = {
+        {"save, other stopped before its first byte", false, QPGlobals::AtomicWriteStep::Write},
+        {"save, other stopped inside its overwrite", false, QPGlobals::AtomicWriteStep::Overwrite},
+        {"choose-set, other stopped before its first byte", true, QPGlobals::AtomicWriteStep::Write},
+        {"choose-set, other stopped before its cut", true, QPGlobals::AtomicWriteStep::Cut},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir folder;
+        const QString page = folder.filePath("a.html");
+        ASSERT_TRUE(testfiles::write(page, old));
+        ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(page + ".2").constData()), 0);
+        ScriptedPrompts prompts;
+        CodeWin* w = CodeWin::open(page, XmlRef(), folder.path());
+        ASSERT_NE(w, nullptr);
+        const pid_t writer = testfiles::stopInsideWriteInPlace(page, other, row.stoppedAt);
+        ASSERT_GT(writer, 0);
+        if (row.chooseSet)
+            charSetItem(w, "UTF-8")->trigger();
+        else
+            w->DocField->Insert(0, "<!-- edit -->");
+        const QString text = w->DocField->Text();
+        prompts.answer(1);  // Replace, where the page changed on disk is asked about
+        prompts.answer(1);
+        EXPECT_FALSE(w->SaveCodeFile());
+        EXPECT_TRUE(prompts.headlines().contains("The file a.html is being written by another program."))
+            << prompts.headlines().join('|').toStdString();
+        EXPECT_TRUE(w->isWindowModified());
+        EXPECT_EQ(w->DocField->Text(), text);
+        ASSERT_TRUE(testfiles::resumeStopped(writer));
+        EXPECT_EQ(testfiles::read(page), other);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.html", "a.html.2"}));
+        w->needsavecode = false;
+        w->close();
+    }
+}
+
 // A save that puts back a page torn by a killed write, or meets a backup it
 // keeps, names it at once in the window that saved, through the prompts,
 // and keeps nothing back for a later run to report.

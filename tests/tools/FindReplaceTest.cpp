@@ -5,6 +5,7 @@
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
 #include "support/OutsideEdit.h"
+#include "support/KilledWrite.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QDir>
@@ -261,6 +262,40 @@ TEST_F(ProjectFinderTest, AFileChangedAfterItWasReadKeepsTheChange) {
                   "Some files were left as they are because another program changed them after they were read.");
         EXPECT_EQ(prompts.alerts()[0].explanation, src + "/a.htm");
         EXPECT_FALSE(finder.failed);
+    }
+}
+
+// Replace All while another process is stopped inside its write in place
+// of a page it would change: the page is left and named, the rest are
+// replaced, and once the other process goes on the page is its whole
+// version.
+TEST_F(ProjectFinderTest, APageAnotherProcessIsWritingIsLeftAndNamed) {
+    QByteArray other;
+    for (int i = 0; other.size() < (100 << 10); ++i)
+        other += "<p>alpha, the other process's line " + QByteArray::number(i) + "</p>\n";
+    for (const QPGlobals::AtomicWriteStep step : {QPGlobals::AtomicWriteStep::Write, QPGlobals::AtomicWriteStep::Cut}) {
+        SCOPED_TRACE(int(step));
+        SetUp();
+        const QString page = src + "/a.htm";
+        const QString twin = dir.path() + "/twin.htm";  // a second name: the page is written in place
+        QFile::remove(twin);
+        ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(twin).constData()), 0);
+        const pid_t writer = testfiles::stopInsideWriteInPlace(page, other, step);
+        ASSERT_GT(writer, 0);
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        finder.sourceFilesOnly = true;
+        finder.texts = texts("alpha", "omega");
+        finder.replaceAll();
+        EXPECT_FALSE(finder.failed);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message,
+                  "Some files were left as they are because another program is writing them.");
+        EXPECT_EQ(prompts.alerts()[0].explanation, page);
+        EXPECT_EQ(read(src + "/sub.htm/e.htm"), "the omega\n");
+        ASSERT_TRUE(testfiles::resumeStopped(writer));
+        EXPECT_EQ(read(page), other);
+        EXPECT_EQ(read(twin), other);
     }
 }
 

@@ -2,11 +2,14 @@
 #include "tools/ToolTestSupport.h"
 
 #include "core/FileHelpers.h"
+#include "core/PageBackup.h"
 #include "core/PageSplice.h"
+#include "core/TempFiles.h"
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
 #include "support/KilledWrite.h"
 #include "support/OutsideEdit.h"
+#include "support/TornPages.h"
 
 #include "support/EventLoops.h"
 
@@ -756,6 +759,77 @@ TEST_F(LinkUpdaterTest, APageTornByAKilledWriteIsPutBackByTheNextPassAndNamed) {
     EXPECT_EQ(read(index), expected);
     EXPECT_EQ(read(twin), expected);
     EXPECT_EQ(QDir(src).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")), QStringList());
+}
+
+// A real kill at each step of a write in place, then each thing another
+// program can do to the page, then a link update over its folder: the torn
+// page is put back in every row the writer could have left it, the user's
+// bytes are kept and named in every other row.
+TEST(LinkUpdaterKills, AKillAtEachStepThenEachOutsideChangeThenALinkUpdateKeepsExactlyTheUsersBytes) {
+    using namespace tornpages;
+    for (const Kill& kill : kills()) {
+        for (const Then then : thens()) {
+            const std::string where = std::string(kill.what) + " / " + nameOf(then);
+            tornpages::Scene s;
+            // Made first, so that it never takes the number of a page deleted since.
+            ASSERT_TRUE(write(s.folder + "/intro.htm", "<p>intro</p>"));
+            std::string why;
+            ASSERT_TRUE(s.setUp(kill, then, &why)) << where << ": " << why;
+            ASSERT_TRUE(QDir().rename(s.folder + "/intro.htm", s.folder + "/start.htm"));
+            TempFiles::takeRestored();
+            LinkUpdater up;
+            QStringList log;
+            up.origsource = s.folder + "/intro.htm";
+            up.newsource = s.folder + "/start.htm";
+            up.thischange = LinkUpdater::LinkChangeRename;
+            up.sourcewell = s.folder;
+            up.seldoc = up.newsource;
+            up.maintocnode = tocOf(R"(<helpbook name="Book"><page name="Intro" source="intro.htm"/></helpbook>)");
+            up.logLine = [&](const QString& line) { log << line; };
+            up.check();
+            up.update();
+            const std::optional<QByteArray> page = s.pageAfter(then);
+            EXPECT_EQ(QFileInfo::exists(s.page), page.has_value()) << where;
+            EXPECT_TRUE(read(s.page) == page.value_or(QByteArray())) << where;
+            EXPECT_TRUE(read(s.twin) == s.twinAfter(then).value_or(QByteArray())) << where;
+            EXPECT_EQ(s.backupsBeside(), s.backupKept(then) ? 1 : 0) << where;
+            const QStringList named = log.filter("a save that did not finish");
+            if (s.heard(then) == Heard::Nothing) {
+                EXPECT_EQ(named, QStringList()) << where;
+                continue;
+            }
+            ASSERT_FALSE(named.isEmpty()) << where << ": " << log.join('|').toStdString();
+            for (const QString& line : named)
+                EXPECT_TRUE(line.contains(s.noticeStart(then))) << where << ": " << line.toStdString();
+        }
+    }
+}
+
+// A link update while another process is stopped inside its write in place
+// of a page the update rewrites: the update leaves the page and names it,
+// and once the other process goes on the page is its whole version.
+TEST_F(LinkUpdaterTest, APageAnotherProcessIsWritingIsLeftAndNamed) {
+    const QString index = src + "/index.htm";
+    const QString twin = dir.path() + "/twin.htm";  // a second link: the page is written in place
+    ASSERT_EQ(::link(QFile::encodeName(index).constData(), QFile::encodeName(twin).constData()), 0);
+    QByteArray other = kIndex;
+    for (int i = 0; other.size() < (100 << 10); ++i)
+        other += "<p>the other process's line " + QByteArray::number(i) + "</p>\n";
+    for (const QPGlobals::AtomicWriteStep step : {QPGlobals::AtomicWriteStep::Write, QPGlobals::AtomicWriteStep::Cut}) {
+        SCOPED_TRACE(int(step));
+        SetUp();
+        ASSERT_TRUE(write(index, kIndex));
+        const pid_t writer = testfiles::stopInsideWriteInPlace(index, other, step);
+        ASSERT_GT(writer, 0);
+        change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+        EXPECT_EQ(log.filter(PageBackup::busyReason()),
+                  QStringList{">> Error: Source: index.htm: " + PageBackup::busyReason()})
+            << log.join("\n").toStdString();
+        ASSERT_TRUE(testfiles::resumeStopped(writer));
+        EXPECT_EQ(read(index), other);
+        EXPECT_EQ(read(twin), other);
+        ASSERT_TRUE(QDir().rename(src + "/start.htm", src + "/intro.htm"));
+    }
 }
 
 // While the pass's pages are put in place the program gets its turns and
