@@ -446,7 +446,7 @@ bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp*
         if (settled)
             *settled += page;
         else
-            TempFiles::keepRestored(page.notices());
+            TempFiles::keepRestored(page);
     }
     // The target is compared with what was read as late as can be: once the
     // new bytes are on disk, just before they take its place.
