@@ -534,11 +534,12 @@ TEST_F(ProjectFinderTest, PagesLeftByASaveThatDidNotFinishAreToldUnderOneHeadlin
         QStringList torn;     // pages put back
         QStringList changed;  // pages changed since
     };
+    // Each in a folder of its own: a later kill's writer settles its folder first.
     const Row rows[] = {
         {"two put back", {"t1.htm", "sub.htm/t2.htm"}, {}},
-        {"one changed", {}, {"c1.htm"}},
-        {"two changed", {}, {"c1.htm", "sub.htm/c2.htm"}},
-        {"put back and changed", {"t1.htm", "sub.htm/t2.htm"}, {"c1.htm"}},
+        {"one changed", {}, {"c/c1.htm"}},
+        {"two changed", {}, {"c/c1.htm", "c/d/c2.htm"}},
+        {"put back and changed", {"t1.htm", "sub.htm/t2.htm"}, {"c/c1.htm"}},
     };
     for (const bool replacing : {false, true}) {
         for (const Row& row : rows) {
