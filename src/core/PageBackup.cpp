@@ -564,8 +564,8 @@ QString Item::notice() const {
                     : QStringLiteral("%1 is being written by another program.").arg(page);
     case Kind::Elsewhere:
         return QStringLiteral("The file a save of %1 was writing has other names, none of them here; under them it "
-                              "may still hold what that save left, and it is put back when Quillpath meets it. Its "
-                              "text from before that save is kept in %2.")
+                              "may still hold what that save left, which Quillpath puts back when it meets the file "
+                              "there. Its text from before that save is kept in %2.")
             .arg(page, backup);
     }
     return {};
@@ -977,6 +977,8 @@ int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteA
     };
     if (code != 0)
         return code;
+    // Known as this process's own before anyone can see it locked.
+    noteMade(made->fd, true);
     if (!TempFiles::writeAll(made->fd, old.constData(), old.size()) ||
         !TempFiles::writeAll(made->fd, fresh.constData(), fresh.size()) ||
         !TempFiles::writeAll(made->fd, record.constData(), record.size()) || ::fdatasync(made->fd) != 0)
@@ -999,7 +1001,6 @@ int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteA
             return EEXIST;
     }
     made->name = where + '/' + made->base;
-    noteMade(made->fd, true);
     // The copy is on disk under its name before the page is touched.
     const int sync = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (sync < 0)
