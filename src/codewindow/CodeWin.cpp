@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -41,11 +40,11 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QMenuBar>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -264,18 +263,21 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return nullptr;
     // A save that did not finish is dealt with before the page is read; a
-    // page another program is writing now is read once it has finished.
-    PageBackup::Outcome settled = PageBackup::settlePage(file);
-    for (QDeadlineTimer wait(PageBackup::busyWaitMs); settled.busy() && !wait.hasExpired();) {
-        QThread::msleep(50);
-        settled = PageBackup::settlePage(file);
-    }
+    // page being written now is not read until its writer has finished,
+    // and nothing here waits for that.
+    const PageBackup::Outcome settled = PageBackup::settlePage(file);
     if (settled.busy()) {
+        const auto busy = std::find_if(settled.items.begin(), settled.items.end(),
+                                       [](const PageBackup::Item& i) { return i.kind == PageBackup::Item::Kind::Busy; });
+        PageBackup::Item named = *busy;
+        named.page = QFileInfo(file).fileName();
         Prompts::Alert alert;
         alert.icon = Prompts::Alert::Icon::Caution;
-        alert.message = QStringLiteral("%1 is being written by another program.").arg(QFileInfo(file).fileName());
-        alert.explanation = QStringLiteral("It was not opened, so that neither program's changes are lost. Open it "
-                                           "again once that program has finished.");
+        alert.message = named.notice();
+        alert.explanation = busy->ours ? QStringLiteral("It was not opened, so that the run's changes are not lost. "
+                                                        "Open it again once the run has finished.")
+                                       : QStringLiteral("It was not opened, so that neither program's changes are "
+                                                        "lost. Open it again once that program has finished.");
         Prompts::current().alert(alert);
         if (declined)
             *declined = true;

@@ -498,7 +498,7 @@ bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp*
         if (settled)
             *settled += page;
         else
-            TempFiles::keepRestored(page.notices());
+            TempFiles::keepRestored(page);
     }
     // Held from here to the commit, so no other writer comes between the
     // check against what was read and the new bytes taking its place.

@@ -6,13 +6,16 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/file.h>
 #include <unistd.h>
@@ -64,6 +67,7 @@ struct Record {
     qint64 oldSize = 0;
     qint64 newSize = 0;
     QByteArray newHash;
+    quint64 links = 1;  // the page's names when it was written
 };
 
 QByteArray recordBytes(const Record& r) {
@@ -73,6 +77,7 @@ QByteArray recordBytes(const Record& r) {
     text += "old " + QByteArray::number(r.oldSize) + '\n';
     text += "new " + QByteArray::number(r.newSize) + '\n';
     text += "sha256 " + r.newHash + '\n';
+    text += "links " + QByteArray::number(r.links) + '\n';
     text += "name " + r.path.toBase64() + '\n';
     text += "check " + sha256(text) + '\n';
     return text + kFooterMark + QByteArray::number(text.size()).rightJustified(kDigits, '0') + '\n';
@@ -166,6 +171,7 @@ std::optional<Parsed> parseRecord(const QByteArray& bytes) {
     p.record.newSize = number("new");
     p.record.newHash = fields.value("sha256");
     p.record.path = QByteArray::fromBase64(fields.value("name"));
+    p.record.links = std::max<quint64>(1, fields.value("links").toULongLong());
     // Each length is checked against what the file holds before they are
     // added: a crafted record may give any two numbers.
     if (!all || p.record.path.isEmpty() || p.record.oldSize > start || p.record.newSize != start - p.record.oldSize)
@@ -301,6 +307,134 @@ bool markPutBack(int backup, const QByteArray& now, const QByteArray& fresh) {
            ::fdatasync(backup) == 0;
 }
 
+// The backups this process holds while it writes their pages, by device and inode.
+QMutex& madeLock() {
+    static QMutex lock;
+    return lock;
+}
+
+QSet<QPair<quint64, quint64>>& madeHere() {
+    static QSet<QPair<quint64, quint64>> made;
+    return made;
+}
+
+void noteMade(int fd, bool held) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return;
+    const QPair<quint64, quint64> key(quint64(st.st_dev), quint64(st.st_ino));
+    QMutexLocker hold(&madeLock());
+    if (held)
+        madeHere().insert(key);
+    else
+        madeHere().remove(key);
+}
+
+bool madeHereNow(const struct stat& backup) {
+    QMutexLocker hold(&madeLock());
+    return madeHere().contains({quint64(backup.st_dev), quint64(backup.st_ino)});
+}
+
+void syncAt(int dir) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes `bytes` as a new file of the open folder `dir` and gives it the
+// first name of `nameFor(0)`, `nameFor(1)`, … that is free (an empty name
+// ends the list): never over another file, and never seen under its name
+// before it is whole. 0 or the errno of the failure; the name in `placed`.
+int placeNew(int dir, const QByteArray& bytes, const std::function<QByteArray(int)>& nameFor, bool sync,
+             QByteArray* placed) {
+    placed->clear();
+    int fd = -1;
+    QByteArray temp;
+    int code = TempFiles::openAt(dir, nameFor(0), TempFiles::Options{}, &fd, &temp);
+    if (code != 0)
+        return code;
+    if (!TempFiles::writeAll(fd, bytes.constData(), bytes.size()) || (sync && ::fdatasync(fd) != 0))
+        code = errno;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; code == 0 && placed->isEmpty(); ++attempt) {
+        const QByteArray name = nameFor(attempt);
+        if (name.isEmpty()) {
+            code = EEXIST;
+        } else if ((temp.isEmpty() ? ::linkat(AT_FDCWD, self.constData(), dir, name.constData(), AT_SYMLINK_FOLLOW)
+                                   : ::linkat(dir, temp.constData(), dir, name.constData(), 0)) == 0) {
+            *placed = name;
+        } else if (errno != EEXIST) {
+            code = errno;
+        }
+    }
+    if (!temp.isEmpty())
+        ::unlinkat(dir, temp.constData(), 0);
+    ::close(fd);
+    if (code == 0 && sync)
+        syncAt(dir);
+    return code;
+}
+
+// `stem` + `tail` cut between characters of `stem` to fit a name.
+QByteArray fitName(const QByteArray& stem, const QByteArray& tail) {
+    constexpr qsizetype kNameMax = 255;
+    qsizetype keep = std::clamp<qsizetype>(kNameMax - tail.size(), 0, stem.size());
+    while (keep > 0 && keep < stem.size() && (uchar(stem[keep]) & 0xC0) == 0x80)
+        --keep;
+    return (stem.left(keep) + tail).left(kNameMax);
+}
+
+// Sets the earlier text `bytes` of `page` aside in the kept folder under the
+// page's name (numbered when taken). 0 or the errno; its path in `kept`.
+int keepAside(const QByteArray& page, const QByteArray& bytes, QByteArray* kept) {
+    const QByteArray folder = PageBackup::keptFolder(true);
+    const OwnedFd dir(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return errno;
+    QByteArray base = baseOf(page);
+    if (base.isEmpty() || base == "." || base == "..")
+        base = "page";
+    const qsizetype dot = base.lastIndexOf('.');
+    const QByteArray stem = dot > 0 ? base.left(dot) : base;
+    const QByteArray extension = dot > 0 ? base.mid(dot) : QByteArray();
+    QByteArray name;
+    const int code = placeNew(
+        dir.get(), bytes,
+        [&](int n) {
+            return n >= 1000 ? QByteArray() : fitName(stem, (n == 0 ? QByteArray() : ' ' + QByteArray::number(n + 1)) + extension);
+        },
+        true, &name);
+    if (code == 0)
+        *kept = folder + '/' + name;
+    return code;
+}
+
+// What names the backups of the program's own folder that no folder keys:
+// found only by the device and inode of their file.
+const QByteArray kNoFolder = "0000000000000000";
+
+// Moves a backup into the program's own folder under no folder's key, so
+// that its file is still put back when met under another name and no look
+// at the page's folder names it again. 0 or the errno; its path in `moved`.
+int moveUnkeyed(const Held& held, QByteArray* moved) {
+    const QByteArray folder = TempFiles::backupFolder(true);
+    const OwnedFd dir(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return errno;
+    const Record& r = held.parsed->record;
+    const QByteArray target = QByteArray::number(r.device) + '-' + QByteArray::number(r.inode) + '-' + kNoFolder + '-' +
+                              baseOf(r.path);
+    QByteArray name;
+    const int code = placeNew(
+        dir.get(), held.bytes,
+        [&](int n) { return n >= 100 ? QByteArray() : TempFiles::hiddenBase(target, TempFiles::kBackup); }, true, &name);
+    if (code == 0)
+        *moved = folder + '/' + name;
+    return code;
+}
+
 PageBackup::Item itemFor(PageBackup::Item::Kind kind, const QByteArray& page, const QByteArray& backup,
                          const Held& held) {
     PageBackup::Item item;
@@ -312,13 +446,32 @@ PageBackup::Item itemFor(PageBackup::Item::Kind kind, const QByteArray& page, co
     return item;
 }
 
+// Names a backup no page takes back, once: it is moved where no later look
+// at the page's folder meets it, and the notice names where.
+void setAside(PageBackup::Item::Kind kind, const QByteArray& page, const QByteArray& backup, Held& held,
+              PageBackup::Outcome* out) {
+    using Kind = PageBackup::Item::Kind;
+    PageBackup::Item item = itemFor(kind, page, backup, held);
+    QByteArray moved;
+    const int code = kind == Kind::Elsewhere && held.parsed
+                         ? moveUnkeyed(held, &moved)
+                         : keepAside(page, held.parsed ? held.parsed->old : held.bytes, &moved);
+    if (code == 0) {
+        drop(backup, held);
+        item.backup = QFile::decodeName(moved);
+    }
+    out->items << item;
+}
+
 // The rule: the backup `held` (at `backup`) against `page`, the file it
 // was made for when `same`, else a file that took its name. No page: gone.
 void judge(const QByteArray& backup, Held& held, const QByteArray& page, PageBackup::Outcome* out) {
     using Kind = PageBackup::Item::Kind;
     const Parsed& p = *held.parsed;
+    // Its file has another name this look did not meet: no page here takes it back.
+    const Kind notHere = p.record.links > 1 ? Kind::Elsewhere : Kind::Gone;
     if (page.isEmpty()) {
-        out->items << itemFor(Kind::Gone, p.record.path, backup, held);
+        setAside(notHere, p.record.path, backup, held, out);
         return;
     }
     int fd = ::open(page.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -337,6 +490,8 @@ void judge(const QByteArray& backup, Held& held, const QByteArray& page, PageBac
         PageBackup::Item item = itemFor(Kind::Failed, page, backup, held);
         item.reason = reason(fd < 0 ? errno : EINVAL);
         out->items << item;
+    } else if (!held.of(st) && notHere == Kind::Elsewhere) {
+        setAside(notHere, p.record.path, backup, held, out);
     } else if (now == p.old || now == p.fresh) {
         drop(backup, held);  // the page is whole: the copy has nothing to give
     } else if (!held.of(st) || !restorable(now, p)) {
@@ -381,7 +536,7 @@ void oldForm(const QByteArray& backup, const QByteArray& page, PageBackup::Outco
         ::unlink(backup.constData());
         return;
     }
-    out->items << itemFor(PageBackup::Item::Kind::OldForm, page, backup, held);
+    setAside(PageBackup::Item::Kind::OldForm, page, backup, held, out);
 }
 
 struct DirEntry {
@@ -400,6 +555,14 @@ QList<DirEntry> backupNames(const QByteArray& dir) {
         if (!name.startsWith(".~qp"))
             continue;
         const char kind = TempFiles::kindOf(name);
+        struct stat st {};
+        if (kind == TempFiles::kLocator && !TempFiles::writerRuns(name) &&
+            ::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size == 0) {
+            // Left by a writer killed as it made it: it leads nowhere.
+            ::unlinkat(::dirfd(d), entry->d_name, 0);
+            continue;
+        }
         if (kind == TempFiles::kBackup || kind == TempFiles::kOldBackup || kind == TempFiles::kLocator)
             names << DirEntry{name, kind};
     }
@@ -516,9 +679,68 @@ QString Item::notice() const {
                               "its old content is kept in %3.")
             .arg(page, reason, backup);
     case Kind::Busy:
-        return QStringLiteral("%1 is being written by another program.").arg(page);
+        return ours ? QStringLiteral("%1 is being written by a run of Quillpath under way.").arg(page)
+                    : QStringLiteral("%1 is being written by another program.").arg(page);
+    case Kind::Elsewhere:
+        return QStringLiteral("The file a save of %1 was writing has other names, none of them here; under them it "
+                              "may still hold what that save left, which Quillpath puts back when it meets the file "
+                              "there. Its text from before that save is kept in %2.")
+            .arg(page, backup);
     }
     return {};
+}
+
+QString headline(Item::Kind kind) {
+    switch (kind) {
+    case Item::Kind::PutBack:
+        return QStringLiteral("Some pages were put back as they were before a save that did not finish.");
+    case Item::Kind::Changed:
+        return QStringLiteral("Some pages were changed after a save that did not finish; their text from before "
+                              "that save is kept.");
+    case Item::Kind::Gone:
+        return QStringLiteral("Some pages are gone since a save that did not finish; their text from before that "
+                              "save is kept.");
+    case Item::Kind::OldForm:
+        return QStringLiteral("Copies from before a save that did not finish, left by an earlier version of "
+                              "Quillpath, were set aside; they were not put back.");
+    case Item::Kind::Failed:
+        return QStringLiteral("Some pages left damaged by a save that did not finish could not be put back.");
+    case Item::Kind::Busy:
+        return QStringLiteral("Some pages are being written.");
+    case Item::Kind::Elsewhere:
+        return QStringLiteral("Some files that a save which did not finish was writing have other names, none of "
+                              "them here; their text from before that save is kept.");
+    }
+    return {};
+}
+
+namespace {
+// The kinds the user is told of, in the order told.
+constexpr Item::Kind kTold[] = {Item::Kind::PutBack,   Item::Kind::Changed, Item::Kind::Gone,
+                                Item::Kind::Elsewhere, Item::Kind::OldForm, Item::Kind::Failed};
+}  // namespace
+
+QStringList Outcome::headlines() const {
+    QStringList out;
+    for (const Item::Kind kind : kTold)
+        if (std::any_of(items.begin(), items.end(), [kind](const Item& item) { return item.kind == kind; }))
+            out << headline(kind);
+    return out;
+}
+
+QList<Report> Outcome::reports() const {
+    QList<Report> out;
+    for (const Item::Kind kind : kTold) {
+        QStringList lines;
+        for (const Item& item : items)
+            if (item.kind == kind)
+                lines << item.notice();
+        if (lines.size() == 1)
+            out << Report{lines[0], {}};
+        else if (!lines.isEmpty())
+            out << Report{headline(kind), lines};
+    }
+    return out;
 }
 
 QStringList Outcome::notices() const {
@@ -547,8 +769,8 @@ Outcome settleFolder(const QByteArray& folder, bool beside) {
         if (!held.open(backup) || held.live)
             return;
         if (!held.parsed) {
-            out.items << itemFor(Item::Kind::OldForm, folderOf(backup) + '/' + TempFiles::targetPart(baseOf(backup)),
-                                 backup, held);
+            setAside(Item::Kind::OldForm, folderOf(backup) + '/' + TempFiles::targetPart(baseOf(backup)), backup, held,
+                     &out);
             return;
         }
         const Record& r = held.parsed->record;
@@ -627,8 +849,11 @@ Outcome settlePage(const QString& path) {
         if (!ofPage && !(byName && baseOf(held.parsed->record.path) == base))
             return;
         if (held.live) {
-            if (ofPage)
-                out.items << itemFor(Item::Kind::Busy, page, backup, held);
+            if (ofPage) {
+                Item busy = itemFor(Item::Kind::Busy, page, backup, held);
+                busy.ours = madeHereNow(held.st);
+                out.items << busy;
+            }
             return;
         }
         // Named by its recorded name where that is still the file.
@@ -643,14 +868,20 @@ Outcome settlePage(const QString& path) {
         }
         judge(backup, held, pageAmong(held, paths, exists ? page : QByteArray()), &out);
     };
-    const auto cutBase = [&](const QByteArray& part, const QByteArray& name) {
-        return part == base || (name.size() == 255 && base.startsWith(part));
+    // An old-form backup names the page it was made through: this one, or
+    // another name of its file in the folder.
+    const auto madeThrough = [&](const QByteArray& part, const QByteArray& name) {
+        if (part == base || (name.size() == 255 && base.startsWith(part)))
+            return true;
+        struct stat other {};
+        return exists && !part.isEmpty() && ::lstat((folder + '/' + part).constData(), &other) == 0 &&
+               S_ISREG(other.st_mode) && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
     };
     for (const DirEntry& entry : backupNames(folder)) {
         const QByteArray backup = folder + '/' + entry.name;
         if (entry.kind == TempFiles::kBackup)
             look(backup, true);
-        else if (entry.kind == TempFiles::kOldBackup && cutBase(TempFiles::targetPart(entry.name), entry.name))
+        else if (entry.kind == TempFiles::kOldBackup && madeThrough(TempFiles::targetPart(entry.name), entry.name))
             oldForm(backup, page, &out);
     }
     const QByteArray own = TempFiles::backupFolder(false);
@@ -661,7 +892,7 @@ Outcome settlePage(const QString& path) {
         const QByteArray full = own + '/' + entry.name;
         const QByteArray part = TempFiles::targetPart(entry.name);
         if (entry.kind == TempFiles::kOldBackup) {
-            if (part.startsWith(key + '-') && cutBase(part.mid(key.size() + 1), entry.name))
+            if (part.startsWith(key + '-') && madeThrough(part.mid(key.size() + 1), entry.name))
                 oldForm(full, page, &out);
             continue;
         }
@@ -681,19 +912,61 @@ Outcome settlePage(const QString& path) {
     return out;
 }
 
-bool putBack(const Item& item, QString* error) {
-    const QByteArray backup = QFile::encodeName(item.backup);
-    const QByteArray page = QFile::encodeName(item.page);
-    Held held;
-    if (!held.open(backup) || held.st.st_dev != item.backupDevice || held.st.st_ino != item.backupInode ||
-        !held.parsed) {
+}  // namespace PageBackup
+
+namespace {
+
+// The backup of an item as it was looked at, locked: false with the reason
+// when it went, changed or is held by a live writer.
+bool reopen(const PageBackup::Item& item, Held& held, QString* error) {
+    if (!held.open(QFile::encodeName(item.backup)) || held.st.st_dev != item.backupDevice ||
+        held.st.st_ino != item.backupInode || !held.parsed) {
         *error = QStringLiteral("Its earlier text is no longer kept in %1.").arg(item.backup);
         return false;
     }
     if (held.live) {
-        *error = QStringLiteral("%1 is being written by another program.").arg(item.page);
+        PageBackup::Item busy = item;
+        busy.kind = PageBackup::Item::Kind::Busy;
+        busy.ours = madeHereNow(held.st);
+        *error = busy.notice();
         return false;
     }
+    return true;
+}
+
+// Keeping the current text is final: the earlier text is set aside, in
+// `kept`, and the backup goes.
+bool keepCurrent(const PageBackup::Item& item, QString* kept, QString* error) {
+    Held held;
+    if (!reopen(item, held, error))
+        return false;
+    QByteArray moved;
+    if (const int code = keepAside(QFile::encodeName(item.page), held.parsed->old, &moved); code != 0) {
+        *error = reason(code);
+        return false;
+    }
+    drop(QFile::encodeName(item.backup), held);
+    *kept = QFile::decodeName(moved);
+    return true;
+}
+
+}  // namespace
+
+namespace PageBackup {
+
+QByteArray keptFolder(bool create) {
+    const QByteArray folder = TempFiles::backupFolder(create) + "/Earlier Texts";
+    if (create)
+        QDir().mkpath(QFile::decodeName(folder));
+    return folder;
+}
+
+bool putBack(const Item& item, QString* error) {
+    const QByteArray backup = QFile::encodeName(item.backup);
+    const QByteArray page = QFile::encodeName(item.page);
+    Held held;
+    if (!reopen(item, held, error))
+        return false;
     const int fd = ::open(page.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
     QByteArray now;
@@ -725,34 +998,50 @@ void present(const Outcome& outcome) {
         asked.insert(key);
         return true;
     };
-    QStringList lines;
+    Outcome told;
     QList<Item> questions;
     for (const Item& item : outcome.items) {
-        if (item.kind == Item::Kind::Busy || (item.kind != Item::Kind::PutBack && !once(item)))
+        // What was put back or set aside is not met again; what stays is told once a session.
+        const bool stays = item.kind == Item::Kind::Changed || item.kind == Item::Kind::Failed;
+        if (item.kind == Item::Kind::Busy || (stays && !once(item)))
             continue;
         if (item.kind == Item::Kind::Changed)
             questions << item;
         else
-            lines << item.notice();
+            told.items << item;
     }
-    if (!lines.isEmpty()) {
+    for (const Report& report : told.reports()) {
         Prompts::Alert alert;
         alert.icon = Prompts::Alert::Icon::Caution;
-        alert.message = lines.join(QLatin1Char('\n'));
+        alert.message = report.headline;
+        alert.explanation = report.lines.join(QLatin1Char('\n'));
         Prompts::current().alert(alert);
     }
+    QStringList setAside;
     for (const Item& item : questions) {
         Prompts::Alert alert;
         alert.icon = Prompts::Alert::Icon::Caution;
         alert.message = QStringLiteral("%1 was changed after a save that did not finish.").arg(item.page);
-        alert.explanation = QStringLiteral("Its text from before that save is kept in\n%1\n\nKeep the current text, or "
-                                           "put the earlier text back over it?")
-                                .arg(item.backup);
+        alert.explanation = QStringLiteral("Its text from before that save is kept in\n%1\n\nKeep the current text "
+                                           "(the earlier text is then set aside in %2), or put the earlier text back "
+                                           "over it?")
+                                .arg(item.backup, QFile::decodeName(keptFolder(false)));
         alert.action = QStringLiteral("Keep Current");
         alert.alternate = QStringLiteral("Put Back Earlier Text");
-        if (Prompts::current().alert(alert) != 3)
-            continue;
         QString error;
+        if (Prompts::current().alert(alert) != 3) {
+            QString kept;
+            if (keepCurrent(item, &kept, &error)) {
+                setAside << QStringLiteral("The earlier text of %1 is kept in %2.").arg(item.page, kept);
+            } else {
+                Prompts::Alert failed;
+                failed.icon = Prompts::Alert::Icon::Caution;
+                failed.message = QStringLiteral("The earlier text of %1 could not be set aside.").arg(item.page);
+                failed.explanation = error;
+                Prompts::current().alert(failed);
+            }
+            continue;
+        }
         if (!putBack(item, &error)) {
             Prompts::Alert failed;
             failed.icon = Prompts::Alert::Icon::Caution;
@@ -760,6 +1049,15 @@ void present(const Outcome& outcome) {
             failed.explanation = error;
             Prompts::current().alert(failed);
         }
+    }
+    if (!setAside.isEmpty()) {
+        Prompts::Alert alert;
+        alert.message = setAside.size() == 1 ? setAside[0]
+                                             : QStringLiteral("The earlier texts of the pages kept as they are were "
+                                                              "set aside.");
+        if (setAside.size() > 1)
+            alert.explanation = setAside.join(QLatin1Char('\n'));
+        Prompts::current().alert(alert);
     }
 }
 
@@ -772,6 +1070,7 @@ int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteA
     r.oldSize = old.size();
     r.newSize = fresh.size();
     r.newHash = sha256(fresh);
+    r.links = quint64(std::max<nlink_t>(page.st_nlink, 1));
     const QByteArray record = recordBytes(r);
     const QByteArray devIno = QByteArray::number(r.device) + '-' + QByteArray::number(r.inode);
     TempFiles::Options options;
@@ -799,6 +1098,8 @@ int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteA
     };
     if (code != 0)
         return code;
+    // Known as this process's own before anyone can see it locked.
+    noteMade(made->fd, true);
     if (!TempFiles::writeAll(made->fd, old.constData(), old.size()) ||
         !TempFiles::writeAll(made->fd, fresh.constData(), fresh.size()) ||
         !TempFiles::writeAll(made->fd, record.constData(), record.size()) || ::fdatasync(made->fd) != 0)
@@ -832,17 +1133,13 @@ int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteA
     if (beside) {
         // So that the page is found from its other names too.
         const QByteArray locator = locatorName(made->name, r);
-        TempFiles::backupFolder(true);
-        const int fd = locator.isEmpty()
-                           ? -1
-                           : ::open(locator.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            if (TempFiles::writeAll(fd, made->name.constData(), made->name.size()))
-                made->locator = locator;
-            else
-                ::unlink(locator.constData());
-            ::close(fd);
-        }
+        const OwnedFd own(::open(TempFiles::backupFolder(true).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        QByteArray placed;
+        if (!locator.isEmpty() && own.valid() &&
+            placeNew(
+                own.get(), made->name, [&](int n) { return n == 0 ? baseOf(locator) : QByteArray(); }, false,
+                &placed) == 0)
+            made->locator = locator;
     }
     return 0;
 }
@@ -864,6 +1161,7 @@ void remove(Made& made) {
 }
 
 void release(Made& made) {
+    noteMade(made.fd, false);
     made.name.clear();
     made.base.clear();
     made.dir.reset();

@@ -25,10 +25,12 @@
 // A backup whose writer is gone is put back only when the page is still
 // that file and holds what a killed overwrite from the start can leave (see
 // isTorn); it is removed when the page holds the old or the new bytes;
-// anything else keeps both and the user chooses. A put-back is recorded on
-// the backup before it starts, so that the page a killed put-back leaves is
-// put back too. A backup without a record (".~qpb…", written by earlier
-// versions) is never put back, only named.
+// anything else keeps both and the user chooses once: the current text
+// kept, the earlier text is set aside in the program's own folder under a
+// plain name. A put-back is recorded on the backup before it starts, so
+// that the page a killed put-back leaves is put back too. A backup without
+// a record (".~qpb…", written by earlier versions), or one whose page is
+// gone, is never put back: it is named once and set aside the same way.
 //
 // Every writer of a page (a save, a pass over many pages, a put-back) holds
 // an exclusive lock on the page's file (lockPage) from the read it compares
@@ -43,7 +45,8 @@ struct Item {
         Gone,     // no page of that name or file remains
         OldForm,  // left by an earlier version: not put back
         Failed,   // could not be put back or checked
-        Busy,     // a writer in another process is writing the page
+        Busy,     // a writer is writing the page
+        Elsewhere,  // the file written has other names, none of them here
     };
     Kind kind = Kind::PutBack;
     QString page;    // the page as found (or as recorded)
@@ -52,15 +55,30 @@ struct Item {
     QByteArray seen; // for Changed: a hash of the page's bytes when looked at
     dev_t backupDevice = 0;
     ino_t backupInode = 0;
+    bool ours = false;  // for Busy: the writer is this process
+
 
     // The line that names it for the user.
     QString notice() const;
+};
+
+// The line that heads the notices of one kind.
+QString headline(Item::Kind kind);
+
+// One kind's notices under a headline; one notice alone is its own headline.
+struct Report {
+    QString headline;
+    QStringList lines;
 };
 
 struct Outcome {
     QList<Item> items;
 
     QStringList notices() const;
+    // The notices by kind, Busy left out.
+    QList<Report> reports() const;
+    // The headline of each kind reports() gives, one alone included.
+    QStringList headlines() const;
     bool busy() const;
     Outcome& operator+=(const Outcome& other) {
         items += other.items;
@@ -77,17 +95,18 @@ Outcome settleFolder(const QByteArray& folder, bool beside = true);
 // is opened or written.
 Outcome settlePage(const QString& path);
 
-// How long an opening waits for a writer in another process to finish.
-inline int busyWaitMs = 3000;
-
 // Puts the earlier text of a Changed item back over its page, when the
 // page still holds what was seen and the backup is still there and free.
 bool putBack(const Item& item, QString* error);
 
 // For a window that listed or opened: names what was done and asks, for
 // each page changed since, whether to keep the current text (the default)
-// or put the earlier text back. Each backup is asked about once a session.
+// or put the earlier text back. Each backup is asked about once: keeping
+// the current text sets the earlier text aside and names where.
 void present(const Outcome& outcome);
+
+// The folder where earlier texts no page takes back are set aside.
+QByteArray keptFolder(bool create);
 
 // The backup a write in place makes: locked and open until it is removed.
 struct Made {

@@ -87,16 +87,22 @@ QMutex& restoredLock() {
     return lock;
 }
 
-QStringList& restoredNotes() {
-    static QStringList notes;
+PageBackup::Outcome& restoredNotes() {
+    static PageBackup::Outcome notes;
     return notes;
 }
 
-void noteRestored(const QStringList& notes) {
-    if (notes.isEmpty())
-        return;
+// A backup met again by another look of the same walk is told of once.
+void noteRestored(const PageBackup::Outcome& settled) {
     QMutexLocker hold(&restoredLock());
-    restoredNotes() += notes;
+    QList<PageBackup::Item>& kept = restoredNotes().items;
+    for (const PageBackup::Item& item : settled.items) {
+        const bool known = std::any_of(kept.begin(), kept.end(), [&](const PageBackup::Item& k) {
+            return k.kind == item.kind && k.backupDevice == item.backupDevice && k.backupInode == item.backupInode;
+        });
+        if (!known)
+            kept << item;
+    }
 }
 
 }  // namespace
@@ -296,7 +302,7 @@ int removeStale(const QByteArray& folder, PageBackup::Outcome* settled) {
     if (settled)
         *settled += outcome;
     else
-        noteRestored(outcome.notices());
+        noteRestored(outcome);
     return removed;
 }
 
@@ -318,13 +324,27 @@ QStringList restorePage(const QString& path) {
     return PageBackup::settlePage(path).notices();
 }
 
-void keepRestored(const QStringList& notices) {
-    noteRestored(notices);
+void keepRestored(const PageBackup::Outcome& settled) {
+    noteRestored(settled);
+}
+
+PageBackup::Outcome takeSettled() {
+    QMutexLocker hold(&restoredLock());
+    return std::exchange(restoredNotes(), {});
 }
 
 QStringList takeRestored() {
-    QMutexLocker hold(&restoredLock());
-    return std::exchange(restoredNotes(), {});
+    return takeSettled().notices();
+}
+
+bool writerRuns(const QByteArray& name) {
+    const QByteArray tag = tagOf(name);
+    if (tag.isEmpty())
+        return false;
+    if (tag == ownTag())
+        return true;
+    const qsizetype dash = tag.indexOf('-');
+    return startOf(pid_t(tag.left(dash).toLongLong())) == tag.mid(dash + 1);
 }
 
 }  // namespace TempFiles

@@ -87,11 +87,17 @@ QStringList restoreBackups(const QByteArray& folder, const QByteArray& target = 
 // file is opened.
 QStringList restorePage(const QString& path);
 
-// Keeps notices of files put back by a folder listing or sweep; takeRestored
-// gives those kept since its last call, for the run that walked the folders
-// to report.
-void keepRestored(const QStringList& notices);
+// Keeps what a folder listing or sweep did with backups, each backup once
+// however often it was looked at; takeSettled gives what was kept since its
+// last call, for the run that walked the folders to report, and
+// takeRestored its notices.
+void keepRestored(const PageBackup::Outcome& settled);
+PageBackup::Outcome takeSettled();
 QStringList takeRestored();
+
+// Whether the process that made the temporary name `name` (without folder)
+// still runs.
+bool writerRuns(const QByteArray& name);
 
 // The program's own folder for backups that cannot lie beside their file.
 QByteArray backupFolder(bool create);

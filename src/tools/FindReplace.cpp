@@ -2,6 +2,7 @@
 
 #include "core/FolderListing.h"
 #include "core/LKDataCaster.h"
+#include "core/PageBackup.h"
 #include "core/QPGlobals.h"
 #include "core/TempFiles.h"
 
@@ -164,10 +165,8 @@ void ProjectFinder::run(bool replacing) {
         label = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
     }
     setProgress(0, 100);
-    if (const QStringList restored = TempFiles::takeRestored(); !restored.isEmpty())
-        QPGlobals::AlertWarning(QStringLiteral("Some pages were put back as they were before a save that did not "
-                                               "finish."),
-                                restored.join(QLatin1Char('\n')));
+    for (const PageBackup::Report& report : TempFiles::takeSettled().reports())
+        QPGlobals::AlertWarning(report.headline, report.lines.join(QLatin1Char('\n')));
     if (!replacing)
         return;
     // The table of contents changed in place: the project window hears of

@@ -157,10 +157,12 @@ TEST_F(CodeWinTest, OpeningAPageTornByAKilledWritePutsItBackAndSaysSo) {
 
 // A page changed by another program after a killed write is opened with
 // the user's text; the question names where the earlier text is kept and
-// keeps the current text by default.
+// keeps the current text by default, for good: the earlier text is set
+// aside where the program says, and the backup goes.
 TEST_F(CodeWinTest, OpeningAPageChangedSinceAKilledWriteKeepsTheCurrentTextByDefault) {
     ScriptedPrompts prompts;
     prompts.answer(ScriptedPrompts::Escape);
+    prompts.answer(1);
     ASSERT_TRUE(testfiles::write(path("a.html"), "<p>one</p>\n<p>two</p>\n"));
     ASSERT_EQ(::link(QFile::encodeName(path("a.html")).constData(), QFile::encodeName(path("b.html")).constData()), 0);
     ASSERT_TRUE(testfiles::killInsideWriteInPlace(path("a.html"), "<h1>"));
@@ -169,17 +171,21 @@ TEST_F(CodeWinTest, OpeningAPageChangedSinceAKilledWriteKeepsTheCurrentTextByDef
     CodeWin* w = CodeWin::open(path("a.html"), XmlRef(), dir.path());
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->DocField->Text(), "<p>since</p>\n");
-    ASSERT_EQ(prompts.alerts().size(), 1u);
+    ASSERT_EQ(prompts.alerts().size(), 2u);
     const Prompts::Alert asked = prompts.alerts().at(0);
     EXPECT_EQ(asked.message, path("a.html") + " was changed after a save that did not finish.");
     EXPECT_TRUE(asked.explanation.contains(path(".~qpk"))) << asked.explanation.toStdString();
     EXPECT_EQ(asked.action, "Keep Current");
+    const QString aside = QFile::decodeName(PageBackup::keptFolder(false)) + "/a.html";
+    EXPECT_EQ(prompts.headlines().at(1), "The earlier text of " + path("a.html") + " is kept in " + aside + ".");
+    EXPECT_EQ(testfiles::read(aside), "<p>one</p>\n<p>two</p>\n");
     EXPECT_EQ(testfiles::read(path("a.html")), "<p>since</p>\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // the backup stays
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.html", "b.html"}));
+    QFile::remove(aside);
 }
 
 // A page whose write in place another program has under way is not opened:
-// the user is told, and neither program's text is lost.
+// the user is told at once, and neither program's text is lost.
 TEST_F(CodeWinTest, APageAnotherProgramIsWritingIsNotOpened) {
     ScriptedPrompts prompts;
     prompts.answer(1);
@@ -192,8 +198,6 @@ TEST_F(CodeWinTest, APageAnotherProgramIsWritingIsNotOpened) {
         ::kill(writer, SIGKILL);
         ::waitpid(writer, nullptr, 0);
     });
-    const int wait = std::exchange(PageBackup::busyWaitMs, 100);
-    const auto restore = qScopeGuard([&] { PageBackup::busyWaitMs = wait; });
     const QByteArray torn = testfiles::read(path("a.html"));
 
     bool declined = false;
@@ -255,6 +259,36 @@ TEST_F(CodeWinTest, ASaveWhileAnotherProcessIsWritingThePageStandsBackAndSaysSo)
     }
 }
 
+// A page a run of this program is writing in place when it is asked for is
+// not opened either, and the user is told it is the program's own run.
+TEST_F(CodeWinTest, APageThisProgramsRunIsWritingIsNotOpenedAndNamedAsItsOwn) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    const QByteArray old = "<p>one</p>\n<p>two</p>\n";
+    ASSERT_TRUE(testfiles::write(path("a.html"), old));
+    ASSERT_EQ(::link(QFile::encodeName(path("a.html")).constData(), QFile::encodeName(path("b.html")).constData()), 0);
+    bool declined = false;
+    CodeWin* opened = nullptr;
+    QPGlobals::AtomicWriteFault = [&](QPGlobals::AtomicWriteStep step) {
+        if (step == QPGlobals::AtomicWriteStep::Cut)
+            opened = CodeWin::open(path("a.html"), XmlRef(), dir.path(), &declined);
+        return 0;
+    };
+    const bool written = QPGlobals::writeFileAtomic(path("a.html"), "<h1>whole</h1>\n");
+    QPGlobals::AtomicWriteFault = nullptr;
+    EXPECT_TRUE(written);
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_TRUE(declined);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "a.html is being written by a run of Quillpath under way.");
+    EXPECT_FALSE(prompts.alerts()[0].explanation.contains("program")) << prompts.alerts()[0].explanation.toStdString();
+    EXPECT_EQ(testfiles::read(path("b.html")), "<h1>whole</h1>\n");
+    // Once the run is done the page opens as written.
+    CodeWin* w = CodeWin::open(path("a.html"), XmlRef(), dir.path());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->DocField->Text(), "<h1>whole</h1>\n");
+}
+
 // A save that puts back a page torn by a killed write, or meets a backup it
 // keeps, names it at once in the window that saved, through the prompts,
 // and keeps nothing back for a later run to report.
@@ -273,7 +307,9 @@ TEST_F(CodeWinTest, ASaveNamesThePagesPutBackOrKeptAsItSaves) {
         {"another page of its folder, torn", "c.html", nullptr,
          {"c.html was put back as it was before a save that did not finish."}, old},
         {"another page of its folder, changed since", "c.html", "<p>since</p>\n",
-         {"c.html was changed after a save that did not finish."}, "<p>since</p>\n"},
+         {"c.html was changed after a save that did not finish.",
+          "The earlier text of c.html is kept in " + QFile::decodeName(PageBackup::keptFolder(false)) + "/c.html."},
+         "<p>since</p>\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -288,6 +324,7 @@ TEST_F(CodeWinTest, ASaveNamesThePagesPutBackOrKeptAsItSaves) {
         }
         ScriptedPrompts prompts;
         prompts.answer(ScriptedPrompts::Escape);  // Keep Current, where asked
+        prompts.answer(1);                        // where the earlier text was set aside
         CodeWin* w = CodeWin::open(at("a.html"), XmlRef(), folder.path());
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(prompts.alerts().empty());
@@ -301,7 +338,7 @@ TEST_F(CodeWinTest, ASaveNamesThePagesPutBackOrKeptAsItSaves) {
         ASSERT_TRUE(w->SaveCodeFile());
         QStringList named;
         for (const QString& headline : prompts.headlines())
-            named << headline.mid(folder.path().size() + 1);
+            named << QString(headline).replace(folder.path() + '/', QString());
         EXPECT_EQ(named, row.notices);
         EXPECT_TRUE(TempFiles::takeRestored().isEmpty());
         EXPECT_EQ(testfiles::read(at("a.html")), "<!-- edit -->" + old);

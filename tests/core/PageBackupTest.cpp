@@ -16,9 +16,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
@@ -91,6 +93,12 @@ struct Scene {
     ~Scene() {
         if (writer > 0)
             endChild(writer);
+        // What this scene left in the program's folder goes with it.
+        const QString own = QFile::decodeName(TempFiles::backupFolder(false));
+        for (const QString& name : QDir(own).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (name.startsWith(".~qp"))
+                QFile::remove(own + '/' + name);
+        QDir(QFile::decodeName(PageBackup::keptFolder(false))).removeRecursively();
     }
     QString page() const { return pages + '/' + pageName; }
     QString twin() const { return (twinFolder.isEmpty() ? pages : twinFolder) + '/' + twinName; }
@@ -124,6 +132,14 @@ struct Scene {
 
 enum class Entry { Open, Listing, Walk };
 
+// Where the earlier text is once the look is done.
+enum class Left {
+    Nothing,  // put back or removed: no copy anywhere
+    Backup,   // the backup stays, beside the page or in the program's folder
+    Aside,    // set aside under a plain name the notice gives; no backup
+    Asked,    // Backup for a walk; opened or listed, the user keeps the current text: Aside
+};
+
 struct Row {
     const char* what;
     std::function<bool(Scene&)> setUp;   // makes the kill and what followed
@@ -131,9 +147,10 @@ struct Row {
     std::function<QString(Scene&)> listed;  // the folder listed and walked
     Holds page;
     Holds twin;
-    bool backupKept;
+    Left left;
     std::optional<Kind> heard;  // what the user hears of
-    std::function<QString(Scene&)> named;  // the page named
+    std::function<QString(Scene&, Entry)> named;  // the page named
+    QString keptIn = ".~qp";  // where a kept backup lies: beside the page, else the program's folder
 };
 
 QString listedPages(Scene& s) {
@@ -142,8 +159,18 @@ QString listedPages(Scene& s) {
 QString openedPage(Scene& s) {
     return s.page();
 }
-QString namedPage(Scene& s) {
+QString namedPage(Scene& s, Entry) {
     return s.page();
+}
+
+// A kill inside a write of a page with a hard link in another folder.
+bool killedWithOutsideTwin(Scene& s) {
+    s.twinFolder = s.root.filePath("other");
+    return s.setUp(false);
+}
+
+QString ownFolder() {
+    return QFile::decodeName(TempFiles::backupFolder(false));
 }
 
 bool killed(Scene& s) {
@@ -152,28 +179,34 @@ bool killed(Scene& s) {
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
-        {"nothing changed", killed, openedPage, listedPages, Holds::Old, Holds::Old, false, Kind::PutBack,
+        {"nothing changed", killed, openedPage, listedPages, Holds::Old, Holds::Old, Left::Nothing, Kind::PutBack,
          namedPage},
         {"rewritten in place",
          [](Scene& s) { return killed(s) && rewriteInPlace(s.page(), s.user); }, openedPage, listedPages,
-         Holds::User, Holds::User, true, Kind::Changed, namedPage},
+         Holds::User, Holds::User, Left::Asked, Kind::Changed, namedPage},
         {"written through its other link",
          [](Scene& s) { return killed(s) && rewriteInPlace(s.twin(), s.user); }, openedPage, listedPages,
-         Holds::User, Holds::User, true, Kind::Changed, namedPage},
+         Holds::User, Holds::User, Left::Asked, Kind::Changed, namedPage},
         {"replaced by rename",
          [](Scene& s) {
              const QString made = s.pages + "/made.tmp";
              return killed(s) && testfiles::write(made, s.user) &&
                     ::rename(QFile::encodeName(made).constData(), QFile::encodeName(s.page()).constData()) == 0;
          },
-         openedPage, listedPages, Holds::User, Holds::Old, false, Kind::PutBack, [](Scene& s) { return s.twin(); }},
+         openedPage, listedPages, Holds::User, Holds::Old, Left::Nothing, Kind::PutBack,
+         [](Scene& s, Entry) { return s.twin(); }},
+        // The file written had two names: this look cannot know that both went.
         {"deleted", [](Scene& s) { return killed(s) && unlinkFile(s.page()) && unlinkFile(s.twin()); }, nullptr,
-         listedPages, Holds::Missing, Holds::Missing, true, Kind::Gone, namedPage},
+         listedPages, Holds::Missing, Holds::Missing, Left::Backup, Kind::Elsewhere, namedPage, ownFolder() + "/.~qpk"},
+        // Made before the old file goes, so that it cannot take its inode.
         {"deleted and made again",
          [](Scene& s) {
-             return killed(s) && unlinkFile(s.page()) && unlinkFile(s.twin()) && testfiles::write(s.page(), s.user);
+             const QString made = s.pages + "/made.tmp";
+             return killed(s) && testfiles::write(made, s.user) && unlinkFile(s.page()) && unlinkFile(s.twin()) &&
+                    ::rename(QFile::encodeName(made).constData(), QFile::encodeName(s.page()).constData()) == 0;
          },
-         openedPage, listedPages, Holds::User, Holds::Missing, true, Kind::Changed, namedPage},
+         openedPage, listedPages, Holds::User, Holds::Missing, Left::Backup, Kind::Elsewhere, namedPage,
+         ownFolder() + "/.~qpk"},
         {"folder renamed",
          [](Scene& s) {
              const QString moved = s.root.filePath("renamed");
@@ -182,45 +215,70 @@ const std::vector<Row>& rows() {
              s.pages = moved;
              return true;
          },
-         openedPage, listedPages, Holds::Old, Holds::Old, false, Kind::PutBack, namedPage},
+         openedPage, listedPages, Holds::Old, Holds::Old, Left::Nothing, Kind::PutBack, namedPage},
         {"an old-form backup",
          [](Scene& s) {
              const QByteArray name = ".~qpb" + QByteArray::number(finishedProcess()) + "-77-abcdef~page.htm";
              return testfiles::write(s.page(), s.user) && hardLink(s.page(), s.twin()) &&
                     testfiles::write(s.pages + '/' + QFile::decodeName(name), s.old);
          },
-         openedPage, listedPages, Holds::User, Holds::User, true, Kind::OldForm, namedPage},
+         openedPage, listedPages, Holds::User, Holds::User, Left::Aside, Kind::OldForm, namedPage},
+        {"an old-form backup made through the page's other name",
+         [](Scene& s) {
+             const QByteArray name = ".~qpb" + QByteArray::number(finishedProcess()) + "-77-abcdef~twin.htm";
+             return testfiles::write(s.page(), s.user) && hardLink(s.page(), s.twin()) &&
+                    testfiles::write(s.pages + '/' + QFile::decodeName(name), s.old);
+         },
+         openedPage, listedPages, Holds::User, Holds::User, Left::Aside, Kind::OldForm,
+         [](Scene& s, Entry e) { return e == Entry::Open ? s.page() : s.twin(); }},
         {"a 250-byte name",
          [](Scene& s) {
              s.pageName = QString(246, 'a') + ".htm";
              return killed(s);
          },
-         openedPage, listedPages, Holds::Old, Holds::Old, false, Kind::PutBack, namedPage},
+         openedPage, listedPages, Holds::Old, Holds::Old, Left::Nothing, Kind::PutBack, namedPage},
         {"the longest name of Japanese characters",
          [](Scene& s) {
              s.pageName = QString(83, QChar(0x9801)) + ".htm";  // 253 bytes
              return killed(s);
          },
-         openedPage, listedPages, Holds::Old, Holds::Old, false, Kind::PutBack, namedPage},
+         openedPage, listedPages, Holds::Old, Holds::Old, Left::Nothing, Kind::PutBack, namedPage},
         {"a hard link in another folder",
          [](Scene& s) {
              s.twinFolder = s.root.filePath("other");
              return killed(s);
          },
-         [](Scene& s) { return s.twin(); }, [](Scene& s) { return s.twinFolder; }, Holds::Old, Holds::Old, false,
-         Kind::PutBack, namedPage},
+         [](Scene& s) { return s.twin(); }, [](Scene& s) { return s.twinFolder; }, Holds::Old, Holds::Old,
+         Left::Nothing, Kind::PutBack, namedPage},
+        // The torn file is left to be put back when met under its other name.
+        {"a hard link in another folder, the page replaced by rename",
+         [](Scene& s) {
+             const QString made = s.pages + "/made.tmp";
+             return killedWithOutsideTwin(s) && testfiles::write(made, s.user) &&
+                    ::rename(QFile::encodeName(made).constData(), QFile::encodeName(s.page()).constData()) == 0;
+         },
+         openedPage, listedPages, Holds::User, Holds::Torn, Left::Backup, Kind::Elsewhere, namedPage,
+         ownFolder() + "/.~qpk"},
+        {"a hard link in another folder, the page deleted",
+         [](Scene& s) { return killedWithOutsideTwin(s) && unlinkFile(s.page()); }, nullptr, listedPages,
+         Holds::Missing, Holds::Torn, Left::Backup, Kind::Elsewhere, namedPage, ownFolder() + "/.~qpk"},
         {"a live writer in another process", [](Scene& s) { return s.setUp(true); }, openedPage, listedPages,
-         Holds::Torn, Holds::Torn, true, Kind::Busy, namedPage},
+         Holds::Torn, Holds::Torn, Left::Backup, Kind::Busy, namedPage},
     };
     return table;
 }
 
 int backupsLeft(const Scene& s) {
-    const QString own = QFile::decodeName(TempFiles::backupFolder(false));
     int n = 0;
-    for (const QString& folder : {s.pages, own})
+    for (const QString& folder : {s.pages, ownFolder()})
         n += hidden(folder, ".~qpk").size() + hidden(folder, ".~qpb").size();
     return n;
+}
+
+// The file a notice says the earlier text was set aside in.
+QString setAsideIn(const QString& notice) {
+    static const QRegularExpression kept("kept in (.+?)(; it was not put back)?\\.$");
+    return kept.match(notice).captured(1);
 }
 
 // The locators in the program's own folder that lead into the scene's folders.
@@ -249,6 +307,7 @@ TEST(PageBackup, AKilledWriteInPlaceThenAnyChangeKeepsTheUsersTextThroughEveryEn
             ASSERT_EQ(backupsLeft(s), 1) << where;
 
             const bool question = row.heard == Kind::Changed;
+            const Left left = row.left != Left::Asked ? row.left : entry == Entry::Walk ? Left::Backup : Left::Aside;
             ScriptedPrompts prompts;
             PageBackup::Outcome outcome;
             QStringList heard;
@@ -269,6 +328,8 @@ TEST(PageBackup, AKilledWriteInPlaceThenAnyChangeKeepsTheUsersTextThroughEveryEn
             if (entry != Entry::Walk) {
                 if (row.heard != Kind::Busy)
                     prompts.answer(question ? ScriptedPrompts::Escape : 1);
+                if (question)
+                    prompts.answer(1);  // where the earlier text was set aside
                 PageBackup::present(outcome);
                 heard = prompts.headlines();
                 EXPECT_TRUE(prompts.allAnswered()) << where;
@@ -277,17 +338,18 @@ TEST(PageBackup, AKilledWriteInPlaceThenAnyChangeKeepsTheUsersTextThroughEveryEn
             EXPECT_EQ(testfiles::read(s.page()), s.bytes(row.page)) << where;
             EXPECT_EQ(QFileInfo::exists(s.page()), row.page != Holds::Missing) << where;
             EXPECT_EQ(testfiles::read(s.twin()), s.bytes(row.twin)) << where;
-            EXPECT_EQ(backupsLeft(s), row.backupKept ? 1 : 0) << where;
-            if (!row.backupKept) {
+            EXPECT_EQ(backupsLeft(s), left == Left::Backup ? 1 : 0) << where;
+            if (left != Left::Backup) {
                 EXPECT_EQ(locatorsLeft(s), 0) << where;
             }
-            const QString named = row.named(s);
+            const QString named = row.named(s, entry);
             if (row.heard == Kind::Busy) {
                 EXPECT_EQ(outcome.busy(), entry == Entry::Open) << where;
                 EXPECT_EQ(heard, QStringList()) << where;
                 continue;
             }
-            ASSERT_EQ(heard.size(), 1) << where << " " << heard.join('|').toStdString();
+            ASSERT_EQ(heard.size(), question && entry != Entry::Walk ? 2 : 1)
+                << where << " " << heard.join('|').toStdString();
             const QString expected = [&] {
                 switch (*row.heard) {
                 case Kind::PutBack:
@@ -298,13 +360,27 @@ TEST(PageBackup, AKilledWriteInPlaceThenAnyChangeKeepsTheUsersTextThroughEveryEn
                     return named + " is gone since a save that did not finish";
                 case Kind::OldForm:
                     return named + ": a copy from before a save that did not finish";
+                case Kind::Elsewhere:
+                    return "The file a save of " + named + " was writing has other names, none of them here";
                 default:
                     return QString();
                 }
             }();
             EXPECT_TRUE(heard[0].startsWith(expected)) << where << ": " << heard[0].toStdString();
-            if (row.backupKept && !question && row.heard != Kind::PutBack) {
-                EXPECT_TRUE(heard[0].contains("kept in " + s.pages + "/.~qp")) << where;
+            if (left == Left::Backup && !question) {
+                const QString keptIn = row.keptIn.startsWith('/') ? row.keptIn : s.pages + '/' + row.keptIn;
+                EXPECT_TRUE(heard[0].contains("kept in " + keptIn)) << where << ": " << heard[0].toStdString();
+            }
+            if (left == Left::Aside) {
+                // Named once where it now lies, under the page's own name.
+                const QString aside = setAsideIn(heard.back());
+                EXPECT_TRUE(aside.startsWith(QFile::decodeName(PageBackup::keptFolder(false)) + '/' +
+                                             QFileInfo(named).completeBaseName()))
+                    << where << ": " << heard.back().toStdString();
+                EXPECT_EQ(testfiles::read(aside), s.old) << where;
+                if (question) {
+                    EXPECT_EQ(heard[1], "The earlier text of " + named + " is kept in " + aside + ".") << where;
+                }
             }
             if (question && entry != Entry::Walk) {
                 const Prompts::Alert asked = prompts.alerts().at(0);
@@ -481,8 +557,9 @@ TEST(PageBackup, TheQuestionShowsBothChoicesWholeUnderEveryButtonLayout) {
     ASSERT_TRUE(rewriteInPlace(s.page(), s.user));
     ScriptedPrompts prompts;
     prompts.answer(ScriptedPrompts::Escape);
+    prompts.answer(1);  // where the earlier text was set aside
     PageBackup::present(PageBackup::settleFolder(QFile::encodeName(s.pages)));
-    ASSERT_EQ(prompts.alerts().size(), 1u);
+    ASSERT_EQ(prompts.alerts().size(), 2u);
     const Prompts::Alert asked = prompts.alerts().at(0);
     EXPECT_EQ(Prompts::escapeAnswer(asked), 1);  // Keep Current
     const QString shots = qEnvironmentVariable("QP_SCREENSHOTS");
@@ -634,4 +711,189 @@ TEST(PageBackup, ARecordWhoseLengthsDoNotAddUpIsNoRecord) {
         EXPECT_EQ(testfiles::read(page), row.putBack ? old : torn) << row.what;
         EXPECT_EQ(QFileInfo::exists(backupPath), !row.putBack) << row.what;
     }
+}
+
+namespace {
+
+// Looks at `pages` as a fresh start of the program would: each page opened,
+// the folder listed and walked; what the user would hear of.
+QStringList toldAtStart(const QString& pages) {
+    ScriptedPrompts prompts;
+    PageBackup::Outcome outcome;
+    for (const QFileInfo& page : QDir(pages).entryInfoList(QDir::Files))
+        outcome += PageBackup::settlePage(page.filePath());
+    listFolderSorted(pages, &outcome);
+    TempFiles::takeRestored();
+    QTemporaryDir out;
+    copyTree(pages, out.path(), CopyOptions{});
+    QStringList told = TempFiles::takeRestored();
+    PageBackup::present(outcome);
+    return told + prompts.headlines();
+}
+
+}  // namespace
+
+// The second start of the program that the test below runs in a process of
+// its own; skipped when not started by it.
+TEST(PageBackupRestart, SecondStart) {
+    const QString pages = qEnvironmentVariable("QP_RESTART_PAGES");
+    if (pages.isEmpty())
+        GTEST_SKIP() << "started by KeepCurrentAndWhatWasNamedOnceAreNotHeardOfAfterARestart";
+    qputenv("XDG_DATA_HOME", qgetenv("QP_RESTART_DATA"));
+    for (const QString& line : toldAtStart(pages))
+        std::printf("told: %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Keep Current is final, and what is named without a question is named
+// once: the program started again asks nothing and names nothing.
+TEST(PageBackup, KeepCurrentAndWhatWasNamedOnceAreNotHeardOfAfterARestart) {
+    struct Case {
+        const char* what;
+        std::function<bool(Scene&)> setUp;
+        Entry first;
+        std::vector<int> answers;  // the first look's
+    };
+    const auto changed = [](Scene& s) { return killed(s) && rewriteInPlace(s.page(), s.user); };
+    const auto oldForm = [](Scene& s) {
+        const QByteArray name = ".~qpb" + QByteArray::number(finishedProcess()) + "-77-abcdef~page.htm";
+        return testfiles::write(s.page(), s.user) && testfiles::write(s.pages + '/' + QFile::decodeName(name), s.old);
+    };
+    const auto elsewhere = [](Scene& s) { return killedWithOutsideTwin(s) && unlinkFile(s.page()); };
+    const Case cases[] = {
+        {"changed since, Keep Current on opening", changed, Entry::Open, {ScriptedPrompts::Escape, 1}},
+        {"changed since, Keep Current on listing", changed, Entry::Listing, {1, 1}},
+        {"an old-form backup, named by a listing", oldForm, Entry::Listing, {1}},
+        {"an old-form backup, named by a walk", oldForm, Entry::Walk, {}},
+        {"the file's other name elsewhere, named by a walk", elsewhere, Entry::Walk, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        ASSERT_TRUE(c.setUp(s));
+        TempFiles::takeRestored();
+        const QByteArray current = testfiles::read(s.page());
+        {
+            ScriptedPrompts prompts;
+            for (const int answer : c.answers)
+                prompts.answer(answer);
+            PageBackup::Outcome outcome;
+            QStringList heard;
+            if (c.first == Entry::Open) {
+                outcome = PageBackup::settlePage(s.page());
+            } else if (c.first == Entry::Listing) {
+                listFolderSorted(s.pages, &outcome);
+            } else {
+                QTemporaryDir out;
+                copyTree(s.pages, out.path(), CopyOptions{});
+                heard = TempFiles::takeRestored();
+            }
+            PageBackup::present(outcome);
+            heard += prompts.headlines();
+            ASSERT_EQ(size_t(heard.size()), c.answers.empty() ? 1u : c.answers.size()) << heard.join('|').toStdString();
+            EXPECT_TRUE(prompts.allAnswered());
+        }
+        EXPECT_EQ(testfiles::read(s.page()), current);
+        // The same process, its question memory aside: nothing is left to find.
+        EXPECT_TRUE(PageBackup::settlePage(s.page()).items.isEmpty());
+        EXPECT_TRUE(PageBackup::settleFolder(QFile::encodeName(s.pages)).items.isEmpty());
+
+        QProcess again;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QP_RESTART_PAGES", s.pages);
+        env.insert("QP_RESTART_DATA", qEnvironmentVariable("XDG_DATA_HOME"));
+        again.setProcessEnvironment(env);
+        again.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PageBackupRestart.SecondStart"});
+        ASSERT_TRUE(again.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(again.readAllStandardOutput());
+        EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        EXPECT_FALSE(output.contains("told: ")) << output.toStdString();
+        EXPECT_EQ(testfiles::read(s.page()), current);
+    }
+}
+
+// A torn file whose name in the page's folder was replaced is named by what
+// it is, and put back when it is met under its other name: opened or listed.
+TEST(PageBackup, ATornFileWithAnotherNameIsPutBackWhenMetUnderIt) {
+    for (const Entry entry : {Entry::Open, Entry::Listing}) {
+        SCOPED_TRACE(entry == Entry::Open ? "opened" : "listed");
+        Scene s;
+        ASSERT_TRUE(killedWithOutsideTwin(s));
+        const QString made = s.pages + "/made.tmp";
+        ASSERT_TRUE(testfiles::write(made, s.user));
+        ASSERT_EQ(::rename(QFile::encodeName(made).constData(), QFile::encodeName(s.page()).constData()), 0);
+        PageBackup::Outcome listed;
+        listFolderSorted(s.pages, &listed);
+        ASSERT_EQ(listed.items.size(), 1);
+        EXPECT_EQ(listed.items[0].kind, Kind::Elsewhere);
+        EXPECT_EQ(testfiles::read(s.twin()), s.torn);
+
+        PageBackup::Outcome met;
+        if (entry == Entry::Open)
+            met = PageBackup::settlePage(s.twin());
+        else
+            listFolderSorted(s.twinFolder, &met);
+        EXPECT_EQ(met.notices(), QStringList{s.twin() + " was put back as it was before a save that did not finish."});
+        EXPECT_EQ(testfiles::read(s.twin()), s.old);
+        EXPECT_EQ(testfiles::read(s.page()), s.user);
+        EXPECT_EQ(backupsLeft(s), 0);
+    }
+}
+
+// A page this process is writing is named as being written by the program's
+// own run, not by another program; once written, nothing is left to name.
+TEST(PageBackup, APageThisProgramIsWritingIsNamedAsItsOwnRun) {
+    Scene s;
+    ASSERT_TRUE(testfiles::write(s.page(), s.old));
+    ASSERT_TRUE(hardLink(s.page(), s.twin()));
+    PageBackup::Outcome during;
+    QPGlobals::AtomicWriteFault = [&](QPGlobals::AtomicWriteStep step) {
+        if (step == QPGlobals::AtomicWriteStep::Cut)
+            during = PageBackup::settlePage(s.page());
+        return 0;
+    };
+    const bool written = QPGlobals::writeFileAtomic(s.page(), s.fresh);
+    QPGlobals::AtomicWriteFault = nullptr;
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(during.busy());
+    ASSERT_EQ(during.items.size(), 1);
+    EXPECT_EQ(during.items[0].notice(), s.page() + " is being written by a run of Quillpath under way.");
+    EXPECT_TRUE(PageBackup::settlePage(s.page()).items.isEmpty());
+    EXPECT_EQ(testfiles::read(s.twin()), s.fresh);
+
+    // The same backup held by a writer in another process is another program's.
+    Scene other;
+    ASSERT_TRUE(other.setUp(true));
+    const PageBackup::Outcome seen = PageBackup::settlePage(other.page());
+    ASSERT_TRUE(seen.busy());
+    EXPECT_EQ(seen.items[0].notice(), other.page() + " is being written by another program.");
+}
+
+// A locator is whole once it has its name; an empty one that a writer
+// killed as it made it left behind is removed by the next look, while a
+// running writer's stays.
+TEST(PageBackup, AnEmptyLocatorLeftByAKilledWriterIsRemoved) {
+    Scene s;
+    ASSERT_TRUE(s.setUp(false));
+    EXPECT_EQ(locatorsLeft(s), 1);  // it names the backup beside the page
+    const QString own = ownFolder();
+    const QString gone = ".~qpl" + QString::number(finishedProcess()) + "-77-abcdef~1-2";
+    const QString running = QFile::decodeName(TempFiles::hiddenBase("1-3", TempFiles::kLocator));
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "listing" : "opening");
+        ASSERT_TRUE(testfiles::write(own + '/' + gone, {}));
+        ASSERT_TRUE(testfiles::write(own + '/' + running, {}));
+        PageBackup::Outcome outcome;
+        QTemporaryDir elsewhere;
+        if (listing)
+            listFolderSorted(elsewhere.path(), &outcome);
+        else
+            outcome = PageBackup::settlePage(s.pages + "/none.htm");
+        EXPECT_FALSE(QFileInfo::exists(own + '/' + gone));
+        EXPECT_TRUE(QFileInfo::exists(own + '/' + running));
+        EXPECT_TRUE(outcome.items.isEmpty());
+    }
+    EXPECT_EQ(locatorsLeft(s), 1);
 }

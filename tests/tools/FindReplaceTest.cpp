@@ -4,6 +4,7 @@
 #include "core/FileHelpers.h"
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
+#include "support/KilledWrite.h"
 #include "support/OutsideEdit.h"
 #include "support/KilledWrite.h"
 #include "support/ScriptedPrompts.h"
@@ -540,5 +541,91 @@ TEST_F(ProjectFinderTest, ReplaceAllKeepsEveryByteOutsideTheMatches) {
         QByteArray expected = page.bytes;
         expected.replace("<p>", "<p class=\"note\">");
         EXPECT_EQ(read(src + "/" + page.name + ".htm"), expected) << page.name;
+    }
+}
+
+namespace {
+
+// A page whose write in place was killed (a second name outside the source
+// folder makes it written in place), then what happened to it since.
+enum class Since { Nothing, Rewritten };
+
+bool killedWrite(const QString& page, const QString& twin, Since since) {
+    QDir().mkpath(QFileInfo(twin).absolutePath());
+    return testfiles::write(page, "<p>old words</p>\n") &&
+           ::link(QFile::encodeName(page).constData(), QFile::encodeName(twin).constData()) == 0 &&
+           testfiles::killInsideWriteInPlace(page, "<p>new</p>") &&
+           (since == Since::Nothing || testfiles::write(twin, "<p>written since</p>\n"));
+}
+
+}  // namespace
+
+// Find and Replace All tell of the pages a save that did not finish left,
+// under one headline per kind: a page put back is never headed as changed,
+// nor a changed one as put back, and each is named once.
+TEST_F(ProjectFinderTest, PagesLeftByASaveThatDidNotFinishAreToldUnderOneHeadlinePerKind) {
+    struct Row {
+        const char* what;
+        QStringList torn;     // pages put back
+        QStringList changed;  // pages changed since
+    };
+    // Each in a folder of its own: a later kill's writer settles its folder first.
+    const Row rows[] = {
+        {"two put back", {"t1.htm", "sub.htm/t2.htm"}, {}},
+        {"one changed", {}, {"c/c1.htm"}},
+        {"two changed", {}, {"c/c1.htm", "c/d/c2.htm"}},
+        {"put back and changed", {"t1.htm", "sub.htm/t2.htm"}, {"c/c1.htm"}},
+    };
+    for (const bool replacing : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (replacing ? " / Replace All" : " / Find"));
+            QDir(dir.path()).removeRecursively();
+            QDir().mkpath(dir.path());
+            SetUp();
+            for (const QString& page : row.torn)
+                ASSERT_TRUE(killedWrite(src + '/' + page, dir.path() + "/twins/" + page, Since::Nothing));
+            for (const QString& page : row.changed)
+                ASSERT_TRUE(killedWrite(src + '/' + page, dir.path() + "/twins/" + page, Since::Rewritten));
+            ScriptedPrompts prompts;
+            for (int i = 0; i < !row.torn.isEmpty() + !row.changed.isEmpty(); ++i)
+                prompts.answer(1);
+            finder.sourceFilesOnly = true;
+            finder.texts = texts("alpha", "omega");
+            replacing ? finder.replaceAll() : finder.findAll();
+
+            QStringList putBack;
+            for (const QString& page : row.torn) {
+                EXPECT_EQ(read(src + '/' + page), "<p>old words</p>\n");
+                putBack << src + '/' + page + " was put back as it was before a save that did not finish.";
+            }
+            std::vector<Prompts::Alert> told = prompts.alerts();
+            QStringList heads;
+            for (const Prompts::Alert& a : told)
+                heads << a.message;
+            ASSERT_EQ(told.size(), size_t(!row.torn.isEmpty() + !row.changed.isEmpty())) << heads.join('|').toStdString();
+            size_t at = 0;
+            if (!row.torn.isEmpty()) {
+                EXPECT_EQ(told[at].message, "Some pages were put back as they were before a save that did not finish.");
+                QStringList lines = told[at].explanation.split('\n');
+                lines.sort();
+                putBack.sort();
+                EXPECT_EQ(lines, putBack);
+                ++at;
+            }
+            if (!row.changed.isEmpty()) {
+                const QStringList lines = row.changed.size() == 1 ? QStringList{told[at].message}
+                                                                  : told[at].explanation.split('\n');
+                if (row.changed.size() > 1) {
+                    EXPECT_EQ(told[at].message, "Some pages were changed after a save that did not finish; their "
+                                                "text from before that save is kept.");
+                }
+                ASSERT_EQ(lines.size(), row.changed.size());
+                for (const QString& line : lines) {
+                    EXPECT_TRUE(line.contains(" was changed after a save that did not finish; its text from before "
+                                              "that save is kept in " + src)) << line.toStdString();
+                    EXPECT_FALSE(line.contains("put back")) << line.toStdString();
+                }
+            }
+        }
     }
 }

@@ -832,6 +832,25 @@ TEST_F(LinkUpdaterTest, APageAnotherProcessIsWritingIsLeftAndNamed) {
     }
 }
 
+// A backup kept for a page changed since a killed write is named once by
+// each pass, however many times the pass looks at the page and its folder
+// (the listing, the sweep, the write).
+TEST_F(LinkUpdaterTest, ABackupKeptForAPageChangedSinceIsNamedOncePerPass) {
+    const QString index = src + "/index.htm";
+    const QString twin = dir.path() + "/twin.htm";  // a second link: the page is written in place
+    ASSERT_EQ(::link(QFile::encodeName(index).constData(), QFile::encodeName(twin).constData()), 0);
+    ASSERT_TRUE(testfiles::killInsideWriteInPlace(index, "torn"));
+    write(twin, "<a href=\"intro.htm\">written since</a>\n");
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    const QString named = ">> " + index + " was changed after a save that did not finish; its text from before that "
+                          "save is kept in " + src + "/.~qpk";
+    for (const QStringList* pass : {&checkLog, &log}) {
+        EXPECT_EQ(pass->filter(named).size(), 1) << pass->join("\n").toStdString();
+        EXPECT_EQ(pass->filter("save that did not finish").size(), 1) << pass->join("\n").toStdString();
+    }
+    EXPECT_EQ(read(index), "<a href=\"start.htm\">written since</a>\n");
+}
+
 // While the pass's pages are put in place the program gets its turns and
 // the progress bar counts them.
 TEST_F(LinkUpdaterTest, PuttingThePagesInPlaceGivesTheProgramTurnsAndShowsProgress) {

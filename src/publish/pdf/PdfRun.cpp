@@ -290,8 +290,9 @@ void PdfRun::generatePages() {
         folders.insert(QFileInfo(QDir(m_job.sourceFolder).filePath(QString::fromUtf8(page.attribute("source").value())))
                            .absolutePath());
     for (const QString& folder : folders)
-        for (const QString& notice : TempFiles::restoreBackups(QFile::encodeName(folder)))
-            noteOnce(notice);
+        m_settled += PageBackup::settleFolder(QFile::encodeName(folder));
+    for (const QString& notice : m_settled.notices())
+        noteOnce(notice);
     makePages();
     startSteps();
 }

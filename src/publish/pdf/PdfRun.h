@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PageBackup.h"
 #include "core/XmlRef.h"
 #include "publish/common/ProgressSink.h"
 #include "publish/pdf/PdfAssembler.h"
@@ -118,6 +119,8 @@ public:
     QString workFolder() const { return m_workFolder; }
     // Whether the work folder is still there after the run ended (see above).
     bool workFolderKept() const { return !m_workFolder.isEmpty() && !m_workFolderRemoved; }
+    // What the run did with pages a save that did not finish had left.
+    const PageBackup::Outcome& settled() const { return m_settled; }
     // The kind of the step whose completion the chain awaits next (the next
     // one to compose; others may be under way already).
     QString pagekind() const;
@@ -225,6 +228,7 @@ private:
     PageServer* m_server = nullptr;  // serves the pages' files; owned by the profile
     QStringList m_workNames;         // the work folder's files the pages may load
     QSet<QString> m_noted;           // the refusals named in publish.log
+    PageBackup::Outcome m_settled;
     QString m_titleRoot;             // the custom title page's folder, while its step runs
     std::vector<Slot> m_slots;
 };

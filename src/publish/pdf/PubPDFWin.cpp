@@ -340,10 +340,13 @@ void PubPDFWin::PubFinishedPDF() {
     auto* dialog = new FinishedWin(this);
     dialog->FinTitle->setText(QStringLiteral("Publication is complete! Your new PDF file is now ready!"));
     QString text = QStringLiteral("Your new PDF file should be viewable in any PDF reader.");
-    if (m_run && m_run->workFolderKept())
-        text += QStringLiteral("\n\nSome temporary files needed repairs; they are kept with publish.log, which "
-                               "lists them, in ") +
+    if (m_run && m_run->workFolderKept()) {
+        text += QStringLiteral("\n\n");
+        for (const QString& headline : m_run->settled().headlines())
+            text += headline + QLatin1Char(' ');
+        text += QStringLiteral("What the run noted is listed in publish.log, kept with the files it names in ") +
                 QDir::toNativeSeparators(m_run->workFolder());
+    }
     dialog->FinText->setText(text);
     dialog->ShowBtn->setText(QStringLiteral("Open Your Published PDF File"));
     dialog->finfolder = finalpdf;

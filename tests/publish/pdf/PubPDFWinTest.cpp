@@ -4,10 +4,12 @@
 #include "PdfTestSupport.h"
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
+#include "core/CopyTree.h"
 #include "core/LKDataCaster.h"
 #include "core/QPGlobals.h"
 #include "publish/common/FinishedWin.h"
 #include "publish/common/PublishProject.h"
+#include "support/KilledWrite.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -28,6 +30,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace pdftest;
 
@@ -314,4 +317,42 @@ TEST_F(PubPDFWinTest, PublishRefusesAPageSetupWithoutRoom) {
     EXPECT_EQ(prompts.alerts()[0].message, "The page setup leaves no room to print your pages on.");
     EXPECT_EQ(w->run(), nullptr);
     delete w;
+}
+
+// A page a killed save left torn is put back before the run reads it; the
+// finished window says so in those words, not as a repaired work file.
+TEST_F(PubPDFWinTest, TheFinishedWindowNamesAPagePutBackAsSuch) {
+    ScriptedPrompts prompts;
+    QTemporaryDir copy;
+    copyTree(QFileInfo(testfiles::fixture("project/realistic/Manual.qpj")).absolutePath(), copy.path(), CopyOptions{});
+    project = PublishProject::read(copy.filePath("realistic/Manual.qpj"));
+    const QString page = copy.filePath("realistic/Source/01. Welcome.html");
+    const QByteArray old = testfiles::read(page);
+    ASSERT_FALSE(old.isEmpty());
+    // A second name outside the folder: the page is written in place.
+    ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(copy.filePath("twin.html")).constData()), 0);
+    ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, "<p>Torn</p>"));
+    QPointer<PubPDFWin> w = open();
+    w->show();
+    w->TitleGenRadio->click();
+    FinishedWin::OpenLocal = [](const QString&) {};
+    prompts.answer(out.filePath("Manual.pdf"));
+    QString finished;
+    prompts.answer([&](QDialog* d) {
+        if (auto* fin = qobject_cast<FinishedWin*>(d))
+            finished = fin->FinText->text();
+        return int(QDialog::Rejected);
+    });
+    QString work;
+    w->SaveBtn->click();
+    if (w->run())
+        work = w->run()->workFolder();
+    pumpUntil([&] { return !w; });
+    EXPECT_EQ(testfiles::read(page), old);
+    EXPECT_TRUE(finished.contains("Some pages were put back as they were before a save that did not finish."))
+        << finished.toStdString();
+    EXPECT_FALSE(finished.contains("temporary")) << finished.toStdString();
+    EXPECT_TRUE(finished.contains(QDir::toNativeSeparators(work))) << finished.toStdString();
+    EXPECT_TRUE(prompts.allAnswered());
+    QDir(work).removeRecursively();
 }
