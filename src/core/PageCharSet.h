@@ -53,7 +53,12 @@ const QStringList& menuNames();
 // as windows-1252, shift_jis as windows-31j, ...). The name as written;
 // empty when there is none or no known label. A name read as UTF-8 (a 16-bit
 // one too: the bytes were read as ASCII) gives "UTF-8".
-QString tagName(const QByteArray& bytes);
+//
+// Labels as the reader knows them, or as the engine does: it lacks
+// ISO-8859-16, and takes the labels of the replacement encoding (hz-gb-2312,
+// iso-2022-kr, ...) for a set it shows as one U+FFFD (named "replacement").
+enum class Labels { Reader, Engine };
+QString tagName(const QByteArray& bytes, Labels labels = Labels::Reader);
 
 // Reads a page, taking in this order, as browsers do: a byte-order mark
 // (a flaw after it is read as U+FFFD); the set its tag names when the bytes

@@ -81,10 +81,14 @@ TEST(PageCharSetTest, TagNamesAreMatchedIgnoringCaseAndOthersKeptAsWritten) {
     EXPECT_EQ(read.set.shown, "KOI8-R");
     EXPECT_TRUE(read.text.contains(line("\xD0\x96\xD0\xB0")));
     EXPECT_EQ(PageCharSets::encode(read.set, read.text).bytes, koi);
-    // A tag naming a set the bytes are not valid in falls through to the guess.
-    const PageRead fallen = PageCharSets::read(page("UTF-8", "caf\xE9 cr\xE8me br\xFB" "l\xE9" "e"));
-    EXPECT_NE(fallen.set.shown, "UTF-8");
-    EXPECT_TRUE(fallen.text.contains(line("cr\xC3\xA8me"))) << fallen.set.icuName.toStdString();
+    // A tag naming a set the bytes are not valid in still decides, as in a
+    // browser: each flaw reads as U+FFFD and keeps its bytes.
+    const QByteArray latin = page("UTF-8", "caf\xE9 cr\xE8me br\xFB" "l\xE9" "e");
+    const PageRead flawed = PageCharSets::read(latin);
+    EXPECT_EQ(flawed.set.shown, "UTF-8");
+    const QString fffd(QChar(0xFFFD));
+    EXPECT_TRUE(flawed.text.contains("caf" + fffd + " cr" + fffd + "me br" + fffd + "l" + fffd + "e"));
+    EXPECT_EQ(PageSplice::splice(latin, flawed.set, flawed.text, flawed.text).bytes, latin);
 }
 
 TEST(PageCharSetTest, UntaggedPagesReadAsUtf8OrByGuess) {
