@@ -61,8 +61,10 @@ enum class Labels { Reader, Engine };
 QString tagName(const QByteArray& bytes, Labels labels = Labels::Reader);
 
 // Reads a page, taking in this order, as browsers do: a byte-order mark
-// (a flaw after it is read as U+FFFD); the set its tag names when the bytes
-// decode cleanly in it; ISO-2022 by its escapes; valid UTF-8 (shown "---");
+// (a flaw after it is read as U+FFFD); the set its tag names, each flaw read
+// as the engine shows it (TextCodec::decodeFlawed), so that the splice keeps
+// its bytes; ISO-2022 by its escapes (ISO-2022-JP with its flaws shown);
+// valid UTF-8 (shown "---");
 // a 16- or 32-bit form that decodes cleanly, when ICU is confident or NUL
 // bytes stand where its Latin characters put them; ICU's guess when it is
 // confident on enough text; windows-1252 (the default for untagged Western

@@ -4,6 +4,7 @@
 #include "core/TextEncoding.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -27,13 +28,14 @@ qsizetype escapeEnd(const QByteArray& bytes, qsizetype at) {
 }
 
 // The G0 set an escape sequence designates (ISO-2022-JP): the sequence,
-// empty for ASCII; nothing for other sequences.
+// empty for ASCII; nothing for other sequences, which the decoder reads as
+// a flaw that leaves the set as it was.
 std::optional<QByteArray> designation(const QByteArray& bytes, qsizetype at, qsizetype end) {
-    const QByteArrayView middle(bytes.constData() + at + 1, end - at - 2);
-    if (middle != "(" && middle != "$" && middle != "$(")
+    const QByteArrayView sequence(bytes.constData() + at, end - at);
+    static constexpr const char* kKnown[] = {"\x1b(B", "\x1b(J", "\x1b(I", "\x1b$@", "\x1b$B"};
+    if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return sequence == k; }))
         return std::nullopt;
-    const QByteArray sequence = bytes.mid(at, end - at);
-    return sequence == "\x1b(B" ? QByteArray() : sequence;
+    return sequence == "\x1b(B" ? QByteArray() : sequence.toByteArray();
 }
 
 // The designations in force along the bytes, read forward once: each call
@@ -75,15 +77,16 @@ private:
     QByteArray m_state;
 };
 
-// The start of the escape sequences that end right at `at` (not before
+// The start of the designations that end right at `at` (not before
 // `floor`): a cut there drops the designations of the character at `at`
-// with it, so no sequence is written right before another.
+// with it, so no sequence is written right before another. An unknown
+// sequence is text (a flaw and the characters after it) and stays.
 qsizetype escapesStart(const QByteArray& bytes, qsizetype at, qsizetype floor) {
     for (bool moved = true; moved;) {
         moved = false;
         for (qsizetype e = at - 1; e >= qMax(floor, at - 6); --e)
             if (bytes[e] == '\x1b') {
-                if (escapeEnd(bytes, e) == at) {
+                if (escapeEnd(bytes, e) == at && designation(bytes, e, at)) {
                     at = e;
                     moved = true;
                 }

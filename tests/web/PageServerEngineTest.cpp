@@ -3,6 +3,7 @@
 // would, in pages, frames and workers.
 #include "web/PageServer.h"
 #include "support/CharsetPages.h"
+#include "support/EnginePages.h"
 #include "support/EventLoops.h"
 #include "support/TestFiles.h"
 
@@ -20,42 +21,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
-#include <limits>
 #include <memory>
 
 namespace {
 
-// Waits on the event loop for `done`, with no limit of its own: the test's
-// own time limit bounds it.
-void waitFor(const std::function<bool()>& done) {
-    pumpUntil(done, std::numeric_limits<int>::max());
-}
-
-// Loads `url` in a fresh page of `profile`; false when it did not load.
-std::unique_ptr<QWebEnginePage> open(QWebEngineProfile* profile, const QUrl& url) {
-    auto page = std::make_unique<QWebEnginePage>(profile);
-    bool done = false, ok = false;
-    QObject::connect(page.get(), &QWebEnginePage::loadFinished, [&](bool loaded) {
-        done = true;
-        ok = loaded;
-    });
-    page->load(url);
-    waitFor([&] { return done; });
-    return ok ? std::move(page) : nullptr;
-}
-
-// The value of a script in the page, as text.
-QString js(QWebEnginePage& page, const QString& script) {
-    QString out;
-    bool done = false;
-    page.runJavaScript(script, [&](const QVariant& v) {
-        out = v.toString();
-        done = true;
-    });
-    waitFor([&] { return done; });
-    return out;
-}
+using enginepages::js;
+using enginepages::open;
+using enginepages::waitFor;
 
 // Runs the page's asynchronous `window.test()` and waits for what it resolves to.
 QString awaited(QWebEnginePage& page) {
