@@ -642,3 +642,75 @@ TEST(PageCharSetTest, Utf8FormIsExactlyWhatTheReaderDecodes) {
         }
     }
 }
+
+// A tagged page with a flaw is read in its tagged set, the flaw shown as
+// the engine shows it (U+FFFD, or U+001A for a single bad byte in a set
+// with a one-byte substitute); a Replace All elsewhere keeps the flaw's
+// bytes and writes in the page's set, and a character the set lacks is
+// refused and named.
+TEST(PageCharSetTest, ATaggedPageWithAFlawIsReadInItsSet) {
+    const QString fffd(QChar(0xFFFD)), sub(QChar(0x1A));
+    const QString nihongo = line("\xE6\x97\xA5\xE6\x9C\xAC");  // 日本
+    const struct {
+        const char* what;
+        QByteArray tag;
+        QByteArray flawed;  // bytes of the set with a flaw
+        const char* icu;
+        QString text;       // those bytes read
+        QString typed;      // a character of the set
+        bool lacksCheck;    // the set cannot hold U+2713
+    } cases[] = {
+        {"UTF-8, a stray byte", "<meta charset=utf-8>", "caf\xC3\xA9 \xFF", "UTF-8", line("caf\xC3\xA9 ") + fffd,
+         line("\xC3\xA9"), false},
+        {"Shift_JIS, a bad second byte", "<meta charset=Shift_JIS>", "\x93\xFA\x96\x7B\x81\x7F(", "windows-31j",
+         nihongo + sub + sub + "(", nihongo.left(1), true},
+        {"GBK, a lead byte before ASCII", "<meta charset=gbk>", "\xC4\xE3\x81(", "GBK", line("\xE4\xBD\xA0") + fffd + "(",
+         line("\xE4\xBD\xA0"), true},
+        {"gb18030, a cut four-byte form", "<meta charset=gb18030>", "\xC4\xE3\x81\x30\x81(", "gb18030",
+         line("\xE4\xBD\xA0") + fffd + "0" + fffd + "(", line("\xE4\xBD\xA0"), false},
+        {"ISO-8859-7, an undefined byte", "<meta charset=iso-8859-7>", "\xE1\xD2", "ISO-8859-7",
+         line("\xCE\xB1") + fffd, line("\xCE\xB1"), true},
+        {"ISO-2022-JP, an SO byte", "<meta charset=iso-2022-jp>", "\x1B$BF|K\\\x1B(B\x0E", "ISO-2022-JP",
+         nihongo + fffd, nihongo.left(1), true},
+        {"ISO-2022-JP, an unknown escape", "<meta charset=iso-2022-jp>", "\x1B$BF|K\\\x1B(B\x1B(Zx", "ISO-2022-JP",
+         nihongo + fffd + "(Zx", nihongo.left(1), true},
+        {"ISO-2022-JP untagged, an SO byte", "", "\x1B$BF|K\\\x1B(B\x0E", "ISO-2022-JP", nihongo + fffd,
+         nihongo.left(1), true},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = "<html><head>" + c.tag + "</head><body><p>" + c.flawed + "</p><p>M2</p></body></html>\n";
+        const PageRead read = PageCharSets::read(bytes);
+        EXPECT_EQ(read.set.icuName, c.icu) << c.what;
+        EXPECT_EQ(read.text, "<html><head>" + QString::fromLatin1(c.tag) + "</head><body><p>" + c.text +
+                                 "</p><p>M2</p></body></html>\n")
+            << c.what;
+        EXPECT_EQ(PageSplice::splice(bytes, read.set, read.text, read.text).bytes, bytes) << c.what;
+
+        // Replace All of "M2" by "M" + a character of the set + "2".
+        const auto replaced = [&](const QString& with) {
+            QString to = read.text;
+            to.replace("M2", with);
+            return to;
+        };
+        const QString edited = replaced("M" + c.typed + "2");
+        const PageEncoded saved =
+            PageSplice::replaceRanges(bytes, read.set, read.text, PageSplice::changedRanges(read.text, edited));
+        ASSERT_TRUE(saved.ok) << c.what;
+        const qsizetype at = bytes.indexOf("M2") + 1;
+        EXPECT_EQ(saved.bytes.left(at), bytes.left(at)) << c.what;
+        EXPECT_EQ(saved.bytes.right(bytes.size() - at), bytes.mid(at)) << c.what;
+        EXPECT_EQ(PageCharSets::read(saved.bytes).text, edited) << c.what;
+        EXPECT_EQ(PageCharSets::read(saved.bytes).set, read.set) << c.what;
+
+        // "M✓2": refused where the set lacks the check mark, never written in another set.
+        const QString checked = replaced(line("M\xE2\x9C\x93" "2"));
+        const PageEncoded refused =
+            PageSplice::replaceRanges(bytes, read.set, read.text, PageSplice::changedRanges(read.text, checked));
+        EXPECT_EQ(refused.ok, !c.lacksCheck) << c.what;
+        if (c.lacksCheck) {
+            EXPECT_EQ(refused.badChar, U'\u2713') << c.what;
+            EXPECT_EQ(refused.badColumn, PageCharSets::columnAt(checked, checked.indexOf(QChar(0x2713)))) << c.what;
+            EXPECT_TRUE(PageCharSets::unencodableExplanation(refused).contains("U+2713 CHECK MARK")) << c.what;
+        }
+    }
+}
