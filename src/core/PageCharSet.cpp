@@ -84,18 +84,21 @@ bool isSpace(char c) {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c; }
 
-// The labels of the replacement encoding.
+// The labels of the replacement encoding, and those the engine does not
+// know (it has no ISO-8859-16, and reads KOI8-U by its own name only).
 constexpr const char* kReplacementLabels =
     "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr replacement";
+constexpr const char* kUnknownToEngine = "iso-8859-16 koi8-ru";
 
 // The name the engine's tables give a label where they differ from the
-// reader's: the replacement encoding, which the engine shows as one U+FFFD,
-// and ISO-8859-16, which it does not know (empty).
-std::optional<QString> engineOwn(const QByteArray& key, const QString& icu) {
+// reader's: "replacement" for the set it shows as one U+FFFD, empty for a
+// label it does not know.
+std::optional<QString> engineOwn(const QByteArray& key) {
     static const QList<QByteArray> replacement = QByteArray(kReplacementLabels).split(' ');
+    static const QList<QByteArray> unknown = QByteArray(kUnknownToEngine).split(' ');
     if (replacement.contains(key))
         return QStringLiteral("replacement");
-    if (icu == QLatin1String("ISO-8859-16"))
+    if (unknown.contains(key))
         return QString();
     return std::nullopt;
 }
@@ -116,11 +119,10 @@ QString converterOf(QByteArrayView label, PageCharSets::Labels labels) {
         label.chop(1);
     QByteArray key(label.size(), Qt::Uninitialized);
     std::transform(label.begin(), label.end(), key.begin(), lower);
-    const QString icu = table.value(key);
     if (labels == PageCharSets::Labels::Engine)
-        if (std::optional<QString> own = engineOwn(key, icu))
+        if (std::optional<QString> own = engineOwn(key))
             return *own;
-    return icu;
+    return table.value(key);
 }
 
 struct MenuSet {
@@ -347,8 +349,8 @@ std::optional<PageRead> markedForm(const QByteArray& bytes) {
     return std::nullopt;
 }
 
-// Bytes read in a set as a browser reads them, each flaw as U+FFFD (the
-// text the splice finds in them); nothing when there is no such set.
+// Bytes read in a set as the engine reads them, each flaw shown as it shows
+// it (the text the splice finds in them); nothing when there is no such set.
 std::optional<QString> flawedText(const QString& icuName, const QByteArray& bytes) {
     if (auto text = QPGlobals::DecodeIcuText(icuName, bytes))
         return text;

@@ -55,8 +55,9 @@ const QStringList& menuNames();
 // one too: the bytes were read as ASCII) gives "UTF-8".
 //
 // Labels as the reader knows them, or as the engine does: it lacks
-// ISO-8859-16, and takes the labels of the replacement encoding (hz-gb-2312,
-// iso-2022-kr, ...) for a set it shows as one U+FFFD (named "replacement").
+// ISO-8859-16 and the label koi8-ru, and takes the labels of the replacement
+// encoding (hz-gb-2312, iso-2022-kr, ...) for a set it shows as one U+FFFD
+// (named "replacement").
 enum class Labels { Reader, Engine };
 QString tagName(const QByteArray& bytes, Labels labels = Labels::Reader);
 

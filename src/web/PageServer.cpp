@@ -92,8 +92,8 @@ public:
             }
         }
     }
-    // Valid with some character past ASCII, and whole where the bytes end
-    // (or the detector's piece ended before).
+    // Valid with some character past ASCII, none cut where the check
+    // stopped.
     bool validWide() const { return m_valid && m_wide && m_need == 0; }
     // Nothing later can change the answer.
     bool done() const { return !m_valid || (m_wide && m_seen >= m_decidedAt && m_need == 0); }

@@ -324,6 +324,33 @@ TEST(PageCharSetTest, LabelsNameTheSetBrowsersReadThemIn) {
     EXPECT_EQ(PageCharSets::encode(menu, line("\xE2\x82\xAC")).bytes, "\x80");
 }
 
+// The engine's own labels: it does not know some the reader reads, and
+// takes the labels of the replacement encoding for a set.
+TEST(PageCharSetTest, TheEngineKnowsLabelsOfItsOwn) {
+    const struct {
+        const char* label;
+        const char* reader;  // the name tagName() gives for the reader
+        const char* engine;  // and for the engine
+    } cases[] = {
+        {"iso-8859-16", "iso-8859-16", ""},
+        {"KOI8-RU", "KOI8-RU", ""},
+        {"koi8-u", "koi8-u", "koi8-u"},
+        {"hz-gb-2312", "", "hz-gb-2312"},
+        {" ISO-2022-KR", "", "ISO-2022-KR"},
+        {"replacement", "", "replacement"},
+        {"shift_jis", "shift_jis", "shift_jis"},
+        {"utf-16", "UTF-8", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray page = "<meta charset=\"" + QByteArray(c.label) + "\"><p>x";
+        EXPECT_EQ(PageCharSets::tagName(page), c.reader) << c.label;
+        EXPECT_EQ(PageCharSets::tagName(page, PageCharSets::Labels::Engine), c.engine) << c.label;
+    }
+    // A label the engine lacks does not hide a later tag it knows.
+    EXPECT_EQ(PageCharSets::tagName("<meta charset=iso-8859-16><meta charset=koi8-r>", PageCharSets::Labels::Engine),
+              "koi8-r");
+}
+
 // A tag after the first 1,024 bytes counts while the head lasts; malformed
 // tags name a set only as a browser's prescan reads them.
 TEST(PageCharSetTest, LateAndMalformedTagsAreReadAsBrowsersReadThem) {
@@ -372,6 +399,9 @@ TEST(PageCharSetTest, LateAndMalformedTagsAreReadAsBrowsersReadThem) {
         {"empty name in content", "<meta http-equiv=content-type content=\"text/html; charset=\">", ""},
         {"a slash before the attributes", "<meta/charset=koi8-r>", "koi8-r"},
         {"cut at the end", "<meta charset=\"koi8-r", ""},
+        // noscript holds markup: the prescan runs as with scripting off.
+        {"in noscript in the head", "<head><noscript><meta charset=koi8-r></noscript>", "koi8-r"},
+        {"after noscript in the head", "<head><noscript><p>x</p></noscript><meta charset=koi8-r>", "koi8-r"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PageCharSets::tagName(c.bytes), QString::fromLatin1(c.name)) << c.what;

@@ -143,8 +143,9 @@ inline QList<Page> pages() {
     out << Page{"comment-meta.html", html("<!-- " + tag1251 + " -->", privet)};
     out << Page{"unknown-label.html", html("<meta charset=\"x-no-such-set\">", privet)};
     out << Page{"utf16-label.html", html("<meta charset=\"utf-16\">", privet)};
-    // A label the engine does not know, on UTF-8 bytes.
+    // Labels the engine does not know, on UTF-8 bytes.
     out << Page{"iso-8859-16-label.html", html("<meta charset=\"iso-8859-16\">", privet + " " + cafe)};
+    out << Page{"koi8-ru-label.html", html("<meta charset=\"koi8-ru\">", privet)};
     // Labels of the set shown as one U+FFFD.
     for (const char* label : {"hz-gb-2312", "iso-2022-kr", "iso-2022-cn", "iso-2022-cn-ext", "csiso2022kr", "replacement"})
         out << Page{QString::fromLatin1(label) + "-label.html", html("<meta charset=\"" + QByteArray(label) + "\">", privet)};
