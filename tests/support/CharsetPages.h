@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringConverter>
 
+#include <ostream>
 #include <utility>
 
 namespace charsetpages {
@@ -26,6 +27,11 @@ struct Page {
     // null when both agree.
     const char* difference = nullptr;
 };
+
+// A page named in a test's name and messages.
+inline void PrintTo(const Page& page, std::ostream* out) {
+    *out << page.name.toStdString();
+}
 
 inline QByteArray utf16(const QString& text, bool little, bool mark) {
     QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
@@ -133,6 +139,7 @@ inline QList<Page> pages() {
     out << Page{"notes-ascii.txt", "plain\n"};
     out << Page{"notes-utf16le-mark.txt", utf16(mixed + "\n", true, true)};
     out << Page{"notes-tag.txt", "<meta charset=\"windows-1251\">\n" + privet + "\n"};
+    out << Page{"notes-utf8-flaw-after-70k.txt", privet + "\n" + filler(70000) + "\xff " + privet + "\n"};
     // Tags late, in comments, unknown or in the body.
     out << Page{"late-meta.html", "<html><head><title>t</title><style>/*" + filler(1500) + "*/</style>" + tag1251 +
                                       "</head><body><p>" + privet1251 + "</p></body></html>"};

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -28,6 +29,10 @@ struct FlawRow {
     const char* icu;    // the set the reader takes
     QByteArray bytes;   // text of the set with flaws among it
 };
+
+void PrintTo(const FlawRow& row, std::ostream* out) {
+    *out << (row.label ? row.label : "no tag") << " (" << row.icu << ")";
+}
 
 QByteArray highBytes() {
     QByteArray out;
