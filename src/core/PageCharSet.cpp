@@ -948,9 +948,13 @@ QString unencodableExplanation(const PageEncoded& refused) {
     const int32_t length = u_charName(UChar32(c), U_EXTENDED_CHAR_NAME, name, sizeof name, &status);
     if (U_SUCCESS(status) && length > 0)
         which += QLatin1Char(' ') + QString::fromLatin1(name, length);
-    return QStringLiteral("The first one is ") + which + QStringLiteral(", line ") +
-           QString::number(refused.badLine) + QStringLiteral(", column ") +
-           QString::number(refused.badColumn) +
+    const QString where = QStringLiteral(", line ") + QString::number(refused.badLine) +
+                          QStringLiteral(", column ") + QString::number(refused.badColumn);
+    if (refused.joinsFlaw)
+        return QStringLiteral("The page has a flaw shown as ") + which + where +
+               QStringLiteral(", and an edit next to it would change what its bytes read as. "
+                              "Delete the flaw or change the text away from it.");
+    return QStringLiteral("The first one is ") + which + where +
            QStringLiteral(". Choose another character set or change those characters.");
 }
 

@@ -36,6 +36,10 @@ struct PageEncoded {
     int badColumn = 0;
     char32_t badChar = 0;
     bool unconfirmed = false;  // refused: the set was never confirmed for the page
+    // Refused: the edit stands next to a flaw of the page (the bad* fields
+    // name it) and its bytes would join the flaw's, changing what they read
+    // as; the flaw's bytes are never written over.
+    bool joinsFlaw = false;
     bool unchanged = false;    // the bytes are the original ones: nothing to write
 };
 
@@ -111,7 +115,8 @@ int lineAt(const QString& text, qsizetype offset);
 int columnAt(const QString& text, qsizetype offset);
 
 // The warning for a page whose characters the set cannot hold: which
-// character ("U+200B ZERO WIDTH SPACE") and where it is.
+// character ("U+200B ZERO WIDTH SPACE") and where it is; for an edit that
+// would join a flaw's bytes, which flaw and where.
 QString unencodableMessage(const QString& shownName);
 QString unencodableExplanation(const PageEncoded& refused);
 

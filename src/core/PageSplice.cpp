@@ -308,7 +308,25 @@ struct Spliced {
     QByteArray bytes;
     qsizetype badOffset = -1;
     bool unchanged = false;  // the bytes are the original ones
+    bool joinsFlaw = false;  // refused: the edit would join the bytes of a flaw
 };
+
+// The refusal of an edit at `at` of the new text that the cuts cannot place
+// beside a flaw: named at the nearest flaw shown (U+FFFD or U+001A).
+Spliced refusedAtFlaw(const QString& text, qsizetype at) {
+    Spliced refused{false, {}, qBound<qsizetype>(0, at, text.size())};
+    refused.joinsFlaw = true;
+    const auto isFlaw = [&](qsizetype i) {
+        return i >= 0 && i < text.size() && (text[i] == QChar(0xFFFD) || text[i] == QChar(0x1A));
+    };
+    for (qsizetype d = 0; d <= 8; ++d)
+        for (const qsizetype i : {at - 1 - d, at + d})
+            if (isFlaw(i)) {
+                refused.badOffset = i;
+                return refused;
+            }
+    return refused;
+}
 
 Spliced whole(const QPGlobals::TextCodec& codec, bool mark, const QString& text) {
     CharSetText encoded = codec.encode(text, mark);
@@ -350,11 +368,22 @@ Spliced spliced(const QPGlobals::TextCodec& codec, bool mark, const QByteArray& 
         same.unchanged = true;
         return same;
     }
+    // A page with flaws is never encoded whole, which would write their
+    // substitutes over their bytes: an edit the cuts cannot place is refused.
+    qsizetype firstEdit = 0;
+    for (const PageSplice::Range& range : ranges)
+        if (range.length != 0 || !range.replacement.isEmpty()) {
+            firstEdit = range.start;
+            break;
+        }
+    const auto wholeOrRefused = [&]() -> Spliced {
+        return decoded->clean ? whole(codec, mark, newText) : refusedAtFlaw(newText, firstEdit);
+    };
     using Form = QPGlobals::TextCodec::Form;
     const Form form = codec.form();
     if (form == Form::WholeText ||
         (form == Form::Iso2022Jp && original.contains("\x1b.")))  // G2 sets: not tracked
-        return whole(codec, mark, newText);
+        return wholeOrRefused();
     const bool jp = form == Form::Iso2022Jp;
     const qsizetype n = old.size();
     auto byteAt = [&](qsizetype i) { return decoded->starts[size_t(first + i)]; };
@@ -393,7 +422,7 @@ Spliced spliced(const QPGlobals::TextCodec& codec, bool mark, const QByteArray& 
     qsizetype shift = 0;     // new-text units minus old-text units so far
     for (const PageSplice::Range& range : ranges) {
         if (range.start < keptUnit || range.length < 0 || range.start + range.length > n)
-            return whole(codec, mark, newText);
+            return wholeOrRefused();
         if (range.length == 0 && range.replacement.isEmpty())
             continue;
         // Widen the range to whole characters.
@@ -404,7 +433,7 @@ Spliced spliced(const QPGlobals::TextCodec& codec, bool mark, const QByteArray& 
         while (!boundary(b))
             ++b;
         if (a < keptUnit)
-            return whole(codec, mark, newText);
+            return wholeOrRefused();
         const QString replacement = old.mid(a, range.start - a).toString() + range.replacement +
                                     old.mid(range.start + range.length,
                                             b - range.start - range.length).toString();
@@ -446,12 +475,13 @@ Spliced spliced(const QPGlobals::TextCodec& codec, bool mark, const QByteArray& 
     else if (jp)
         switchTo({});  // the page ends in ASCII
     // The result must read as the new text; should a set map in a way the
-    // cuts above do not foresee, the whole text is encoded instead.
+    // cuts above do not foresee (or new bytes join a flaw's), the whole text
+    // is encoded instead, or for a page with flaws the edit refused.
     const std::optional<QPGlobals::TextCodec::Flawed> check = codec.decodeFlawed(out);
     scanned += out.size();
     if (!check || (first == 1 && !check->text.startsWith(QChar(0xFEFF))) ||
         QStringView(check->text).mid(first) != newText)
-        return whole(codec, mark, newText);
+        return wholeOrRefused();
     return {true, std::move(out)};
 }
 
@@ -526,8 +556,11 @@ PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
     // The set is opened once; the splice converts only through it.
     const QPGlobals::TextCodec codec(set.icuName);
     Spliced out = spliced(codec, set.byteOrderMark, original, oldText, ranges, scanned);
-    if (!out.ok)
-        return PageCharSets::unencodableAt(applied(oldText, ranges), out.badOffset);
+    if (!out.ok) {
+        PageEncoded refused = PageCharSets::unencodableAt(applied(oldText, ranges), out.badOffset);
+        refused.joinsFlaw = out.joinsFlaw;
+        return refused;
+    }
     PageEncoded done{true, std::move(out.bytes)};
     done.unchanged = out.unchanged;
     return done;

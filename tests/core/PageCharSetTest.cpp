@@ -744,3 +744,41 @@ TEST(PageCharSetTest, ATaggedPageWithAFlawIsReadInItsSet) {
         }
     }
 }
+
+// An edit whose bytes would join a flaw's (a lead byte waiting for its
+// second byte) is refused at the flaw: the page is never encoded whole,
+// which would write the flaw's substitute over its bytes.
+TEST(PageCharSetTest, AnEditThatWouldJoinAFlawIsRefusedAndTheFlawKept) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* before;  // the edit goes in before this text
+        const char* typed;
+        char16_t flaw;       // the flaw as the page shows it
+    } cases[] = {
+        {"Shift_JIS, a lead byte before ASCII", "<meta charset=shift_jis><p>\x81(x</p>", "(x", "a", 0x1A},
+        {"gb18030, a cut four-byte form", "<meta charset=gb18030><p>\x81\x30\x81(x</p>", "(x", "1", 0xFFFD},
+        {"Big5, a lead byte before ASCII", "<meta charset=big5><p>\xa1(x</p>", "(x", "a", 0xFFFD},
+    };
+    for (const auto& c : cases) {
+        const PageRead read = PageCharSets::read(c.bytes);
+        QString edited = read.text;
+        const qsizetype at = edited.indexOf(c.before);
+        edited.insert(at, c.typed);
+        const PageEncoded refused = PageSplice::splice(c.bytes, read.set, read.text, edited);
+        EXPECT_FALSE(refused.ok) << c.what;
+        EXPECT_TRUE(refused.joinsFlaw) << c.what;
+        EXPECT_EQ(refused.badChar, c.flaw) << c.what;
+        EXPECT_EQ(refused.badColumn, PageCharSets::columnAt(edited, edited.lastIndexOf(QChar(c.flaw), at))) << c.what;
+        EXPECT_TRUE(PageCharSets::unencodableExplanation(refused).startsWith("The page has a flaw shown as U+"))
+            << c.what;
+        // Away from the flaw the same edit is written, the flaw's bytes kept.
+        QString away = read.text;
+        away.insert(away.indexOf("x</p>") + 1, c.typed);
+        const PageEncoded saved = PageSplice::splice(c.bytes, read.set, read.text, away);
+        ASSERT_TRUE(saved.ok) << c.what;
+        QByteArray expected = c.bytes;
+        expected.insert(expected.indexOf("x</p>") + 1, c.typed);
+        EXPECT_EQ(saved.bytes, expected) << c.what;
+    }
+}
