@@ -7,7 +7,6 @@
 #include "support/EnginePages.h"
 #include "support/TestFiles.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
