@@ -4,7 +4,7 @@
 // bytes is refused until confirmed. Unchanged, the page must come back byte
 // for byte; encoded whole, it must read back as the same text or be
 // refused, never lose a character; edited, only the edit may change and the
-// result must read as the edited text (flaws after a mark read as U+FFFD).
+// result must read as the edited text (flaws read as the reader reads them).
 #include "core/PageCharSet.h"
 #include "core/PageSplice.h"
 #include "core/TextEncoding.h"

@@ -64,13 +64,25 @@ enum class Expect { Utf8, None, Either };
 Expect expectedSet(const QByteArray& bytes, bool html) {
     if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return Expect::None;
-    if (html && !PageCharSets::tagName(bytes.left(64 * 1024)).isEmpty())
+    if (html && !PageCharSets::tagName(bytes.left(64 * 1024), PageCharSets::Labels::Engine).isEmpty())
         return Expect::None;
-    bool wide = false;
-    for (const char c : bytes)
-        wide = wide || uchar(c) >= 0x80;
-    const bool valid = QString::fromUtf8(bytes).toUtf8() == bytes;
-    if (!wide || !valid)
+    // Valid UTF-8 through the 64 KiB piece holding the first byte past
+    // ASCII, a character running past its end included.
+    const auto first = std::find_if(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
+    if (first == bytes.end())
+        return Expect::None;
+    constexpr qsizetype kPiece = 64 * 1024;
+    const qsizetype decided = ((first - bytes.begin()) / kPiece + 1) * kPiece;
+    const auto isUtf8 = [](const QByteArray& b) { return QString::fromUtf8(b).toUtf8() == b; };
+    bool valid = false;
+    for (qsizetype k = 0; k <= 3 && !valid; ++k) {
+        if (decided + k >= bytes.size()) {
+            valid = isUtf8(bytes);
+            break;
+        }
+        valid = isUtf8(bytes.left(decided + k));
+    }
+    if (!valid)
         return Expect::None;
     // An XML declaration names its own set (in its own words).
     if (html && (bytes.startsWith("<?xml") || bytes.startsWith(QByteArrayView("<\0?\0x", 5))))

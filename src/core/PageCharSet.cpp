@@ -84,8 +84,28 @@ bool isSpace(char c) {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c; }
 
-// The converter for a label; empty when browsers know no such label.
-QString converterOf(QByteArrayView label) {
+// The labels of the replacement encoding, and those the engine does not
+// know (it has no ISO-8859-16, and reads KOI8-U by its own name only).
+constexpr const char* kReplacementLabels =
+    "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr replacement";
+constexpr const char* kUnknownToEngine = "iso-8859-16 koi8-ru";
+
+// The name the engine's tables give a label where they differ from the
+// reader's: "replacement" for the set it shows as one U+FFFD, empty for a
+// label it does not know.
+std::optional<QString> engineOwn(const QByteArray& key) {
+    static const QList<QByteArray> replacement = QByteArray(kReplacementLabels).split(' ');
+    static const QList<QByteArray> unknown = QByteArray(kUnknownToEngine).split(' ');
+    if (replacement.contains(key))
+        return QStringLiteral("replacement");
+    if (unknown.contains(key))
+        return QString();
+    return std::nullopt;
+}
+
+// The converter for a label; empty when browsers (or the engine) know no
+// such label.
+QString converterOf(QByteArrayView label, PageCharSets::Labels labels) {
     static const QHash<QByteArray, QString> table = [] {
         QHash<QByteArray, QString> labels;
         for (const Encoding& e : kEncodings)
@@ -99,6 +119,9 @@ QString converterOf(QByteArrayView label) {
         label.chop(1);
     QByteArray key(label.size(), Qt::Uninitialized);
     std::transform(label.begin(), label.end(), key.begin(), lower);
+    if (labels == PageCharSets::Labels::Engine)
+        if (std::optional<QString> own = engineOwn(key))
+            return *own;
     return table.value(key);
 }
 
@@ -326,6 +349,18 @@ std::optional<PageRead> markedForm(const QByteArray& bytes) {
     return std::nullopt;
 }
 
+// Bytes read in a set as the engine reads them, each flaw shown as it shows
+// it (the text the splice finds in them); nothing when there is no such set.
+std::optional<QString> flawedText(const QString& icuName, const QByteArray& bytes) {
+    if (auto text = QPGlobals::DecodeIcuText(icuName, bytes))
+        return text;
+    const std::optional<QPGlobals::TextCodec> codec = QPGlobals::TextCodec::open(icuName);
+    std::optional<QPGlobals::TextCodec::Flawed> read = codec ? codec->decodeFlawed(bytes) : std::nullopt;
+    if (!read)
+        return std::nullopt;
+    return std::move(read->text);
+}
+
 // 7-bit sets told by their escape sequences.
 std::optional<PageRead> iso2022Form(const QByteArray& bytes) {
     if (!bytes.contains('\x1b') || bytes.contains('\0') ||
@@ -343,9 +378,13 @@ std::optional<PageRead> iso2022Form(const QByteArray& bytes) {
         const bool escaped = std::any_of(row.escapes.begin(), row.escapes.end(),
                                          [&](const char* e) { return e && bytes.contains(e); });
         const QString name = QString::fromLatin1(row.set);
-        if (escaped)
-            if (auto text = QPGlobals::DecodeIcuText(name, bytes))
-                return PageRead{{name, name, false}, *text};
+        if (!escaped)
+            continue;
+        // Browsers read ISO-2022-JP, flaws shown; the other two not at all.
+        const auto text = name == QLatin1String("ISO-2022-JP") ? flawedText(name, bytes)
+                                                                : QPGlobals::DecodeIcuText(name, bytes);
+        if (text)
+            return PageRead{{name, name, false}, *text};
     }
     return std::nullopt;
 }
@@ -480,13 +519,14 @@ struct Declared {
 };
 
 // The set a label in the bytes names, if browsers know it.
-std::optional<Declared> declared(QByteArrayView b, qsizetype start, qsizetype end) {
+std::optional<Declared> declared(QByteArrayView b, qsizetype start, qsizetype end,
+                                 PageCharSets::Labels labels) {
     while (start < end && isSpace(b[start]))
         ++start;
     while (end > start && isSpace(b[end - 1]))
         --end;
     const QByteArrayView label = b.sliced(start, end - start);
-    const QString icu = converterOf(label);
+    const QString icu = converterOf(label, labels);
     if (icu.isEmpty())
         return std::nullopt;
     const QString shown = icu == QLatin1String("UTF-8") ? icu : QString::fromLatin1(label);
@@ -495,7 +535,7 @@ std::optional<Declared> declared(QByteArrayView b, qsizetype start, qsizetype en
 
 // The set one meta tag declares, its attributes starting at `at` (moved past
 // them), by the rules of a browser's prescan.
-std::optional<Declared> metaCharset(QByteArrayView b, qsizetype& at) {
+std::optional<Declared> metaCharset(QByteArrayView b, qsizetype& at, PageCharSets::Labels labels) {
     QList<QByteArray> seen;
     bool gotPragma = false;
     std::optional<bool> needPragma;
@@ -511,7 +551,7 @@ std::optional<Declared> metaCharset(QByteArrayView b, qsizetype& at) {
                 gotPragma = true;
         } else if (a->name == "content") {
             if (const auto span = charsetOfContent(value)) {
-                if (auto named = declared(b, a->valueStart + span->first, a->valueStart + span->second);
+                if (auto named = declared(b, a->valueStart + span->first, a->valueStart + span->second, labels);
                     named && !charsetNamed) {
                     charset = std::move(named);
                     charsetNamed = true;
@@ -519,7 +559,7 @@ std::optional<Declared> metaCharset(QByteArrayView b, qsizetype& at) {
                 }
             }
         } else if (a->name == "charset") {
-            charset = declared(b, a->valueStart, a->valueEnd);
+            charset = declared(b, a->valueStart, a->valueEnd, labels);
             charsetNamed = true;
             needPragma = false;
         }
@@ -540,10 +580,11 @@ bool inHeadTag(QByteArrayView name, bool endTag) {
     return false;
 }
 
-// Elements whose content is text, markup in it included.
+// Elements whose content is text, markup in it included. Not noscript: the
+// prescan runs as with scripting off, where its content is markup.
 bool holdsRawText(QByteArrayView name) {
-    static const char* const raw[] = {"script",  "style",   "title",    "textarea", "xmp",
-                                      "iframe", "noembed", "noframes", "noscript", "plaintext"};
+    static const char* const raw[] = {"script", "style",   "title",    "textarea", "xmp",
+                                      "iframe", "noembed", "noframes", "plaintext"};
     return std::any_of(std::begin(raw), std::end(raw), [&](const char* r) { return name == r; });
 }
 
@@ -558,7 +599,7 @@ struct Prescan {
 // content naming one) in the first 1,024 bytes, or later while the head
 // lasts; outside comments, other tags and the text of elements such as
 // title and script.
-Prescan prescan(QByteArrayView b) {
+Prescan prescan(QByteArrayView b, PageCharSets::Labels labels = PageCharSets::Labels::Reader) {
     Prescan found;
     const qsizetype n = b.size();
     bool inHead = true;
@@ -576,7 +617,7 @@ Prescan prescan(QByteArrayView b) {
         } else if (startsAt(b, at, "<meta") && at + 5 < n &&
                    (isSpace(b[at + 5]) || b[at + 5] == '/')) {
             at += 5;
-            found.declared = metaCharset(b, at);
+            found.declared = metaCharset(b, at, labels);
             if (found.declared || at >= n)
                 break;
         } else if ((at + 1 < n && isLetter(b[at + 1])) ||
@@ -625,12 +666,13 @@ Prescan prescan(QByteArrayView b) {
 }
 
 // The set the page's tag declares, if any.
-std::optional<Declared> declaredSet(QByteArrayView b) {
+std::optional<Declared> declaredSet(QByteArrayView b,
+                                    PageCharSets::Labels labels = PageCharSets::Labels::Reader) {
     // Only a meta tag declares one: without any the walk finds none.
     bool meta = false;
     for (qsizetype at = b.indexOf('<'); at >= 0 && !meta; at = b.indexOf('<', at + 1))
         meta = startsAt(b, at, "<meta");
-    return meta ? prescan(b).declared : std::nullopt;
+    return meta ? prescan(b, labels).declared : std::nullopt;
 }
 
 // Whether the bytes are well-formed UTF-8: no overlong form, surrogate,
@@ -722,8 +764,9 @@ PageRead readUnconfirmed(const QByteArray& bytes) {
     if (auto marked = markedForm(bytes))
         return *marked;
     if (const auto tag = declaredSet(bytes)) {
+        // Read in the tagged set as a browser reads it, a flaw included.
         const MenuSet* row = menuSet(tag->label);
-        if (auto text = QPGlobals::DecodeIcuText(tag->icu, bytes))
+        if (auto text = flawedText(tag->icu, bytes))
             return {{row ? QString::fromLatin1(row->shown) : tag->label, tag->icu, false}, *text};
     }
     if (!bytes.contains('\0'))
@@ -755,8 +798,8 @@ const QStringList& menuNames() {
     return names;
 }
 
-QString tagName(const QByteArray& bytes) {
-    const auto tag = declaredSet(bytes);
+QString tagName(const QByteArray& bytes, Labels labels) {
+    const auto tag = declaredSet(bytes, labels);
     return tag ? tag->label : QString();
 }
 
@@ -804,7 +847,8 @@ QString unconfirmedExplanation(const QString& shownName) {
 
 PageCharSet chosen(const QString& menuName) {
     if (const MenuSet* row = menuSet(menuName)) {
-        const QString icu = row->wide ? QString::fromLatin1(row->wide) : converterOf(row->shown);
+        const QString icu = row->wide ? QString::fromLatin1(row->wide)
+                                      : converterOf(row->shown, Labels::Reader);
         return {QString::fromLatin1(row->shown), icu, row->wide != nullptr};
     }
     return {QStringLiteral("---"), QStringLiteral("UTF-8"), false};
@@ -904,9 +948,13 @@ QString unencodableExplanation(const PageEncoded& refused) {
     const int32_t length = u_charName(UChar32(c), U_EXTENDED_CHAR_NAME, name, sizeof name, &status);
     if (U_SUCCESS(status) && length > 0)
         which += QLatin1Char(' ') + QString::fromLatin1(name, length);
-    return QStringLiteral("The first one is ") + which + QStringLiteral(", line ") +
-           QString::number(refused.badLine) + QStringLiteral(", column ") +
-           QString::number(refused.badColumn) +
+    const QString where = QStringLiteral(", line ") + QString::number(refused.badLine) +
+                          QStringLiteral(", column ") + QString::number(refused.badColumn);
+    if (refused.joinsFlaw)
+        return QStringLiteral("The page has a flaw shown as ") + which + where +
+               QStringLiteral(", and an edit next to it would change what its bytes read as. "
+                              "Delete the flaw or change the text away from it.");
+    return QStringLiteral("The first one is ") + which + where +
            QStringLiteral(". Choose another character set or change those characters.");
 }
 

@@ -36,6 +36,10 @@ struct PageEncoded {
     int badColumn = 0;
     char32_t badChar = 0;
     bool unconfirmed = false;  // refused: the set was never confirmed for the page
+    // Refused: the edit stands next to a flaw of the page (the bad* fields
+    // name it) and its bytes would join the flaw's, changing what they read
+    // as; the flaw's bytes are never written over.
+    bool joinsFlaw = false;
     bool unchanged = false;    // the bytes are the original ones: nothing to write
 };
 
@@ -53,11 +57,19 @@ const QStringList& menuNames();
 // as windows-1252, shift_jis as windows-31j, ...). The name as written;
 // empty when there is none or no known label. A name read as UTF-8 (a 16-bit
 // one too: the bytes were read as ASCII) gives "UTF-8".
-QString tagName(const QByteArray& bytes);
+//
+// Labels as the reader knows them, or as the engine does: it lacks
+// ISO-8859-16 and the label koi8-ru, and takes the labels of the replacement
+// encoding (hz-gb-2312, iso-2022-kr, ...) for a set it shows as one U+FFFD
+// (named "replacement").
+enum class Labels { Reader, Engine };
+QString tagName(const QByteArray& bytes, Labels labels = Labels::Reader);
 
 // Reads a page, taking in this order, as browsers do: a byte-order mark
-// (a flaw after it is read as U+FFFD); the set its tag names when the bytes
-// decode cleanly in it; ISO-2022 by its escapes; valid UTF-8 (shown "---");
+// (a flaw after it is read as U+FFFD); the set its tag names, each flaw read
+// as the engine shows it (TextCodec::decodeFlawed), so that the splice keeps
+// its bytes; ISO-2022 by its escapes (ISO-2022-JP with its flaws shown);
+// valid UTF-8 (shown "---");
 // a 16- or 32-bit form that decodes cleanly, when ICU is confident or NUL
 // bytes stand where its Latin characters put them; ICU's guess when it is
 // confident on enough text; windows-1252 (the default for untagged Western
@@ -103,7 +115,8 @@ int lineAt(const QString& text, qsizetype offset);
 int columnAt(const QString& text, qsizetype offset);
 
 // The warning for a page whose characters the set cannot hold: which
-// character ("U+200B ZERO WIDTH SPACE") and where it is.
+// character ("U+200B ZERO WIDTH SPACE") and where it is; for an edit that
+// would join a flaw's bytes, which flaw and where.
 QString unencodableMessage(const QString& shownName);
 QString unencodableExplanation(const PageEncoded& refused);
 

@@ -4,6 +4,7 @@
 #include "core/TextEncoding.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -27,13 +28,14 @@ qsizetype escapeEnd(const QByteArray& bytes, qsizetype at) {
 }
 
 // The G0 set an escape sequence designates (ISO-2022-JP): the sequence,
-// empty for ASCII; nothing for other sequences.
+// empty for ASCII; nothing for other sequences, which the decoder reads as
+// a flaw that leaves the set as it was.
 std::optional<QByteArray> designation(const QByteArray& bytes, qsizetype at, qsizetype end) {
-    const QByteArrayView middle(bytes.constData() + at + 1, end - at - 2);
-    if (middle != "(" && middle != "$" && middle != "$(")
+    const QByteArrayView sequence(bytes.constData() + at, end - at);
+    static constexpr const char* kKnown[] = {"\x1b(B", "\x1b(J", "\x1b(I", "\x1b$@", "\x1b$B"};
+    if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return sequence == k; }))
         return std::nullopt;
-    const QByteArray sequence = bytes.mid(at, end - at);
-    return sequence == "\x1b(B" ? QByteArray() : sequence;
+    return sequence == "\x1b(B" ? QByteArray() : sequence.toByteArray();
 }
 
 // The designations in force along the bytes, read forward once: each call
@@ -75,15 +77,16 @@ private:
     QByteArray m_state;
 };
 
-// The start of the escape sequences that end right at `at` (not before
+// The start of the designations that end right at `at` (not before
 // `floor`): a cut there drops the designations of the character at `at`
-// with it, so no sequence is written right before another.
+// with it, so no sequence is written right before another. An unknown
+// sequence is text (a flaw and the characters after it) and stays.
 qsizetype escapesStart(const QByteArray& bytes, qsizetype at, qsizetype floor) {
     for (bool moved = true; moved;) {
         moved = false;
         for (qsizetype e = at - 1; e >= qMax(floor, at - 6); --e)
             if (bytes[e] == '\x1b') {
-                if (escapeEnd(bytes, e) == at) {
+                if (escapeEnd(bytes, e) == at && designation(bytes, e, at)) {
                     at = e;
                     moved = true;
                 }
@@ -305,7 +308,25 @@ struct Spliced {
     QByteArray bytes;
     qsizetype badOffset = -1;
     bool unchanged = false;  // the bytes are the original ones
+    bool joinsFlaw = false;  // refused: the edit would join the bytes of a flaw
 };
+
+// The refusal of an edit at `at` of the new text that the cuts cannot place
+// beside a flaw: named at the nearest flaw shown (U+FFFD or U+001A).
+Spliced refusedAtFlaw(const QString& text, qsizetype at) {
+    Spliced refused{false, {}, qBound<qsizetype>(0, at, text.size())};
+    refused.joinsFlaw = true;
+    const auto isFlaw = [&](qsizetype i) {
+        return i >= 0 && i < text.size() && (text[i] == QChar(0xFFFD) || text[i] == QChar(0x1A));
+    };
+    for (qsizetype d = 0; d <= 8; ++d)
+        for (const qsizetype i : {at - 1 - d, at + d})
+            if (isFlaw(i)) {
+                refused.badOffset = i;
+                return refused;
+            }
+    return refused;
+}
 
 Spliced whole(const QPGlobals::TextCodec& codec, bool mark, const QString& text) {
     CharSetText encoded = codec.encode(text, mark);
@@ -347,11 +368,22 @@ Spliced spliced(const QPGlobals::TextCodec& codec, bool mark, const QByteArray& 
         same.unchanged = true;
         return same;
     }
+    // A page with flaws is never encoded whole, which would write their
+    // substitutes over their bytes: an edit the cuts cannot place is refused.
+    qsizetype firstEdit = 0;
+    for (const PageSplice::Range& range : ranges)
+        if (range.length != 0 || !range.replacement.isEmpty()) {
+            firstEdit = range.start;
+            break;
+        }
+    const auto wholeOrRefused = [&]() -> Spliced {
+        return decoded->clean ? whole(codec, mark, newText) : refusedAtFlaw(newText, firstEdit);
+    };
     using Form = QPGlobals::TextCodec::Form;
     const Form form = codec.form();
     if (form == Form::WholeText ||
         (form == Form::Iso2022Jp && original.contains("\x1b.")))  // G2 sets: not tracked
-        return whole(codec, mark, newText);
+        return wholeOrRefused();
     const bool jp = form == Form::Iso2022Jp;
     const qsizetype n = old.size();
     auto byteAt = [&](qsizetype i) { return decoded->starts[size_t(first + i)]; };
@@ -390,7 +422,7 @@ Spliced spliced(const QPGlobals::TextCodec& codec, bool mark, const QByteArray& 
     qsizetype shift = 0;     // new-text units minus old-text units so far
     for (const PageSplice::Range& range : ranges) {
         if (range.start < keptUnit || range.length < 0 || range.start + range.length > n)
-            return whole(codec, mark, newText);
+            return wholeOrRefused();
         if (range.length == 0 && range.replacement.isEmpty())
             continue;
         // Widen the range to whole characters.
@@ -401,7 +433,7 @@ Spliced spliced(const QPGlobals::TextCodec& codec, bool mark, const QByteArray& 
         while (!boundary(b))
             ++b;
         if (a < keptUnit)
-            return whole(codec, mark, newText);
+            return wholeOrRefused();
         const QString replacement = old.mid(a, range.start - a).toString() + range.replacement +
                                     old.mid(range.start + range.length,
                                             b - range.start - range.length).toString();
@@ -443,12 +475,13 @@ Spliced spliced(const QPGlobals::TextCodec& codec, bool mark, const QByteArray& 
     else if (jp)
         switchTo({});  // the page ends in ASCII
     // The result must read as the new text; should a set map in a way the
-    // cuts above do not foresee, the whole text is encoded instead.
+    // cuts above do not foresee (or new bytes join a flaw's), the whole text
+    // is encoded instead, or for a page with flaws the edit refused.
     const std::optional<QPGlobals::TextCodec::Flawed> check = codec.decodeFlawed(out);
     scanned += out.size();
     if (!check || (first == 1 && !check->text.startsWith(QChar(0xFEFF))) ||
         QStringView(check->text).mid(first) != newText)
-        return whole(codec, mark, newText);
+        return wholeOrRefused();
     return {true, std::move(out)};
 }
 
@@ -523,8 +556,11 @@ PageEncoded replaceRanges(const QByteArray& original, const PageCharSet& set,
     // The set is opened once; the splice converts only through it.
     const QPGlobals::TextCodec codec(set.icuName);
     Spliced out = spliced(codec, set.byteOrderMark, original, oldText, ranges, scanned);
-    if (!out.ok)
-        return PageCharSets::unencodableAt(applied(oldText, ranges), out.badOffset);
+    if (!out.ok) {
+        PageEncoded refused = PageCharSets::unencodableAt(applied(oldText, ranges), out.badOffset);
+        refused.joinsFlaw = out.joinsFlaw;
+        return refused;
+    }
     PageEncoded done{true, std::move(out.bytes)};
     done.unchanged = out.unchanged;
     return done;

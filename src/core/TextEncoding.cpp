@@ -453,16 +453,17 @@ std::optional<TextCodec::Flawed> TextCodec::decodeFlawed(QByteArrayView bytes,
     }
     UConverter* const c = d->cnv.get();
     ucnv_resetToUnicode(c);
-    // Substitutes U+FFFD and notes that it did.
+    // Substitutes as the engine's converters do, and notes that it did:
+    // U+001A for a single bad byte where the set has a one-byte
+    // substitute (Shift_JIS, EUC-JP), else U+FFFD.
     const UConverterToUCallback note = [](const void* context, UConverterToUnicodeArgs* args,
                                           const char*, int32_t, UConverterCallbackReason reason,
                                           UErrorCode* err) {
         if (reason > UCNV_IRREGULAR)
             return;
         static_cast<Flawed*>(const_cast<void*>(context))->clean = false;
-        const UChar replacement = 0xFFFD;
         *err = U_ZERO_ERROR;
-        ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
+        ucnv_cbToUWriteSub(args, 0, err);
     };
     UErrorCode status = U_ZERO_ERROR;
     ucnv_setToUCallBack(c, note, &out, nullptr, nullptr, &status);

@@ -74,7 +74,9 @@ public:
     // mark is read as U+FEFF.
     std::optional<QString> decode(QByteArrayView bytes) const;
 
-    // Bytes read with every flaw as U+FFFD (a leading mark read as U+FEFF),
+    // Bytes read with every flaw as the engine shows it (a leading mark read
+    // as U+FEFF): U+FFFD, or U+001A for a single bad byte where the set has
+    // a one-byte substitute (as Shift_JIS and EUC-JP do),
     // and for each UTF-16 unit of the text the offset of the first byte of
     // its character (starts[text.size()] is the bytes' end).
     struct Flawed {

@@ -46,19 +46,30 @@ QByteArray readAt(int fd, qint64 at, qsizetype size) {
     return bytes;
 }
 
-// Checks UTF-8 a piece at a time: no overlong form, surrogate or code
-// point past U+10FFFF; a sequence may run across pieces.
+// The pieces the engine's detector reads a file from disk in: it decides
+// on the first piece that holds a byte past ASCII, and keeps the set it
+// found whatever flaws come later.
+constexpr qint64 kDetectedPiece = 64 * 1024;
+
+// Checks UTF-8 as the engine's detector meets it, a piece at a time: valid
+// (no overlong form, surrogate or code point past U+10FFFF) from the start
+// to the end of the detector's piece that holds the first byte past ASCII,
+// a sequence that runs past that end included; later bytes are not looked at.
 class Utf8Check {
 public:
     void add(QByteArrayView bytes) {
         for (const char ch : bytes) {
-            if (!m_valid)
+            if (done())
                 return;
             const uchar c = uchar(ch);
+            ++m_seen;
             if (m_need == 0) {
                 if (c < 0x80)
                     continue;
-                m_wide = true;
+                if (!m_wide) {
+                    m_wide = true;
+                    m_decidedAt = ((m_seen - 1) / kDetectedPiece + 1) * kDetectedPiece;
+                }
                 if (c >= 0xC2 && c <= 0xDF) {
                     m_need = 1;
                     m_low = 0x80, m_high = 0xBF;
@@ -81,15 +92,19 @@ public:
             }
         }
     }
-    // Whole, valid and with some character past ASCII.
-    bool validWide() const { return m_valid && m_need == 0 && m_wide; }
-    bool failed() const { return !m_valid; }
+    // Valid with some character past ASCII, none cut where the check
+    // stopped.
+    bool validWide() const { return m_valid && m_wide && m_need == 0; }
+    // Nothing later can change the answer.
+    bool done() const { return !m_valid || (m_wide && m_seen >= m_decidedAt && m_need == 0); }
 
 private:
     int m_need = 0;
     uchar m_low = 0x80, m_high = 0xBF;
     bool m_valid = true;
     bool m_wide = false;
+    qint64 m_seen = 0;
+    qint64 m_decidedAt = 0;
 };
 
 // An XML declaration naming an encoding at the very start, which the
@@ -126,7 +141,7 @@ QByteArray charsetOf(int fd, bool html) {
     Utf8Check check;
     check.add(head);
     constexpr qsizetype kPiece = 256 * 1024;
-    for (qint64 at = head.size(); head.size() == kHeadBytes && !check.failed();) {
+    for (qint64 at = head.size(); head.size() == kHeadBytes && !check.done();) {
         const QByteArray piece = readAt(fd, at, kPiece);
         check.add(piece);
         at += piece.size();
@@ -173,6 +188,27 @@ QString shownPath(const QUrl& url) {
     return out;
 }
 
+// Where the text of a script starts after its mark and its "#!" line (a
+// comment allowed only first), the line's end included; -1 when the line
+// runs past the bytes and they are not the whole script.
+qsizetype hashbangEnd(QByteArrayView b, bool atEnd) {
+    const qsizetype start = b.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (!b.sliced(start).startsWith("#!"))
+        return start;
+    for (qsizetype at = start + 2; at < b.size(); ++at) {
+        const QByteArrayView rest = b.sliced(at);
+        if (rest.startsWith("\r\n"))
+            return at + 2;
+        if (b[at] == '\n' || (b[at] == '\r' && (rest.size() > 1 || atEnd)))
+            return at + 1;
+        if (rest.startsWith("\xE2\x80\xA8") || rest.startsWith("\xE2\x80\xA9"))
+            return at + 3;
+        if (!atEnd && rest.size() < 3 && (b[at] == '\r' || uchar(b[at]) >= 0x80))
+            return -1;  // a line end may be cut at the end of the bytes
+    }
+    return atEnd ? b.size() : -1;
+}
+
 // Where a script's directive prologue stands after a scan of its first
 // bytes.
 enum class Prologue { Strict, Sloppy, NeedMore };
@@ -181,7 +217,9 @@ enum class Prologue { Strict, Sloppy, NeedMore };
 // own, before anything else, with white space and comments between. `atEnd`:
 // the bytes are the whole script.
 Prologue prologueOf(QByteArrayView b, bool atEnd) {
-    qsizetype at = b.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    qsizetype at = hashbangEnd(b, atEnd);
+    if (at < 0)
+        return Prologue::NeedMore;
     bool strict = false;
     // Skips white space and comments; false when they run past the bytes.
     // `newline` tells whether a line ended on the way.
@@ -281,33 +319,39 @@ Prologue prologueOf(QByteArrayView b, bool atEnd) {
     }
 }
 
-// A worker script's or a fetch()'s reply: an optional prefix, then a range
-// of the file.
+// A worker script's or a fetch()'s reply: a range of the file, with bytes
+// put in at one place of it.
 class FileRange : public QIODevice {
 public:
-    FileRange(QByteArray prefix, QFile* file, qint64 from, qint64 length, QObject* parent)
-        : QIODevice(parent), m_prefix(std::move(prefix)), m_file(file), m_from(from), m_length(length) {
+    FileRange(QFile* file, qint64 from, qint64 length, QByteArray inserted, qint64 insertAt, QObject* parent)
+        : QIODevice(parent), m_file(file), m_from(from), m_length(length), m_inserted(std::move(inserted)),
+          m_insertAt(std::min(insertAt, length)) {
         m_file->setParent(this);
     }
-    qint64 size() const override { return m_prefix.size() + m_length; }
+    qint64 size() const override { return m_inserted.size() + m_length; }
 
 protected:
     qint64 readData(char* data, qint64 max) override {
         const qint64 at = pos();
         max = std::min(max, size() - at);
-        if (max <= 0)
-            return 0;
+        const qint64 insertEnd = m_insertAt + m_inserted.size();
         qint64 done = 0;
-        if (at < m_prefix.size()) {
-            done = std::min(max, qint64(m_prefix.size()) - at);
-            std::memcpy(data, m_prefix.constData() + at, size_t(done));
-        }
-        if (done < max) {
-            if (!m_file->seek(m_from + at + done - m_prefix.size()))
-                return done ? done : -1;
-            const qint64 n = m_file->read(data + done, max - done);
-            if (n < 0)
-                return done ? done : -1;
+        while (done < max) {
+            const qint64 p = at + done;
+            qint64 n = 0;
+            if (p >= m_insertAt && p < insertEnd) {
+                n = std::min(max - done, insertEnd - p);
+                std::memcpy(data + done, m_inserted.constData() + (p - m_insertAt), size_t(n));
+            } else {
+                const bool before = p < m_insertAt;
+                if (!m_file->seek(m_from + (before ? p : p - m_inserted.size())))
+                    return done ? done : -1;
+                n = m_file->read(data + done, before ? std::min(max - done, m_insertAt - p) : max - done);
+                if (n < 0)
+                    return done ? done : -1;
+                if (n == 0)
+                    break;
+            }
             done += n;
         }
         return done;
@@ -315,10 +359,11 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    QByteArray m_prefix;
     QFile* m_file;
     qint64 m_from;
     qint64 m_length;
+    QByteArray m_inserted;
+    qint64 m_insertAt;
 };
 
 QString relativeUnder(const QString& folder, const QString& file) {
@@ -337,7 +382,8 @@ bool PageServer::declaresSet(QByteArrayView head, bool html) {
         return true;
     if (!html)
         return false;
-    return xmlDeclaration(head) || !PageCharSets::tagName(head.toByteArray()).isEmpty();
+    return xmlDeclaration(head) ||
+           !PageCharSets::tagName(head.toByteArray(), PageCharSets::Labels::Engine).isEmpty();
 }
 
 QByteArray PageServer::replySet(QByteArrayView bytes, bool html) {
@@ -352,15 +398,21 @@ bool PageServer::startsStrict(QByteArrayView script) {
     return prologueOf(script, true) == Prologue::Strict;
 }
 
-QByteArray PageServer::workerPrefix(int fd) {
+QByteArray PageServer::workerPrefix(int fd, qint64* at) {
     // Reads on while the prologue goes on: a licence comment can be long.
     QByteArray head;
     for (qsizetype want = 4096;; want *= 2) {
         head += readAt(fd, head.size(), want - head.size());
         const bool atEnd = head.size() < want;
         const Prologue p = prologueOf(head, atEnd);
-        if (p != Prologue::NeedMore || atEnd)
+        if (p != Prologue::NeedMore || atEnd) {
+            // Without a "#!" line the prefix goes first, before a mark too.
+            const qsizetype text = hashbangEnd(head, atEnd);
+            const bool hashbang = head.sliced(head.startsWith("\xEF\xBB\xBF") ? 3 : 0).startsWith("#!");
+            if (at)
+                *at = hashbang ? std::max<qsizetype>(0, text) : 0;
             return p == Prologue::Strict ? "'use strict';" + fetchScript() : fetchScript();
+        }
     }
 }
 
@@ -706,8 +758,9 @@ void PageServer::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     const qint64 size = file->size();
-    const auto send = [&](const QByteArray& type, QByteArray prefix, qint64 start, qint64 count) {
-        auto* reply = new FileRange(std::move(prefix), file, start, count, job);
+    const auto send = [&](const QByteArray& type, QByteArray prefix, qint64 start, qint64 count,
+                          qint64 prefixAt = 0) {
+        auto* reply = new FileRange(file, start, count, std::move(prefix), prefixAt, job);
         reply->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         job->reply(type, reply);
     };
@@ -723,7 +776,9 @@ void PageServer::requestStarted(QWebEngineUrlRequestJob* job) {
     const bool script = a.mimeType == "application/javascript" || a.mimeType == "text/javascript";
     const bool worker = mark ? *mark == "1" : script && !header(headers, kReadHeader);
     if (worker && method == "GET") {
-        send(a.mimeType, workerPrefix(a.fd), 0, size);
+        qint64 at = 0;
+        QByteArray prefix = workerPrefix(a.fd, &at);
+        send(a.mimeType, std::move(prefix), 0, size, at);
         return;
     }
     send(a.contentType(), {}, 0, method == "HEAD" ? 0 : size);

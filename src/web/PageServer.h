@@ -89,22 +89,27 @@ public:
                          const QSet<QString>* onlyNames = nullptr, bool decideSet = true);
 
     // The set a reply for a page (`html`) or a text file with these bytes
-    // names: UTF-8 for one that declares nothing (declaresSet) and is valid
-    // UTF-8 throughout with some character past ASCII, which the engine
-    // detects only in a file: URL; otherwise none, so that the engine reads
-    // it as it reads the file from disk.
+    // names: UTF-8 for one that declares nothing (declaresSet) and has some
+    // character past ASCII, valid UTF-8 through the 64 KiB piece that holds
+    // the first (the piece the engine's detector decides on; flaws after it
+    // show as U+FFFD), which the engine detects only in a file: URL;
+    // otherwise none, so that the engine reads it as it reads the file from
+    // disk.
     static QByteArray replySet(QByteArrayView bytes, bool html);
     // Whether a file's first bytes declare its set as the engine finds it:
     // a byte-order mark; for a page also a tag the engine's prescan finds
-    // (PageCharSets::tagName) or an XML declaration at the start.
+    // (PageCharSets::tagName with the engine's labels) or an XML
+    // declaration at the start.
     static bool declaresSet(QByteArrayView head, bool html);
 
     // Whether a script's directive prologue holds "use strict".
     static bool startsStrict(QByteArrayView script);
     // What a worker's own script is served with first: the fetch() script,
     // after a "use strict" of its own when the script's prologue has one
-    // (so that it stays strict).
-    static QByteArray workerPrefix(int fd);
+    // (so that it stays strict). It goes in at `at`: after the script's
+    // "#!" line and its line end when it starts with one (that line may
+    // stand only first), else at the start.
+    static QByteArray workerPrefix(int fd, qint64* at = nullptr);
 
     // The line naming a refused request, for a log or a status line; `path`
     // as in Answer, or the address of a file: request.

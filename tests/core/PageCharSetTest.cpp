@@ -81,10 +81,14 @@ TEST(PageCharSetTest, TagNamesAreMatchedIgnoringCaseAndOthersKeptAsWritten) {
     EXPECT_EQ(read.set.shown, "KOI8-R");
     EXPECT_TRUE(read.text.contains(line("\xD0\x96\xD0\xB0")));
     EXPECT_EQ(PageCharSets::encode(read.set, read.text).bytes, koi);
-    // A tag naming a set the bytes are not valid in falls through to the guess.
-    const PageRead fallen = PageCharSets::read(page("UTF-8", "caf\xE9 cr\xE8me br\xFB" "l\xE9" "e"));
-    EXPECT_NE(fallen.set.shown, "UTF-8");
-    EXPECT_TRUE(fallen.text.contains(line("cr\xC3\xA8me"))) << fallen.set.icuName.toStdString();
+    // A tag naming a set the bytes are not valid in still decides, as in a
+    // browser: each flaw reads as U+FFFD and keeps its bytes.
+    const QByteArray latin = page("UTF-8", "caf\xE9 cr\xE8me br\xFB" "l\xE9" "e");
+    const PageRead flawed = PageCharSets::read(latin);
+    EXPECT_EQ(flawed.set.shown, "UTF-8");
+    const QString fffd(QChar(0xFFFD));
+    EXPECT_TRUE(flawed.text.contains("caf" + fffd + " cr" + fffd + "me br" + fffd + "l" + fffd + "e"));
+    EXPECT_EQ(PageSplice::splice(latin, flawed.set, flawed.text, flawed.text).bytes, latin);
 }
 
 TEST(PageCharSetTest, UntaggedPagesReadAsUtf8OrByGuess) {
@@ -320,6 +324,33 @@ TEST(PageCharSetTest, LabelsNameTheSetBrowsersReadThemIn) {
     EXPECT_EQ(PageCharSets::encode(menu, line("\xE2\x82\xAC")).bytes, "\x80");
 }
 
+// The engine's own labels: it does not know some the reader reads, and
+// takes the labels of the replacement encoding for a set.
+TEST(PageCharSetTest, TheEngineKnowsLabelsOfItsOwn) {
+    const struct {
+        const char* label;
+        const char* reader;  // the name tagName() gives for the reader
+        const char* engine;  // and for the engine
+    } cases[] = {
+        {"iso-8859-16", "iso-8859-16", ""},
+        {"KOI8-RU", "KOI8-RU", ""},
+        {"koi8-u", "koi8-u", "koi8-u"},
+        {"hz-gb-2312", "", "hz-gb-2312"},
+        {" ISO-2022-KR", "", "ISO-2022-KR"},
+        {"replacement", "", "replacement"},
+        {"shift_jis", "shift_jis", "shift_jis"},
+        {"utf-16", "UTF-8", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray page = "<meta charset=\"" + QByteArray(c.label) + "\"><p>x";
+        EXPECT_EQ(PageCharSets::tagName(page), c.reader) << c.label;
+        EXPECT_EQ(PageCharSets::tagName(page, PageCharSets::Labels::Engine), c.engine) << c.label;
+    }
+    // A label the engine lacks does not hide a later tag it knows.
+    EXPECT_EQ(PageCharSets::tagName("<meta charset=iso-8859-16><meta charset=koi8-r>", PageCharSets::Labels::Engine),
+              "koi8-r");
+}
+
 // A tag after the first 1,024 bytes counts while the head lasts; malformed
 // tags name a set only as a browser's prescan reads them.
 TEST(PageCharSetTest, LateAndMalformedTagsAreReadAsBrowsersReadThem) {
@@ -368,6 +399,9 @@ TEST(PageCharSetTest, LateAndMalformedTagsAreReadAsBrowsersReadThem) {
         {"empty name in content", "<meta http-equiv=content-type content=\"text/html; charset=\">", ""},
         {"a slash before the attributes", "<meta/charset=koi8-r>", "koi8-r"},
         {"cut at the end", "<meta charset=\"koi8-r", ""},
+        // noscript holds markup: the prescan runs as with scripting off.
+        {"in noscript in the head", "<head><noscript><meta charset=koi8-r></noscript>", "koi8-r"},
+        {"after noscript in the head", "<head><noscript><p>x</p></noscript><meta charset=koi8-r>", "koi8-r"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PageCharSets::tagName(c.bytes), QString::fromLatin1(c.name)) << c.what;
@@ -636,5 +670,115 @@ TEST(PageCharSetTest, Utf8FormIsExactlyWhatTheReaderDecodes) {
             QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
             EXPECT_EQ(QString(decoder(*form)), PageCharSets::read(c.bytes).text) << c.what;
         }
+    }
+}
+
+// A tagged page with a flaw is read in its tagged set, the flaw shown as
+// the engine shows it (U+FFFD, or U+001A for a single bad byte in a set
+// with a one-byte substitute); a Replace All elsewhere keeps the flaw's
+// bytes and writes in the page's set, and a character the set lacks is
+// refused and named.
+TEST(PageCharSetTest, ATaggedPageWithAFlawIsReadInItsSet) {
+    const QString fffd(QChar(0xFFFD)), sub(QChar(0x1A));
+    const QString nihongo = line("\xE6\x97\xA5\xE6\x9C\xAC");  // 日本
+    const struct {
+        const char* what;
+        QByteArray tag;
+        QByteArray flawed;  // bytes of the set with a flaw
+        const char* icu;
+        QString text;       // those bytes read
+        QString typed;      // a character of the set
+        bool lacksCheck;    // the set cannot hold U+2713
+    } cases[] = {
+        {"UTF-8, a stray byte", "<meta charset=utf-8>", "caf\xC3\xA9 \xFF", "UTF-8", line("caf\xC3\xA9 ") + fffd,
+         line("\xC3\xA9"), false},
+        {"Shift_JIS, a bad second byte", "<meta charset=Shift_JIS>", "\x93\xFA\x96\x7B\x81\x7F(", "windows-31j",
+         nihongo + sub + sub + "(", nihongo.left(1), true},
+        {"GBK, a lead byte before ASCII", "<meta charset=gbk>", "\xC4\xE3\x81(", "GBK", line("\xE4\xBD\xA0") + fffd + "(",
+         line("\xE4\xBD\xA0"), true},
+        {"gb18030, a cut four-byte form", "<meta charset=gb18030>", "\xC4\xE3\x81\x30\x81(", "gb18030",
+         line("\xE4\xBD\xA0") + fffd + "0" + fffd + "(", line("\xE4\xBD\xA0"), false},
+        {"ISO-8859-7, an undefined byte", "<meta charset=iso-8859-7>", "\xE1\xD2", "ISO-8859-7",
+         line("\xCE\xB1") + fffd, line("\xCE\xB1"), true},
+        {"ISO-2022-JP, an SO byte", "<meta charset=iso-2022-jp>", "\x1B$BF|K\\\x1B(B\x0E", "ISO-2022-JP",
+         nihongo + fffd, nihongo.left(1), true},
+        {"ISO-2022-JP, an unknown escape", "<meta charset=iso-2022-jp>", "\x1B$BF|K\\\x1B(B\x1B(Zx", "ISO-2022-JP",
+         nihongo + fffd + "(Zx", nihongo.left(1), true},
+        {"ISO-2022-JP untagged, an SO byte", "", "\x1B$BF|K\\\x1B(B\x0E", "ISO-2022-JP", nihongo + fffd,
+         nihongo.left(1), true},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = "<html><head>" + c.tag + "</head><body><p>" + c.flawed + "</p><p>M2</p></body></html>\n";
+        const PageRead read = PageCharSets::read(bytes);
+        EXPECT_EQ(read.set.icuName, c.icu) << c.what;
+        EXPECT_EQ(read.text, "<html><head>" + QString::fromLatin1(c.tag) + "</head><body><p>" + c.text +
+                                 "</p><p>M2</p></body></html>\n")
+            << c.what;
+        EXPECT_EQ(PageSplice::splice(bytes, read.set, read.text, read.text).bytes, bytes) << c.what;
+
+        // Replace All of "M2" by "M" + a character of the set + "2".
+        const auto replaced = [&](const QString& with) {
+            QString to = read.text;
+            to.replace("M2", with);
+            return to;
+        };
+        const QString edited = replaced("M" + c.typed + "2");
+        const PageEncoded saved =
+            PageSplice::replaceRanges(bytes, read.set, read.text, PageSplice::changedRanges(read.text, edited));
+        ASSERT_TRUE(saved.ok) << c.what;
+        const qsizetype at = bytes.indexOf("M2") + 1;
+        EXPECT_EQ(saved.bytes.left(at), bytes.left(at)) << c.what;
+        EXPECT_EQ(saved.bytes.right(bytes.size() - at), bytes.mid(at)) << c.what;
+        EXPECT_EQ(PageCharSets::read(saved.bytes).text, edited) << c.what;
+        EXPECT_EQ(PageCharSets::read(saved.bytes).set, read.set) << c.what;
+
+        // "M✓2": refused where the set lacks the check mark, never written in another set.
+        const QString checked = replaced(line("M\xE2\x9C\x93" "2"));
+        const PageEncoded refused =
+            PageSplice::replaceRanges(bytes, read.set, read.text, PageSplice::changedRanges(read.text, checked));
+        EXPECT_EQ(refused.ok, !c.lacksCheck) << c.what;
+        if (c.lacksCheck) {
+            EXPECT_EQ(refused.badChar, U'\u2713') << c.what;
+            EXPECT_EQ(refused.badColumn, PageCharSets::columnAt(checked, checked.indexOf(QChar(0x2713)))) << c.what;
+            EXPECT_TRUE(PageCharSets::unencodableExplanation(refused).contains("U+2713 CHECK MARK")) << c.what;
+        }
+    }
+}
+
+// An edit whose bytes would join a flaw's (a lead byte waiting for its
+// second byte) is refused at the flaw: the page is never encoded whole,
+// which would write the flaw's substitute over its bytes.
+TEST(PageCharSetTest, AnEditThatWouldJoinAFlawIsRefusedAndTheFlawKept) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* before;  // the edit goes in before this text
+        const char* typed;
+        char16_t flaw;       // the flaw as the page shows it
+    } cases[] = {
+        {"Shift_JIS, a lead byte before ASCII", "<meta charset=shift_jis><p>\x81(x</p>", "(x", "a", 0x1A},
+        {"gb18030, a cut four-byte form", "<meta charset=gb18030><p>\x81\x30\x81(x</p>", "(x", "1", 0xFFFD},
+        {"Big5, a lead byte before ASCII", "<meta charset=big5><p>\xa1(x</p>", "(x", "a", 0xFFFD},
+    };
+    for (const auto& c : cases) {
+        const PageRead read = PageCharSets::read(c.bytes);
+        QString edited = read.text;
+        const qsizetype at = edited.indexOf(c.before);
+        edited.insert(at, c.typed);
+        const PageEncoded refused = PageSplice::splice(c.bytes, read.set, read.text, edited);
+        EXPECT_FALSE(refused.ok) << c.what;
+        EXPECT_TRUE(refused.joinsFlaw) << c.what;
+        EXPECT_EQ(refused.badChar, c.flaw) << c.what;
+        EXPECT_EQ(refused.badColumn, PageCharSets::columnAt(edited, edited.lastIndexOf(QChar(c.flaw), at))) << c.what;
+        EXPECT_TRUE(PageCharSets::unencodableExplanation(refused).startsWith("The page has a flaw shown as U+"))
+            << c.what;
+        // Away from the flaw the same edit is written, the flaw's bytes kept.
+        QString away = read.text;
+        away.insert(away.indexOf("x</p>") + 1, c.typed);
+        const PageEncoded saved = PageSplice::splice(c.bytes, read.set, read.text, away);
+        ASSERT_TRUE(saved.ok) << c.what;
+        QByteArray expected = c.bytes;
+        expected.insert(expected.indexOf("x</p>") + 1, c.typed);
+        EXPECT_EQ(saved.bytes, expected) << c.what;
     }
 }

@@ -312,7 +312,7 @@ TEST(PageSplice, FlawsAfterAMarkKeepTheirBytes) {
 // Text typed right after a flaw cut short at the very end of a marked 16-
 // or 32-bit page leaves the flaw's bytes as they are (its unit is made whole
 // with bytes that keep it a flaw) and reads as the new text; where no such
-// bytes exist the page still reads as the new text.
+// bytes exist the edit is refused at the flaw, never written over it.
 TEST(PageSplice, TextAfterAFlawCutShortAtTheEndKeepsTheFlaw) {
     const struct {
         const char* set;
@@ -337,9 +337,15 @@ TEST(PageSplice, TextAfterAFlawCutShortAtTheEndKeepsTheFlaw) {
         ASSERT_EQ(read.text, "<p>a</p>" + QString(QChar(0xFFFD))) << row.set;
         const QString edited = read.text + QStringLiteral("x\n");
         const PageEncoded out = PageSplice::splice(bytes, read.set, read.text, edited);
+        if (!row.kept) {
+            EXPECT_FALSE(out.ok) << row.set << " " << row.flaw.toHex().data();
+            EXPECT_TRUE(out.joinsFlaw) << row.set << " " << row.flaw.toHex().data();
+            EXPECT_EQ(out.badChar, U'\uFFFD') << row.set << " " << row.flaw.toHex().data();
+            continue;
+        }
         ASSERT_TRUE(out.ok) << row.set;
         EXPECT_EQ(PageCharSets::read(out.bytes).text, edited) << row.set << " " << row.flaw.toHex().data();
-        EXPECT_EQ(out.bytes.startsWith(bytes), row.kept) << row.set << " " << row.flaw.toHex().data();
+        EXPECT_TRUE(out.bytes.startsWith(bytes)) << row.set << " " << row.flaw.toHex().data();
     }
 }
 

@@ -4,7 +4,8 @@
 // show it whether it reads the file from disk or through the page server:
 // tagged sets whose first 64 KiB are ASCII, flawed bytes, characters cut at
 // byte 65,536, UTF-16 with and without a mark, undeclared legacy pages,
-// late tags, XML declarations, and a tagged page's style sheet and script.
+// late tags, tags in noscript, labels the engine lacks or shows as one
+// U+FFFD, XML declarations, and a tagged page's style sheet and script.
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringConverter>
 
+#include <ostream>
 #include <utility>
 
 namespace charsetpages {
@@ -25,6 +27,11 @@ struct Page {
     // null when both agree.
     const char* difference = nullptr;
 };
+
+// A page named in a test's name and messages.
+inline void PrintTo(const Page& page, std::ostream* out) {
+    *out << page.name.toStdString();
+}
 
 inline QByteArray utf16(const QString& text, bool little, bool mark) {
     QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
@@ -122,6 +129,8 @@ inline QList<Page> pages() {
     out << Page{"undeclared-utf8.html", html("", privet + " " + cafe)};
     out << Page{"ascii.html", html("", "only plain words")};
     out << Page{"utf8-after-64k.html", placed("<html><body>", kCut + 10, "<p>" + privet + "</p></body></html>")};
+    out << Page{"utf8-flaw-after-70k.html", placed("<html><body><p>" + privet + "</p>", 70000,
+                                                   "<p>" + privet + " \xff " + cafe + "</p></body></html>")};
     // Text files.
     out << Page{"notes1251.txt", russian1251 + "\n"};
     out << Page{"notes-utf8.txt", privet + " " + cafe + "\n"};
@@ -130,6 +139,7 @@ inline QList<Page> pages() {
     out << Page{"notes-ascii.txt", "plain\n"};
     out << Page{"notes-utf16le-mark.txt", utf16(mixed + "\n", true, true)};
     out << Page{"notes-tag.txt", "<meta charset=\"windows-1251\">\n" + privet + "\n"};
+    out << Page{"notes-utf8-flaw-after-70k.txt", privet + "\n" + filler(70000) + "\xff " + privet + "\n"};
     // Tags late, in comments, unknown or in the body.
     out << Page{"late-meta.html", "<html><head><title>t</title><style>/*" + filler(1500) + "*/</style>" + tag1251 +
                                       "</head><body><p>" + privet1251 + "</p></body></html>"};
@@ -140,6 +150,15 @@ inline QList<Page> pages() {
     out << Page{"comment-meta.html", html("<!-- " + tag1251 + " -->", privet)};
     out << Page{"unknown-label.html", html("<meta charset=\"x-no-such-set\">", privet)};
     out << Page{"utf16-label.html", html("<meta charset=\"utf-16\">", privet)};
+    // Labels the engine does not know, on UTF-8 bytes.
+    out << Page{"iso-8859-16-label.html", html("<meta charset=\"iso-8859-16\">", privet + " " + cafe)};
+    out << Page{"koi8-ru-label.html", html("<meta charset=\"koi8-ru\">", privet)};
+    // Labels of the set shown as one U+FFFD.
+    for (const char* label : {"hz-gb-2312", "iso-2022-kr", "iso-2022-cn", "iso-2022-cn-ext", "csiso2022kr", "replacement"})
+        out << Page{QString::fromLatin1(label) + "-label.html", html("<meta charset=\"" + QByteArray(label) + "\">", privet)};
+    // A tag inside noscript counts.
+    out << Page{"noscript-meta.html", "<html><head><noscript><meta charset=windows-1251></noscript><title>t</title>"
+                                      "</head><body><p>" + privet1251 + "</p></body></html>"};
     out << Page{"mark-beats-tag.html", "\xef\xbb\xbf" + html(tag1252, privet)};
     // XML declarations.
     out << Page{"xml1251.html", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + html("", privet1251)};

@@ -3,6 +3,7 @@
 // would, in pages, frames and workers.
 #include "web/PageServer.h"
 #include "support/CharsetPages.h"
+#include "support/EnginePages.h"
 #include "support/EventLoops.h"
 #include "support/TestFiles.h"
 
@@ -19,44 +20,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 namespace {
 
-// Loads `url` in a fresh page of `profile`; false when it did not load.
-std::unique_ptr<QWebEnginePage> open(QWebEngineProfile* profile, const QUrl& url) {
-    auto page = std::make_unique<QWebEnginePage>(profile);
-    bool done = false, ok = false;
-    QObject::connect(page.get(), &QWebEnginePage::loadFinished, [&](bool loaded) {
-        done = true;
-        ok = loaded;
-    });
-    page->load(url);
-    pumpUntil([&] { return done; }, 60000);
-    return ok ? std::move(page) : nullptr;
-}
-
-// The value of a script in the page, as text.
-QString js(QWebEnginePage& page, const QString& script) {
-    QString out;
-    bool done = false;
-    page.runJavaScript(script, [&](const QVariant& v) {
-        out = v.toString();
-        done = true;
-    });
-    pumpUntil([&] { return done; }, 30000);
-    return out;
-}
+using enginepages::js;
+using enginepages::open;
+using enginepages::waitFor;
 
 // Runs the page's asynchronous `window.test()` and waits for what it resolves to.
-QString awaited(QWebEnginePage& page, int ms = 60000) {
+QString awaited(QWebEnginePage& page) {
     js(page, "window.result = undefined; window.test().then(function (r) { window.result = String(r); },"
              " function (e) { window.result = 'error: ' + e; }); true");
     QString out;
-    pumpUntil([&] {
+    waitFor([&] {
         out = js(page, "window.result === undefined ? '\\u0001' : window.result");
         return out != QStringLiteral("\x01");
-    }, ms);
+    });
     return out;
 }
 
@@ -85,45 +66,52 @@ const QString kShown = QStringLiteral(
     "JSON.stringify([document.characterSet, document.documentElement.textContent,"
     " (function () { var e = document.getElementById('c'); return e ? getComputedStyle(e, '::before').content : ''; })()])");
 
-TEST_F(PageServerEngineTest, PagesShowInTheSetTheEngineReadsThemInFromDisk) {
-    const QList<charsetpages::Page> pages = charsetpages::pages();
-    ASSERT_GE(pages.size(), 40);
-    for (const charsetpages::Page& p : pages) {
-        testfiles::write(folder + "/" + p.name, p.bytes);
-        for (const auto& [name, bytes] : p.others)
-            testfiles::write(folder + "/" + name, bytes);
-    }
+// One page of the table a test: each loads the page twice.
+class PageServerEngineRowTest : public PageServerEngineTest,
+                                public ::testing::WithParamInterface<charsetpages::Page> {};
+
+TEST_P(PageServerEngineRowTest, PagesShowInTheSetTheEngineReadsThemInFromDisk) {
+    const charsetpages::Page& p = GetParam();
+    testfiles::write(folder + "/" + p.name, p.bytes);
+    for (const auto& [name, bytes] : p.others)
+        testfiles::write(folder + "/" + name, bytes);
     QWebEngineProfile plain;
-    for (const charsetpages::Page& p : pages) {
-        SCOPED_TRACE(p.name.toStdString());
-        auto fromDisk = open(&plain, QUrl::fromLocalFile(folder + "/" + p.name));
-        auto fromServer = open(&served, address(p.name));
-        ASSERT_TRUE(fromDisk && fromServer);
-        const QJsonArray disk = QJsonDocument::fromJson(js(*fromDisk, kShown).toUtf8()).array();
-        const QJsonArray shown = QJsonDocument::fromJson(js(*fromServer, kShown).toUtf8()).array();
-        ASSERT_EQ(disk.size(), 3);
-        ASSERT_EQ(shown.size(), 3);
-        const bool same = disk == shown;
-        if (p.difference) {
-            EXPECT_FALSE(same) << "a known difference no longer shows: " << p.difference;
-            continue;
-        }
-        EXPECT_EQ(shown[0].toString(), disk[0].toString());
-        const QString a = disk[1].toString(), b = shown[1].toString();
-        qsizetype at = 0;
-        while (at < a.size() && at < b.size() && a[at] == b[at])
-            ++at;
-        EXPECT_EQ(a.size(), b.size());
-        EXPECT_EQ(b.mid(at, 40).toStdString(), a.mid(at, 40).toStdString()) << "texts part at " << at;
-        EXPECT_EQ(shown[2].toString(), disk[2].toString());
-        if (p.name.startsWith("parts")) {
-            // The script's text and the sheet's are the page's own.
-            EXPECT_FALSE(b.contains(QChar(0xFFFD)));
-            EXPECT_EQ(js(*fromServer, "document.getElementById('s').textContent"),
-                      js(*fromServer, "document.getElementById('c').textContent"));
-        }
+    auto fromDisk = open(&plain, QUrl::fromLocalFile(folder + "/" + p.name));
+    auto fromServer = open(&served, address(p.name));
+    ASSERT_TRUE(fromDisk && fromServer);
+    const QJsonArray disk = QJsonDocument::fromJson(js(*fromDisk, kShown).toUtf8()).array();
+    const QJsonArray shown = QJsonDocument::fromJson(js(*fromServer, kShown).toUtf8()).array();
+    ASSERT_EQ(disk.size(), 3);
+    ASSERT_EQ(shown.size(), 3);
+    const bool same = disk == shown;
+    if (p.difference) {
+        EXPECT_FALSE(same) << "a known difference no longer shows: " << p.difference;
+        return;
+    }
+    EXPECT_EQ(shown[0].toString(), disk[0].toString());
+    const QString a = disk[1].toString(), b = shown[1].toString();
+    qsizetype at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_EQ(b.mid(at, 40).toStdString(), a.mid(at, 40).toStdString()) << "texts part at " << at;
+    EXPECT_EQ(shown[2].toString(), disk[2].toString());
+    if (p.name.startsWith("parts")) {
+        // The script's text and the sheet's are the page's own.
+        EXPECT_FALSE(b.contains(QChar(0xFFFD)));
+        EXPECT_EQ(js(*fromServer, "document.getElementById('s').textContent"),
+                  js(*fromServer, "document.getElementById('c').textContent"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageServerEngineRowTest, ::testing::ValuesIn(charsetpages::pages()),
+                         [](const ::testing::TestParamInfo<charsetpages::Page>& info) {
+                             std::string name = info.param.name.toStdString();
+                             for (char& c : name)
+                                 if (!std::isalnum(uchar(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 TEST_F(PageServerEngineTest, FetchAnswersAsAServerWould) {
     const QString outside = QFileInfo(tmp.path()).canonicalFilePath() + "/outside.txt";
@@ -205,29 +193,33 @@ function reads() {
     testfiles::write(folder + "/shared.js", licence + "\"use strict\"\n" + reads +
                                                 "onconnect = function (e) { reads().then(function (t) { e.ports[0].postMessage(t); }); };\n");
     testfiles::write(folder + "/sloppy.js", licence + reads + "reads().then(function (t) { postMessage(t); });\n");
+    // A "#!" line may stand only first; the script runs with it there.
+    testfiles::write(folder + "/hashbang.js", "#!/usr/bin/env node\r\n'use strict';\n" + reads +
+                                                  "reads().then(function (t) { postMessage(t); });\n");
     testfiles::write(folder + "/page.html", R"js(<html><body><script>
 function answer(w) { return new Promise(function (resolve) { w.onmessage = function (e) { resolve(e.data); }; }); }
 window.test = async function () {
   var s = new SharedWorker('shared.js');
   var shared = answer(s.port);
   s.port.start();
-  return JSON.stringify([await answer(new Worker('dedicated.js')), await shared, await answer(new Worker('sloppy.js'))]);
+  return JSON.stringify([await answer(new Worker('dedicated.js')), await shared, await answer(new Worker('sloppy.js')),
+                         await answer(new Worker('hashbang.js'))]);
 };
 </script></body></html>)js");
     auto page = open(&served, address("page.html"));
     ASSERT_TRUE(page);
     const QJsonArray out = QJsonDocument::fromJson(awaited(*page).toUtf8()).array();
-    ASSERT_EQ(out.size(), 3);
+    ASSERT_EQ(out.size(), 4);
     const QString libText = QString::fromUtf8(lib);
-    const QStringList kinds{"dedicated", "shared", "sloppy"};
-    for (int i = 0; i < 3; ++i) {
+    const QStringList kinds{"dedicated", "shared", "sloppy", "hashbang"};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(kinds[i].toStdString());
         const QJsonArray r = QJsonDocument::fromJson(out[i].toString().toUtf8()).array();
         ASSERT_EQ(r.size(), 4) << out[i].toString().toStdString();
         EXPECT_EQ(r[0].toString(), libText);  // by fetch()
         EXPECT_EQ(r[1].toString(), libText);  // by XMLHttpRequest
         EXPECT_EQ(r[2].toString(), "DATA");
-        EXPECT_EQ(r[3].toBool(), i < 2);  // strict after the licence, as written
+        EXPECT_EQ(r[3].toBool(), i != 2);  // strict after the licence or the "#!" line, as written
     }
 }
 
@@ -290,7 +282,7 @@ window.test = async function () {
 </script></body></html>)js");
     auto page = open(&served, address("page.html"));
     ASSERT_TRUE(page);
-    const QJsonArray out = QJsonDocument::fromJson(awaited(*page, 120000).toUtf8()).array();
+    const QJsonArray out = QJsonDocument::fromJson(awaited(*page).toUtf8()).array();
     ASSERT_EQ(out.size(), 6);
     EXPECT_EQ(out[0].toString(), QString::number(kSize));
     EXPECT_EQ(out[1].toDouble(), double(kSize));

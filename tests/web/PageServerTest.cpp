@@ -160,9 +160,15 @@ TEST_F(PageServerTest, EveryFileAddressIsBlocked) {
 
 TEST_F(PageServerTest, OnlyUndeclaredValidUtf8PagesAndTextFilesNameASet) {
     const QByteArray privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";  // "Привет"
-    // UTF-8 text with a character across byte 65,536, and a flaw past it.
+    // UTF-8 text with a character across byte 65,536, and a flaw past it:
+    // the engine's detector decides on the 64 KiB piece that holds the first
+    // byte past ASCII, so a flaw after that piece does not undo UTF-8.
     const QByteArray large = QByteArray(64 * 1024 - 1, 'a') + privet + QByteArray(1000, 'b');
     const QByteArray laterFlaw = large + QByteArray(300 * 1024, 'c') + "\xff";
+    const QByteArray early = "<p>" + privet + "</p>";
+    const QByteArray flawInPiece = early + QByteArray(64 * 1024 - early.size() - 1, 'a') + "\xff" + privet;
+    const QByteArray flawAfterPiece = early + QByteArray(64 * 1024 - early.size(), 'a') + "\xff" + privet;
+    const QByteArray cutAcrossPiece = QByteArray(64 * 1024 - 1, 'a') + privet.left(1) + "\xff" + privet;
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -172,7 +178,12 @@ TEST_F(PageServerTest, OnlyUndeclaredValidUtf8PagesAndTextFilesNameASet) {
         {"untagged.html", "<html><body><p>" + privet + "</p></body></html>", "text/html; charset=UTF-8"},
         {"notes.txt", privet + "\n", "text/plain; charset=UTF-8"},
         {"large.txt", large, "text/plain; charset=UTF-8"},
-        {"later-flaw.txt", laterFlaw, "text/plain"},
+        {"later-flaw.txt", laterFlaw, "text/plain; charset=UTF-8"},
+        {"flaw-in-piece.html", flawInPiece, "text/html"},
+        {"flaw-after-piece.html", flawAfterPiece, "text/html; charset=UTF-8"},
+        {"cut-across-piece.html", cutAcrossPiece, "text/html"},
+        {"8859-16-label.html", "<meta charset=\"iso-8859-16\"><p>" + privet + "</p>", "text/html; charset=UTF-8"},
+        {"replacement-label.html", "<meta charset=\"hz-gb-2312\"><p>" + privet + "</p>", "text/html"},
         {"ascii.html", "<p>plain</p>", "text/html"},
         {"western.htm", "<p>caf\xe9 cr\xe8me br\xfbl\xe9" "e</p>", "text/html"},
         {"tagged.html", "<meta charset=\"windows-1251\"><p>\xcf\xf0\xe8\xe2\xe5\xf2</p>", "text/html"},
@@ -234,6 +245,11 @@ TEST_F(PageServerTest, AScriptIsStrictByItsWholePrologue) {
         {"'unended\n'use strict';", false},
         {"/* never closed 'use strict';", false},
         {"", false},
+        {"#!/usr/bin/env node\n'use strict';", true},
+        {"\xef\xbb\xbf#!/usr/bin/env node\r\n\"use strict\"", true},
+        {"#!" + QByteArray(5000, 'x') + "\n'use strict';", true},
+        {"#!/usr/bin/env node\nx = 1; 'use strict';", false},
+        {" #!/usr/bin/env node\n'use strict';", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PageServer::startsStrict(c.script), c.strict) << c.script.left(80).constData();
@@ -241,8 +257,13 @@ TEST_F(PageServerTest, AScriptIsStrictByItsWholePrologue) {
         testfiles::write(help + "/code/w.js", c.script);
         const int fd = ::open(QFile::encodeName(help + "/code/w.js").constData(), O_RDONLY);
         ASSERT_GE(fd, 0);
-        const QByteArray prefix = PageServer::workerPrefix(fd);
+        qint64 at = -1;
+        const QByteArray prefix = PageServer::workerPrefix(fd, &at);
         ::close(fd);
+        // After the "#!" line and its line end, else first.
+        const qsizetype start = c.script.startsWith("\xef\xbb\xbf") ? 3 : 0;
+        const qsizetype lineEnd = c.script.indexOf('\n');
+        EXPECT_EQ(at, c.script.mid(start).startsWith("#!") ? lineEnd + 1 : 0) << c.script.left(80).constData();
         EXPECT_EQ(prefix.startsWith("'use strict';"), c.strict) << c.script.left(80).constData();
         EXPECT_TRUE(prefix.endsWith(PageServer::fetchScript()));
         EXPECT_FALSE(prefix.contains('\n'));

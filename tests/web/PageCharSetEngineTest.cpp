@@ -1,0 +1,166 @@
+// Tagged pages with flaws in each set the page reader knows, read as the
+// engine reads the same file from disk, then edited and saved: the flaws
+// keep their bytes, the page keeps its set, and a character the set lacks
+// is refused.
+#include "core/PageCharSet.h"
+#include "core/PageSplice.h"
+#include "support/EnginePages.h"
+#include "support/TestFiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWebEngineProfile>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using enginepages::js;
+using enginepages::open;
+
+struct FlawRow {
+    const char* label;  // in the page's tag; null for a page without one
+    const char* icu;    // the set the reader takes
+    QByteArray bytes;   // text of the set with flaws among it
+};
+
+void PrintTo(const FlawRow& row, std::ostream* out) {
+    *out << (row.label ? row.label : "no tag") << " (" << row.icu << ")";
+}
+
+QByteArray highBytes() {
+    QByteArray out;
+    for (int c = 0x80; c <= 0xFF; ++c)
+        out += char(c);
+    return out;
+}
+
+// Single-byte sets hold their flaws among all 128 high bytes (bytes the set
+// leaves undefined); ISO-8859-16 is left out, the engine does not know it.
+QList<FlawRow> rows() {
+    QList<FlawRow> out;
+    for (const char* set : {"IBM866",       "ISO-8859-2",   "ISO-8859-3",   "ISO-8859-4",   "ISO-8859-5",
+                            "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",   "ISO-8859-8-I", "ISO-8859-10",
+                            "ISO-8859-13",  "ISO-8859-14",  "ISO-8859-15",  "KOI8-R",       "KOI8-U",
+                            "macintosh",    "windows-874",  "windows-1250", "windows-1251", "windows-1252",
+                            "windows-1253", "windows-1254", "windows-1255", "windows-1256", "windows-1257",
+                            "windows-1258", "x-mac-cyrillic"})
+        out << FlawRow{set, set, highBytes()};
+    const QByteArray nihongoSjis = "\x93\xfa\x96\x7b\x8c\xea";  // 日本語
+    const QByteArray nihongoEuc = "\xc6\xfc\xcb\xdc\xb8\xec";
+    const QByteArray nihongoJis = "\x1b$BF|K\\8l\x1b(B";
+    out << FlawRow{"utf-8", "UTF-8", "caf\xc3\xa9 \xff \xe2\x82( \xed\xa0\x80 \xc0\xaf \xf0\x9f\x98\x80 \xf0\x9f\x98"};
+    out << FlawRow{"gbk", "GBK", "\xc4\xe3\xba\xc3 \x81( \x81\x7f \x81\x30\x81\x30"};
+    out << FlawRow{"gb18030", "gb18030", "\xc4\xe3\xba\xc3 \x80 \x81\x30\x81( \x84\x31\xa5\x30 \xe3\x32\x9a\x36 \xff"};
+    out << FlawRow{"big5", "Big5-HKSCS", "\xa4\xa4\xa4\xe5 \xa1( \xa1\x7f \xa1\x3f"};
+    out << FlawRow{"euc-jp", "EUC-JP", nihongoEuc + " \xff \xa1( \x8f\xa2( \x8e( \x8f\xa1\xa1 \xa9\xa1"};
+    out << FlawRow{"shift_jis", "windows-31j", nihongoSjis + " \x81\x7f \x81( \xa0 \x80 \xfd \x85\x40 \x81\xad"};
+    out << FlawRow{"euc-kr", "windows-949", "\xc7\xd1\xb1\xb9 \xa2\xe8 \xad\xa1"};
+    // An SO byte, unknown and cut escapes, a flaw in double-byte mode, an
+    // escape right after another, an unassigned pair.
+    const QByteArray jisFlaws = nihongoJis + " \x0e \x0f \x1b(Z \x1b$ \x1b$B$3\x0e\x1b(B \x1b$(Dab\x1b(B "
+                                             "\x1b$B\x1b(B \x1b$B\x75\x21\x1b(B";
+    out << FlawRow{"iso-2022-jp", "ISO-2022-JP", jisFlaws + " \xa4"};
+    // Without a tag the engine's detector takes a page for ISO-2022-JP by its
+    // escapes when it has few flaws.
+    out << FlawRow{nullptr, "ISO-2022-JP", nihongoJis + " \x0e " + nihongoJis + " \x1b(Z"};
+    return out;
+}
+
+QString between(const QString& text, const QString& open, const QString& close) {
+    const qsizetype start = text.indexOf(open);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + open.size();
+    return text.mid(from, text.indexOf(close, from) - from);
+}
+
+class FlawedPageRowTest : public ::testing::TestWithParam<FlawRow> {
+protected:
+    // What the engine shows of a file from disk: the flawed text and the
+    // edited paragraph.
+    QJsonArray shownFromDisk(const QString& path) {
+        auto page = open(&plain, QUrl::fromLocalFile(path));
+        if (!page)
+            return {};
+        return QJsonDocument::fromJson(js(*page, "JSON.stringify([document.getElementById('x').value,"
+                                                 " document.getElementById('b').textContent])")
+                                           .toUtf8())
+            .array();
+    }
+
+    QTemporaryDir tmp;
+    QWebEngineProfile plain;
+};
+
+TEST_P(FlawedPageRowTest, IsReadAsTheEngineReadsItAndSavedWithEveryByteOutsideTheEditKept) {
+    const FlawRow& row = GetParam();
+    const QByteArray tag = row.label ? "<meta charset=\"" + QByteArray(row.label) + "\">" : QByteArray();
+    const QByteArray bytes = "<!doctype html><html><head>" + tag + "<title>t</title></head><body>"
+                             "<textarea id=x>A" + row.bytes + "|Z</textarea><p id=b>word</p></body></html>\n";
+    const QString path = tmp.filePath("page.html");
+    ASSERT_TRUE(testfiles::write(path, bytes));
+
+    const PageRead read = PageCharSets::read(bytes);
+    EXPECT_EQ(read.set.icuName, row.icu);
+    EXPECT_TRUE(read.set.confirmed);
+    const QString flawed = between(read.text, "<textarea id=x>", "</textarea>");
+    const QJsonArray disk = shownFromDisk(path);
+    ASSERT_EQ(disk.size(), 2);
+    EXPECT_EQ(flawed, disk[0].toString());
+    EXPECT_EQ(disk[1].toString(), "word");
+
+    // Typed after "word": a character of the set from the page's own text.
+    QString typed;
+    for (const QChar c : flawed)
+        if (c.unicode() >= 0xA0 && c != QChar(0xFFFD) && !c.isSurrogate()) {
+            typed = c;
+            break;
+        }
+    ASSERT_FALSE(typed.isEmpty());
+    QString edited = read.text;
+    edited.replace("word</p>", "word" + typed + "</p>");
+    const PageEncoded saved = PageSplice::splice(bytes, read.set, read.text, edited);
+    ASSERT_TRUE(saved.ok) << std::hex << uint(saved.badChar) << " " << saved.badColumn;
+    const qsizetype cut = bytes.indexOf("word</p>") + 4;
+    const qsizetype after = bytes.size() - cut;
+    ASSERT_GT(saved.bytes.size(), bytes.size());
+    EXPECT_EQ(saved.bytes.left(cut), bytes.left(cut));
+    EXPECT_EQ(saved.bytes.right(after), bytes.right(after));
+    EXPECT_EQ(PageCharSets::read(saved.bytes).text, edited);
+    ASSERT_TRUE(testfiles::write(path, saved.bytes));
+    const QJsonArray savedDisk = shownFromDisk(path);
+    ASSERT_EQ(savedDisk.size(), 2);
+    EXPECT_EQ(savedDisk[0].toString(), disk[0].toString());
+    EXPECT_EQ(savedDisk[1].toString(), "word" + typed);
+
+    // A character the set lacks is refused and named, as in any page of the set.
+    const char32_t hwair = U'\U00010348';
+    QString lacking = read.text;
+    lacking.replace("word</p>", "wo" + QString::fromUcs4(&hwair, 1) + "rd</p>");
+    const PageEncoded refused = PageSplice::splice(bytes, read.set, read.text, lacking);
+    if (QByteArray(row.icu) == "UTF-8" || QByteArray(row.icu) == "gb18030") {
+        EXPECT_TRUE(refused.ok);
+    } else {
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.badChar, hwair);
+        EXPECT_EQ(refused.badLine, 1);
+        EXPECT_EQ(refused.badColumn, PageCharSets::columnAt(lacking, lacking.indexOf("rd</p>") - 2));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, FlawedPageRowTest, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<FlawRow>& info) {
+                             std::string name = info.param.label ? info.param.label : "untagged_" + std::string(info.param.icu);
+                             for (char& c : name)
+                                 if (!std::isalnum(uchar(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
