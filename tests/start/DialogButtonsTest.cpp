@@ -633,13 +633,14 @@ TEST_F(DialogButtonsTest, ReturnPressesTheFocusedButton) {
     }
 }
 
-// "Select Location" has one letter in all five publishers, which no other
-// control of the window takes: Alt+letter from any field presses it and
-// types nothing into any field.
+// "Select Location" has one letter in every publisher that shows it (the
+// PDF one saves through its own dialog), which no other control of the
+// window takes: Alt+letter from any field presses it and types nothing into
+// any field.
 TEST_F(DialogButtonsTest, SelectLocationHasOneLetterInEveryPublisher) {
     ScriptedPrompts prompts;
     QSet<QChar> letters;
-    for (const char* name : {"PubWebWin", "PubAppleWin", "PubTesWin", "PubMSHHWin", "PubPDFWin"}) {
+    for (const char* name : {"PubWebWin", "PubAppleWin", "PubTesWin", "PubMSHHWin"}) {
         SCOPED_TRACE(name);
         QPointer<QWidget> w = make(name);
         ASSERT_NE(w, nullptr);
@@ -680,6 +681,8 @@ TEST_F(DialogButtonsTest, SelectLocationHasOneLetterInEveryPublisher) {
             f->setFocus(Qt::TabFocusReason);
             QTest::keyClick(f, letter.toLatin1(), Qt::AltModifier);
             ++presses;
+            // A mnemonic presses its button as a click does, shown pressed first.
+            QTest::qWaitFor([&] { return clicks == presses; }, 10000);
             EXPECT_EQ(clicks, presses) << f->objectName().toStdString();
         }
         QStringList after;
