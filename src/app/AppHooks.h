@@ -28,4 +28,8 @@ inline std::function<void(const QString& file)> OpenWithSystem;
 // QMenu::exec. Tests record the menu instead.
 inline std::function<void(QMenu* menu, const QPoint& at)> PopupMenu;
 
+// Closes every help viewer window (the quit, before the web engine ends).
+// Registered by the viewer when its engine is made; empty: no viewer.
+inline std::function<void()> CloseViewers;
+
 }  // namespace AppHooks

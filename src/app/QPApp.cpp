@@ -1,6 +1,8 @@
 #include "app/QPApp.h"
 
+#include "app/AppHooks.h"
 #include "app/FileTypes.h"
+#include "app/FocusReturn.h"
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
 #include "app/Pictures.h"
@@ -8,6 +10,7 @@
 #include "core/AppVersion.h"
 #include "core/CoreHooks.h"
 #include "core/FolderListing.h"
+#include "core/Prompts.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/SyntaxColoring.h"
@@ -88,12 +91,17 @@ QPApp::QPApp() {
     theApp = this;
     FileTypes::Declare();
     WindowList::track();
+    FocusReturn::track();
     MenuBasic().setAppEnabler([this](MenuBar& bar) { Event_EnableMenuItems(bar); });
     registerMenuHandlers();
 
     CoreHooks::ModRecentMenu = [] { MenuGlobals::ModRecentMenu(); };
     QPGlobals::NamedPicture = [](const QString& name) { return Pictures::icon(name); };
     MenuGlobals::OpenProject = [this](const QString& path) { Event_OpenDocument(path); };
+    CoreHooks::QuestionsAnswered = [this] {
+        if (m_quitWaits)
+            QTimer::singleShot(0, this, [this] { Quit(); });
+    };
 
     if (qApp) {
         qApp->installEventFilter(this);
@@ -109,6 +117,7 @@ QPApp::~QPApp() {
     MenuBar::clearAppHandlers();
     MenuGlobals::OpenProject = nullptr;
     CoreHooks::ModRecentMenu = nullptr;
+    CoreHooks::QuestionsAnswered = nullptr;
     if (m_plain)
         delete m_plain.data();
     theApp = nullptr;
@@ -300,9 +309,8 @@ bool QPApp::Event_Close() {
     }
     // Help viewers have no owner window; each lets its pages go as it
     // closes, a page still printing among them, before the web engine ends.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("TesseraViewer"))
-            w->close();
+    if (AppHooks::CloseViewers)
+        AppHooks::CloseViewers();
     XMLGlobals::SavePrefsFile();
     return true;
 }
@@ -317,6 +325,13 @@ void QPApp::Quit() {
         QCoreApplication::exit(0);
         return;
     }
+    if (Prompts::questionsOpen() > 0) {
+        // Run here, the quit would end that question's loop with the
+        // question unanswered; it goes on once the last one is answered.
+        m_quitWaits = true;
+        return;
+    }
+    m_quitWaits = false;
     m_inQuit = true;
     bool done = false;
     try {
@@ -326,23 +341,26 @@ void QPApp::Quit() {
                                 "Please report this error to " + QPGlobals::supportcontact + ".");
     }
     m_inQuit = false;
-    if (!done)
+    if (!done) {
+        // Cancelled by the user: a later signal asks again.
+        m_signalCounted = false;
         return;
+    }
     m_quitting = true;
     QCoreApplication::exit(0);
 }
 
 void QPApp::QuitBySignal() {
-    if (m_signalQuitPosted) {
-        // Asked again while the questions wait: no saving, no preferences.
+    if (m_signalCounted) {
+        // Asked again while the quit waits or asks: no saving, no preferences.
         std::_Exit(0);
     }
-    m_signalQuitPosted = true;
-    QTimer::singleShot(0, this, [this] {
-        Quit();
-        // Cancelled by the user: a later signal asks again.
-        m_signalQuitPosted = false;
-    });
+    m_signalCounted = true;
+    // A quit already asking, or waiting for an answer, takes this signal as
+    // its first.
+    if (m_inQuit || m_quitWaits)
+        return;
+    QTimer::singleShot(0, this, [this] { Quit(); });
 }
 
 void QPApp::markUserClose(QWidget* window) {

@@ -56,13 +56,16 @@ public:
 
     // Runs the quit sequence and ends the event loop when it completes.
     // Used by the Quit command, SIGTERM/SIGINT and the close of the last
-    // window by the user.
+    // window by the user. Reached while a question is on screen, it waits
+    // for the last answer and then runs from the outer loop.
     void Quit();
     // SIGTERM or SIGINT: the quit is posted, so it runs from the event loop
     // and each question it asks is painted and answered as after File > Quit.
-    // A second signal while that quit waits or asks ends the program at once,
-    // writing nothing.
+    // A signal that finds a quit asking or waiting counts as the first; a
+    // second one ends the program at once, writing nothing.
     void QuitBySignal();
+    // True while a quit waits for a question on screen to be answered.
+    bool quitWaits() const { return m_quitWaits; }
 
     // Marks the next close of this window as the user's own (a Close
     // command), so closing the last window that way quits the program.
@@ -101,7 +104,8 @@ private:
     QString m_lastStartupError;
     bool m_quitting = false;
     bool m_inQuit = false;
-    bool m_signalQuitPosted = false;
+    bool m_quitWaits = false;      // a quit came while a question was open
+    bool m_signalCounted = false;  // a signal asked for the quit under way
     bool m_startingUp = false;  // inside StartupApp (the agreement may show)
     int m_openDepth = 0;
 };

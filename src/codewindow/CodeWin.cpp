@@ -304,9 +304,7 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
         }
         page.set.confirmed = true;
     }
-    QWidget* openedFrom = focusOutsideMenus();
     auto* window = new CodeWin;
-    window->m_openedFrom = openedFrom;
     const QString title = QFileInfo(file).fileName();
     window->setWindowTitle(title + QStringLiteral("[*]"));
     window->docfile = QFileInfo(file).absoluteFilePath();
@@ -317,44 +315,6 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
     MenuGlobals::AddWindowMenu(window, title);
     WindowList::showAndRaise(window);
     return window;
-}
-
-namespace {
-
-bool inMenus(const QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (qobject_cast<const QMenuBar*>(w) || qobject_cast<const QMenu*>(w))
-            return true;
-    return false;
-}
-
-// Each window's control that last had the focus outside its menus.
-QHash<const QWidget*, QPointer<QWidget>>& lastFocus() {
-    static QHash<const QWidget*, QPointer<QWidget>> last;
-    return last;
-}
-
-}  // namespace
-
-void CodeWin::rememberFocus() {
-    static bool connected = false;
-    if (connected || !qApp)
-        return;
-    connected = true;
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
-        if (now && !inMenus(now))
-            lastFocus()[now->window()] = now;
-    });
-}
-
-QWidget* CodeWin::focusOutsideMenus() {
-    QWidget* now = QApplication::focusWidget();
-    if (!inMenus(now))
-        return now;
-    // The menu bar took the focus (Alt, F10): the control it took it from.
-    QWidget* window = now->window();
-    const QPointer<QWidget> before = lastFocus().value(window);
-    return before && before->window() == window ? before.data() : nullptr;
 }
 
 QList<CodeWin*> CodeWin::openWindows() {
@@ -397,8 +357,9 @@ void CodeWin::closeEvent(QCloseEvent* event) {
             kSaveQuestion,
             QStringLiteral("If you don't save before closing, your changes will be lost."),
             QPGlobals::StyleSave);
-        // A save that fails keeps the window, so nothing is lost.
-        if (answer == 2 || (answer == 1 && !SaveCodeFile())) {
+        // Only Don't Save or a save that succeeded closes: Cancel, a save that
+        // fails and a box ended without an answer keep the window and its edit.
+        if (answer != 3 && !(answer == 1 && SaveCodeFile())) {
             event->ignore();
             return;
         }
@@ -406,16 +367,6 @@ void CodeWin::closeEvent(QCloseEvent* event) {
     m_closed = true;
     MenuGlobals::RemoveWindowMenu(this);
     event->accept();
-    // The focus goes back to the list the page was opened from, not to its
-    // window's menubar, once that window is the active one again.
-    if (QPointer<QWidget> from = m_openedFrom; from && from->window() != this)
-        QTimer::singleShot(0, from, [from] {
-            QWidget* window = from->window();
-            if (!from->isVisible() || (QApplication::activeWindow() && QApplication::activeWindow() != window))
-                return;
-            window->activateWindow();
-            from->setFocus(Qt::ActiveWindowFocusReason);
-        });
 }
 
 void CodeWin::changeEvent(QEvent* event) {

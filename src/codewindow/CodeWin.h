@@ -41,10 +41,6 @@ public:
                          bool* declined = nullptr);
     // The open code windows.
     static QList<CodeWin*> openWindows();
-    // Starts remembering, in each window, the control that last had the focus
-    // outside its menus, so a code window opened from a menu gives the focus
-    // back to that control when it closes. Done at start-up.
-    static void rememberFocus();
     // The open code window on the file (the same file, see SameSourceFile),
     // or nullptr.
     static CodeWin* windowOn(const QString& file);
@@ -150,11 +146,6 @@ private:
     void populate(const QByteArray& bytes, const PageRead& page, const FileStamp* read = nullptr);
     void fileMissing();
     bool m_closed = false;
-    // The control the window was opened from: it has the focus again when the
-    // window closes.
-    QPointer<QWidget> m_openedFrom;
-    // The focused control, or the one the menus took the focus from.
-    static QWidget* focusOutsideMenus();
 
     // The file as last read or written: its bytes, the text and set they
     // were read in (so a save changes only the bytes of what was edited),

@@ -21,6 +21,10 @@ inline std::function<bool()> AgreeWin;
 // coordinates. Empty: the primary screen's available geometry.
 inline std::function<QRect()> MainScreenArea;
 
+// The last question on screen was answered (Prompts::Asking). Empty:
+// nothing waits for it.
+inline std::function<void()> QuestionsAnswered;
+
 // The folder of the shipped resources. Empty: resourcesFolder().
 inline std::function<QString()> ResourcesFolder;
 

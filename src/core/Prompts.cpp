@@ -1,5 +1,6 @@
 #include "core/Prompts.h"
 
+#include "core/CoreHooks.h"
 #include "core/Mnemonics.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 namespace {
 Prompts* installed = nullptr;
+int asking = 0;
 
 QtPrompts& qtPrompts() {
     static QtPrompts prompts;
@@ -293,11 +295,27 @@ int Prompts::escapeAnswer(const Alert& alert) {
     return 1;
 }
 
+Prompts::Asking::Asking() {
+    ++asking;
+}
+
+Prompts::Asking::~Asking() {
+    if (--asking == 0 && CoreHooks::QuestionsAnswered)
+        CoreHooks::QuestionsAnswered();
+}
+
+int Prompts::questionsOpen() {
+    return asking;
+}
+
 int QtPrompts::alert(const Alert& alert) {
     if (alert.beep)
         QApplication::beep();
     std::unique_ptr<QMessageBox> box(buildAlert(alert));
-    box->exec();
+    {
+        const Asking onScreen;
+        box->exec();
+    }
     const QAbstractButton* pressed = box->clickedButton();
     return pressed ? pressed->property("qpAnswer").toInt() : 0;
 }
@@ -360,6 +378,7 @@ QFileDialog* QtPrompts::buildFileDialog(const FileDialog& dialog, FileKind kind)
 namespace {
 QStringList runFileDialog(const Prompts::FileDialog& dialog, QtPrompts::FileKind kind) {
     std::unique_ptr<QFileDialog> box(QtPrompts::buildFileDialog(dialog, kind));
+    const Prompts::Asking onScreen;
     if (box->exec() != QDialog::Accepted)
         return {};
     return box->selectedFiles();
@@ -383,5 +402,6 @@ QString QtPrompts::chooseFolder(const FileDialog& dialog) {
 }
 
 int QtPrompts::runModal(QDialog* dialog) {
+    const Asking onScreen;
     return dialog->exec();
 }

@@ -65,6 +65,20 @@ public:
     // or Rejected, or whatever the window sets with done()).
     virtual int runModal(QDialog* dialog) = 0;
 
+    // Marks a question as on screen for its lifetime (the real prompts hold
+    // one around each box's own event loop). When the last one ends, the
+    // hook CoreHooks::QuestionsAnswered runs, so a quit that came while a
+    // question was open can go on from the outer loop.
+    class Asking {
+    public:
+        Asking();
+        ~Asking();
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+    };
+    // The questions on screen now, nested ones included.
+    static int questionsOpen();
+
     // The prompts in use; the Qt one unless a test installed another.
     static Prompts& current();
     // Installs prompts (nullptr restores the Qt ones); ownership stays with

@@ -89,9 +89,11 @@ QLabel* ItemEditor::addLabel(const QString& name, const QString& text, const QRe
     return label;
 }
 
-QLineEdit* ItemEditor::addField(const QString& name, const QRect& place) {
+QLineEdit* ItemEditor::addField(const QString& name, const QRect& place, const QString& alertName) {
     auto* field = new QLineEdit(m_content);
     field->setObjectName(name);
+    if (!alertName.isEmpty())
+        m_named.insert(alertName, field);
     field->setGeometry(place);
     field->setFont(controlFont());
     return field;
@@ -126,6 +128,12 @@ void ItemEditor::reportRoutineError(const QString& routine) const {
 
 void ItemEditor::showRefusal(const Refusal& refusal) const {
     QPGlobals::AlertWarning(refusal.headline, refusal.detail);
+    for (const QString& name : refusal.fields)
+        if (QLineEdit* field = m_named.value(name)) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+            return;
+        }
 }
 
 void ItemEditor::saveChecked(const std::optional<Refusal>& refusal, const QString& routine,

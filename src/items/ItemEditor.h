@@ -3,6 +3,7 @@
 #include "items/ItemResult.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -56,7 +57,9 @@ protected:
 
     // Child controls placed at fixed positions in the content area.
     QLabel* addLabel(const QString& name, const QString& text, const QRect& place);
-    QLineEdit* addField(const QString& name, const QRect& place);
+    // alertName: the name the editor's refusals give the field, so a refusal
+    // that names it puts the focus there.
+    QLineEdit* addField(const QString& name, const QRect& place, const QString& alertName = QString());
     QComboBox* addPopup(const QString& name, const QRect& place);
     // Tab visits the fields in this order, then the buttons; the first
     // field has the focus when the editor opens.
@@ -67,6 +70,7 @@ protected:
     void reportDatabaseError(const QString& routine) const;
     // "Error in <class>.<routine>".
     void reportRoutineError(const QString& routine) const;
+    // Shows the alert, then focuses and selects the first field it names.
     void showRefusal(const Refusal& refusal) const;
 
     // The shape of every add and update: shows the check's refusal, if any;
@@ -86,4 +90,5 @@ protected:
 private:
     QString m_className;
     QWidget* m_content = nullptr;
+    QHash<QString, QLineEdit*> m_named;
 };

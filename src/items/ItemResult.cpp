@@ -5,12 +5,12 @@
 
 Refusal databaseError(const QString& classDotRoutine) {
     return {QStringLiteral("ERROR Accessing XML Database in ") + classDotRoutine,
-            QStringLiteral("Please report this error to ") + QPGlobals::supportcontact};
+            QStringLiteral("Please report this error to ") + QPGlobals::supportcontact, {}};
 }
 
 Refusal routineError(const QString& classDotRoutine) {
     return {QStringLiteral("Error in ") + classDotRoutine,
-            QStringLiteral("Please report this error to ") + QPGlobals::supportcontact};
+            QStringLiteral("Please report this error to ") + QPGlobals::supportcontact, {}};
 }
 
 bool nodeIsOrInside(pugi::xml_node node, pugi::xml_node other) {

@@ -3,6 +3,7 @@
 #include "core/XmlRef.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <optional>
 
@@ -14,10 +15,12 @@ struct ItemResult {
     QVariantList values;  // its values, in order
 };
 
-// A check that refused the fields: the alert's headline and detail.
+// A check that refused the fields: the alert's headline and detail, and the
+// fields the alert names, in the order it names them.
 struct Refusal {
     QString headline;
     QString detail;
+    QStringList fields;
 };
 
 // Headline and detail of the catch-all alert of an editor routine.

@@ -10,7 +10,7 @@ TChapWin::TChapWin(QWidget* parent)
     : TocItemEditor(parent, QStringLiteral("TChapWin"), QSize(400, 160), 124, 298) {
     setWindowTitle(QStringLiteral("Chapter Topic"));
     addLabel(QStringLiteral("TitleLabel"), QStringLiteral("Chapter Title"), {12, 14, 376, 16});
-    TitleField = addField(QStringLiteral("TitleField"), {12, 34, 376, 22});
+    TitleField = addField(QStringLiteral("TitleField"), {12, 34, 376, 22}, QStringLiteral("Chapter Title"));
     addLabel(QStringLiteral("LocLabel"), QStringLiteral("Located in"), {12, 68, 376, 16});
     LocMenu = addPopup(QStringLiteral("LocMenu"), {12, 89, 376, 20});
     setFieldOrder({TitleField, LocMenu});

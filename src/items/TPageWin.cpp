@@ -13,10 +13,10 @@ TPageWin::TPageWin(QWidget* parent)
     : TocItemEditor(parent, QStringLiteral("TPageWin"), QSize(400, 322), 286, 298) {
     setWindowTitle(QStringLiteral("Page Topic"));
     addLabel(QStringLiteral("TitleLabel"), QStringLiteral("Page Title"), {12, 14, 376, 16});
-    TitleField = addField(QStringLiteral("TitleField"), {12, 34, 376, 22});
+    TitleField = addField(QStringLiteral("TitleField"), {12, 34, 376, 22}, QStringLiteral("Page Title"));
     addLabel(QStringLiteral("SourceLabel"), QStringLiteral("Source File (Relative Path to HTML Page)"),
              {12, 68, 376, 16});
-    SourceField = addField(QStringLiteral("SourceField"), {12, 88, 272, 22});
+    SourceField = addField(QStringLiteral("SourceField"), {12, 88, 272, 22}, QStringLiteral("Source File"));
     SelectBtn = new QPushButton(QStringLiteral("Select"), content());
     SelectBtn->setObjectName(QStringLiteral("SelectBtn"));
     SelectBtn->setGeometry(296, 89, 90, 20);
@@ -24,7 +24,7 @@ TPageWin::TPageWin(QWidget* parent)
     connect(SelectBtn, &QPushButton::clicked, this, &TPageWin::SelectBtn_Action);
     addLabel(QStringLiteral("KeyLabel"), QStringLiteral("Keywords (Separate by Commas)"),
              {12, 122, 376, 16});
-    KeyField = addField(QStringLiteral("KeyField"), {12, 142, 376, 22});
+    KeyField = addField(QStringLiteral("KeyField"), {12, 142, 376, 22}, QStringLiteral("Keywords"));
     addLabel(QStringLiteral("DescLabel"), QStringLiteral("Description (Short Phrase)"),
              {12, 176, 376, 16});
     DescField = addField(QStringLiteral("DescField"), {12, 196, 376, 22});

@@ -12,14 +12,15 @@ namespace TocEntryOps {
 namespace {
 
 Refusal incomplete(const QStringList& emptyFields) {
-    return {QStringLiteral("One or more fields are incomplete."), incompleteDetail(emptyFields)};
+    return {QStringLiteral("One or more fields are incomplete."), incompleteDetail(emptyFields), emptyFields};
 }
 const Refusal kDoubleSlash{
     QStringLiteral("The source field contains illegal double slash characters."),
     QStringLiteral("Please remove all double slashes before continuing. External URLs are not "
-                   "supported, so please link to only local source files.")};
+                   "supported, so please link to only local source files."),
+    {}};
 const Refusal kAsterisk{QStringLiteral("One or more fields contain an illegal asterick * character."),
-                        QStringLiteral("Please remove all astericks * before continuing.")};
+                        QStringLiteral("Please remove all astericks * before continuing."), {}};
 
 // The element a location row stands for; refused when it is none or lies in
 // another document than the table of contents.
@@ -36,6 +37,13 @@ void writePage(pugi::xml_node page, const PageFields& fields) {
     xmlchecked::setAttribute(page, "source", fields.source);
     xmlchecked::setAttribute(page, "key", fields.keywords);
     xmlchecked::setAttribute(page, "desc", fields.description);
+}
+
+bool hasKeyword(const QString& keywords) {
+    for (const QString& word : keywords.split(QLatin1Char(',')))
+        if (!word.trimmed().isEmpty())
+            return true;
+    return false;
 }
 
 using WriteEntry = std::function<void(pugi::xml_node)>;
@@ -92,7 +100,8 @@ std::optional<Refusal> checkPage(const PageFields& f) {
         empty << QStringLiteral("Page Title");
     if (f.source.isEmpty())
         empty << QStringLiteral("Source File");
-    if (f.keywords.isEmpty())
+    // Keywords of blanks and commas alone give the index no word.
+    if (!hasKeyword(f.keywords))
         empty << QStringLiteral("Keywords");
     if (!empty.isEmpty())
         return incomplete(empty);
@@ -105,12 +114,16 @@ std::optional<Refusal> checkPage(const PageFields& f) {
     return std::nullopt;
 }
 
-std::optional<Refusal> checkChapter(const QString& title) {
+std::optional<Refusal> checkTitle(const QString& title, bool chapter) {
     if (title.trimmed().isEmpty())
-        return incomplete({QStringLiteral("Chapter Title")});
+        return incomplete({chapter ? QStringLiteral("Chapter Title") : QStringLiteral("Page Title")});
     if (title.contains(QLatin1Char('*')))
         return kAsterisk;
     return std::nullopt;
+}
+
+std::optional<Refusal> checkChapter(const QString& title) {
+    return checkTitle(title, true);
 }
 
 ItemResult AddNewPage(const XmlRef& root, const XmlRef& location, const PageFields& fields) {

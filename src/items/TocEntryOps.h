@@ -21,6 +21,9 @@ struct PageFields {
 std::optional<Refusal> checkPage(const PageFields& fields);
 // The chapter editor's title checks.
 std::optional<Refusal> checkChapter(const QString& title);
+// The editors' checks of a title alone (a rename in place): a chapter's or
+// a page's.
+std::optional<Refusal> checkTitle(const QString& title, bool chapter);
 
 // Appends a page with the four attributes as the last child of location.
 // Broadcast 200 (page, location).

@@ -11,7 +11,7 @@
 WorkCatWin::WorkCatWin(QWidget* parent)
     : ItemEditor(parent, QStringLiteral("WorkCatWin"), QSize(300, 166), 128, 198) {
     addLabel(QStringLiteral("TitleLabel"), QStringLiteral("Category"), {12, 14, 276, 16});
-    TitleField = addField(QStringLiteral("TitleField"), {12, 34, 276, 22});
+    TitleField = addField(QStringLiteral("TitleField"), {12, 34, 276, 22}, QStringLiteral("Category"));
     addLabel(QStringLiteral("IconLabel"), QStringLiteral("Icon"), {12, 68, 276, 16});
     IconBtn = new QPushButton(content());
     IconBtn->setObjectName(QStringLiteral("IconBtn"));

@@ -44,7 +44,7 @@ WorkDocWin::WorkDocWin(QWidget* parent)
     addLabel(QStringLiteral("ParentLabel"), QStringLiteral("Category"), {12, 14, 200, 16});
     ParentPMenu = addPopup(QStringLiteral("ParentPMenu"), {12, 35, 200, 20});
     addLabel(QStringLiteral("TitleLabel"), QStringLiteral("Title"), {224, 14, 264, 16});
-    TitleField = addField(QStringLiteral("TitleField"), {224, 34, 264, 22});
+    TitleField = addField(QStringLiteral("TitleField"), {224, 34, 264, 22}, QStringLiteral("Title"));
     addLabel(QStringLiteral("StatusLabel"), QStringLiteral("Priority"), {12, 68, 200, 16});
     addPriorityPopup({12, 89, 200, 20});
     addLabel(QStringLiteral("DetailsLabel"), QStringLiteral("Details"), {224, 68, 264, 16});

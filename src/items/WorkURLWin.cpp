@@ -14,10 +14,10 @@
 WorkURLWin::WorkURLWin(QWidget* parent)
     : WorkItemEditor(parent, QStringLiteral("WorkURLWin"), QSize(500, 269), 233, 398) {
     addLabel(QStringLiteral("URLLabel"), QStringLiteral("URL"), {12, 14, 200, 16});
-    URLField = addField(QStringLiteral("URLField"), {12, 34, 450, 22});
+    URLField = addField(QStringLiteral("URLField"), {12, 34, 450, 22}, QStringLiteral("URL"));
     URLBtn = addPictureButton(QStringLiteral("URLBtn"), QStringLiteral("iconurl"), {466, 34, 22, 22});
     addLabel(QStringLiteral("TitleLabel"), QStringLiteral("Title"), {12, 68, 230, 16});
-    TitleField = addField(QStringLiteral("TitleField"), {12, 88, 230, 22});
+    TitleField = addField(QStringLiteral("TitleField"), {12, 88, 230, 22}, QStringLiteral("Title"));
     addLabel(QStringLiteral("DetailsLabel"), QStringLiteral("Notes"), {254, 68, 234, 16});
     addDetails({254, 88, 234, 129});
     addLabel(QStringLiteral("ParentLabel"), QStringLiteral("Category"), {12, 122, 230, 16});

@@ -15,7 +15,7 @@ const QString kStoredLineEnd = QStringLiteral("#|#");
 
 Refusal requiredField(const QString& label) {
     return {QStringLiteral("Required Field: ") + label,
-            QStringLiteral("Please add data to that required field.")};
+            QStringLiteral("Please add data to that required field."), {label}};
 }
 
 bool isText(pugi::xml_node node) {

@@ -16,6 +16,7 @@
 #include "core/ExternalUrl.h"
 #include "items/FarsightWin.h"
 #include "items/ItemOpeners.h"
+#include "items/TocEntryOps.h"
 #include "project/XmlChecked.h"
 #include "publish/common/FinishedWin.h"
 #include "projectwindow/ListTitleBar.h"
@@ -1115,17 +1116,17 @@ void ProjectWin::ListTOC_CellAction(QTreeWidgetItem* row) {
     const QString text = row->text(0);
     if (text == QPGlobals::origtoctext)
         return;
-    if (text.isEmpty() || text == QLatin1String(" ")) {
-        warn(QStringLiteral("That topic name is invalid."),
-             QStringLiteral("Please choose a different topic name with at least one or more "
-                            "characters."));
+    const XmlRef element = TocList::element(row);
+    if (element.isNull())
+        return;
+    // The item editors' title check, so no title is written here that they
+    // would refuse.
+    if (const auto refusal = TocEntryOps::checkTitle(text, !named(element, "page"))) {
+        warn(refusal->headline, refusal->detail);
         const QSignalBlocker block(ListTOC);
         row->setText(0, QPGlobals::origtoctext);
         return;
     }
-    const XmlRef element = TocList::element(row);
-    if (element.isNull())
-        return;
     xmlchecked::setAttribute(*element, "name", text);
     doc.NeedSaving(true);
 }

@@ -1,6 +1,7 @@
 #include "start/ProgramHooks.h"
 
 #include "app/AppHooks.h"
+#include "app/FocusReturn.h"
 #include "app/MenuGlobals.h"
 #include "app/QPApp.h"
 #include "app/WindowList.h"
@@ -156,7 +157,7 @@ void connectProgramHooks() {
         LinkManWin::LinkManager(window, change.file, change.oldPath, change.newPath, change.kind, toc,
                                 owner ? owner->pjdir() : QString());
     };
-    CodeWin::rememberFocus();
+    FocusReturn::track();
     ProjectWinHooks::OpenCodeWindow = [](const QString& file, const XmlRef& toc, const QString& source) {
         bool declined = false;
         if (!CodeWin::open(file, toc, source, &declined) && !declined)

@@ -1,5 +1,6 @@
 #include "viewer/TesseraGlobals.h"
 
+#include "app/AppHooks.h"
 #include "core/Prompts.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraViewer.h"
@@ -23,6 +24,13 @@ void errorBox(const QString& message, const QString& explanation) {
 
 void createEngine() {
     Tessera = std::make_unique<TesseraEngine>();
+    // The quit closes the viewers, so their pages are let go before the web
+    // engine ends.
+    AppHooks::CloseViewers = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* viewer = qobject_cast<TesseraViewer*>(w))
+                viewer->close();
+    };
 }
 
 void setGeometry(int width, int height, int top, int left) {

@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 #include "app/WindowList.h"
 #include "core/CoreHooks.h"
+#include "core/Prompts.h"
 #include "core/QPError.h"
 #include "core/QPGlobals.h"
 #include "core/XMLGlobals.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -191,6 +193,51 @@ TEST_F(QPAppTest, QuitStopsWhenACodeWindowStaysOpen) {
     EXPECT_FALSE(page->isVisible());
     EXPECT_EQ(project->closeRequests, 1);
     delete page;
+    delete project;
+}
+
+// File > Quit from inside a modal window (its shortcuts stay active) runs
+// only once the last window or question on screen has closed, from the
+// outer loop, and then asks as usual.
+TEST_F(QPAppTest, AQuitWithAQuestionOnScreenWaitsForTheLastAnswer) {
+    ScriptedPrompts prompts;
+    QPApp app;
+    app.Event_Open();
+    const QString prefs = configFolder() + "/Quillpath Preferences.xml";
+    QFile::remove(prefs);
+    auto* project = new ProjectWin;
+    project->show();
+    const auto nothingYet = [&] {
+        EXPECT_TRUE(app.quitWaits());
+        EXPECT_FALSE(app.quitting());
+        EXPECT_EQ(project->closeRequests, 0);
+        EXPECT_TRUE(project->isVisible());
+        EXPECT_FALSE(QFile::exists(prefs));
+    };
+    QDialog outer;
+    QDialog inner;
+    prompts.answer([&](QDialog*) {
+        prompts.answer([&](QDialog*) {
+            app.Quit();
+            nothingYet();
+            return int(QDialog::Accepted);
+        });
+        EXPECT_EQ(Prompts::current().runModal(&inner), QDialog::Accepted);
+        // The outer window is still open: the quit still waits.
+        settle();
+        nothingYet();
+        app.Quit();
+        nothingYet();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(Prompts::current().runModal(&outer), QDialog::Rejected);
+    EXPECT_EQ(Prompts::questionsOpen(), 0);
+    settle();
+    EXPECT_TRUE(app.quitting());
+    EXPECT_FALSE(app.quitWaits());
+    EXPECT_EQ(project->closeRequests, 1);
+    EXPECT_TRUE(QFile::exists(prefs));
+    EXPECT_TRUE(prompts.allAnswered());
     delete project;
 }
 

@@ -1,4 +1,5 @@
 #include "app/BevelHeader.h"
+#include "app/FocusReturn.h"
 #include "app/MenuBars.h"
 #include "app/MenuGlobals.h"
 #include "app/MenuItems.h"
@@ -386,7 +387,7 @@ TEST_F(CodeWinTest, ClosingGivesTheFocusBackToTheListItCameFrom) {
     for (const bool fromMenuBar : {false, true}) {
         SCOPED_TRACE(fromMenuBar ? "from the menu bar" : "from the list");
         ScriptedPrompts prompts;
-        CodeWin::rememberFocus();
+        FocusReturn::track();
         QMainWindow project;
         project.setMenuBar(new QMenuBar);
         project.menuBar()->addMenu(QStringLiteral("&File"));

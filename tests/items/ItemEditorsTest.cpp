@@ -29,6 +29,9 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 const QString kReport = QStringLiteral("Please report this error to ");
@@ -598,5 +601,51 @@ TEST(ItemEditorFocus, EachEditorOpensWithItsFirstFieldFocused) {
     {
         WorkURLWin w;
         EXPECT_EQ(focusWhenActive(&w), w.URLField);
+    }
+}
+
+// After a refusal that names fields, the first one it names has the focus,
+// its text selected, wherever the focus was.
+TEST(ItemEditorFocus, ARefusalFocusesAndSelectsTheFirstFieldItNames) {
+    struct Row {
+        const char* label;
+        std::function<ItemEditor*()> make;
+        std::vector<std::pair<const char*, const char*>> typed;  // field, text
+        const char* focused;                                     // the field named first
+        const char* headline;
+    };
+    const char* incomplete = "One or more fields are incomplete.";
+    const std::vector<Row> rows = {
+        {"page title of blanks", [] { return new TPageWin; },
+         {{"TitleField", "   "}, {"SourceField", "a.htm"}, {"KeyField", "k"}}, "TitleField", incomplete},
+        {"page source and keywords", [] { return new TPageWin; },
+         {{"TitleField", "T"}, {"SourceField", ""}, {"KeyField", " , "}}, "SourceField", incomplete},
+        {"page keywords of blanks and commas", [] { return new TPageWin; },
+         {{"TitleField", "T"}, {"SourceField", "a.htm"}, {"KeyField", " , "}}, "KeyField", incomplete},
+        {"chapter title", [] { return new TChapWin; }, {{"TitleField", "\t "}}, "TitleField", incomplete},
+        {"category", [] { return new WorkCatWin; }, {{"TitleField", " "}}, "TitleField", "Required Field: Category"},
+        {"document title", [] { return new WorkDocWin; }, {{"TitleField", " "}}, "TitleField", "Required Field: Title"},
+        {"address", [] { return new WorkURLWin; }, {{"URLField", " "}, {"TitleField", ""}}, "URLField",
+         "Required Field: URL"},
+        {"address title", [] { return new WorkURLWin; }, {{"URLField", "http://a.example"}, {"TitleField", " "}},
+         "TitleField", "Required Field: Title"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        std::unique_ptr<ItemEditor> w(row.make());
+        ASSERT_NE(focusWhenActive(w.get()), nullptr);
+        for (const auto& [name, text] : row.typed)
+            w->findChild<QLineEdit*>(name)->setText(QString::fromUtf8(text));
+        // The focus starts on the button, as after a click on it.
+        w->SaveBtn->setFocus(Qt::MouseFocusReason);
+        w->SaveBtn->click();
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, row.headline);
+        auto* field = w->findChild<QLineEdit*>(row.focused);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->selectedText(), field->text());
+        EXPECT_TRUE(w->isVisible());
     }
 }

@@ -26,7 +26,10 @@ TEST(TocEntryChecks, PageChecksInOrder) {
         {"title padded with blanks", {" T ", "a.htm", "k", ""}, nullptr},
         {"single-space title", {" ", "a.htm", "k", ""}, incomplete},
         {"title of tabs and line breaks", {"\t\n \u00a0", "a.htm", "k", ""}, incomplete},
-        {"blank source and keywords", {"T", "  ", " ", ""}, nullptr},
+        {"blank source", {"T", "  ", "k", ""}, nullptr},
+        {"keywords of blanks", {"T", "a.htm", " ", ""}, incomplete},
+        {"keywords of blanks and commas", {"T", "a.htm", " ,\t, ", ""}, incomplete},
+        {"a blank keyword among words", {"T", "a.htm", "a, ,b", ""}, nullptr},
         {"leading slash", {"T", "/a.htm", "k", ""}, nullptr},
         {"empty title", {"", "a.htm", "k", "d"}, incomplete},
         {"empty source", {"T", "", "k", "d"}, incomplete},
@@ -56,6 +59,8 @@ TEST(TocEntryChecks, PageChecksInOrder) {
                                   "Empty: Keywords."},
         {{"  ", "a.htm", "k", "d"}, "Please complete all required fields with appropriate data. "
                                     "Empty: Page Title."},
+        {{"T", "a.htm", " , ", "d"}, "Please complete all required fields with appropriate data. "
+                                     "Empty: Keywords."},
     };
     for (const auto& [fields, detail] : details)
         EXPECT_EQ(checkPage(fields)->detail, detail);
@@ -75,6 +80,28 @@ TEST(TocEntryChecks, ChapterTitle) {
                   "Please complete all required fields with appropriate data. Empty: Chapter Title.");
     }
     EXPECT_FALSE(checkChapter(" a / <b> ").has_value());
+}
+
+// A title alone (a rename in place) is checked as its editor checks it.
+TEST(TocEntryChecks, TitleAlone) {
+    const struct {
+        const char* title;
+        bool chapter;
+        const char* detail;  // nullptr: accepted
+    } cases[] = {
+        {"  ", false, "Please complete all required fields with appropriate data. Empty: Page Title."},
+        {"\t", true, "Please complete all required fields with appropriate data. Empty: Chapter Title."},
+        {"a*b", false, "Please remove all astericks * before continuing."},
+        {" New ", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto refusal = checkTitle(QString::fromUtf8(c.title), c.chapter);
+        EXPECT_EQ(refusal.has_value(), c.detail != nullptr) << c.title;
+        if (refusal && c.detail) {
+            EXPECT_EQ(refusal->detail, c.detail) << c.title;
+        }
+    }
+    EXPECT_EQ(checkTitle("", false)->fields, QStringList{"Page Title"});
 }
 
 TEST(TocLocations, RowsPathsAndSelection) {

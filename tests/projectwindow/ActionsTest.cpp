@@ -158,31 +158,48 @@ TEST_F(ProjectWinTest, RenamingInPlaceWritesTheNameOrRestoresIt) {
     ASSERT_TRUE(open());
     QTreeWidgetItem* row = tocRow("Styles");
     row->setSelected(true);
+    const QString incomplete = "One or more fields are incomplete.";
+    const QString star = "One or more fields contain an illegal asterick * character.";
     struct Step {
         QString typed;
-        QString name;   // the element's name afterwards
+        QString name;     // the element's name afterwards
         bool modified;
-        bool refused;
+        QString refused;  // the alert's headline; empty: written
     };
-    const Step steps[] = {{"Styles", "Styles", false, false},
-                          {"styles", "styles", true, false},
-                          {"", "styles", false, true},
-                          {" ", "styles", false, true},
-                          {"  ", "  ", true, false}};
+    // The item editors' title check: blanks of any kind name nothing.
+    const Step steps[] = {{"Styles", "Styles", false, {}},
+                          {"styles", "styles", true, {}},
+                          {"", "styles", false, incomplete},
+                          {" ", "styles", false, incomplete},
+                          {"   ", "styles", false, incomplete},
+                          {"\t", "styles", false, incomplete},
+                          {" \u00a0\u3000", "styles", false, incomplete},
+                          {"a*b", "styles", false, star},
+                          {" Two words ", " Two words ", true, {}}};
     for (const Step& s : steps) {
+        SCOPED_TRACE(s.typed.toStdString());
         QPGlobals::needtosave = false;
+        const size_t alertsBefore = prompts.alerts().size();
         win->TOCActions("Rename Item");
         EXPECT_EQ(QPGlobals::origtoctext, row->text(0));
-        if (s.refused)
+        const QString before = row->text(0);
+        if (!s.refused.isEmpty())
             prompts.answer(1);
         row->setText(0, s.typed);  // the edit ends
-        EXPECT_EQ(TocList::element(row).attr("name"), s.name) << s.typed.toStdString();
-        EXPECT_EQ(QPGlobals::needtosave, s.modified) << s.typed.toStdString();
-        EXPECT_EQ(row->text(0), s.refused ? QPGlobals::origtoctext : s.typed);
+        EXPECT_EQ(TocList::element(row).attr("name"), s.name);
+        EXPECT_EQ(QPGlobals::needtosave, s.modified);
+        // A refused name is put back as it was.
+        EXPECT_EQ(row->text(0), s.refused.isEmpty() ? s.typed : before);
+        ASSERT_EQ(prompts.alerts().size(), alertsBefore + (s.refused.isEmpty() ? 0 : 1));
+        if (!s.refused.isEmpty()) {
+            EXPECT_EQ(prompts.alerts().back().message, s.refused);
+            if (s.refused == incomplete) {
+                EXPECT_EQ(prompts.alerts().back().explanation,
+                          "Please complete all required fields with appropriate data. Empty: Page Title.");
+            }
+        }
         win->ListTOC->closePersistentEditor(row, 0);
     }
-    EXPECT_EQ(prompts.alerts().size(), 2u);
-    EXPECT_EQ(prompts.alerts()[0].message, "That topic name is invalid.");
 }
 
 TEST_F(ProjectWinTest, ADoubleClickOpensTheSourceOnlyFromTheSourceColumn) {

@@ -1,5 +1,8 @@
 #include "ProjectWinFixture.h"
 
+#include "app/MenuGlobals.h"
+
+#include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -7,6 +10,7 @@
 #include <QMouseEvent>
 #include <QStyleOption>
 #include <QTest>
+#include <functional>
 
 // What QTest does to deliver a key press to the shortcut map.
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
@@ -169,4 +173,62 @@ TEST_F(ProjectWinTest, F2RenamesTheSelectedEntryInTheContents) {
     EXPECT_NE(tocRow("Looks"), nullptr);
     EXPECT_STREQ(page(helpbook(), "Looks").attribute("name").value(), "Looks");
     EXPECT_TRUE(prompts.alerts().empty());
+}
+
+// A window opened while the menu bar has the keyboard gives the focus back
+// to the list the menu bar took it from when it closes, whatever window it
+// is: one rule for all.
+TEST_F(ProjectWinTest, AWindowOpenedFromTheMenuBarGivesTheFocusBackToTheList) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    connectProgramHooks();
+    struct Row {
+        const char* name;
+        std::function<void()> open;
+        bool modal;  // shown through the prompts, closed by its script
+    };
+    const Row rows[] = {
+        {"About", [] { MenuGlobals::MShowAbout(); }, false},
+        {"Preferences", [] { MenuGlobals::MShowPrefs(); }, false},
+        {"Web publisher", [&] { win->PublishActions("Web-based Help"); }, true},
+        {"Tessera publisher", [&] { win->PublishActions("Tessera 4"); }, true},
+        {"PDF publisher", [&] { win->PublishActions("PDF"); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        activate(win);
+        win->ListTOC->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), win->ListTOC);
+        win->menuBar()->setFocus(Qt::MenuBarFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), win->menuBar());
+        QString opened;
+        if (row.modal)
+            prompts.answer([&](QDialog* d) {
+                d->show();
+                QApplication::setActiveWindow(d);
+                QCoreApplication::processEvents();
+                opened = d->windowTitle();
+                d->reject();
+                return int(QDialog::Rejected);
+            });
+        row.open();
+        if (!row.modal) {
+            QWidget* other = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != win && w->isWindow() && !qobject_cast<QMenu*>(w))
+                    other = w;
+            ASSERT_NE(other, nullptr);
+            QApplication::setActiveWindow(other);
+            QCoreApplication::processEvents();
+            opened = other->windowTitle();
+            other->close();
+        }
+        EXPECT_FALSE(opened.isEmpty());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), win);
+        EXPECT_EQ(QApplication::focusWidget(), win->ListTOC);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

@@ -633,6 +633,68 @@ TEST_F(DialogButtonsTest, ReturnPressesTheFocusedButton) {
     }
 }
 
+// "Select Location" has one letter in every publisher that shows it (the
+// PDF one saves through its own dialog), which no other control of the
+// window takes: Alt+letter from any field presses it and types nothing into
+// any field.
+TEST_F(DialogButtonsTest, SelectLocationHasOneLetterInEveryPublisher) {
+    ScriptedPrompts prompts;
+    QSet<QChar> letters;
+    for (const char* name : {"PubWebWin", "PubAppleWin", "PubTesWin", "PubMSHHWin"}) {
+        SCOPED_TRACE(name);
+        QPointer<QWidget> w = make(name);
+        ASSERT_NE(w, nullptr);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QCoreApplication::processEvents();
+        auto* location = w->findChild<QPushButton*>("LocBtn");
+        ASSERT_NE(location, nullptr);
+        const QChar letter = mnemonicOf(location->text());
+        ASSERT_FALSE(letter.isNull()) << location->text().toStdString();
+        letters.insert(letter);
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (b != location && b->isVisibleTo(w)) {
+                EXPECT_NE(mnemonicOf(b->text()), letter) << b->text().toStdString();
+            }
+        }
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            if (l->buddy()) {
+                EXPECT_NE(mnemonicOf(l->text()), letter) << l->text().toStdString();
+            }
+        }
+        for (QGroupBox* g : w->findChildren<QGroupBox*>())
+            EXPECT_NE(mnemonicOf(g->title()), letter) << g->title().toStdString();
+
+        int clicks = 0;
+        QObject::disconnect(location, &QAbstractButton::clicked, nullptr, nullptr);
+        QObject::connect(location, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+        QList<QLineEdit*> fields;
+        QStringList before;
+        for (QLineEdit* f : w->findChildren<QLineEdit*>())
+            if (f->isVisibleTo(w) && f->isEnabled() && !f->isReadOnly()) {
+                fields << f;
+                before << f->text();
+            }
+        ASSERT_FALSE(fields.isEmpty());
+        int presses = 0;
+        for (QLineEdit* f : std::as_const(fields)) {
+            f->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(f, letter.toLatin1(), Qt::AltModifier);
+            ++presses;
+            // A mnemonic presses its button as a click does, shown pressed first.
+            QTest::qWaitFor([&] { return clicks == presses; }, 10000);
+            EXPECT_EQ(clicks, presses) << f->objectName().toStdString();
+        }
+        QStringList after;
+        for (QLineEdit* f : std::as_const(fields))
+            after << f->text();
+        EXPECT_EQ(after, before);
+        delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(letters.size(), 1);
+}
+
 // Windows whose buttons stand loose, without a row: Return presses the
 // focused button under every layout, and each button has a letter of its
 // own.

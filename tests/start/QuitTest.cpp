@@ -2,6 +2,7 @@
 // closes the viewer and ends cleanly around the print.
 #include "projectwindow/ProjectWinFixture.h"
 
+#include "app/MenuBar.h"
 #include "app/QPApp.h"
 #include "app/SingleInstance.h"
 #include "codewindow/CodeWin.h"
@@ -15,6 +16,7 @@
 #include "web/PrintingPages.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPrinter>
@@ -25,6 +27,7 @@
 #include <csignal>
 #include <QProcess>
 #include <QWebEngineView>
+#include <ostream>
 
 using namespace pwtest;
 
@@ -228,3 +231,193 @@ TEST_F(ProjectWinTest, SigtermWithUnsavedCodeWindowsAsksAsQuitDoes) {
     EXPECT_FALSE(secondSignal) << "a second signal ends the program at once";
     EXPECT_EQ(questions, 2);
 }
+
+namespace {
+
+constexpr const char* kQuestionChild = "QP_QUIT_WITH_QUESTION";
+
+// A quit that comes while a question is on screen, and how the questions
+// are answered.
+struct QuestionRow {
+    const char* name;
+    const char* first;   // what shows the first question: "close b" or "quit"
+    const char* during;  // what comes while it is open: "signal", "quit" or "signal twice"
+    QStringList answers;  // the buttons pressed, question by question; none left: unanswered
+    QStringList report;   // what the program showed and did, in order
+    const char* a;        // the pages afterwards
+    const char* b;
+    bool prefs;  // the preferences were written (a quit that ran to its end)
+};
+
+const QStringList kNoAnswers;
+
+std::ostream& operator<<(std::ostream& out, const QuestionRow& row) {
+    return out << row.name;
+}
+
+class QuitWithAQuestionOpen : public ProjectWinTest, public ::testing::WithParamInterface<QuestionRow> {};
+
+}  // namespace
+
+// Each row runs the program's quit in a test process of its own, with real
+// message boxes, each painted before it is answered.
+TEST_P(QuitWithAQuestionOpen, WaitsForTheAnswerAndEndsOnlyWhenAllAreAnswered) {
+    const QuestionRow& row = GetParam();
+    const QString childDir = qEnvironmentVariable(kQuestionChild);
+    const bool twice = qstrcmp(row.during, "signal twice") == 0;
+    const bool bySignal = qstrncmp(row.during, "signal", 6) == 0;
+    if (childDir.isEmpty()) {
+        QTemporaryDir work;
+        ASSERT_TRUE(work.isValid());
+        const QString report = work.filePath("report.txt");
+        testfiles::write(work.filePath("a.html"), "a");
+        testfiles::write(work.filePath("b.html"), "b");
+        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kQuestionChild, work.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        const auto lines = [&] {
+            QStringList all = QString::fromUtf8(testfiles::read(report)).split('\n', Qt::SkipEmptyParts);
+            return all.filter(QRegularExpression("^(?!root: |ready$)"));
+        };
+        const auto waitFor = [&](const QString& line, int count) {
+            QElapsedTimer t;
+            t.start();
+            while (lines().count(line) < count && child.state() == QProcess::Running && t.elapsed() < 60000)
+                QThread::msleep(20);
+            return lines().count(line) >= count;
+        };
+        if (bySignal) {
+            ASSERT_TRUE(waitFor("painted", 1)) << child.readAll().toStdString();
+            ::kill(pid_t(child.processId()), SIGTERM);
+        }
+        if (twice) {
+            // The first signal changed nothing on screen; the next ends the
+            // program at once.
+            ASSERT_TRUE(waitFor("handled", 1)) << child.readAll().toStdString();
+            ASSERT_EQ(child.state(), QProcess::Running);
+            ::kill(pid_t(child.processId()), SIGTERM);
+        }
+        ASSERT_TRUE(child.waitForFinished(60000)) << "the program did not end";
+        const std::string out = child.readAll().toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
+        EXPECT_EQ(child.exitCode(), 0) << out;
+        EXPECT_EQ(lines(), row.report) << out;
+        EXPECT_EQ(testfiles::read(work.filePath("a.html")), QByteArray(row.a));
+        EXPECT_EQ(testfiles::read(work.filePath("b.html")), QByteArray(row.b));
+        EXPECT_EQ(QFileInfo::exists(work.filePath("prefs/Quillpath Preferences.xml")), row.prefs);
+        const QString root = QString::fromUtf8(testfiles::read(report))
+                                 .split('\n')
+                                 .filter(QRegularExpression("^root: "))
+                                 .value(0)
+                                 .mid(6);
+        if (root.startsWith(QLatin1String("/tmp/quillpath-test-")))
+            QDir(root).removeRecursively();
+        return;
+    }
+
+    // The child: two code windows with edits, the program's signals and its
+    // real questions.
+    const QString report = childDir + "/report.txt";
+    XMLGlobals::prefsqpdir = childDir + "/prefs";
+    QDir().mkpath(XMLGlobals::prefsqpdir);
+    QPApp app;
+    QPointer<CodeWin> windows[2];
+    for (int i = 0; i < 2; ++i) {
+        windows[i] = CodeWin::open(childDir + (i == 0 ? "/a.html" : "/b.html"), XmlRef(), childDir);
+        ASSERT_NE(windows[i], nullptr);
+        windows[i]->show();
+        windows[i]->DocField->Insert(0, "new ");
+    }
+    MenuBar* bar = MenuBar::installedOn(windows[0]);
+    ASSERT_NE(bar, nullptr);
+    bar->updateEnabled();
+    QAction* quitItem = bar->item("FileQuit");
+    ASSERT_NE(quitItem, nullptr);
+    ASSERT_TRUE(quitItem->isEnabled());
+    bool handled = false;
+    const auto noteHandled = [&] {
+        QTimer::singleShot(0, qApp, [&] {
+            handled = true;
+            appendLine(report, "handled");
+        });
+    };
+    installQuitSignals([&] {
+        appendLine(report, "signal");
+        app.QuitBySignal();
+        noteHandled();
+    });
+    PaintSeen paint;
+    qApp->installEventFilter(&paint);
+    int questions = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !paint.painted.contains(box))
+            return;
+        if (!box->property("qpReported").toBool()) {
+            box->setProperty("qpReported", true);
+            ++questions;
+            appendLine(report, "painted");
+            if (questions == 1 && qstrcmp(row.during, "quit") == 0)
+                QTimer::singleShot(0, quitItem, [&] {
+                    appendLine(report, "quit");
+                    quitItem->trigger();
+                    noteHandled();
+                });
+        }
+        // The first question is answered once what came while it was open
+        // has been handled.
+        if (box->property("qpAnswered").toBool() || (questions == 1 && !handled) || questions > row.answers.size())
+            return;
+        const QString press = row.answers[questions - 1];
+        for (QAbstractButton* b : box->buttons())
+            if (b->text().remove(QLatin1Char('&')) == press) {
+                box->setProperty("qpAnswered", true);
+                QTimer::singleShot(0, b, [b, press, &report] {
+                    appendLine(report, "answered " + press);
+                    b->click();
+                });
+            }
+    });
+    watch.start(20);
+    QTimer::singleShot(0, qApp, [&] {
+        if (qstrcmp(row.first, "quit") == 0)
+            quitItem->trigger();
+        else
+            windows[1]->close();
+    });
+    appendLine(report, "root: " + QFileInfo(QDir::homePath()).absolutePath());
+    appendLine(report, "ready");
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    qApp->removeEventFilter(&paint);
+    appendLine(report, "ended");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, QuitWithAQuestionOpen,
+    ::testing::Values(
+        QuestionRow{"SigtermDuringACloseQuestionSaveThenDontSave", "close b", "signal",
+                    {"Save", "Don't Save"},
+                    {"painted", "signal", "handled", "answered Save", "painted", "answered Don't Save", "ended"},
+                    "a", "new b", true},
+        QuestionRow{"SigtermDuringACloseQuestionDontSaveThenSave", "close b", "signal",
+                    {"Don't Save", "Save"},
+                    {"painted", "signal", "handled", "answered Don't Save", "painted", "answered Save", "ended"},
+                    "new a", "b", true},
+        QuestionRow{"QuitDuringACloseQuestion", "close b", "quit", {"Don't Save", "Save"},
+                    {"painted", "quit", "handled", "answered Don't Save", "painted", "answered Save", "ended"},
+                    "new a", "b", true},
+        QuestionRow{"SigtermDuringACloseQuestionCancelledAsksAgain", "close b", "signal",
+                    {"Cancel", "Save", "Save"},
+                    {"painted", "signal", "handled", "answered Cancel", "painted", "answered Save", "painted",
+                     "answered Save", "ended"},
+                    "new a", "new b", true},
+        QuestionRow{"SecondSigtermWhileQuitAsksEndsAtOnce", "quit", "signal twice", kNoAnswers,
+                    {"painted", "signal", "handled", "signal"}, "a", "b", false}),
+    [](const ::testing::TestParamInfo<QuestionRow>& info) { return std::string(info.param.name); });

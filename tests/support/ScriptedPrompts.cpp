@@ -117,6 +117,9 @@ int ScriptedPrompts::runModal(QDialog* dialog) {
     Answer a;
     if (!next(a, "modal window"))
         return QDialog::Rejected;
+    // The window is on screen while its script runs, as the real one is
+    // while its loop runs.
+    const Asking onScreen;
     if (ModalScript* script = std::get_if<ModalScript>(&a))
         return (*script)(dialog);
     if (const int* result = std::get_if<int>(&a))

@@ -69,14 +69,15 @@ TEST(ViewerData, PreviewIndex) {
     QStringList texts;
     for (size_t i = 0; i < list.size(); ++i)
         texts.append(list.row(i).text);
-    EXPECT_EQ(texts, QStringList({"", "a", "b", "Print", "Print setup", "Printer", "Q&A"}));
-    ASSERT_EQ(list.size(), 7u);
-    EXPECT_EQ(list.row(2).path, "helpindex/topic[3]");
-    EXPECT_EQ(list.row(2).kind, "topic");
-    EXPECT_EQ(list.row(2).source, "R&D <1>.html");
-    EXPECT_EQ(typeAhead(list, "pri"), 3);
-    EXPECT_EQ(typeAhead(list, "PRINT S"), 4);
-    EXPECT_EQ(typeAhead(list, "q"), 6);
+    // The blank keyword between two commas gives no row without a name.
+    EXPECT_EQ(texts, QStringList({"a", "b", "Print", "Print setup", "Printer", "Q&A"}));
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list.row(1).path, "helpindex/topic[2]");
+    EXPECT_EQ(list.row(1).kind, "topic");
+    EXPECT_EQ(list.row(1).source, "R&D <1>.html");
+    EXPECT_EQ(typeAhead(list, "pri"), 2);
+    EXPECT_EQ(typeAhead(list, "PRINT S"), 3);
+    EXPECT_EQ(typeAhead(list, "q"), 5);
     EXPECT_EQ(typeAhead(list, "z"), -1);
     pugi::xml_document empty;
     empty.load_string("<helpbook name=\"B\"/>");

@@ -16,8 +16,10 @@ std::vector<KeywordEntry> pageKeywords(const std::vector<pugi::xml_node>& pages,
     for (size_t i = 0; i < pages.size(); ++i) {
         progress.setValue(int(i));
         const QString source = QString::fromUtf8(pages[i].attribute("source").value());
+        // A blank word would be an index row without a name.
         for (const QString& word : splitKeywords(QString::fromUtf8(pages[i].attribute("key").value())))
-            entries.push_back({word, source});
+            if (!word.trimmed().isEmpty())
+                entries.push_back({word, source});
     }
     return entries;
 }

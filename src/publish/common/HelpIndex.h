@@ -13,7 +13,8 @@
 // empty key has no keywords.
 QStringList splitKeywords(const QString& key);
 
-// Every keyword of the pages, in page order (progress: one step per page).
+// Every keyword of the pages, in page order, blank ones left out (progress:
+// one step per page).
 std::vector<KeywordEntry> pageKeywords(const std::vector<pugi::xml_node>& pages, ProgressSink& progress);
 
 // The keyword index document ("tsindex.xml", and the viewer's preview

@@ -192,7 +192,8 @@ void PublisherWindow::buildHeader(const QString& caption, const QString& info, c
 }
 
 void PublisherWindow::buildLocation(const QRect& buttonPlace, const QRect& labelPlace) {
-    LocBtn = addButton(m_content, QStringLiteral("LocBtn"), QStringLiteral("Select Location"), buttonPlace);
+    // One letter in all five windows, which no other control of theirs takes.
+    LocBtn = addButton(m_content, QStringLiteral("LocBtn"), QStringLiteral("Select &Location"), buttonPlace);
     LocBtn->setDefault(true);
     LocFName = addLabel(m_content, QStringLiteral("LocFName"), QString(), labelPlace, 9);
     connect(LocBtn, &QPushButton::clicked, this, [this] { LocBtn_Action(); });

@@ -170,7 +170,7 @@ TEST_F(TesseraGeneratorTest, KeywordOrderAndEscaping) {
     const QStringList expected{
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
         "<helpindex>",
-        "<topic name=\"\" source=\"welcome.html\"/>",
+        // The key's trailing comma gives a blank word: no row without a name.
         "<topic name=\"file\" source=\"welcome.html\"/>",
         "<topic name=\"file list\" source=\"welcome.html\"/>",
         "<topic name=\"file-list\" source=\"welcome.html\"/>",
