@@ -293,7 +293,7 @@ TEST_F(TesseraViewerTest, ExternalAndScriptLinksLeaveThroughTheirHooks) {
         EXPECT_FALSE(v.HelpView_CancelLoad(QUrl("javascript://x")));
         pumpUntil([&] { return prompts.alerts().size() == 2; }, 5000);
         ASSERT_EQ(prompts.alerts().size(), 2u);
-        EXPECT_EQ(prompts.alerts()[0].explanation.section('\n', 0, 0), "https://example.com/x");
+        EXPECT_EQ(prompts.alerts()[0].address.toString(QUrl::FullyEncoded), "https://example.com/x");
     }
     EXPECT_EQ(opened, QStringList({"https://example.com/x"}));
     v.HelpView_StatusChanged("http://example.com/");
@@ -913,8 +913,8 @@ TEST_F(TesseraViewerTest, OutsideAddressesLeaveOnlyWhenClicked) {
     EXPECT_EQ(opener.opened, QStringList({"http://example.com/a%20b", "https://example.com/blank"}));
     // Each after a question naming it.
     ASSERT_EQ(prompts.alerts().size(), 2u);
-    EXPECT_EQ(prompts.alerts()[0].explanation.section('\n', 0, 0), "http://example.com/a%20b");
-    EXPECT_EQ(prompts.alerts()[1].explanation.section('\n', 0, 0), "https://example.com/blank");
+    EXPECT_EQ(prompts.alerts()[0].address.toString(QUrl::FullyEncoded), "http://example.com/a%20b");
+    EXPECT_EQ(prompts.alerts()[1].address.toString(QUrl::FullyEncoded), "https://example.com/blank");
     // Other schemes and file: addresses: the opener's refusal.
     for (const char* id : {"tel", "etc"}) {
         const size_t before = prompts.alerts().size();
