@@ -4,8 +4,9 @@
 # Every target links against one clang build of the libraries (libFuzzer's
 # edge counters, ASan and UBSan) in build-fuzz, so a second target costs only
 # the libraries the first did not need. Libraries and programs are compiled
-# without optimisation or debug information, the quickest to build; the
-# sanitizers' reports still name each function. A target's program, corpus
+# without optimisation or debug information, the quickest to build (the
+# sanitizers' reports still name each function), and each library compiles
+# the Qt headers once. A target's program, corpus
 # and crashes live in build-fuzz/NAME.
 # QP_JOBS sets the build's parallel jobs (3 by default); QP_FUZZ_ARGS adds
 # libFuzzer options to the run, e.g. QP_FUZZ_ARGS="-runs=0 -print_coverage=1"
@@ -41,7 +42,7 @@ fuzz_build() {
   (
     flock 9
     CC=clang CXX=clang++ cmake -S . -B "$libdir" -G Ninja -DCMAKE_BUILD_TYPE=None \
-      -DQP_TESTS=OFF -DQP_SANITIZE=ON -DCMAKE_CXX_FLAGS="-O0 -fsanitize=fuzzer-no-link" &&
+      -DQP_TESTS=OFF -DQP_SANITIZE=ON -DQP_PRECOMPILED_QT=ON -DCMAKE_CXX_FLAGS="-O0 -fsanitize=fuzzer-no-link" &&
       cmake --build "$libdir" -j "$jobs" --target "$@"
   ) 9>"$libdir/.lock" >"$log" 2>&1 || fuzz_failed "building the libraries" "$log"
 }
