@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 
@@ -104,65 +105,74 @@ QString breakable(const QString& line) {
     return out + line.mid(from);
 }
 
-// A line with paths, shortened to one row where it can be: each path keeps
+// Whether a word names an address ("https://…", "mailto:…", "//host/…"):
+// its host must show, so it is never shortened as a path.
+bool isAddress(const QString& word) {
+    static const QRegularExpression scheme(QStringLiteral("^[^A-Za-z0-9]*[A-Za-z][A-Za-z0-9+.-]*:"));
+    return word.contains(QLatin1String("//")) || scheme.match(word).hasMatch();
+}
+
+// A line with paths, shortened to one row where it can be. A path is a word
+// (a run without blanks) with a "/" in it that is not an address: each keeps
 // its first and last folders and its file name; the folders between go from
-// the middle outwards, replaced by "…".
+// the middle outwards, replaced by "…". The words between show whole.
 QString withShortPaths(const QString& line, const TextRoom& room) {
     if (room.fitsOneRow(line))
         return line;
-    // Each path begins at a "/" at the start of the line or after a blank; it
-    // runs to where the next one begins.
-    QList<qsizetype> starts;
-    for (qsizetype i = 0; i < line.size(); ++i)
-        if (line[i] == QLatin1Char('/') && (i == 0 || line[i - 1].isSpace()))
-            starts << i;
-    if (starts.isEmpty()) {
-        const qsizetype slash = line.indexOf(QLatin1Char('/'));
-        if (slash < 0)
-            return line;
-        starts << 0;  // a relative path: the line's first "/" is in it
-    }
-    struct Path {
-        QStringList parts;  // what lies between its slashes
-        qsizetype first, last;  // the folders that may go: [first, last)
-        qsizetype gone = 0;     // how many have gone, from the middle
-    };
-    QString head = line.left(starts.front());
-    std::vector<Path> paths;
-    for (qsizetype k = 0; k < starts.size(); ++k) {
-        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : line.size();
-        Path p;
-        p.parts = line.mid(starts[k], end - starts[k]).split(QLatin1Char('/'));
-        // Keep the first folder (after a leading "/"), the last one and the name.
-        p.first = p.parts.front().isEmpty() ? 2 : 1;
-        p.last = std::max(p.first, p.parts.size() - 2);
-        paths.push_back(p);
-    }
-    const auto join = [&] {
-        QString out = head;
-        for (const Path& p : paths) {
-            const qsizetype count = p.last - p.first;
-            const qsizetype goneFrom = p.first + (count - p.gone) / 2;
-            for (qsizetype i = 0; i < p.parts.size(); ++i) {
-                if (i >= goneFrom && i < goneFrom + p.gone) {
+    struct Piece {
+        QString text;       // a blank run, a word, or a path whole
+        QStringList parts;  // a path's names between its slashes; empty otherwise
+        qsizetype first = 0, last = 0;  // the folders that may go: [first, last)
+        qsizetype gone = 0;             // how many have gone, from the middle
+        qsizetype left() const { return last - first - gone; }
+        QString shown() const {
+            if (parts.isEmpty())
+                return text;
+            const qsizetype goneFrom = first + (last - first - gone) / 2;
+            QString out;
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                if (i >= goneFrom && i < goneFrom + gone) {
                     if (i == goneFrom)
                         out += kEllipsis + QStringLiteral("/");
                     continue;
                 }
-                out += p.parts[i];
-                if (i + 1 < p.parts.size())
+                out += parts[i];
+                if (i + 1 < parts.size())
                     out += QLatin1Char('/');
             }
+            return out;
         }
+    };
+    std::vector<Piece> pieces;
+    for (qsizetype i = 0; i < line.size();) {
+        const bool blank = line[i].isSpace();
+        qsizetype end = i;
+        while (end < line.size() && line[end].isSpace() == blank)
+            ++end;
+        Piece piece;
+        piece.text = line.mid(i, end - i);
+        if (!blank && piece.text.contains(QLatin1Char('/')) && !isAddress(piece.text)) {
+            piece.parts = piece.text.split(QLatin1Char('/'));
+            // Keep the first folder (after a leading "/"), the last one and the name.
+            piece.first = piece.parts.front().isEmpty() ? 2 : 1;
+            piece.last = std::max(piece.first, piece.parts.size() - 2);
+        }
+        pieces.push_back(piece);
+        i = end;
+    }
+    const auto join = [&] {
+        QString out;
+        for (const Piece& piece : pieces)
+            out += piece.shown();
         return out;
     };
     QString shown = line;
     while (!room.fitsOneRow(shown)) {
         // One more folder goes from the path that has the most left.
-        Path* most = nullptr;
-        for (Path& p : paths)
-            if (p.gone < p.last - p.first && (!most || p.last - p.first - p.gone > most->last - most->first - most->gone))
-                most = &p;
+        Piece* most = nullptr;
+        for (Piece& piece : pieces)
+            if (piece.left() > 0 && (!most || piece.left() > most->left()))
+                most = &piece;
         if (!most)
             break;
         ++most->gone;
@@ -172,13 +182,17 @@ QString withShortPaths(const QString& line, const TextRoom& room) {
 }
 
 // The start of a line that fills the rows left, cut where the line may wrap
-// (after a word), and "…".
-QString firstRows(const QString& line, int rows, const TextRoom& room) {
-    const QString text = breakable(line);
+// (after a word), and "…". Its first `keep` characters are never cut: they
+// show whole even where they need more rows.
+QString firstRows(const QString& line, int rows, const TextRoom& room, qsizetype keep = 0) {
+    const QString kept = breakable(line.left(keep));
+    const QString text = keep > 0 ? kept + kBreak + breakable(line.mid(keep)) : breakable(line);
+    const qsizetype shortest = keep > 0 ? kept.size() + 1 : 1;
     QTextBoundaryFinder wraps(QTextBoundaryFinder::Line, text);
     QList<qsizetype> cuts;
     for (qsizetype at = wraps.toNextBoundary(); at > 0; at = wraps.toNextBoundary())
-        cuts << at;
+        if (at >= shortest)
+            cuts << at;
     const auto cutAt = [&](qsizetype i) { return text.left(cuts[i]).trimmed() + kEllipsis; };
     // The longest start that fits: a binary search over the wrap points.
     qsizetype low = 0, high = cuts.size();
@@ -189,7 +203,9 @@ QString firstRows(const QString& line, int rows, const TextRoom& room) {
         else
             high = mid;
     }
-    return low == 0 ? QString(kEllipsis) : cutAt(low - 1);
+    if (low > 0)
+        return cutAt(low - 1);
+    return keep > 0 ? kept + kEllipsis : QString(kEllipsis);
 }
 
 ShownText shownText(const QString& explanation, const TextRoom& room) {
@@ -227,6 +243,80 @@ ShownText shownText(const QString& explanation, const TextRoom& room) {
     return {shown.join(QLatin1Char('\n')), explanation};
 }
 
+// An address as the box shows it: the address without its user name, which
+// begins with the scheme and the whole host (and port), and the user name on
+// a line of its own, named as such. Escapes stay as they are and the host
+// shows in its ASCII form, so neither bidi marks nor look-alike letters
+// change what is read.
+struct AddressLines {
+    QString line;
+    qsizetype head = 0;  // how much of the line is the scheme and host
+    QString userInfo;    // empty without a user name
+};
+
+AddressLines addressLines(const QUrl& url) {
+    AddressLines out;
+    const auto encoded = QUrl::FullyEncoded | QUrl::RemoveUserInfo;
+    out.line = url.toString(encoded);
+    const QString head = url.host().isEmpty()
+                             ? url.scheme() + QLatin1Char(':')
+                             : url.toString(encoded | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    if (out.line.startsWith(head))
+        out.head = head.size();
+    const QString user = url.userInfo(QUrl::FullyEncoded);
+    if (!user.isEmpty())
+        out.userInfo = QStringLiteral("User name in the address: ") + user;
+    return out;
+}
+
+// The address above the explanation. Where the whole does not fit, the user
+// name keeps three rows at most, the explanation what shownText gives it in
+// half the rows, and the address the rows left, cut at its end but never
+// inside its scheme and host.
+ShownText shownAddress(const QUrl& url, const QString& explanation, const TextRoom& room) {
+    const AddressLines address = addressLines(url);
+    QStringList whole{address.line};
+    if (!address.userInfo.isEmpty())
+        whole << address.userInfo;
+    if (!explanation.isEmpty())
+        whole << QString() << explanation.split(QLatin1Char('\n'));
+    int rows = 0;
+    QStringList shown;
+    for (const QString& line : whole) {
+        shown << breakable(line);
+        rows += room.rowsOf(shown.back());
+    }
+    if (rows <= room.maxRows)
+        return {shown.join(QLatin1Char('\n')), QString()};
+
+    shown.clear();
+    int used = 1;  // the line that points to the details
+    QString user;
+    if (!address.userInfo.isEmpty()) {
+        user = breakable(address.userInfo);
+        if (room.rowsOf(user) > 3)
+            user = firstRows(address.userInfo, 3, room);
+        used += room.rowsOf(user);
+    }
+    ShownText tail;
+    if (!explanation.isEmpty()) {
+        TextRoom half = room;
+        half.maxRows = std::max(3, room.maxRows / 2);
+        tail = shownText(explanation, half);
+        used += 1 + room.rowsOf(tail.summary);
+    }
+    const int rowsLeft = std::max(1, room.maxRows - used);
+    const QString line = breakable(address.line);
+    shown << (room.rowsOf(line) <= rowsLeft ? line : firstRows(address.line, rowsLeft, room, address.head));
+    if (!user.isEmpty())
+        shown << user;
+    if (!explanation.isEmpty())
+        shown << QString() << tail.summary;
+    if (tail.details.isEmpty())
+        shown << QStringLiteral("Show Details shows the whole text.");
+    return {shown.join(QLatin1Char('\n')), whole.join(QLatin1Char('\n'))};
+}
+
 }  // namespace
 
 Prompts& Prompts::current() {
@@ -257,7 +347,8 @@ QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
     const int lineSpacing = std::max(1, metrics.lineSpacing());
     const TextRoom room{metrics, std::min(screen.width() / 2, 500) - 2 * metrics.averageCharWidth(),
                         std::clamp(screen.height() * 2 / 5 / lineSpacing, 6, 24)};
-    const ShownText shown = shownText(alert.explanation, room);
+    const ShownText shown = alert.address.isEmpty() ? shownText(alert.explanation, room)
+                                                    : shownAddress(alert.address, alert.explanation, room);
     box->setInformativeText(shown.summary);
     if (!shown.details.isEmpty())
         box->setDetailedText(shown.details);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <memory>
 
 class QDialog;
@@ -18,6 +19,11 @@ public:
         Icon icon = Icon::Note;
         QString message;      // bold headline
         QString explanation;  // smaller text under it
+        // An address the question is about, shown above the explanation: its
+        // scheme and whole host first, then the rest, cut at its end where it
+        // is long; a user name in it on a line of its own. Never shortened as
+        // a path.
+        QUrl address;
         QString action;       // default button (see cancelIsDefault); empty means "OK"
         QString cancel;       // Escape button; empty means not shown
         QString alternate;    // third button; empty means not shown

@@ -71,10 +71,8 @@ Prompts::Alert openQuestion(const QUrl& url) {
     Prompts::Alert alert;
     alert.icon = Prompts::Alert::Icon::Caution;
     alert.message = QStringLiteral("Open this address outside the help?");
-    // The address exactly as it would leave, escapes and all: nothing a
-    // page put in it is hidden by decoding.
-    alert.explanation = url.toString(QUrl::FullyEncoded) +
-                        QStringLiteral("\n\nThe link goes to your web browser or mail program with this address. "
+    alert.address = url;
+    alert.explanation = QStringLiteral("The link goes to your web browser or mail program with this address. "
                                        "Open it only if it is where you meant to go.");
     alert.action = QStringLiteral("Open");
     alert.cancel = QStringLiteral("Cancel");

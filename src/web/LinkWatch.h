@@ -24,7 +24,7 @@ QString script(const QString& token);
 QUrl notedLink(const QString& message, const QString& token);
 
 // The question asked before an outside address leaves the program: the
-// whole address, Open or Cancel, Cancel the default and Escape's answer.
+// address, Open or Cancel, Cancel the default and Escape's answer.
 Prompts::Alert openQuestion(const QUrl& url);
 // The answer of its Open button.
 constexpr int kOpen = 1;

@@ -1,4 +1,5 @@
 #include "core/Prompts.h"
+#include "support/AlertShots.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -215,5 +216,166 @@ TEST(QtPromptsAlert, ReturnAndEscapeChooseCancelWhereTheAlertSaysSo) {
         EXPECT_EQ(box->escapeButton()->property("qpAnswer").toInt(), 2);
         // The roles stay: the desktop's order does not depend on the default.
         EXPECT_EQ(box->buttonRole(box->escapeButton()), QMessageBox::RejectRole);
+    }
+}
+
+namespace {
+
+// The box an alert shows, with the text it shows read as the user reads it.
+struct ShownAlert {
+    std::unique_ptr<QMessageBox> box;
+    QString text;
+    QStringList lines;
+};
+
+ShownAlert shownAlert(const Prompts::Alert& alert) {
+    ShownAlert out;
+    out.box.reset(QtPrompts::buildAlert(alert));
+    out.text = readable(out.box->informativeText());
+    out.lines = out.text.split('\n');
+    return out;
+}
+
+// Fits the screen, and the label shows its text whole at its width.
+void expectOnScreenWhole(QMessageBox* box) {
+    box->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()))
+        << box->frameGeometry().width() << "x" << box->frameGeometry().height();
+    auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(label, nullptr);
+    const QRect needs =
+        label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, label->text());
+    EXPECT_LE(needs.width(), label->width());
+    EXPECT_LE(needs.height(), label->height());
+}
+
+}  // namespace
+
+// Only file paths are shortened, each within its own word: the words between
+// them, their first folders and file names stay, and an address in the line
+// shows whole.
+TEST(QtPromptsAlert, OnlyFilePathsAreShortenedNeverWordsOrAddresses) {
+    const QString deep = QStringList(QList<QString>(12, "folder")).join('/');
+    const QString address = "https://evil.example/help.quillpath.example/docs/" + deep + "/index.html";
+    struct Case {
+        const char* name;
+        QString line;
+        QStringList shows;  // each shown line holds these
+        bool shortened;     // and holds "…"
+    };
+    const Case cases[] = {
+        {"relative paths among words",
+         "pages/chapter-one/" + deep + "/page-four.html links to pictures/icons/missing-01.png, which does not exist.",
+         {"pages/", "/folder/page-four.html links to pictures/icons/missing-01.png, which does not exist."},
+         true},
+        {"a folder name with a blank", "See /home/author/Received Project/" + deep + "/page1.html now.",
+         {"See /home/author/Received Project/", "/folder/page1.html now."},
+         true},
+        {"a path and an address", "/home/author/" + deep + "/page.html links to " + address,
+         {"/home/", "/folder/page.html links to " + address},
+         true},
+        {"an address in brackets", "Page links to (" + address + ").", {"Page links to (" + address + ")."}, false},
+        {"an address without a scheme", "Page links to //evil.example/" + deep + "/x.html",
+         {"Page links to //evil.example/" + deep + "/x.html"},
+         false},
+        {"a mail address", "Write to mailto:help@quillpath.example/" + deep, {"mailto:help@quillpath.example/" + deep},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prompts::Alert a;
+        a.message = "Links were checked.";
+        a.explanation = QStringList(QList<QString>(40, c.line)).join('\n');
+        const ShownAlert shown = shownAlert(a);
+        ASSERT_GE(shown.lines.size(), 2);
+        EXPECT_EQ(shown.lines.back().section(':', 1), " Show Details lists everything.");
+        for (qsizetype i = 0; i + 1 < shown.lines.size(); ++i) {
+            const QString& line = shown.lines[i];
+            SCOPED_TRACE(line.toStdString());
+            if (i > 0 && line.endsWith(QChar(0x2026)))
+                continue;  // the last line shown, cut at its end to the rows left
+            for (const QString& part : c.shows)
+                EXPECT_TRUE(line.contains(part)) << part.toStdString();
+            EXPECT_EQ(line.contains(QChar(0x2026)), c.shortened);
+        }
+        EXPECT_EQ(shown.box->detailedText(), a.explanation);
+    }
+}
+
+// The question about an outside address: however the address is made, what
+// the box shows begins with its scheme and whole host; a user name in it is
+// named as such; a long rest is cut at its end and marked, the whole address
+// in the details; no bidi mark or look-alike letter reaches the text.
+TEST(QtPromptsAlert, AnAddressShowsItsSchemeAndWholeHostFirst) {
+    const QString lots(3000, 'a');
+    QString longHost = "help.quillpath.example";
+    while (longHost.size() < 200)
+        longHost += "." + QString(40, 'h');
+    longHost += ".evil.example";
+    const QString bidi = QString::fromUtf8("\u202E\u2067\u200F\u061C");
+    struct Case {
+        const char* name;
+        QString address;
+        QString begins;    // what the shown text begins with
+        QString userName;  // the line naming the user name; empty: none
+        bool cut;          // the address is cut at its end
+        bool whole;        // everything shows, no details
+    };
+    const Case cases[] = {
+        {"short", "https://example.com/real", "https://example.com/real\n", "", false, true},
+        {"the help's name at the end",
+         "https://evil.example/help.quillpath.example/docs/topic/" + lots + "/help.quillpath.example/index.html",
+         "https://evil.example/help.quillpath.example/docs/topic/aaa", "", true, false},
+        {"the help's name before \"@\"",
+         "https://help.quillpath.example%2Fdocs%2F" + lots + "@evil.example/x", "https://evil.example/x\n",
+         "User name in the address: help.quillpath.example%2Fdocs%2Faaa", false, false},
+        {"a short user name and a long rest", "ftp://help.quillpath.example:secret@evil.example:2121/" + lots,
+         "ftp://evil.example:2121/aaa", "User name in the address: help.quillpath.example:secret", true, false},
+        {"a long look-alike host", "https://" + longHost + "/" + lots, "https://" + longHost + "/aaa", "", true, false},
+        {"a look-alike letter", QString::fromUtf8("https://h\u0435lp.quillpath.example/") + lots,
+         "https://xn--hlp-rdd.quillpath.example/aaa", "", true, false},
+        {"bidi marks", "https://evil.example/" + bidi + "elpmaxe.htapllliuq.pleh//:sptth/" + lots,
+         "https://evil.example/%E2%80%AE%E2%81%A7%E2%80%8F%D8%9Celpmaxe", "", true, false},
+        {"bidi marks in the user name", "https://" + bidi + "help.quillpath.example@evil.example/" + lots,
+         "https://evil.example/aaa", "User name in the address: %E2%80%AE%E2%81%A7%E2%80%8F%D8%9Chelp", true, false},
+    };
+    const QString guidance = "The link goes to your web browser or mail program with this address. "
+                             "Open it only if it is where you meant to go.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl url(c.address);
+        ASSERT_TRUE(url.isValid());
+        Prompts::Alert a;
+        a.message = "Open this address outside the help?";
+        a.address = url;
+        a.explanation = guidance;
+        const ShownAlert shown = shownAlert(a);
+        EXPECT_TRUE(shown.text.startsWith(c.begins)) << shown.text.left(300).toStdString();
+        for (const QChar mark : bidi)
+            EXPECT_FALSE(shown.text.contains(mark));
+        EXPECT_TRUE(shown.lines.contains(guidance));
+        if (c.userName.isEmpty()) {
+            EXPECT_FALSE(shown.text.contains("User name"));
+        } else {
+            ASSERT_GE(shown.lines.size(), 2);
+            EXPECT_TRUE(shown.lines[1].startsWith(c.userName)) << shown.lines[1].toStdString();
+        }
+        const QString withoutUser = url.toString(QUrl::FullyEncoded | QUrl::RemoveUserInfo);
+        if (c.cut) {
+            EXPECT_TRUE(shown.lines[0].endsWith(QChar(0x2026)));
+            EXPECT_LT(shown.lines[0].size(), withoutUser.size());
+            EXPECT_TRUE(withoutUser.startsWith(shown.lines[0].chopped(1)));
+        } else {
+            EXPECT_EQ(shown.lines[0], withoutUser);
+        }
+        if (c.whole) {
+            EXPECT_TRUE(shown.box->detailedText().isEmpty());
+        } else {
+            EXPECT_EQ(shown.lines.back(), "Show Details shows the whole text.");
+            EXPECT_TRUE(shown.box->detailedText().startsWith(withoutUser + "\n"));
+        }
+        expectOnScreenWhole(shown.box.get());
+        saveAlertShots(a, QString("prompts-address-%1").arg(&c - cases));
     }
 }

@@ -293,7 +293,7 @@ TEST_F(TesseraViewerTest, ExternalAndScriptLinksLeaveThroughTheirHooks) {
         EXPECT_FALSE(v.HelpView_CancelLoad(QUrl("javascript://x")));
         pumpUntil([&] { return prompts.alerts().size() == 2; }, 5000);
         ASSERT_EQ(prompts.alerts().size(), 2u);
-        EXPECT_EQ(prompts.alerts()[0].explanation.section('\n', 0, 0), "https://example.com/x");
+        EXPECT_EQ(prompts.alerts()[0].address.toString(QUrl::FullyEncoded), "https://example.com/x");
     }
     EXPECT_EQ(opened, QStringList({"https://example.com/x"}));
     v.HelpView_StatusChanged("http://example.com/");
@@ -913,8 +913,8 @@ TEST_F(TesseraViewerTest, OutsideAddressesLeaveOnlyWhenClicked) {
     EXPECT_EQ(opener.opened, QStringList({"http://example.com/a%20b", "https://example.com/blank"}));
     // Each after a question naming it.
     ASSERT_EQ(prompts.alerts().size(), 2u);
-    EXPECT_EQ(prompts.alerts()[0].explanation.section('\n', 0, 0), "http://example.com/a%20b");
-    EXPECT_EQ(prompts.alerts()[1].explanation.section('\n', 0, 0), "https://example.com/blank");
+    EXPECT_EQ(prompts.alerts()[0].address.toString(QUrl::FullyEncoded), "http://example.com/a%20b");
+    EXPECT_EQ(prompts.alerts()[1].address.toString(QUrl::FullyEncoded), "https://example.com/blank");
     // Other schemes and file: addresses: the opener's refusal.
     for (const char* id : {"tel", "etc"}) {
         const size_t before = prompts.alerts().size();
@@ -1536,23 +1536,39 @@ TEST_F(TesseraViewerTest, AnOutsideLinkLeavesOnlyWhenTheUserConfirmsItsAddress) 
         ASSERT_EQ(questionAfter(before), 1u);
         const Prompts::Alert asked = prompts.alerts().back();
         EXPECT_EQ(asked.message, "Open this address outside the help?");
-        EXPECT_TRUE(asked.explanation.startsWith(QString::fromLatin1(trick.address))) << asked.explanation.toStdString();
+        const QString address = asked.address.toString(QUrl::FullyEncoded);
+        EXPECT_TRUE(address.startsWith(QString::fromLatin1(trick.address))) << address.toStdString();
         EXPECT_TRUE(asked.cancelIsDefault);
         EXPECT_EQ(opener.opened, QStringList());
     }
 
-    // The real link: one question; Cancel opens nothing, Open opens it once.
+    // The real link, clicked or reached from the contents list with Tab and
+    // Return: one question each time; Cancel and Escape open nothing, Open
+    // opens it.
     ASSERT_TRUE(v->LoadHelpFile(tmp.path() + "/real.html", true, false, QString()));
     ASSERT_TRUE(waitLoad(v));
-    for (const int answer : {2, int(ScriptedPrompts::Escape), 1}) {
-        SCOPED_TRACE(answer);
+    struct Way {
+        bool keys;
+        int answer;
+    };
+    for (const Way way : {Way{false, 2}, Way{false, int(ScriptedPrompts::Escape)}, Way{false, 1}, Way{true, 1}}) {
+        SCOPED_TRACE(testing::Message() << (way.keys ? "Tab, Return" : "click") << ", answer " << way.answer);
         const size_t before = prompts.alerts().size();
-        prompts.answer(answer);
-        clickElement(v, "real");
+        prompts.answer(way.answer);
+        if (way.keys) {
+            js(v, "document.activeElement && document.activeElement.blur(); true");
+            v->HelpList->setFocus();
+            QTest::keyClick(v->HelpList, Qt::Key_Tab);
+            pumpUntil([&] { return js(v, "document.activeElement.id") == "real"; }, 5000);
+            ASSERT_EQ(js(v, "document.activeElement.id"), "real");
+            QTest::keyClick(page, Qt::Key_Return);
+        } else {
+            clickElement(v, "real");
+        }
         ASSERT_EQ(questionAfter(before), 1u);
-        EXPECT_EQ(prompts.alerts().back().explanation.section('\n', 0, 0), "https://example.com/real");
+        EXPECT_EQ(prompts.alerts().back().address, QUrl("https://example.com/real"));
     }
-    EXPECT_EQ(opener.opened, QStringList({"https://example.com/real"}));
+    EXPECT_EQ(opener.opened, QStringList({"https://example.com/real", "https://example.com/real"}));
     EXPECT_TRUE(prompts.allAnswered());
     // The page stayed.
     EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/real.html"));

@@ -1,6 +1,9 @@
 #include "web/LinkWatch.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
+#include <memory>
 #include <gtest/gtest.h>
 
 TEST(LinkWatchTest, OnlyTheScriptsOwnMessagesNameALink) {
@@ -24,21 +27,47 @@ TEST(LinkWatchTest, OnlyTheScriptsOwnMessagesNameALink) {
     EXPECT_TRUE(LinkWatch::notedLink(QStringLiteral("https://example.com/"), QString()).isEmpty());
 }
 
-TEST(LinkWatchTest, TheQuestionShowsTheWholeAddressAndCancelIsTheDefault) {
+// The question as its box shows it: the address whole where it fits, else
+// its start with the whole host, the rest in the details; Cancel is the
+// default and Escape's answer.
+TEST(LinkWatchTest, TheQuestionShowsTheAddressAndCancelIsTheDefault) {
     // An address carrying the page's text, with characters that decoding
     // would hide or turn into blanks.
     QString text;
     for (int i = 0; i < 200; ++i)
         text += QStringLiteral("word%1 ").arg(i);
-    QUrl url(QStringLiteral("https://example.com/collect"));
-    url.setQuery(QStringLiteral("t=") + QString::fromLatin1(QUrl::toPercentEncoding(text + QStringLiteral("\u202e"))));
-    const Prompts::Alert alert = LinkWatch::openQuestion(url);
-    const QString address = url.toString(QUrl::FullyEncoded);
-    EXPECT_TRUE(alert.explanation.contains(address));
-    EXPECT_TRUE(address.endsWith(QStringLiteral("%E2%80%AE")));
-    EXPECT_EQ(alert.action, QStringLiteral("Open"));
-    EXPECT_EQ(alert.cancel, QStringLiteral("Cancel"));
-    EXPECT_TRUE(alert.cancelIsDefault);
-    EXPECT_EQ(Prompts::escapeAnswer(alert), 2);
+    QUrl carrying(QStringLiteral("https://example.com/collect"));
+    carrying.setQuery(QStringLiteral("t=") +
+                      QString::fromLatin1(QUrl::toPercentEncoding(text + QStringLiteral("\u202e"))));
+    const QUrl dressed(QStringLiteral("https://help.quillpath.example%2Findex.html@evil.example/x"));
+    struct Case {
+        QUrl url;
+        QString begins;   // what the box shows first
+        QString details;  // the details' first line; empty: none
+    } const cases[] = {
+        {QUrl(QStringLiteral("https://example.com/real")), QStringLiteral("https://example.com/real\n\nThe link goes"),
+         QString()},
+        {carrying, QStringLiteral("https://example.com/collect?t=word0%20word1%20"),
+         carrying.toString(QUrl::FullyEncoded)},
+        {dressed,
+         QStringLiteral("https://evil.example/x\nUser name in the address: help.quillpath.example%2Findex.html\n\n"),
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toString().left(60).toStdString());
+        const Prompts::Alert alert = LinkWatch::openQuestion(c.url);
+        EXPECT_EQ(alert.address, c.url);
+        EXPECT_EQ(alert.action, QStringLiteral("Open"));
+        EXPECT_EQ(alert.cancel, QStringLiteral("Cancel"));
+        EXPECT_TRUE(alert.cancelIsDefault);
+        EXPECT_EQ(Prompts::escapeAnswer(alert), 2);
+        std::unique_ptr<QMessageBox> box(QtPrompts::buildAlert(alert));
+        const QString shown = box->informativeText().remove(QChar(0x200B));
+        EXPECT_TRUE(shown.startsWith(c.begins)) << shown.left(200).toStdString();
+        EXPECT_EQ(box->detailedText().section(QLatin1Char('\n'), 0, 0), c.details);
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("&Cancel"));
+    }
+    EXPECT_TRUE(carrying.toString(QUrl::FullyEncoded).endsWith(QStringLiteral("%E2%80%AE")));
     EXPECT_EQ(LinkWatch::kOpen, 1);
 }
