@@ -1,5 +1,6 @@
 #include "core/SourceTree.h"
 
+#include "core/PageBackup.h"
 #include "core/TempFiles.h"
 
 #include <QDir>
@@ -184,7 +185,7 @@ bool SourceTree::names(int folderFd, const QString& path, QList<QByteArray>* nam
     }
     // A save that did not finish is undone before anything reads the page.
     if (!path.isEmpty())
-        TempFiles::keepRestored(TempFiles::restoreBackups(QFile::encodeName(path), {}, backups));
+        TempFiles::keepRestored(PageBackup::settleFolder(folderFd, QFile::encodeName(path), backups).notices());
     QList<std::pair<QString, QByteArray>> sorted;
     sorted.reserve(names->size());
     for (const QByteArray& name : *names)

@@ -252,7 +252,7 @@ void ProjectFinder::searchFolder(const SourceTree& tree, const QString& folder, 
                                  const QByteArray& relative, const FindPattern& pattern, bool replacing) {
     // What a killed run left here goes, whether or not this one writes here.
     if (replacing)
-        TempFiles::removeStale(QFile::encodeName(folder));
+        TempFiles::removeStale(folderFd);
     QList<QByteArray> items;
     if (!SourceTree::names(folderFd, folder, &items))
         return;

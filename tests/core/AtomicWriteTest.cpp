@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 #include "core/FileStamp.h"
 #include "core/FolderListing.h"
+#include "core/PageBackup.h"
 #include "core/TempFiles.h"
 #include "support/ImmutableFolder.h"
 #include "support/KilledWrite.h"
@@ -508,7 +509,7 @@ TEST(AtomicWrite, APageTornByAKilledWriteInPlaceIsPutBackAndNamed) {
         QStringList notices;
         switch (next) {
         case Next::Open:
-            notices = TempFiles::restorePage(dir.filePath("twin.htm"));
+            notices = PageBackup::settlePage(dir.filePath("twin.htm")).notices();
             break;
         case Next::Walk:
             EXPECT_EQ(listFolderSorted(dir.path()).size(), 2) << where;

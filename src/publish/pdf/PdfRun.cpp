@@ -1,5 +1,6 @@
 #include "publish/pdf/PdfRun.h"
 
+#include "core/PageBackup.h"
 #include "core/TempFiles.h"
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
@@ -290,7 +291,7 @@ void PdfRun::generatePages() {
         folders.insert(QFileInfo(QDir(m_job.sourceFolder).filePath(QString::fromUtf8(page.attribute("source").value())))
                            .absolutePath());
     for (const QString& folder : folders)
-        for (const QString& notice : TempFiles::restoreBackups(QFile::encodeName(folder)))
+        for (const QString& notice : PageBackup::settleFolder(QFile::encodeName(folder)).notices())
             noteOnce(notice);
     makePages();
     startSteps();
