@@ -5,7 +5,9 @@
 // further line a path asked for. Checks that a descriptor the folder reader
 // hands out is a regular file inside the folder, that the reader reads
 // exactly what the source resolver finds and the regular-file reader reads,
-// and that the walk's opener follows a link only to a file inside the folder.
+// that the walk's opener follows a link only to a file inside the folder,
+// and that the folder a path names is opened only beneath the folder, one
+// real folder at a time, and is the folder the path's names lead to.
 #include "core/FileHelpers.h"
 #include "core/SourcePaths.h"
 #include "core/SourceTree.h"
@@ -126,6 +128,39 @@ void checkWalk(const SourceTree& tree, const QByteArray& relative) {
     }
 }
 
+// The folder holding a path, as a write at a file's own place asks for it:
+// the path as given, under the folder's path and under its resolved path.
+void checkFolderOf(const SourceTree& tree, const QByteArray& line) {
+    const QString given = QString::fromUtf8(line);
+    for (const QString& path : {folder + QLatin1Char('/') + given, canonical + QLatin1Char('/') + given, given}) {
+        QByteArray name;
+        const OwnedFd at = tree.folderOf(path, &name);
+        if (!at.valid())
+            continue;
+        const QByteArray asked = QFile::encodeName(path);
+        if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
+            fail("the folder of a path comes without the file's name", asked);
+        struct stat st {};
+        if (::fstat(at.get(), &st) != 0 || !S_ISDIR(st.st_mode))
+            fail("the folder of a path is no folder", asked);
+        const QString opened = pathOf(at.get());
+        if (opened != canonical && !opened.startsWith(canonical + QLatin1Char('/')))
+            fail("the folder of a path is outside the folder", asked);
+        // The same folder the path's names lead to, none of them a link.
+        const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (QFileInfo(QFileInfo(clean).path()).canonicalFilePath() != opened)
+            fail("the folder opened is not the one the path names", asked);
+        if (QFile::decodeName(name) != QFileInfo(clean).fileName())
+            fail("the name given is not the path's last name", asked);
+        const QString& root = clean.startsWith(folder + QLatin1Char('/')) ? folder : canonical;
+        if (!clean.startsWith(root + QLatin1Char('/')))
+            fail("the folder of a path outside the folder is opened", asked);
+        for (QString step = QFileInfo(clean).path(); step.size() > root.size(); step = QFileInfo(step).path())
+            if (QFileInfo(step).isSymLink())
+                fail("the folder of a path is reached through a link", asked);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -179,6 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             checkOpen(reader, path);
             checkRead(reader, path);
             checkWalk(tree, path);
+            checkFolderOf(tree, path);
         }
     }
     if (linked)

@@ -7,10 +7,14 @@
 // no byte outside what changed. The rewrite runs as a page at the top of
 // the source folder and in a sub-folder sees it, with its set's limits: the
 // changes as ranges rebuild the text the text mode gives, and counting
-// alone finds as many. Then the link updater's passes run over a source
-// folder holding the page at both places: the check pass finds what the
-// rewrite finds, and the update pass leaves each file reading as the
-// rewritten text.
+// alone finds as many. On a share of the inputs (the folder work is slow
+// beside the text work) the link updater's passes then run over a source
+// folder holding the page at both places and once more under two names in
+// two folders: the check pass finds what the rewrite finds, the update
+// pass leaves each file reading as the rewritten text (a file with two
+// names as the one reading that changes it, or as both when they agree,
+// else as it was and named), and Replace All over the folder leaves each
+// file reading as its text with every match replaced.
 #include "core/PageCharSet.h"
 #include "core/PageSplice.h"
 #include "core/TextEncoding.h"
@@ -18,16 +22,20 @@
 #include "tools/LinkUpdater.h"
 #include "tools/ToolFiles.h"
 #include "../PageReads.h"
+#include "../SilentPrompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QString>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <unistd.h>
 
 // The tools ask code windows about open pages; here none is open.
 OpenPages OpenPages::codeWindows() {
@@ -133,18 +141,57 @@ QByteArray readFile(const QString& path) {
     return in.readAll();
 }
 
+// Replace All of `find` by `replacement` over the source folder: each page
+// it wrote reads as its text with every match replaced, and a page without
+// a match is left as it was.
+void replaceInFolder(const QString& source, const QStringList& pages, const QString& find,
+                     const QString& replacement) {
+    FindTexts texts;
+    texts.find = find;
+    texts.replace = replacement;
+    QList<QByteArray> before;
+    for (const QString& path : pages)
+        before << readFile(path);
+    ProjectFinder finder;
+    finder.pages = OpenPages{};
+    finder.sourceFilesOnly = true;
+    finder.frsrcitem = source;
+    finder.texts = texts;
+    finder.replaceAll();
+    try {
+        const FindPattern pattern(texts);
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const QByteArray now = readFile(pages[i]);
+            const ToolPage was = ToolFiles::decoded(before[i], FileStamp());
+            QString replaced = was.text;
+            pattern.replaceAll(replaced);
+            if (replaced == was.text && now != before[i])
+                fail("Replace All wrote a page without a match");
+            if (now != before[i] && !readsAs(was.set, now, replaced))
+                fail("a page Replace All wrote does not read as the replaced text");
+        }
+    } catch (const RegexError&) {
+        // a find text with a surrogate half may not compile
+    }
+}
+
 // The link updater's passes over a source folder holding the page at its
-// top and in a sub-folder.
-void walk(const QByteArray& bytes, const QString& oldPath, const QString& newPath) {
+// top and in a sub-folder, the top page with a second name in a folder of
+// its own; then Replace All over it.
+void walk(const QByteArray& bytes, const QString& oldPath, const QString& newPath, const QString& replacement) {
     const QString source = temp->filePath(QStringLiteral("Source"));
     QDir(source).removeRecursively();
     QDir().mkpath(source + QStringLiteral("/sub"));
+    QDir().mkpath(source + QStringLiteral("/other"));
     const QString pages[] = {source + QStringLiteral("/p.html"), source + QStringLiteral("/sub/q.html")};
     for (const QString& path : pages) {
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             fail("a page of the walk cannot be written");
     }
+    const QString twin = source + QStringLiteral("/other/h.html");
+    if (::link(QFile::encodeName(pages[0]).constData(), QFile::encodeName(twin).constData()) != 0)
+        fail("a second name of a page cannot be made");
     const bool deletion = newPath == QLatin1String("#");
     LinkUpdater updater;
     updater.sourcewell = source;
@@ -161,15 +208,39 @@ void walk(const QByteArray& bytes, const QString& oldPath, const QString& newPat
     const ToolPage page = ToolFiles::decoded(bytes, FileStamp());
     const PageRead read{page.set, page.text};
     QString expected[2];
+    QString fromOther;
     const int found = rewriteIn(bytes, read, QStringLiteral(""), from, to, deletion, &expected[0]) +
                       rewriteIn(bytes, read, QStringLiteral("sub/"), LinkUpdater::enterFolder(from, QStringLiteral("sub")),
                                 deletion ? to : LinkUpdater::enterFolder(to, QStringLiteral("sub")), deletion,
-                                &expected[1]);
+                                &expected[1]) +
+                      rewriteIn(bytes, read, QStringLiteral("other/"),
+                                LinkUpdater::enterFolder(from, QStringLiteral("other")),
+                                deletion ? to : LinkUpdater::enterFolder(to, QStringLiteral("other")), deletion,
+                                &fromOther);
+    // The top page as its two readings leave it; none when they disagree.
+    std::optional<QString> shared = expected[0];
+    if (expected[0] == page.text)
+        shared = fromOther;
+    else if (fromOther != page.text && fromOther != expected[0])
+        shared.reset();
     if (updater.check() != (found > 0))
         fail(found > 0 ? "the check pass missed a page with references" : "the check pass found references in none");
     updater.update();
+    if (readFile(twin) != readFile(pages[0]))
+        fail("the two names of a page no longer hold the same bytes");
+    if (!shared) {
+        if (readFile(pages[0]) != bytes)
+            fail("a page whose readings disagree was written");
+        if (!updater.errorLogged)
+            fail("a page whose readings disagree was not named");
+        expected[0] = page.text;
+    } else {
+        expected[0] = *shared;
+    }
     for (int i = 0; i < 2; ++i) {
         const QByteArray now = readFile(pages[i]);
+        if (!shared && i == 0)
+            continue;
         if (expected[i] == page.text) {
             if (now != bytes)
                 fail("a page without references was written");
@@ -179,6 +250,14 @@ void walk(const QByteArray& bytes, const QString& oldPath, const QString& newPat
             fail("a page with references was left as it was without an error");
         }
     }
+    if (!newPath.isEmpty())
+        replaceInFolder(source, {pages[0], pages[1], twin}, newPath, replacement);
+}
+
+// Whether this input runs the folder passes too: a fixed share of the
+// inputs, chosen by their bytes so that a run replays.
+bool walksFolder(const uint8_t* data, size_t size) {
+    return qHashBits(data, size) % 16 == 0;
 }
 
 QString takeLine(QByteArray& input) {
@@ -193,6 +272,8 @@ QString takeLine(QByteArray& input) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
     static QTemporaryDir dir;
+    static SilentPrompts prompts;
+    Prompts::install(&prompts);
     temp = &dir;
     return 0;
 }
@@ -226,8 +307,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString folders[] = {QStringLiteral(""), QStringLiteral("sub/"), QStringLiteral("Sub%20Dir/deep/"),
                                    QString()};
         rewriteIn(bytes, page, folders[oldPath.size() % 4], oldPath, newPath, deletion, nullptr);
-        if (!newPath.isEmpty() && !oldPath.startsWith(QLatin1Char('/')) && !oldPath.contains(QLatin1String("..")))
-            walk(bytes, oldPath, newPath);
+        if (!newPath.isEmpty() && !oldPath.startsWith(QLatin1Char('/')) && !oldPath.contains(QLatin1String("..")) &&
+            walksFolder(data, size))
+            walk(bytes, oldPath, newPath, replacement);
     }
 
     if (!newPath.isEmpty()) {

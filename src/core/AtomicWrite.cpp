@@ -449,7 +449,7 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, const FileStamp* read
 
 // Clears a folder of leftover temporary files the first time this process
 // writes a single file there (a batch clears its folders on each pass).
-void sweepOnce(const QByteArray& folder, PageBackup::Outcome* settled) {
+void sweepOnce(int dir, const QByteArray& folder, PageBackup::Outcome* settled) {
     static QMutex lock;
     static std::set<QByteArray> swept;
     {
@@ -457,7 +457,7 @@ void sweepOnce(const QByteArray& folder, PageBackup::Outcome* settled) {
         if (!swept.insert(folder).second)
             return;
     }
-    TempFiles::removeStale(folder, settled);
+    PageBackup::sweep(dir, folder, settled);
 }
 
 bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
@@ -491,14 +491,14 @@ bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp*
     }
     bool held = false;  // a writer in another process has the file
     if (temp.pathLeadsHere()) {
-        sweepOnce(temp.folder, settled);
+        sweepOnce(temp.at(), temp.folder, settled);
         // A copy left by a killed write of this file is dealt with before a later one.
-        PageBackup::Outcome page = PageBackup::settlePage(QFile::decodeName(temp.target));
+        PageBackup::Outcome page = PageBackup::settlePage(temp.at(), temp.folder, temp.base);
         held = page.busy();
         if (settled)
             *settled += page;
         else
-            TempFiles::keepRestored(page);
+            PageBackup::keepRestored(page);
     }
     // Held from here to the commit, so no other writer comes between the
     // check against what was read and the new bytes taking its place.
@@ -778,7 +778,7 @@ bool AtomicWriteBatch::stage(const QString& path, const QByteArray& bytes, const
     temp.dir = d->shared(temp.dir);
     if (d->swept.insert(temp.folder).second && temp.pathLeadsHere()) {
         hold.unlock();
-        TempFiles::removeStale(temp.folder);
+        PageBackup::sweep(temp.at(), temp.folder);
         hold.relock();
     }
     // Past the budget of open files, what is staged is put in place first.

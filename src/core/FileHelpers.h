@@ -62,7 +62,7 @@ int openRegularFile(const QByteArray& path, bool followLinks, QString* error = n
 // What the write found of earlier saves that did not finish (pages put
 // back, backups kept) is given in `settled` for the window that saved to
 // name at once (PageBackup::present); without it, it is kept for
-// TempFiles::takeRestored.
+// PageBackup::takeRestored.
 // Every step goes through the file's folder as it was opened once. With
 // `folder` the file is the one a walk over a source folder reached there
 // (see WalkFolder): a link standing at its name, or a folder on its path

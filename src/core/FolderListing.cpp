@@ -29,7 +29,7 @@ QFileInfoList listFolderSorted(const QString& folder, PageBackup::Outcome* settl
     if (settled)
         *settled += outcome;
     else
-        TempFiles::keepRestored(outcome);
+        PageBackup::keepRestored(outcome);
     std::sort(items.begin(), items.end(), [](const QFileInfo& a, const QFileInfo& b) {
         const QString an = a.fileName();
         const QString bn = b.fileName();

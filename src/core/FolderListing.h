@@ -13,7 +13,7 @@ struct Outcome;
 // temporary files (see TempFiles). Links are listed as themselves, not
 // followed. Backups left by saves that did not finish are settled first
 // (see PageBackup): what the user should hear of is kept for
-// TempFiles::takeRestored, or given in `settled` for the window that lists.
+// PageBackup::takeRestored, or given in `settled` for the window that lists.
 QFileInfoList listFolderSorted(const QString& folder);
 QFileInfoList listFolderSorted(const QString& folder, PageBackup::Outcome* settled);
 

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -35,8 +37,8 @@ QByteArray sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-void syncFolder(const QByteArray& folder) {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolder(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -51,9 +53,14 @@ QByteArray baseOf(const QByteArray& path) {
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-// What names a page folder among the backups of the program's own folder.
-QByteArray folderKey(const QByteArray& folder) {
-    QByteArray canonical = QFile::encodeName(QFileInfo(QFile::decodeName(folder)).canonicalFilePath());
+// What names a page folder among the backups of the program's own folder:
+// the folder open as `dir`, by the full name it was opened under.
+QByteArray folderKey(int dir, const QByteArray& folder) {
+    char resolved[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(dir)).constData(), resolved, sizeof resolved);
+    QByteArray canonical = n > 0 && resolved[0] == '/' ? QByteArray(resolved, n) : QByteArray();
+    if (canonical.isEmpty())
+        canonical = QFile::encodeName(QFileInfo(QFile::decodeName(folder)).canonicalFilePath());
     if (canonical.isEmpty())
         canonical = folder;
     return QCryptographicHash::hash(canonical, QCryptographicHash::Sha1).toHex().left(16);
@@ -195,6 +202,27 @@ bool deviceInode(const QByteArray& part, quint64* device, quint64* inode) {
     return a && b;
 }
 
+// A folder open as a descriptor, with its path for the names in notices.
+struct Place {
+    int dir = -1;
+    QByteArray path;
+};
+
+// A file as a name in an open folder, and its full name for notices.
+struct PageAt {
+    int dir = -1;
+    QByteArray name;
+    QByteArray path;
+
+    bool empty() const { return dir < 0 || name.isEmpty(); }
+};
+
+PageAt pageAt(const Place& place, const QByteArray& name) {
+    if (name.isEmpty())
+        return {};
+    return {place.dir, name, place.path + '/' + name};
+}
+
 // A backup opened and, unless its writer lives, locked.
 struct Held {
     int fd = -1;
@@ -202,6 +230,8 @@ struct Held {
     struct stat st {};
     QByteArray bytes;
     std::optional<Parsed> parsed;
+    OwnedFd folder;   // the folder it lies in
+    QByteArray base;  // its name there
 
     Held() = default;
     Held(const Held&) = delete;
@@ -211,23 +241,41 @@ struct Held {
             ::close(fd);
     }
 
-    // False when it is no regular file or went away.
+    // The backup at `path`, through the folder its path leads to now.
     bool open(const QByteArray& path) {
+        OwnedFd dir(::open(folderOf(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return dir.valid() && open(dir.get(), baseOf(path));
+    }
+
+    // The entry `name` of the open folder `dir`; false when it is no
+    // regular file or went away.
+    bool open(int dir, const QByteArray& name) {
+        folder.reset(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+        base = name;
+        if (!folder.valid())
+            return false;
         // Writable where it can be, so that a put-back is recorded on it.
-        fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        fd = ::openat(dir, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-            fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            fd = ::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
             return false;
         live = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
         struct stat named {};
         // Still under its name once locked: another reader may have dealt with it.
-        if (!live && (::lstat(path.constData(), &named) != 0 || named.st_ino != st.st_ino || named.st_dev != st.st_dev))
+        if (!live && (::fstatat(dir, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                      named.st_ino != st.st_ino || named.st_dev != st.st_dev))
             return false;
         if (!TempFiles::readAll(fd, &bytes))
             return false;
         parsed = parse(bytes);
         return true;
+    }
+
+    // Removes it from the folder it was opened in, the removal on disk.
+    void remove() const {
+        ::unlinkat(folder.get(), base.constData(), 0);
+        syncFolder(folder.get());
     }
 
     bool of(const struct stat& page) const {
@@ -246,8 +294,7 @@ QByteArray locatorName(const QByteArray& backup, const Record& r) {
 
 // Removes the backup, the removal on disk, then its locator.
 void drop(const QByteArray& backup, const Held& held) {
-    ::unlink(backup.constData());
-    syncFolder(folderOf(backup));
+    held.remove();
     if (held.parsed) {
         const QByteArray locator = locatorName(backup, held.parsed->record);
         QFile file(QFile::decodeName(locator));
@@ -464,30 +511,31 @@ void setAside(PageBackup::Item::Kind kind, const QByteArray& page, const QByteAr
 }
 
 // The rule: the backup `held` (at `backup`) against `page`, the file it
-// was made for when `same`, else a file that took its name. No page: gone.
-void judge(const QByteArray& backup, Held& held, const QByteArray& page, PageBackup::Outcome* out) {
+// was made for when it is that file, else a file that took its name. No
+// page: gone.
+void judge(const QByteArray& backup, Held& held, const PageAt& page, PageBackup::Outcome* out) {
     using Kind = PageBackup::Item::Kind;
     const Parsed& p = *held.parsed;
     // Its file has another name this look did not meet: no page here takes it back.
     const Kind notHere = p.record.links > 1 ? Kind::Elsewhere : Kind::Gone;
-    if (page.isEmpty()) {
+    if (page.empty()) {
         setAside(notHere, p.record.path, backup, held, out);
         return;
     }
-    int fd = ::open(page.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::openat(page.dir, page.name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const int openError = fd < 0 ? errno : 0;
     if (fd < 0)
-        fd = ::open(page.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        fd = ::openat(page.dir, page.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     // Read and put back under the lock every writer of a page holds.
     if (fd >= 0 && !PageBackup::lockPage(fd)) {
-        out->items << itemFor(Kind::Busy, page, backup, held);
+        out->items << itemFor(Kind::Busy, page.path, backup, held);
         ::close(fd);
         return;
     }
     struct stat st {};
     QByteArray now;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TempFiles::readAll(fd, &now)) {
-        PageBackup::Item item = itemFor(Kind::Failed, page, backup, held);
+        PageBackup::Item item = itemFor(Kind::Failed, page.path, backup, held);
         item.reason = reason(fd < 0 ? errno : EINVAL);
         out->items << item;
     } else if (!held.of(st) && notHere == Kind::Elsewhere) {
@@ -495,14 +543,14 @@ void judge(const QByteArray& backup, Held& held, const QByteArray& page, PageBac
     } else if (now == p.old || now == p.fresh) {
         drop(backup, held);  // the page is whole: the copy has nothing to give
     } else if (!held.of(st) || !restorable(now, p)) {
-        PageBackup::Item item = itemFor(Kind::Changed, page, backup, held);
+        PageBackup::Item item = itemFor(Kind::Changed, page.path, backup, held);
         item.seen = sha256(now);
         out->items << item;
     } else if (openError == 0 && (p.putBackFrom || markPutBack(held.fd, now, p.fresh)) && overwrite(fd, p.old)) {
         drop(backup, held);
-        out->items << itemFor(Kind::PutBack, page, backup, held);
+        out->items << itemFor(Kind::PutBack, page.path, backup, held);
     } else {
-        PageBackup::Item item = itemFor(Kind::Failed, page, backup, held);
+        PageBackup::Item item = itemFor(Kind::Failed, page.path, backup, held);
         item.reason = reason(openError != 0 ? openError : errno);
         out->items << item;
     }
@@ -510,33 +558,39 @@ void judge(const QByteArray& backup, Held& held, const QByteArray& page, PageBac
         ::close(fd);
 }
 
-// The first of `paths` that is the recorded file, else `byName` when a
+// The first of `pages` that is the recorded file, else `byName` when a
 // file has that name, else none.
-QByteArray pageAmong(const Held& held, const QList<QByteArray>& paths, const QByteArray& byName) {
-    for (const QByteArray& path : paths) {
+PageAt pageAmong(const Held& held, const QList<PageAt>& pages, const PageAt& byName) {
+    for (const PageAt& page : pages) {
         struct stat st {};
-        if (!path.isEmpty() && ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && held.of(st))
-            return path;
+        if (!page.empty() && ::fstatat(page.dir, page.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && held.of(st))
+            return page;
     }
     struct stat st {};
-    if (!byName.isEmpty() && ::lstat(byName.constData(), &st) == 0 && S_ISREG(st.st_mode))
+    if (!byName.empty() && ::fstatat(byName.dir, byName.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
         return byName;
     return {};
 }
 
-// A backup without a record: removed when the page holds its bytes, else named.
-void oldForm(const QByteArray& backup, const QByteArray& page, PageBackup::Outcome* out) {
+// A backup without a record (`name` in `at`): removed when the page holds
+// its bytes, else named.
+void oldForm(const Place& at, const QByteArray& name, const PageAt& page, PageBackup::Outcome* out) {
     Held held;
-    if (!held.open(backup) || held.live)
+    if (!held.open(at.dir, name) || held.live)
         return;
-    QFile file(QFile::decodeName(page));
+    const OwnedFd fd(page.empty() ? -1
+                                  : ::openat(page.dir, page.name.constData(),
+                                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (::lstat(page.constData(), &st) == 0 && S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly) &&
-        file.readAll() == held.bytes) {
-        ::unlink(backup.constData());
+    QByteArray now;
+    if (fd.valid() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && TempFiles::readAll(fd.get(), &now) &&
+        now == held.bytes) {
+        held.remove();
         return;
     }
-    setAside(PageBackup::Item::Kind::OldForm, page, backup, held, out);
+    setAside(PageBackup::Item::Kind::OldForm, page.path, at.path + '/' + name, held, out);
 }
 
 struct DirEntry {
@@ -544,12 +598,16 @@ struct DirEntry {
     char kind;
 };
 
-// The temporary names of the backup kinds in `dir`.
-QList<DirEntry> backupNames(const QByteArray& dir) {
+// The temporary names of the backup kinds in the open folder `dir`.
+QList<DirEntry> backupNames(int dir) {
     QList<DirEntry> names;
-    DIR* d = ::opendir(dir.constData());
-    if (!d)
+    const int listed = dir < 0 ? -1 : ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!d) {
+        if (listed >= 0)
+            ::close(listed);
         return names;
+    }
     while (const dirent* entry = ::readdir(d)) {
         const QByteArray name(entry->d_name);
         if (!name.startsWith(".~qp"))
@@ -570,9 +628,9 @@ QList<DirEntry> backupNames(const QByteArray& dir) {
     return names;
 }
 
-// The files of a folder by inode, read once when asked.
+// The files of an open folder by inode, read once when asked.
 struct Inodes {
-    QByteArray folder;
+    const Place& folder;
     std::optional<QHash<quint64, QByteArray>> byInode;
     dev_t device = 0;
 
@@ -580,30 +638,36 @@ struct Inodes {
         if (!byInode) {
             byInode.emplace();
             struct stat st {};
-            if (::stat(folder.constData(), &st) == 0)
+            if (::fstat(folder.dir, &st) == 0)
                 device = st.st_dev;
-            if (DIR* d = ::opendir(folder.constData())) {
+            const int listed = ::openat(folder.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (DIR* d = listed < 0 ? nullptr : ::fdopendir(listed)) {
                 // Each file's own status: a listing's inode numbers differ on some file systems.
                 while (const dirent* entry = ::readdir(d)) {
                     struct stat file {};
+                    // The program's own files are never the page a backup is for.
                     if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) &&
+                        !TempFiles::isTemporaryName(QByteArray(entry->d_name)) &&
                         ::fstatat(::dirfd(d), entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode))
-                        byInode->insert(quint64(file.st_ino), folder + '/' + entry->d_name);
+                        byInode->insert(quint64(file.st_ino), entry->d_name);
                 }
                 ::closedir(d);
+            } else if (listed >= 0) {
+                ::close(listed);
             }
         }
         return *byInode;
     }
+    // The name the file has here, if any.
     QByteArray find(quint64 dev, quint64 ino) {
         // The folder's own device first: files of other devices are never here.
         if (!byInode) {
             struct stat st {};
-            if (::stat(folder.constData(), &st) != 0 || quint64(st.st_dev) != dev)
+            if (::fstat(folder.dir, &st) != 0 || quint64(st.st_dev) != dev)
                 return {};
         }
-        const QByteArray path = get().value(ino);
-        return dev == quint64(device) ? path : QByteArray();
+        const QByteArray name = get().value(ino);
+        return dev == quint64(device) ? name : QByteArray();
     }
 };
 
@@ -622,6 +686,139 @@ QByteArray locatedBackup(const QByteArray& locator) {
         return {};
     }
     return backup;
+}
+
+
+// What a settle looks at: every file of an open folder, or one file of it.
+struct Scope {
+    Place folder;
+    bool beside = true;  // the folder's listing saw backups
+    bool one = false;    // only the file `base`
+    QByteArray base;
+    bool exists = false;  // that file is there, as `page`
+    struct stat page {};
+};
+
+// Where a candidate backup lies: beside its file in the folder, beside
+// another name of its file elsewhere (found by a locator), or in the
+// program's own folder.
+enum class Lies { Beside, Located, Own };
+
+// The one pass over a scope's candidate backups: each is opened once,
+// matched with its file, and judged.
+PageBackup::Outcome settle(const Scope& scope) {
+    using Item = PageBackup::Item;
+    PageBackup::Outcome out;
+    const Place& here = scope.folder;
+    Inodes inodes{here, {}, 0};
+    QSet<QPair<quint64, quint64>> seen;
+    // An old-form backup names the page it was made through: this one, or
+    // another name of its file in the folder.
+    const auto madeThrough = [&](const QByteArray& part, const QByteArray& name) {
+        if (part == scope.base || (name.size() == 255 && scope.base.startsWith(part)))
+            return true;
+        struct stat other {};
+        return scope.exists && !part.isEmpty() &&
+               ::fstatat(here.dir, part.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(other.st_mode) &&
+               other.st_dev == scope.page.st_dev && other.st_ino == scope.page.st_ino;
+    };
+    // `found`: a name of its file in the folder, when the backup's own
+    // name tells it; `keyed`: a backup of the program's own folder made
+    // for this folder.
+    const auto consider = [&](const Place& at, const QByteArray& name, Lies lies, const QByteArray& found,
+                              bool keyed) {
+        Held held;
+        if (!held.open(at.dir, name))
+            return;
+        if (seen.contains({quint64(held.st.st_dev), quint64(held.st.st_ino)}))
+            return;
+        seen.insert({quint64(held.st.st_dev), quint64(held.st.st_ino)});
+        const QByteArray backup = at.path + '/' + name;
+        if (!held.parsed) {
+            if (!scope.one && lies == Lies::Beside && !held.live)
+                setAside(Item::Kind::OldForm, at.path + '/' + TempFiles::targetPart(name), backup, held, &out);
+            return;
+        }
+        const Record& r = held.parsed->record;
+        const QByteArray recorded = baseOf(r.path);
+        const bool ofPage = scope.one && scope.exists && held.of(scope.page);
+        if (scope.one && !ofPage && (lies == Lies::Located || recorded != scope.base))
+            return;
+        if (held.live) {
+            if (ofPage) {
+                Item busy = itemFor(Item::Kind::Busy, here.path + '/' + scope.base, backup, held);
+                busy.ours = madeHereNow(held.st);
+                out.items << busy;
+            }
+            return;
+        }
+        // Its recorded name where that is still the file, else a name of
+        // the file here, else whatever file took the recorded name here.
+        QList<PageAt> pages;
+        PageAt byName;
+        if (lies == Lies::Located) {
+            pages << pageAt(at, recorded);
+        } else if (lies == Lies::Beside || keyed) {
+            byName = pageAt(here, recorded);
+            pages << byName;
+        }
+        pages << pageAt(here, ofPage ? scope.base : found);
+        PageAt page = pageAmong(held, pages, {});
+        if (page.empty())
+            page = pageAmong(held, {pageAt(here, inodes.find(r.device, r.inode))}, byName);
+        if (page.empty() && byName.empty())
+            return;  // named where its backup lies
+        judge(backup, held, page, &out);
+    };
+    if (scope.beside) {
+        for (const DirEntry& entry : backupNames(here.dir)) {
+            const QByteArray part = TempFiles::targetPart(entry.name);
+            if (entry.kind == TempFiles::kOldBackup && (!scope.one || madeThrough(part, entry.name)))
+                oldForm(here, entry.name, pageAt(here, scope.one ? scope.base : part), &out);
+            else if (entry.kind == TempFiles::kBackup)
+                consider(here, entry.name, Lies::Beside, {}, false);
+        }
+    }
+    const OwnedFd ownFd(::open(TempFiles::backupFolder(false).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat ownSt {};
+    struct stat hereSt {};
+    if (!ownFd.valid() || ::fstat(ownFd.get(), &ownSt) != 0 || ::fstat(here.dir, &hereSt) != 0 ||
+        (ownSt.st_dev == hereSt.st_dev && ownSt.st_ino == hereSt.st_ino))
+        return out;
+    const Place own{ownFd.get(), TempFiles::backupFolder(false)};
+    const QByteArray key = folderKey(here.dir, here.path);
+    for (const DirEntry& entry : backupNames(own.dir)) {
+        const QByteArray part = TempFiles::targetPart(entry.name);
+        if (entry.kind == TempFiles::kOldBackup) {
+            const QByteArray rest = part.mid(key.size() + 1);
+            if (part.startsWith(key + '-') && (!scope.one || madeThrough(rest, entry.name)))
+                oldForm(own, entry.name, pageAt(here, scope.one ? scope.base : rest), &out);
+            continue;
+        }
+        quint64 device = 0;
+        quint64 inode = 0;
+        if (!deviceInode(part, &device, &inode))
+            continue;
+        const QByteArray found =
+            !scope.one ? inodes.find(device, inode)
+            : scope.exists && device == quint64(scope.page.st_dev) && inode == quint64(scope.page.st_ino) ? scope.base
+                                                                                                       : QByteArray();
+        if (entry.kind == TempFiles::kLocator) {
+            if (found.isEmpty())
+                continue;
+            const QByteArray backup = locatedBackup(own.path + '/' + entry.name);
+            const OwnedFd there(backup.isEmpty() ? -1
+                                                 : ::open(folderOf(backup).constData(),
+                                                          O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (there.valid())
+                consider({there.get(), folderOf(backup)}, baseOf(backup), Lies::Located, found, false);
+        } else {
+            const bool keyed = part.split('-').value(2) == key;
+            if (!found.isEmpty() || keyed)
+                consider(own, entry.name, Lies::Own, found, keyed);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -755,161 +952,84 @@ bool Outcome::busy() const {
     return std::any_of(items.begin(), items.end(), [](const Item& i) { return i.kind == Item::Kind::Busy; });
 }
 
+namespace {
+
+QMutex& restoredLock() {
+    static QMutex lock;
+    return lock;
+}
+
+Outcome& restoredNotes() {
+    static Outcome notes;
+    return notes;
+}
+
+// A backup met again by another look of the same walk is told of once.
+void noteRestored(const Outcome& settled) {
+    QMutexLocker hold(&restoredLock());
+    QList<Item>& kept = restoredNotes().items;
+    for (const Item& item : settled.items) {
+        const bool known = std::any_of(kept.begin(), kept.end(), [&](const Item& k) {
+            return k.kind == item.kind && k.backupDevice == item.backupDevice && k.backupInode == item.backupInode;
+        });
+        if (!known)
+            kept << item;
+    }
+}
+
+}  // namespace
+
+void keepRestored(const Outcome& settled) {
+    noteRestored(settled);
+}
+
+Outcome takeSettled() {
+    QMutexLocker hold(&restoredLock());
+    return std::exchange(restoredNotes(), {});
+}
+
+QStringList takeRestored() {
+    return takeSettled().notices();
+}
+
+Outcome settleFolder(int dir, const QByteArray& folder, bool beside) {
+    Scope scope;
+    scope.folder = {dir, folder};
+    scope.beside = beside;
+    return settle(scope);
+}
+
 Outcome settleFolder(const QByteArray& folder, bool beside) {
-    Outcome out;
-    Inodes inodes{folder, {}, 0};
-    QSet<QByteArray> seen;
-    // A backup beside its page: the page is found by its recorded name in
-    // this folder, else by its inode here.
-    const auto besideBackup = [&](const QByteArray& backup, const QList<QByteArray>& alsoAt, bool nameHere) {
-        if (seen.contains(backup))
-            return;
-        seen.insert(backup);
-        Held held;
-        if (!held.open(backup) || held.live)
-            return;
-        if (!held.parsed) {
-            setAside(Item::Kind::OldForm, folderOf(backup) + '/' + TempFiles::targetPart(baseOf(backup)), backup, held,
-                     &out);
-            return;
-        }
-        const Record& r = held.parsed->record;
-        const QByteArray named = folderOf(backup) + '/' + baseOf(r.path);
-        QList<QByteArray> paths = alsoAt;
-        paths.prepend(named);
-        paths << inodes.find(r.device, r.inode);
-        const QByteArray page = pageAmong(held, paths, nameHere ? named : QByteArray());
-        if (page.isEmpty() && !nameHere)
-            return;  // named where its backup lies
-        judge(backup, held, page, &out);
-    };
-    if (beside) {
-        for (const DirEntry& entry : backupNames(folder)) {
-            const QByteArray backup = folder + '/' + entry.name;
-            if (entry.kind == TempFiles::kOldBackup)
-                oldForm(backup, folder + '/' + TempFiles::targetPart(entry.name), &out);
-            else if (entry.kind == TempFiles::kBackup)
-                besideBackup(backup, {}, true);
-        }
-    }
-    const QByteArray own = TempFiles::backupFolder(false);
-    if (own == folder)
-        return out;
-    const QByteArray key = folderKey(folder);
-    for (const DirEntry& entry : backupNames(own)) {
-        const QByteArray path = own + '/' + entry.name;
-        const QByteArray part = TempFiles::targetPart(entry.name);
-        if (entry.kind == TempFiles::kOldBackup) {
-            if (part.startsWith(key + '-'))
-                oldForm(path, folder + '/' + part.mid(key.size() + 1), &out);
-            continue;
-        }
-        quint64 device = 0;
-        quint64 inode = 0;
-        if (!deviceInode(part, &device, &inode))
-            continue;
-        const QByteArray here = inodes.find(device, inode);
-        if (entry.kind == TempFiles::kLocator) {
-            if (here.isEmpty())
-                continue;
-            if (const QByteArray backup = locatedBackup(path); !backup.isEmpty())
-                besideBackup(backup, {here}, false);
-            continue;
-        }
-        const bool keyed = part.split('-').value(2) == key;
-        if (here.isEmpty() && !keyed)
-            continue;
-        Held held;
-        if (!held.open(path) || held.live || !held.parsed)
-            continue;
-        const QByteArray recorded = held.parsed->record.path;
-        judge(path, held, pageAmong(held, {here, recorded}, keyed ? recorded : QByteArray()), &out);
-    }
-    return out;
+    const OwnedFd dir(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() ? settleFolder(dir.get(), folder, beside) : Outcome{};
 }
 
 Outcome settlePage(const QString& path) {
-    Outcome out;
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     const QByteArray page = QFile::encodeName(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
-    struct stat st {};
-    const bool exists = ::stat(page.constData(), &st) == 0 && S_ISREG(st.st_mode);
-    const QByteArray folder = folderOf(page);
-    const QByteArray base = baseOf(page);
-    QSet<QByteArray> seen;
-    const auto look = [&](const QByteArray& backup, bool byName) {
-        if (seen.contains(backup))
-            return;
-        seen.insert(backup);
-        Held held;
-        if (!held.open(backup) || !held.parsed)
-            return;
-        const bool ofPage = exists && held.of(st);
-        if (!ofPage && !(byName && baseOf(held.parsed->record.path) == base))
-            return;
-        if (held.live) {
-            if (ofPage) {
-                Item busy = itemFor(Item::Kind::Busy, page, backup, held);
-                busy.ours = madeHereNow(held.st);
-                out.items << busy;
-            }
-            return;
-        }
-        // Named by its recorded name where that is still the file.
-        const QByteArray recorded = held.parsed->record.path;
-        const bool own = folderOf(backup) == TempFiles::backupFolder(false);
-        const QByteArray there = own ? recorded : folderOf(backup) + '/' + baseOf(recorded);
-        QList<QByteArray> paths{there, page};
-        if (!ofPage && !own) {
-            // The recorded file under another of its names beside the backup.
-            Inodes beside{folderOf(backup), {}, 0};
-            paths << beside.find(held.parsed->record.device, held.parsed->record.inode);
-        }
-        judge(backup, held, pageAmong(held, paths, exists ? page : QByteArray()), &out);
-    };
-    // An old-form backup names the page it was made through: this one, or
-    // another name of its file in the folder.
-    const auto madeThrough = [&](const QByteArray& part, const QByteArray& name) {
-        if (part == base || (name.size() == 255 && base.startsWith(part)))
-            return true;
-        struct stat other {};
-        return exists && !part.isEmpty() && ::lstat((folder + '/' + part).constData(), &other) == 0 &&
-               S_ISREG(other.st_mode) && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
-    };
-    for (const DirEntry& entry : backupNames(folder)) {
-        const QByteArray backup = folder + '/' + entry.name;
-        if (entry.kind == TempFiles::kBackup)
-            look(backup, true);
-        else if (entry.kind == TempFiles::kOldBackup && madeThrough(TempFiles::targetPart(entry.name), entry.name))
-            oldForm(backup, page, &out);
-    }
-    const QByteArray own = TempFiles::backupFolder(false);
-    if (own == folder)
-        return out;
-    const QByteArray key = folderKey(folder);
-    for (const DirEntry& entry : backupNames(own)) {
-        const QByteArray full = own + '/' + entry.name;
-        const QByteArray part = TempFiles::targetPart(entry.name);
-        if (entry.kind == TempFiles::kOldBackup) {
-            if (part.startsWith(key + '-') && madeThrough(part.mid(key.size() + 1), entry.name))
-                oldForm(full, page, &out);
-            continue;
-        }
-        quint64 device = 0;
-        quint64 inode = 0;
-        if (!deviceInode(part, &device, &inode))
-            continue;
-        const bool ofPage = exists && device == quint64(st.st_dev) && inode == quint64(st.st_ino);
-        if (entry.kind == TempFiles::kLocator) {
-            if (ofPage)
-                if (const QByteArray backup = locatedBackup(full); !backup.isEmpty())
-                    look(backup, false);
-        } else if (ofPage || part.split('-').value(2) == key) {
-            look(full, true);
-        }
-    }
-    return out;
+    const OwnedFd dir(::open(folderOf(page).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() ? settlePage(dir.get(), folderOf(page), baseOf(page)) : Outcome{};
+}
+
+Outcome settlePage(int dir, const QByteArray& folder, const QByteArray& name) {
+    Scope scope;
+    scope.folder = {dir, folder};
+    scope.one = true;
+    scope.base = name;
+    scope.exists = ::fstatat(dir, name.constData(), &scope.page, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISREG(scope.page.st_mode);
+    return settle(scope);
+}
+
+void sweep(int dir, const QByteArray& folder, Outcome* settled) {
+    bool backups = false;
+    TempFiles::removeStale(dir, &backups);
+    Outcome outcome = settleFolder(dir, folder, backups);
+    if (settled)
+        *settled += outcome;
+    else
+        keepRestored(outcome);
 }
 
 }  // namespace PageBackup
@@ -1084,7 +1204,7 @@ int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteA
     const bool beside = !(code == EACCES || code == EPERM || code == EROFS);
     if (!beside) {
         where = TempFiles::backupFolder(true);
-        target = devIno + '-' + folderKey(folder) + '-' + base;
+        target = devIno + '-' + folderKey(dir, folder) + '-' + base;
         made->dir.reset(::open(where.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!made->dir.valid())
             return errno;

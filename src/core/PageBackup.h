@@ -86,14 +86,33 @@ struct Outcome {
     }
 };
 
-// Looks at the backups for the files of `folder`: those beside them (when
+// Looks at the backups for the files of the open folder `dir` (whose path
+// is `folder`, for the names in notices): those beside them (when
 // `beside`: the listing saw some) and those the program's own folder keeps
-// for files of the folder.
+// for files of the folder. Every file is reached through `dir`.
+Outcome settleFolder(int dir, const QByteArray& folder, bool beside = true);
+// The same for the folder its path leads to now.
 Outcome settleFolder(const QByteArray& folder, bool beside = true);
 
 // The same for the one file `path` (a link: the file it leads to), as it
 // is opened or written.
 Outcome settlePage(const QString& path);
+// The same for the file `name` of the open folder `dir` (whose path is
+// `folder`), reached through `dir` only.
+Outcome settlePage(int dir, const QByteArray& folder, const QByteArray& name);
+
+// Removes the leftovers of writers gone from the open folder `dir` and
+// settles its backups; what the user should hear of goes to `settled`,
+// else is kept for takeRestored.
+void sweep(int dir, const QByteArray& folder, Outcome* settled = nullptr);
+
+// Keeps what a folder listing or sweep did with backups, each backup once
+// however often it was looked at; takeSettled gives what was kept since its
+// last call, for the run that walked the folders to report, and
+// takeRestored its notices.
+void keepRestored(const Outcome& settled);
+Outcome takeSettled();
+QStringList takeRestored();
 
 // Puts the earlier text of a Changed item back over its page, when the
 // page still holds what was seen and the backup is still there and free.

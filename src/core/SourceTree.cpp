@@ -185,7 +185,7 @@ bool SourceTree::names(int folderFd, const QString& path, QList<QByteArray>* nam
     }
     // A save that did not finish is undone before anything reads the page.
     if (!path.isEmpty())
-        TempFiles::keepRestored(PageBackup::settleFolder(QFile::encodeName(path), backups));
+        PageBackup::keepRestored(PageBackup::settleFolder(folderFd, QFile::encodeName(path), backups));
     QList<std::pair<QString, QByteArray>> sorted;
     sorted.reserve(names->size());
     for (const QByteArray& name : *names)

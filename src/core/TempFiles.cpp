@@ -1,11 +1,8 @@
 #include "core/TempFiles.h"
 
-#include "core/PageBackup.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <algorithm>
@@ -82,28 +79,6 @@ QByteArray tagOf(const QByteArray& name, char* kind = nullptr, qsizetype* target
     return parts[0] + '-' + parts[1];
 }
 
-QMutex& restoredLock() {
-    static QMutex lock;
-    return lock;
-}
-
-PageBackup::Outcome& restoredNotes() {
-    static PageBackup::Outcome notes;
-    return notes;
-}
-
-// A backup met again by another look of the same walk is told of once.
-void noteRestored(const PageBackup::Outcome& settled) {
-    QMutexLocker hold(&restoredLock());
-    QList<PageBackup::Item>& kept = restoredNotes().items;
-    for (const PageBackup::Item& item : settled.items) {
-        const bool known = std::any_of(kept.begin(), kept.end(), [&](const PageBackup::Item& k) {
-            return k.kind == item.kind && k.backupDevice == item.backupDevice && k.backupInode == item.backupInode;
-        });
-        if (!known)
-            kept << item;
-    }
-}
 
 }  // namespace
 
@@ -192,10 +167,6 @@ QByteArray hiddenBase(const QByteArray& target, char kind) {
     return name;
 }
 
-QByteArray hiddenName(const QByteArray& folder, const QByteArray& target, char kind) {
-    return folder + '/' + hiddenBase(target, kind);
-}
-
 int open(const QByteArray& folder, const QByteArray& target, const Options& options, int* fd,
          QByteArray* name) {
     name->clear();
@@ -265,21 +236,25 @@ int linkAt(int fd, int dir, const QByteArray& target, QByteArray* name, char kin
     return EEXIST;
 }
 
-int removeStale(const QByteArray& folder, PageBackup::Outcome* settled) {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
+int removeStale(int dir, bool* backups) {
+    if (backups)
+        *backups = false;
+    const int listed = dir < 0 ? -1 : ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
         return 0;
+    }
     int removed = 0;
-    bool hasBackups = false;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(listing)) {
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
             continue;
         const QByteArray name(entry->d_name);
         char kind = 0;
         const QByteArray tag = tagOf(name, &kind);
-        if (kind == kBackup || kind == kOldBackup)
-            hasBackups = true;  // its own writer's lock decides, see PageBackup
+        if (backups && (kind == kBackup || kind == kOldBackup))
+            *backups = true;  // its own writer's lock decides, see PageBackup
         if (tag.isEmpty() || kind != 0 || tag == ownTag())
             continue;
         const qsizetype dash = tag.indexOf('-');
@@ -287,22 +262,20 @@ int removeStale(const QByteArray& folder, PageBackup::Outcome* settled) {
         if (startOf(pid) == tag.mid(dash + 1))
             continue;  // its writer still runs
         // A writer of another process space holds its open file locked.
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
         const bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                           ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (free && ::unlinkat(dirFd, entry->d_name, 0) == 0)
+        // Still the file under that name once it is held.
+        struct stat named {};
+        if (free && ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino && ::unlinkat(dir, entry->d_name, 0) == 0)
             ++removed;
         ::close(fd);
     }
-    ::closedir(dir);
-    PageBackup::Outcome outcome = PageBackup::settleFolder(folder, hasBackups);
-    if (settled)
-        *settled += outcome;
-    else
-        noteRestored(outcome);
+    ::closedir(listing);
     return removed;
 }
 
@@ -312,29 +285,6 @@ QByteArray backupFolder(bool create) {
     if (create)
         QDir().mkpath(folder);
     return QFile::encodeName(folder);
-}
-
-QStringList restoreBackups(const QByteArray& folder, const QByteArray& target, bool beside) {
-    if (!target.isEmpty())
-        return PageBackup::settlePage(QFile::decodeName(folder + '/' + target)).notices();
-    return PageBackup::settleFolder(folder, beside).notices();
-}
-
-QStringList restorePage(const QString& path) {
-    return PageBackup::settlePage(path).notices();
-}
-
-void keepRestored(const PageBackup::Outcome& settled) {
-    noteRestored(settled);
-}
-
-PageBackup::Outcome takeSettled() {
-    QMutexLocker hold(&restoredLock());
-    return std::exchange(restoredNotes(), {});
-}
-
-QStringList takeRestored() {
-    return takeSettled().notices();
 }
 
 bool writerRuns(const QByteArray& name) {

@@ -6,10 +6,6 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
-namespace PageBackup {
-struct Outcome;
-}
-
 // The program's temporary files beside the files it writes. A temporary
 // file is unnamed where the file system allows (O_TMPFILE), else it has a
 // hidden name of one form, ".~qp<pid>-<start>-<letters>~<target name>",
@@ -39,10 +35,8 @@ bool isBackupName(const QString& name);
 char kindOf(const QByteArray& name);
 QByteArray targetPart(const QByteArray& name);
 
-// A new temporary path in `folder` for the file named `target` there, of
-// the given kind; the target part is cut to fit a name.
-QByteArray hiddenName(const QByteArray& folder, const QByteArray& target, char kind = 0);
-// The same name alone, for a folder open as a descriptor.
+// A new temporary name for the file named `target` beside it, of the
+// given kind; the target part is cut to fit a name.
 QByteArray hiddenBase(const QByteArray& target, char kind = 0);
 
 // Reads the open file whole from its start; false with errno set.
@@ -71,29 +65,10 @@ int link(int fd, const QByteArray& folder, const QByteArray& target, QByteArray*
 // The same in the open folder `dir`: `name` is the name in it alone.
 int linkAt(int fd, int dir, const QByteArray& target, QByteArray* name, char kind = 0);
 
-// Removes the temporary files in `folder` left by processes that no longer
-// run and settles its backups whose writer is gone (PageBackup; what the
-// user should hear of is given in `settled`, else kept for takeRestored);
-// the number removed.
-int removeStale(const QByteArray& folder, PageBackup::Outcome* settled = nullptr);
-
-// Settles the backups for the files of `folder` (for its file `target`
-// only, when given) whose writer is gone (see PageBackup); without
-// `beside` only those the program's own folder keeps. The notices for the
-// user: the files put back, and the backups kept and where.
-QStringList restoreBackups(const QByteArray& folder, const QByteArray& target = {}, bool beside = true);
-
-// The same for the file `path` (a link: the file it leads to), as that
-// file is opened.
-QStringList restorePage(const QString& path);
-
-// Keeps what a folder listing or sweep did with backups, each backup once
-// however often it was looked at; takeSettled gives what was kept since its
-// last call, for the run that walked the folders to report, and
-// takeRestored its notices.
-void keepRestored(const PageBackup::Outcome& settled);
-PageBackup::Outcome takeSettled();
-QStringList takeRestored();
+// Removes the temporary files of the open folder `dir` left by processes
+// that no longer run, each through `dir`; `backups` tells whether it holds
+// backups, which PageBackup deals with. The number removed.
+int removeStale(int dir, bool* backups = nullptr);
 
 // Whether the process that made the temporary name `name` (without folder)
 // still runs.

@@ -165,7 +165,7 @@ void ProjectFinder::run(bool replacing) {
         label = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
     }
     setProgress(0, 100);
-    for (const PageBackup::Report& report : TempFiles::takeSettled().reports())
+    for (const PageBackup::Report& report : PageBackup::takeSettled().reports())
         QPGlobals::AlertWarning(report.headline, report.lines.join(QLatin1Char('\n')));
     if (!replacing)
         return;
@@ -256,7 +256,7 @@ void ProjectFinder::searchFolder(const SourceTree& tree, const QString& folder, 
                                  const QByteArray& relative, const FindPattern& pattern, bool replacing) {
     // What a killed run left here goes, whether or not this one writes here.
     if (replacing)
-        TempFiles::removeStale(QFile::encodeName(folder));
+        TempFiles::removeStale(folderFd);
     QList<QByteArray> items;
     if (!SourceTree::names(folderFd, folder, &items))
         return;

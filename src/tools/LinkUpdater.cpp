@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/FolderListing.h"
+#include "core/PageBackup.h"
 #include "core/LKDataCaster.h"
 #include "core/SourcePaths.h"
 #include "core/SourceTree.h"
@@ -11,7 +12,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 
@@ -1112,6 +1115,13 @@ bool mayRefer(View text, const QByteArray& needle) {
     return lastSplitRun(text, needle, 0) >= 0;
 }
 
+// Whether a page's bytes may hold a reference to the path whose plain run
+// is `needle`: any page in a 16-bit set or with NUL bytes is decoded.
+bool mayHoldReference(const QByteArray& bytes, const QByteArray& needle) {
+    return bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
+           mayRefer(QByteArrayView(bytes), needle);
+}
+
 }  // namespace
 
 bool LinkUpdater::changedFolder() const {
@@ -1466,6 +1476,9 @@ void LinkUpdater::pass(bool update) {
     if (!update)
         m_checked.clear();
     m_visited.clear();
+    m_linksMet.clear();
+    m_shared.clear();
+    m_sharedAt.clear();
     m_movedPage = thischange == LinkChangeMove ? QFileInfo(seldoc).canonicalFilePath() : QString();
     walk(update);
     if (m_movedRewrite) {
@@ -1494,7 +1507,7 @@ void LinkUpdater::pass(bool update) {
     for (const WriteFailure& failure : writer.finish([this](int value, int maximum) { setProgress(value, maximum); },
                                                      yield))
         error(failure.path + QStringLiteral(": ") + failure.reason);
-    for (const QString& restored : TempFiles::takeRestored())
+    for (const QString& restored : PageBackup::takeRestored())
         log(QStringLiteral(">> ") + restored);
     m_writer = nullptr;
     if (update)
@@ -1538,6 +1551,8 @@ void LinkUpdater::walk(bool update) {
         if (stopped)
             return;
         SelFileLinks(from, to, update);
+        if (!stopped)
+            nameLinks();
     } catch (const std::exception& e) {
         error(QString::fromUtf8(e.what()));
     }
@@ -1574,19 +1589,153 @@ void LinkUpdater::SearchFiles(const QString& folder, const QString& oldPath,
         return;
     }
     searchFiles(folder, opened.get(), relative, oldPath, newPath, update, *tree);
+    searchShared(*tree, update);
 }
 
-QString LinkUpdater::otherWay(const TreeEntry& entry, const QString& path) {
-    if (entry.viaLink) {
-        const QString own = QFileInfo(path).canonicalFilePath();
-        const QString top = QFileInfo(sourcewell).canonicalFilePath();
-        const QString shown = !top.isEmpty() && own.startsWith(top + QLatin1Char('/')) ? own.mid(top.size() + 1) : own;
-        return QStringLiteral("is a link to ") + shown + QStringLiteral(", updated at its own place");
-    }
+QString LinkUpdater::otherWay(const TreeEntry& entry) const {
     const auto first = m_visited.constFind({qint64(entry.st.st_dev), qint64(entry.st.st_ino)});
     if (first == m_visited.cend())
         return {};
     return QStringLiteral("is another name of ") + *first + QStringLiteral(", updated once");
+}
+
+void LinkUpdater::noteLink(const TreeEntry& entry, int folderFd, const QByteArray& name) {
+    // The link's own text, read from the folder it lies in: only for the log.
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t n = ::readlinkat(folderFd, name.constData(), target.data(), size_t(target.size()));
+    target.resize(n > 0 ? n : 0);
+    m_linksMet.push_back(
+        {{qint64(entry.st.st_dev), qint64(entry.st.st_ino)}, QFile::decodeName(name), QFile::decodeName(target)});
+}
+
+void LinkUpdater::nameLinks() {
+    for (const LinkMet& link : std::exchange(m_linksMet, {})) {
+        // Whether the walk searched the file it opened through the link at
+        // one of its own names.
+        if (const auto own = m_visited.constFind(link.file); own != m_visited.cend()) {
+            log(QStringLiteral(">> ") + link.name + QStringLiteral(" is a link to ") + *own +
+                QStringLiteral(", updated at its own place"));
+            continue;
+        }
+        const QStringList steps = link.target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const bool hidden = std::any_of(steps.begin(), std::prev(steps.end(), steps.isEmpty() ? 0 : 1),
+                                        [](const QString& step) {
+                                            return step.startsWith(QLatin1Char('.')) && step != QLatin1String(".") &&
+                                                   step != QLatin1String("..");
+                                        });
+        log(QStringLiteral(">> ") + link.name + QStringLiteral(" is a link to ") + link.target +
+            (hidden ? QStringLiteral(", a page in a hidden folder, which is not searched; not updated")
+                    : QStringLiteral(", a page that is not searched at its own place; not updated")));
+    }
+}
+
+void LinkUpdater::searchShared(const SourceTree& tree, bool update) {
+    const bool deletion = thischange == LinkChangeDelete;
+    const std::vector<SharedPage> shared = std::exchange(m_shared, {});
+    m_sharedAt.clear();
+    struct Reading {
+        const NameMet* met;
+        OwnedFd folder;
+        QString path;
+        QString shown;  // its name under the folder walked
+        QString text;
+        LinkFound found;
+    };
+    const auto sameEdits = [](const std::vector<LinkEdit>& a, const std::vector<LinkEdit>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LinkEdit& x, const LinkEdit& y) {
+            return x.line == y.line && x.before == y.before && x.after == y.after;
+        });
+    };
+    for (const SharedPage& page : shared) {
+        if (stopped)
+            return;
+        // Each name is looked up again beneath the source folder; one that
+        // no longer leads to the file is named.
+        std::vector<Reading> readings;
+        for (const NameMet& met : page.names) {
+            const QString shown = QFile::decodeName(met.relative.isEmpty() ? met.name : met.relative + '/' + met.name);
+            OwnedFd folder = tree.openFolder(met.relative);
+            struct stat st {};
+            if (!folder.valid() || ::fstatat(folder.get(), met.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(st.st_mode) || qint64(st.st_dev) != page.file.first ||
+                qint64(st.st_ino) != page.file.second) {
+                error(shown);
+                continue;
+            }
+            readings.push_back(
+                {&met, std::move(folder), met.folder + QLatin1Char('/') + QFile::decodeName(met.name), shown, {}, {}});
+        }
+        if (readings.empty())
+            continue;
+        Reading& first = readings.front();
+        m_visited.insert(page.file, first.shown);
+        TreeEntry entry = tree.open(first.folder.get(), first.met->relative, first.met->name);
+        if (entry.kind != TreeEntry::Kind::File || entry.viaLink || qint64(entry.st.st_dev) != page.file.first ||
+            qint64(entry.st.st_ino) != page.file.second) {
+            error(first.shown);
+            continue;
+        }
+        QList<QByteArray> needles;
+        for (const Reading& r : readings)
+            needles << asciiOf(plainRun(QPGlobals::DecodeSourcePath(r.met->oldPath)));
+        const auto mayHold = [&needles](const QByteArray& bytes) {
+            return std::any_of(needles.begin(), needles.end(),
+                               [&bytes](const QByteArray& needle) { return mayHoldReference(bytes, needle); });
+        };
+        CheckedPages::Look look;
+        QString failure;
+        if (!m_checked.look(first.path, std::move(entry.fd), update, false, mayHold, &look, &failure)) {
+            error(first.shown + QStringLiteral(": ") + failure);
+            continue;
+        }
+        if (!look.page)
+            continue;  // no name of it can hold a reference
+        const ToolPage& read = *look.page;
+        std::vector<Reading*> changing;
+        for (Reading& r : readings) {
+            r.text = read.text;
+            const PageContext context{pageFolder(r.met->folder), heldBy(read.set), !update};
+            r.found.count = rewriteText(r.text, r.met->oldPath, r.met->newPath, deletion, &r.found.edits, true, context,
+                                        &r.found.ranges);
+            if (r.found.count > 0)
+                changing.push_back(&r);
+        }
+        if (changing.empty())
+            continue;
+        matchesfound = true;
+        if (!update)
+            m_checked.keep(first.path, read.stamp, &read, nullptr);
+        Reading& own = *changing.front();
+        const QString ownName = QFile::decodeName(own.met->name);
+        if (!std::all_of(changing.begin(), changing.end(),
+                         [&](const Reading* r) { return sameEdits(r->found.edits, own.found.edits); })) {
+            QStringList names;
+            for (const Reading* r : changing)
+                names << r->shown;
+            error(own.shown + QStringLiteral(" was not updated: its names ") + names.join(QStringLiteral(", ")) +
+                  QStringLiteral(" lie in folders from which its links would change differently"));
+            continue;
+        }
+        m_visited[page.file] = own.shown;
+        log(QStringLiteral("...") + ownName);
+        logEdits(own.found.edits);
+        for (const Reading& r : readings)
+            if (&r != &own)
+                log(QStringLiteral(">> ") + QFile::decodeName(r.met->name) + QStringLiteral(" is another name of ") +
+                    own.shown + QStringLiteral(", updated once"));
+        if (!update)
+            continue;
+        QString why;
+        const ToolFiles::Written written =
+            writePage(own.path, WalkFolder{own.folder.get()}, read, own.found.ranges,
+                      QFileInfo(own.met->folder).fileName() + QStringLiteral(": ") + ownName, &why);
+        if (written == ToolFiles::Written::Unsaved)
+            error(ownName + QStringLiteral(" is open with unsaved changes"));
+        else if (written != ToolFiles::Written::Done && written != ToolFiles::Written::Unchanged)
+            error(ownName + QStringLiteral(": ") + why);
+        if (!turn())
+            return;
+    }
 }
 
 void LinkUpdater::searchFiles(const QString& folder, int folderFd, const QByteArray& relative,
@@ -1594,7 +1743,7 @@ void LinkUpdater::searchFiles(const QString& folder, int folderFd, const QByteAr
     const QFileInfo here(folder);
     // What a killed pass left here goes, whether or not this one writes here.
     if (update)
-        TempFiles::removeStale(QFile::encodeName(folder));
+        TempFiles::removeStale(folderFd);
     QList<QByteArray> items;
     if (!SourceTree::names(folderFd, folder, &items)) {
         error(here.fileName());
@@ -1639,19 +1788,30 @@ void LinkUpdater::searchFiles(const QString& folder, int folderFd, const QByteAr
                 break;
         } else if (!isPageName(name)) {
             // not a page
-        } else if (const QString other = otherWay(item, path); !other.isEmpty()) {
+        } else if (item.viaLink) {
+            // A page is updated at its own names only.
+            noteLink(item, folderFd, entryName);
+        } else if (const QString other = otherWay(item); !other.isEmpty()) {
             // A page is updated once, as the page at its own place.
             log(QStringLiteral(">> ") + name + QLatin1Char(' ') + other);
+        } else if (const bool movedPage =
+                       !m_movedPage.isEmpty() && QFileInfo(path).canonicalFilePath() == m_movedPage;
+                   item.st.st_nlink > 1 && !movedPage) {
+            // Its other names may lie in folders walked later: searched
+            // once the walk has met them.
+            const QPair<qint64, qint64> file{qint64(item.st.st_dev), qint64(item.st.st_ino)};
+            auto at = m_sharedAt.constFind(file);
+            if (at == m_sharedAt.cend()) {
+                at = m_sharedAt.insert(file, m_shared.size());
+                m_shared.push_back({file, {}});
+            }
+            m_shared[*at].names.push_back({relative, entryName, folder, oldPath, newPath});
         } else {
             m_visited.insert({qint64(item.st.st_dev), qint64(item.st.st_ino)},
                              relative.isEmpty() ? name : QFile::decodeName(relative) + QLatin1Char('/') + name);
             // The moved page's tags are re-based as a whole afterwards.
-            const bool movedPage = !m_movedPage.isEmpty() && QFileInfo(path).canonicalFilePath() == m_movedPage;
             CheckedPages::Look look;
-            const auto mayHold = [&needle](const QByteArray& bytes) {
-                return bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE") ||
-                       mayRefer(QByteArrayView(bytes), needle);
-            };
+            const auto mayHold = [&needle](const QByteArray& bytes) { return mayHoldReference(bytes, needle); };
             if (!m_checked.look(path, std::move(item.fd), update, !movedPage, mayHold, &look, &failure)) {
                 failure = name + QStringLiteral(": ") + failure;
                 folderFailed = true;
@@ -1748,7 +1908,7 @@ void LinkUpdater::SelFileLinks(const QString& oldPath, const QString& newPath, b
     else if (item.kind == TreeEntry::Kind::Folder)
         rebaseFolder(seldoc, item.fd.get(), relative, oldPath, newPath, oldPath, newPath, update, *tree);
     else if (item.kind == TreeEntry::Kind::File && item.viaLink)
-        log(QStringLiteral(">> ") + page.fileName() + QLatin1Char(' ') + otherWay(item, seldoc));
+        noteLink(item, folder.get(), relative.mid(slash + 1));
     else if (item.kind == TreeEntry::Kind::File)
         rebasePage(seldoc, folder.get(), std::move(item), oldPath, newPath, oldPath, newPath, update);
 }
@@ -1775,7 +1935,9 @@ void LinkUpdater::rebaseFolder(const QString& folder, int folderFd, const QByteA
                          oldPath + key + QLatin1Char('/'), newPath + key + QLatin1Char('/'), movedOld, movedNew,
                          update, tree);
         } else if (item.kind == TreeEntry::Kind::File && isPageName(name)) {
-            if (const QString other = otherWay(item, path); !other.isEmpty()) {
+            if (item.viaLink) {
+                noteLink(item, folderFd, entryName);
+            } else if (const QString other = otherWay(item); !other.isEmpty()) {
                 log(QStringLiteral(">> ") + name + QLatin1Char(' ') + other);
             } else {
                 m_visited.insert({qint64(item.st.st_dev), qint64(item.st.st_ino)},

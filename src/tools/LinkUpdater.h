@@ -142,9 +142,35 @@ private:
     // The pages this pass has visited (by device and inode), each with its
     // place under the folder walked.
     QHash<QPair<qint64, qint64>, QString> m_visited;
-    // Why a page the walk opened is not visited here: a link to a page
-    // inside, or another name of a page visited already; empty otherwise.
-    QString otherWay(const TreeEntry& entry, const QString& path);
+    // Why a page the walk opened is not visited here: another name of a
+    // page visited already; empty otherwise.
+    QString otherWay(const TreeEntry& entry) const;
+    // A page reached through a link (`entry` opened at `name` of the open
+    // folder `folderFd`) is updated at its own names only: it is named once
+    // the pass knows whether one was searched.
+    struct LinkMet {
+        QPair<qint64, qint64> file;
+        QString name;
+        QString target;  // the link's own text
+    };
+    std::vector<LinkMet> m_linksMet;
+    void noteLink(const TreeEntry& entry, int folderFd, const QByteArray& name);
+    void nameLinks();
+    // A page with several names is read once and searched as a page of each
+    // folder that holds one of them, once the walk has met them all.
+    struct NameMet {
+        QByteArray relative;  // its folder under the source folder
+        QByteArray name;
+        QString folder;  // that folder's path
+        QString oldPath, newPath;  // the changed item's source as seen from there
+    };
+    struct SharedPage {
+        QPair<qint64, qint64> file;
+        std::vector<NameMet> names;
+    };
+    std::vector<SharedPage> m_shared;
+    QHash<QPair<qint64, qint64>, size_t> m_sharedAt;
+    void searchShared(const SourceTree& tree, bool update);
     void pass(bool update);
     // A folder of the walk in source-path form ("" at the top, else ending
     // in "/"); null outside the source folder.

@@ -333,7 +333,7 @@ TEST_F(CodeWinTest, ASaveNamesThePagesPutBackOrKeptAsItSaves) {
         if (row.since) {
             ASSERT_TRUE(testfiles::write(at(QString(row.torn) + ".2"), row.since));
         }
-        TempFiles::takeRestored();
+        PageBackup::takeRestored();
 
         w->DocField->Insert(0, "<!-- edit -->");
         ASSERT_TRUE(w->SaveCodeFile());
@@ -341,7 +341,7 @@ TEST_F(CodeWinTest, ASaveNamesThePagesPutBackOrKeptAsItSaves) {
         for (const QString& headline : prompts.headlines())
             named << QString(headline).replace(folder.path() + '/', QString());
         EXPECT_EQ(named, row.notices);
-        EXPECT_TRUE(TempFiles::takeRestored().isEmpty());
+        EXPECT_TRUE(PageBackup::takeRestored().isEmpty());
         EXPECT_EQ(testfiles::read(at("a.html")), "<!-- edit -->" + old);
         if (!row.tornAfter.isEmpty()) {
             EXPECT_EQ(testfiles::read(at(row.torn)), row.tornAfter);

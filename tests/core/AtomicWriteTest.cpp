@@ -498,7 +498,7 @@ TEST(AtomicWrite, APageTornByAKilledWriteInPlaceIsPutBackAndNamed) {
         ASSERT_TRUE(testfiles::write(page, old));
         ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(dir.filePath("twin.htm")).constData()),
                   0);
-        TempFiles::takeRestored();
+        PageBackup::takeRestored();
         const std::string where = "next " + std::to_string(int(next));
 
         ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, fresh)) << where;
@@ -510,15 +510,15 @@ TEST(AtomicWrite, APageTornByAKilledWriteInPlaceIsPutBackAndNamed) {
         QStringList notices;
         switch (next) {
         case Next::Open:
-            notices = TempFiles::restorePage(dir.filePath("twin.htm"));
+            notices = PageBackup::settlePage(dir.filePath("twin.htm")).notices();
             break;
         case Next::Walk:
             EXPECT_EQ(listFolderSorted(dir.path()).size(), 2) << where;
-            notices = TempFiles::takeRestored();
+            notices = PageBackup::takeRestored();
             break;
         case Next::Write:
             ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "newer")) << where;
-            notices = TempFiles::takeRestored();
+            notices = PageBackup::takeRestored();
             break;
         }
         EXPECT_EQ(testfiles::read(page), next == Next::Write ? QByteArray("newer") : old) << where;
@@ -537,7 +537,7 @@ TEST(AtomicWrite, APageTornInAFolderThatTakesNoNewFileIsPutBackFromTheProgramsFo
     const QString page = dir.filePath("page.htm");
     const QByteArray old = QByteArray(64 << 10, 'o');
     ASSERT_TRUE(testfiles::write(page, old));
-    TempFiles::takeRestored();
+    PageBackup::takeRestored();
     const QString own = QFile::decodeName(TempFiles::backupFolder(true));
     const auto backups = [&] { return all(own).filter(QStringLiteral(".~qpk")); };
     const QStringList before = backups();
@@ -551,7 +551,7 @@ TEST(AtomicWrite, APageTornInAFolderThatTakesNoNewFileIsPutBackFromTheProgramsFo
         EXPECT_EQ(listFolderSorted(dir.path()).size(), 1);
     }
     EXPECT_EQ(testfiles::read(page), old);
-    EXPECT_EQ(TempFiles::takeRestored(), QStringList{page + " was put back as it was before a save that did not finish."});
+    EXPECT_EQ(PageBackup::takeRestored(), QStringList{page + " was put back as it was before a save that did not finish."});
     EXPECT_EQ(backups(), before);
     EXPECT_EQ(all(dir.path()), QStringList{"page.htm"});
 }
@@ -655,7 +655,7 @@ TEST(AtomicWrite, ASecondWriterStandsBackWhileAnotherProcessIsWritingThePage) {
                 earlier = PageBackup::settlePage(page);
                 ASSERT_EQ(earlier.items.size(), 1) << where;
             }
-            TempFiles::takeRestored();
+            PageBackup::takeRestored();
             QByteArray read;
             FileStamp stamp;
             ASSERT_TRUE(FileStamps::read(page, &read, &stamp));

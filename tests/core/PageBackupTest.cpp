@@ -303,7 +303,7 @@ TEST(PageBackup, AKilledWriteInPlaceThenAnyChangeKeepsTheUsersTextThroughEveryEn
                 continue;  // nothing left to open
             Scene s;
             ASSERT_TRUE(row.setUp(s)) << where;
-            TempFiles::takeRestored();
+            PageBackup::takeRestored();
             ASSERT_EQ(backupsLeft(s), 1) << where;
 
             const bool question = row.heard == Kind::Changed;
@@ -321,7 +321,7 @@ TEST(PageBackup, AKilledWriteInPlaceThenAnyChangeKeepsTheUsersTextThroughEveryEn
             case Entry::Walk: {
                 QTemporaryDir out;
                 copyTree(row.listed(s), out.path(), CopyOptions{});
-                heard = TempFiles::takeRestored();
+                heard = PageBackup::takeRestored();
                 break;
             }
             }
@@ -411,7 +411,7 @@ TEST(PageBackup, AKillAtEachStepOfAWriteInPlaceThenEachOutsideChangeKeepsExactly
                 tornpages::Scene s;
                 std::string why;
                 ASSERT_TRUE(s.setUp(kill, then, &why)) << where << ": " << why;
-                TempFiles::takeRestored();
+                PageBackup::takeRestored();
                 ScriptedPrompts prompts;
                 PageBackup::Outcome outcome;
                 QStringList heard;
@@ -425,13 +425,15 @@ TEST(PageBackup, AKillAtEachStepOfAWriteInPlaceThenEachOutsideChangeKeepsExactly
                 case Entry::Walk: {
                     QTemporaryDir out;
                     copyTree(s.folder, out.path(), CopyOptions{});
-                    heard = TempFiles::takeRestored();
+                    heard = PageBackup::takeRestored();
                     break;
                 }
                 }
                 if (entry != Entry::Walk) {
                     if (s.heard(then) != Heard::Nothing)
                         prompts.answer(s.heard(then) == Heard::Changed ? ScriptedPrompts::Escape : 1);
+                    if (s.heard(then) == Heard::Changed)
+                        prompts.answer(1);  // where the earlier text was set aside
                     PageBackup::present(outcome);
                     heard = prompts.headlines();
                     EXPECT_TRUE(prompts.allAnswered()) << where;
@@ -440,13 +442,20 @@ TEST(PageBackup, AKillAtEachStepOfAWriteInPlaceThenEachOutsideChangeKeepsExactly
                 EXPECT_EQ(QFileInfo::exists(s.page), page.has_value()) << where;
                 EXPECT_TRUE(testfiles::read(s.page) == page.value_or(QByteArray())) << where;
                 EXPECT_TRUE(testfiles::read(s.twin) == s.twinAfter(then).value_or(QByteArray())) << where;
-                EXPECT_EQ(s.backupsBeside(), s.backupKept(then) ? 1 : 0) << where;
+                // Keep Current, the answer given, is final: the backup goes.
+                const bool kept = s.heard(then) == Heard::Changed && entry != Entry::Walk;
+                EXPECT_EQ(s.backupsBeside(), s.backupKept(then) && !kept ? 1 : 0) << where;
                 if (s.heard(then) == Heard::Nothing) {
                     EXPECT_EQ(heard, QStringList()) << where;
                     continue;
                 }
-                ASSERT_EQ(heard.size(), 1) << where << ": " << heard.join('|').toStdString();
+                ASSERT_EQ(heard.size(), kept ? 2 : 1) << where << ": " << heard.join('|').toStdString();
                 EXPECT_TRUE(heard[0].startsWith(s.noticeStart(then))) << where << ": " << heard[0].toStdString();
+                if (kept) {
+                    const QString aside = setAsideIn(heard[1]);
+                    EXPECT_EQ(heard[1], "The earlier text of " + s.page + " is kept in " + aside + ".") << where;
+                    EXPECT_EQ(testfiles::read(aside), s.old) << where;
+                }
             }
         }
     }
@@ -507,10 +516,10 @@ TEST(PageBackup, ABackupInTheProgramsFolderOutlivesAFolderRename) {
     ASSERT_EQ(hidden(own, ".~qpk").size(), before + 1);
     const QString moved = s.root.filePath("renamed");
     ASSERT_TRUE(QDir().rename(s.pages, moved));
-    TempFiles::takeRestored();
+    PageBackup::takeRestored();
     listFolderSorted(moved);
     EXPECT_EQ(testfiles::read(moved + "/page.htm"), s.old);
-    EXPECT_EQ(TempFiles::takeRestored(),
+    EXPECT_EQ(PageBackup::takeRestored(),
               QStringList{moved + "/page.htm was put back as it was before a save that did not finish."});
     EXPECT_EQ(hidden(own, ".~qpk").size(), before);
 }
@@ -637,7 +646,7 @@ TEST(PageBackup, APutBackKilledAtAnyOffsetIsFinishedByTheNextLook) {
                 expected = s.old.left(at) + expected.mid(at);
                 ASSERT_EQ(testfiles::read(s.page), expected) << where;
             }
-            TempFiles::takeRestored();
+            PageBackup::takeRestored();
             ScriptedPrompts prompts;
             PageBackup::Outcome outcome;
             QStringList heard;
@@ -651,7 +660,7 @@ TEST(PageBackup, APutBackKilledAtAnyOffsetIsFinishedByTheNextLook) {
             case Entry::Walk: {
                 QTemporaryDir out;
                 copyTree(s.folder, out.path(), CopyOptions{});
-                heard = TempFiles::takeRestored();
+                heard = PageBackup::takeRestored();
                 break;
             }
             }
@@ -723,10 +732,10 @@ QStringList toldAtStart(const QString& pages) {
     for (const QFileInfo& page : QDir(pages).entryInfoList(QDir::Files))
         outcome += PageBackup::settlePage(page.filePath());
     listFolderSorted(pages, &outcome);
-    TempFiles::takeRestored();
+    PageBackup::takeRestored();
     QTemporaryDir out;
     copyTree(pages, out.path(), CopyOptions{});
-    QStringList told = TempFiles::takeRestored();
+    QStringList told = PageBackup::takeRestored();
     PageBackup::present(outcome);
     return told + prompts.headlines();
 }
@@ -771,7 +780,7 @@ TEST(PageBackup, KeepCurrentAndWhatWasNamedOnceAreNotHeardOfAfterARestart) {
         SCOPED_TRACE(c.what);
         Scene s;
         ASSERT_TRUE(c.setUp(s));
-        TempFiles::takeRestored();
+        PageBackup::takeRestored();
         const QByteArray current = testfiles::read(s.page());
         {
             ScriptedPrompts prompts;
@@ -786,7 +795,7 @@ TEST(PageBackup, KeepCurrentAndWhatWasNamedOnceAreNotHeardOfAfterARestart) {
             } else {
                 QTemporaryDir out;
                 copyTree(s.pages, out.path(), CopyOptions{});
-                heard = TempFiles::takeRestored();
+                heard = PageBackup::takeRestored();
             }
             PageBackup::present(outcome);
             heard += prompts.headlines();

@@ -2,7 +2,9 @@
 #include "core/CopyTree.h"
 #include "core/FileHelpers.h"
 #include "core/FolderListing.h"
+#include "core/PageBackup.h"
 #include "core/ParallelFor.h"
+#include "core/SourceTree.h"
 #include "core/TempFiles.h"
 #include "support/TestFiles.h"
 
@@ -15,6 +17,7 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -56,7 +59,9 @@ int sweepFromAnotherPidNamespace(const QString& folder) {
         if (inner == 0) {
             if (::mount("proc", "/proc", "proc", 0, nullptr) != 0)
                 ::_exit(2);
-            TempFiles::removeStale(QFile::encodeName(folder));
+            if (const OwnedFd at(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                at.valid())
+                PageBackup::sweep(at.get(), QFile::encodeName(folder));
             ::_exit(0);
         }
         int status = 0;
@@ -155,7 +160,7 @@ TEST(TempFiles, ALaterWriteRemovesOnlyTheLeftoversOfWritersThatAreGone) {
 TEST(TempFiles, ListingsAndCopiesLeaveTemporaryFilesOut) {
     QTemporaryDir dir;
     const QString source = dir.filePath("src");
-    const QByteArray temporary = TempFiles::hiddenName(QFile::encodeName(source), "page.htm");
+    const QByteArray temporary = QFile::encodeName(source) + '/' + TempFiles::hiddenBase("page.htm");
     for (const QString& path : {source + "/page.htm", source + "/.user-file", QFile::decodeName(temporary),
                                 source + "/" + QFile::decodeName(leftover("b", 1, "1"))})
         ASSERT_TRUE(testfiles::write(path, "x"));
@@ -174,6 +179,88 @@ TEST(TempFiles, ListingsAndCopiesLeaveTemporaryFilesOut) {
 }
 
 // Every index runs once, whatever threads the system refuses.
+// The sweep of leftovers, the settle of backups and a walk's listing work in
+// the folder that was opened, whatever its path leads to by then: a folder
+// swapped for a link to another folder holding a leftover, and a backup
+// that would put text back over its page, leaves that folder as it was.
+TEST(TempFiles, SweepsAndSettlesWorkInTheFolderOpenedNotAtItsPath) {
+    enum class Step { Sweep, Settle, Listing };
+    struct Row {
+        const char* what;
+        Step step;
+        bool leftoverRemoved;  // from the folder opened
+    };
+    const Row rows[] = {
+        {"sweep", Step::Sweep, true},
+        {"settle", Step::Settle, false},
+        {"listing", Step::Listing, false},
+    };
+    const pid_t gone = finishedProcess();
+    // A leftover of a writer that is gone, and a page torn by a killed
+    // write whose backup puts "old" back over it.
+    const auto leave = [&](const QString& folder) {
+        const QByteArray path = QFile::encodeName(folder);
+        EXPECT_TRUE(testfiles::write(folder + "/" + QFile::decodeName(leftover("", gone, "1")), "leftover"));
+        EXPECT_TRUE(testfiles::write(folder + "/page.htm", "new bytes"));
+        const OwnedFd dir(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat page {};
+        EXPECT_EQ(::fstatat(dir.get(), "page.htm", &page, 0), 0);
+        PageBackup::Made made;
+        EXPECT_EQ(PageBackup::make(dir.get(), path, "page.htm", path + "/page.htm", page, "old",
+                                   "new bytes and the rest", &made),
+                  0);
+        PageBackup::release(made);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath("Source/dir");
+        const QString outside = tmp.filePath("outside");
+        ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(outside));
+        leave(folder);
+        leave(outside);
+        const QStringList outsideBefore = all(outside);
+        ASSERT_EQ(outsideBefore.size(), 3);
+        const OwnedFd opened(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(opened.valid());
+        // The folder's path now leads elsewhere.
+        ASSERT_TRUE(QDir().rename(folder, tmp.filePath("Source/moved")));
+        ASSERT_TRUE(QFile::link(outside, folder));
+
+        PageBackup::Outcome outcome;
+        QList<QByteArray> names;
+        switch (row.step) {
+        case Step::Sweep:
+            PageBackup::sweep(opened.get(), QFile::encodeName(folder), &outcome);
+            break;
+        case Step::Settle:
+            outcome = PageBackup::settleFolder(opened.get(), QFile::encodeName(folder));
+            break;
+        case Step::Listing:
+            ASSERT_TRUE(SourceTree::names(opened.get(), folder, &names));
+            EXPECT_EQ(names, QList<QByteArray>{"page.htm"});
+            EXPECT_EQ(PageBackup::takeRestored(), QStringList{folder + "/page.htm was put back as it was before a "
+                                                                      "save that did not finish."});
+            break;
+        }
+        if (row.step != Step::Listing) {
+            ASSERT_EQ(outcome.items.size(), 1);
+            EXPECT_EQ(outcome.items[0].kind, PageBackup::Item::Kind::PutBack);
+        }
+        EXPECT_EQ(all(outside), outsideBefore);
+        EXPECT_EQ(testfiles::read(outside + "/page.htm"), "new bytes");
+        EXPECT_EQ(testfiles::read(outside + "/" + QFile::decodeName(leftover("", gone, "1"))), "leftover");
+        // The folder opened: the page put back, its backup gone, the
+        // leftover gone with a sweep.
+        const QString moved = tmp.filePath("Source/moved");
+        EXPECT_EQ(testfiles::read(moved + "/page.htm"), "old");
+        QStringList expected{"page.htm"};
+        if (!row.leftoverRemoved)
+            expected.prepend(QFile::decodeName(leftover("", gone, "1")));
+        EXPECT_EQ(all(moved), expected);
+    }
+}
+
 TEST(ParallelFor, EveryIndexRunsOnceWhenThreadsCannotStart) {
     for (const int refuseEvery : {0, 1, 2}) {
         int starts = 0;

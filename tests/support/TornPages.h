@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileHelpers.h"
+#include "core/TempFiles.h"
 #include "support/KilledWrite.h"
 #include "support/TestFiles.h"
 
@@ -94,7 +95,7 @@ inline const char* nameOf(Then then) {
 }
 
 // What the user hears of.
-enum class Heard { Nothing, PutBack, Changed, Gone };
+enum class Heard { Nothing, PutBack, Changed, Elsewhere };
 
 struct Scene {
     QTemporaryDir root;
@@ -109,6 +110,11 @@ struct Scene {
     // The page after `kill`, then `then`. False (with `why`) when a step of
     // the scene failed.
     bool setUp(const Kill& kill, Then then, std::string* why) {
+        // A backup an earlier scene set aside by its file's inode alone must
+        // not meet a file of this one that was given the same inode.
+        QDir own(QFile::decodeName(TempFiles::backupFolder(false)));
+        for (const QString& name : own.entryList({".~qp*"}, QDir::Files | QDir::Hidden | QDir::System))
+            own.remove(name);
         for (int i = 0; old.size() < 150 << 10; ++i)
             old += "<p>old line " + QByteArray::number(i) + "</p>\n";
         const qsizetype freshSize = kill.freshLonger ? 300 << 10 : 100 << 10;
@@ -188,17 +194,17 @@ struct Scene {
         case Then::Renamed:
             return whole() ? Heard::Nothing : Heard::PutBack;
         case Then::Deleted:
-            return Heard::Gone;
+            // Both its names went, and its record counts two: its text is
+            // set aside for a name this look cannot see.
+            return Heard::Elsewhere;
         default:
             return Heard::Changed;
         }
     }
     // The name the notice gives.
     QString named(Then then) const { return then == Then::Renamed ? twin : page; }
-    bool backupKept(Then then) const {
-        const Heard h = heard(then);
-        return h == Heard::Changed || h == Heard::Gone;
-    }
+    // Whether its backup stays beside it until the user chooses.
+    bool backupKept(Then then) const { return heard(then) == Heard::Changed; }
     // The notice's start for what is heard.
     QString noticeStart(Then then) const {
         const QString name = named(then);
@@ -207,8 +213,8 @@ struct Scene {
             return name + " was put back as it was before a save that did not finish.";
         case Heard::Changed:
             return name + " was changed after a save that did not finish";
-        case Heard::Gone:
-            return name + " is gone since a save that did not finish";
+        case Heard::Elsewhere:
+            return "The file a save of " + name + " was writing has other names, none of them here";
         case Heard::Nothing:
             break;
         }

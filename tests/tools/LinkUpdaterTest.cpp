@@ -776,7 +776,7 @@ TEST(LinkUpdaterKills, AKillAtEachStepThenEachOutsideChangeThenALinkUpdateKeepsE
             std::string why;
             ASSERT_TRUE(s.setUp(kill, then, &why)) << where << ": " << why;
             ASSERT_TRUE(QDir().rename(s.folder + "/intro.htm", s.folder + "/start.htm"));
-            TempFiles::takeRestored();
+            PageBackup::takeRestored();
             LinkUpdater up;
             QStringList log;
             up.origsource = s.folder + "/intro.htm";
@@ -793,7 +793,7 @@ TEST(LinkUpdaterKills, AKillAtEachStepThenEachOutsideChangeThenALinkUpdateKeepsE
             EXPECT_TRUE(read(s.page) == page.value_or(QByteArray())) << where;
             EXPECT_TRUE(read(s.twin) == s.twinAfter(then).value_or(QByteArray())) << where;
             EXPECT_EQ(s.backupsBeside(), s.backupKept(then) ? 1 : 0) << where;
-            const QStringList named = log.filter("a save that did not finish");
+            const QStringList named = log.filter(QRegularExpression("a save (that did not finish|of .* was writing)"));
             if (s.heard(then) == Heard::Nothing) {
                 EXPECT_EQ(named, QStringList()) << where;
                 continue;
@@ -1046,7 +1046,7 @@ TEST_F(LinkUpdaterTest, APassOverAPageOf40000TagsLooksAtEachCharacterAFewTimes) 
         const QByteArray page = "<html><body>\n" + tags + row.late + "\n</body></html>\n";
         write(src + "/big.htm", page);
         QDir().mkpath(src + "/ref");
-        up = LinkUpdater();
+        up.checkdone = up.updatedone = false;
         const qint64 before = LinkUpdater::charactersScanned();
         change(row.kind, row.from, row.to);
         const qint64 scanned = LinkUpdater::charactersScanned() - before;
@@ -1439,7 +1439,7 @@ TEST_F(LinkUpdaterTest, APageChangedByAnotherProgramKeepsTheChange) {
                                           (large ? ", large" : ", small") +
                                           (duringUpdate ? ", during the update" : ", between the passes");
                 SetUp();
-                up = LinkUpdater();
+                up.checkdone = up.updatedone = false;
                 log.clear();
                 std::optional<outside::WholeSecondClock> clock;
                 if (wholeSeconds)
@@ -1535,4 +1535,80 @@ TEST_F(LinkUpdaterTest, APageReachedByManyNamesIsUpdatedOnceAtItsOwnPlace) {
     EXPECT_EQ(QUrl(found[1]).toLocalFile(), src + "/guide/page.htm");
     for (const QString& address : found)
         EXPECT_TRUE(QFileInfo(QUrl(address).toLocalFile()).isFile()) << address.toStdString();
+}
+
+// A page with names in several folders is read once and searched as a page
+// of each folder holding a name of it, whichever folder the walk meets
+// first: written once when the readings agree or only one changes it, left
+// as it is and named when they disagree. A page reached only through a link
+// into a hidden folder is named as not updated.
+TEST_F(LinkUpdaterTest, APageWithNamesInSeveralFoldersIsSearchedFromEach) {
+    struct Row {
+        const char* what;
+        const char* page;   // the page's first name
+        QByteArray text;
+        const char* other;  // its second name: a hard link, or a link when `symbolic`
+        bool symbolic;
+        QByteArray after;   // the page's bytes after the update
+        QStringList logged;  // lines both passes log
+        bool error;          // the update pass names an error
+    };
+    const QByteArray top = "<a href=\"sub/s.htm\">1</a> <a href=\"sub/s.htm#x\">2</a>\n";
+    const QByteArray topAfter = "<a href=\"sub/t.htm\">1</a> <a href=\"sub/t.htm#x\">2</a>\n";
+    const QByteArray twice = "<a href=\"../sub/s.htm\">1</a>\n";
+    const QByteArray disagree = "<a href=\"sub/s.htm\">1</a> <a href=\"s.htm\">2</a>\n";
+    const Row rows[] = {
+        {"other name walked first", "good.htm", top, "aaa/hard.htm", false, topAfter,
+         {"...good.htm", ">> hard.htm is another name of good.htm, updated once"}, false},
+        {"other name walked after", "good.htm", top, "zzz/hard.htm", false, topAfter,
+         {"...good.htm", ">> hard.htm is another name of good.htm, updated once"}, false},
+        {"readings agree", "x/p.htm", twice, "y/p.htm", false, "<a href=\"../sub/t.htm\">1</a>\n",
+         {"...p.htm", ">> p.htm is another name of x/p.htm, updated once"}, false},
+        {"readings disagree", "good.htm", disagree, "sub/h.htm", false, disagree, {}, true},
+        {"link into a hidden folder", ".hidden/p.htm", twice, "lnk.htm", true, twice,
+         {">> lnk.htm is a link to .hidden/p.htm, a page in a hidden folder, which is not searched; not updated"},
+         false},
+        {"link to a page searched", "x/p.htm", twice, "lnk.htm", true, "<a href=\"../sub/t.htm\">1</a>\n",
+         {"...p.htm", ">> lnk.htm is a link to x/p.htm, updated at its own place"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir fresh;
+        src = fresh.path() + "/Source";
+        write(src + "/sub/s.htm", "<p>s</p>");
+        write(src + "/" + row.page, row.text);
+        const QString other = src + "/" + row.other;
+        QDir().mkpath(QFileInfo(other).absolutePath());
+        if (row.symbolic)
+            ASSERT_EQ(::symlink(QFile::encodeName(row.page).constData(), QFile::encodeName(other).constData()), 0);
+        else
+            ASSERT_EQ(::link(QFile::encodeName(src + "/" + row.page).constData(), QFile::encodeName(other).constData()),
+                      0);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(src + "/" + row.page).constData(), &before), 0);
+        toc = tocOf("<helpbook name=\"Book\"/>");
+        up.checkdone = up.updatedone = false;
+        PageWork work;
+        change(LinkUpdater::LinkChangeRename, "sub/s.htm", "sub/t.htm");
+
+        EXPECT_EQ(read(src + "/" + row.page), row.after);
+        EXPECT_EQ(read(other), row.after);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(src + "/" + row.page).constData(), &after), 0);
+        if (!row.symbolic) {
+            EXPECT_EQ(after.st_ino, before.st_ino);  // still one file under both names
+        }
+        // Read once by each pass at most, whatever the name.
+        EXPECT_LE(work.reads.value(src + "/" + row.page) + work.reads.value(other), 2);
+        for (const QStringList* pass : {&checkLog, &log})
+            for (const QString& line : row.logged)
+                EXPECT_EQ(pass->count(line), 1) << line.toStdString() << "\n" << pass->join("\n").toStdString();
+        EXPECT_EQ(up.errorLogged, row.error) << log.join("\n").toStdString();
+        if (row.error) {
+            EXPECT_EQ(log.filter("good.htm was not updated: its names good.htm, sub/h.htm lie in folders").size(), 1)
+                << log.join("\n").toStdString();
+        }
+        EXPECT_TRUE(log.filter("updated at its own place").size() + log.filter("another name").size() <=
+                    row.logged.size());
+    }
 }

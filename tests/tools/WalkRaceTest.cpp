@@ -2,13 +2,18 @@
 #include "tools/LinkUpdater.h"
 #include "tools/ToolTestSupport.h"
 
+#include "core/PageBackup.h"
 #include "core/Prompts.h"
 #include "support/LinkSwapper.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testfiles::read;
 using testfiles::write;
@@ -47,7 +52,9 @@ struct SwapRow {
 // runs: no outside byte is read into a page, listed or logged, and no
 // outside page is written, neither through a link that took a page's place
 // nor through a folder swapped for a link after its pages were read (the
-// write goes through the folder the walk opened).
+// write goes through the folder the walk opened); and no file of the
+// outside folder named like a killed writer's leftover or backup is
+// removed or put back by the sweeps and settles of the walk.
 class WalkRace : public ::testing::TestWithParam<SwapRow> {
 protected:
     void SetUp() override {
@@ -55,6 +62,7 @@ protected:
         outside = dir.path() + "/outside";
         write(outside + "/secret.htm", kOutside);
         write(outside + "/dir/page.htm", kOutside);
+        leaveLeftovers(outside + "/dir");
         write(src + "/page.htm", "<a href=\"intro.htm\">A</a> inside\n");
         write(src + "/dir/page.htm", "<a href=\"../intro.htm\">A</a> inside\n");
         write(src + "/index.htm", "<a href=\"intro.htm\">A</a> index\n");
@@ -83,6 +91,33 @@ protected:
         }
         return found;
     }
+    // Files in the outside folder named and made like what a killed writer
+    // leaves: a temporary file of a process that is gone, and a backup
+    // whose writer is gone, made for the page there while it holds a cut
+    // of the new bytes (so a settle there would put "X" back over it).
+    void leaveLeftovers(const QString& folder) {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        const QString leftover = ".~qp" + QString::number(child) + "-1-abcdef~page.htm";
+        write(folder + "/" + leftover, "a leftover");
+        const QByteArray path = QFile::encodeName(folder);
+        const OwnedFd dir(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat page {};
+        ASSERT_EQ(::fstatat(dir.get(), "page.htm", &page, 0), 0);
+        PageBackup::Made made;
+        ASSERT_EQ(PageBackup::make(dir.get(), path, "page.htm", path + "/page.htm", page, "X",
+                                   QByteArray(kOutside) + "and more",
+                                   &made),
+                  0);
+        PageBackup::release(made);  // as its writer's end leaves it
+        leftovers = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString& name : leftovers)
+            leftoverBytes << read(folder + "/" + name);
+        ASSERT_EQ(leftovers.size(), 3);
+    }
+
     // The outside items the swapped entries led to, as they were.
     void expectOutsideIntact() const {
         EXPECT_EQ(read(outside + "/secret.htm"), kOutside);
@@ -90,12 +125,16 @@ protected:
         EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   (QStringList{"dir", "secret.htm"}));
         EXPECT_EQ(QDir(outside + "/dir").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  QStringList{"page.htm"});
+                  leftovers);
+        for (qsizetype i = 0; i < leftovers.size(); ++i)
+            EXPECT_EQ(read(outside + "/dir/" + leftovers[i]), leftoverBytes[i]) << leftovers[i].toStdString();
     }
 
     static constexpr const char* kOutside = "<a href=\"intro.htm\">A</a> OUTSIDE\n";
     QTemporaryDir dir;
     QString src, outside;
+    QStringList leftovers;  // the outside folder's files
+    QList<QByteArray> leftoverBytes;
 };
 
 INSTANTIATE_TEST_SUITE_P(Swapped, WalkRace,

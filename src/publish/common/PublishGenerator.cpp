@@ -2,6 +2,7 @@
 
 #include "core/CoreHooks.h"
 #include "core/FolderListing.h"
+#include "core/PageBackup.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
 #include "core/TempFiles.h"
@@ -100,7 +101,7 @@ void PublishGenerator::setFinishState(const QString& headline, const QString& de
     QPGlobals::pubfintext1 = headline;
     QPGlobals::pubfintext2 = detail;
     // Pages the run's walks put back after a save that did not finish.
-    if (const QStringList restored = TempFiles::takeRestored(); !restored.isEmpty())
+    if (const QStringList restored = PageBackup::takeRestored(); !restored.isEmpty())
         QPGlobals::pubfintext2 += (detail.isEmpty() ? QString() : QStringLiteral("\n\n")) +
                                   restored.join(QLatin1Char('\n'));
     QPGlobals::pubfinfolder = folder.isEmpty() ? m_job.outputFolder : folder;

@@ -1,5 +1,6 @@
 #include "publish/pdf/PdfRun.h"
 
+#include "core/PageBackup.h"
 #include "core/TempFiles.h"
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"

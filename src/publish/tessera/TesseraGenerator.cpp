@@ -221,6 +221,7 @@ void TesseraGenerator::CreateTSVV() {
         reportVolume(m_failures, routine, error);
         return;
     }
+    problems += volume.leftOut();
     if (!problems.isEmpty()) {
         m_failures.record(QStringLiteral("AddFileToTSVV"));
         QPGlobals::AlertWarning(kVolumeLeftOut, QStringLiteral("These items were left out:\n") +

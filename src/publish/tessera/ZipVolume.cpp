@@ -1,6 +1,7 @@
 #include "publish/tessera/ZipVolume.h"
 
 #include "core/FileHelpers.h"
+#include "core/PageBackup.h"
 #include "core/SourceTree.h"
 #include "core/TempFiles.h"
 
@@ -81,6 +82,8 @@ struct ZipDiskFile {
     QByteArray path;
     QString display;
     QString* failure;  // the volume's record of a file that could not be read
+    zip_int64_t* failedIndex;  // and of its entry
+    zip_int64_t index = -1;    // this file's entry
     zip_uint64_t size = 0;
     time_t mtime = 0;
     int fd = -1;
@@ -99,6 +102,7 @@ zip_int64_t diskFileCommand(void* state, void* data, zip_uint64_t length, zip_so
         f->fd = f->tree ? openInTree(*f->tree, f->path, info, reason) : openRegular(f->path, info, reason);
         if (f->fd < 0) {
             *f->failure = f->display + QLatin1Char(' ') + reason;
+            *f->failedIndex = f->index;
             zip_error_set(&f->error, ZIP_ER_OPEN, 0);
             return -1;
         }
@@ -112,6 +116,7 @@ zip_int64_t diskFileCommand(void* state, void* data, zip_uint64_t length, zip_so
         if (n < 0) {
             const int e = errno;
             *f->failure = f->display + QStringLiteral(" could not be read: ") + errnoText(e);
+            *f->failedIndex = f->index;
             zip_error_set(&f->error, ZIP_ER_READ, e);
             return -1;
         }
@@ -191,7 +196,8 @@ struct ZipVolume::Output {
     bool open() {
         drop();
         const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-        TempFiles::removeStale(folder);
+        if (const OwnedFd at(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)); at.valid())
+            PageBackup::sweep(at.get(), folder);
         TempFiles::Options options;
         options.access = O_RDWR;
         options.mode = 0666;  // as the creation mask allows
@@ -368,6 +374,7 @@ bool ZipVolume::addTreeFile(const QString& name, std::shared_ptr<const SourceTre
 
 bool ZipVolume::addSource(const QString& name, ZipDiskFile* f, QString& error) {
     f->failure = &m_failedFile;
+    f->failedIndex = &m_failedIndex;
     struct stat info {};
     const int fd = f->tree ? openInTree(*f->tree, f->path, info, error) : openRegular(f->path, info, error);
     if (fd < 0) {
@@ -385,11 +392,13 @@ bool ZipVolume::addSource(const QString& name, ZipDiskFile* f, QString& error) {
         error = QStringLiteral("could not be added: ") + lastError();
         return false;
     }
-    if (zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+    const zip_int64_t index = zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
         zip_source_free(source);  // frees f
         error = QStringLiteral("could not be added: ") + lastError();
         return false;
     }
+    f->index = index;
     return true;
 }
 
@@ -418,16 +427,27 @@ bool ZipVolume::finish(QString& error) {
         zip_register_progress_callback_with_state(
             m_zip, 0.001, [](zip_t*, double share, void* state) { static_cast<ZipVolume*>(state)->m_progress(share); },
             nullptr, this);
-    m_failedFile.clear();
-    if (zip_close(m_zip) < 0) {
-        error = m_failedFile.isEmpty() ? lastError() : m_failedFile;
-        discard();
-        return false;
+    m_leftOut.clear();
+    for (;;) {
+        m_failedFile.clear();
+        m_failedIndex = -1;
+        if (zip_close(m_zip) == 0)
+            break;
+        // A file that cannot be read as the archive is written (gone, or
+        // taken over by an item that is not read) is left out and named,
+        // and the archive, left as it was by the failed close, is written
+        // again without it.
+        if (m_failedIndex < 0 || zip_delete(m_zip, zip_uint64_t(m_failedIndex)) != 0) {
+            error = m_failedFile.isEmpty() ? lastError() : m_failedFile;
+            discard();
+            return false;
+        }
+        m_leftOut << m_failedFile;
     }
     m_zip = nullptr;
     if (!m_out->complete) {
         // libzip writes nothing for an archive without entries.
-        error = QStringLiteral("The volume holds nothing.");
+        error = m_leftOut.isEmpty() ? QStringLiteral("The volume holds nothing.") : m_leftOut.join(QLatin1Char('\n'));
         discard();
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -55,8 +57,11 @@ public:
     // Called with the share written (0 to 1) while finish() writes.
     void setProgress(std::function<void(double)> progress);
 
-    // Writes the whole archive into its temporary file.
+    // Writes the whole archive into its temporary file. A disk file that
+    // cannot be read by then is left out and named in leftOut().
     bool finish(QString& error);
+    // The disk files left out by finish(), each with its reason.
+    const QStringList& leftOut() const { return m_leftOut; }
     // Puts the finished archive at the path. `clearWay`, when given, is
     // called once the archive has its hidden name and must leave the path
     // free (it may move an old item away); on its failure (its error text)
@@ -79,4 +84,6 @@ private:
     std::unique_ptr<Output> m_out;
     std::function<void(double)> m_progress;
     QString m_failedFile;  // the disk file whose read failed while writing
+    std::int64_t m_failedIndex = -1;  // its entry
+    QStringList m_leftOut;
 };

@@ -1,10 +1,12 @@
 #include "core/FileHelpers.h"
+#include "core/SourceTree.h"
 #include "core/QPGlobals.h"
 #include "core/TempFiles.h"
 #include "publish/common/HelpIndex.h"
 #include "publish/common/PublishProject.h"
 #include "publish/tessera/KilnCode.h"
 #include "publish/tessera/TesseraGenerator.h"
+#include "publish/tessera/ZipVolume.h"
 #include "support/Golden.h"
 #include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -615,6 +618,61 @@ TEST(ZipVolumeTest, AFailedOrAbandonedVolumeLeavesNothing) {
     EXPECT_FALSE(volume.place(error));
     EXPECT_EQ(everything(folder), QStringList{"Help.vv"});
     EXPECT_EQ(testfiles::read(folder + "/Help.vv"), "mine");
+}
+
+// A file of the source folder that something else takes the place of
+// after it was added and before the volume is written is left out and
+// named; the rest of the volume is written.
+TEST(ZipVolumeTest, AFileTakenOverBeforeItIsWrittenIsLeftOutAndNamed) {
+    struct Row {
+        const char* what;
+        std::function<void(const QString& path)> takeOver;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"removed", [](const QString& path) { QFile::remove(path); }, " could not be read: "},
+        {"a pipe",
+         [](const QString& path) {
+             QFile::remove(path);
+             ::mkfifo(QFile::encodeName(path).constData(), 0644);
+         },
+         " is not a file or folder and was not added."},
+        {"a link out",
+         [](const QString& path) {
+             QFile::remove(path);
+             QFile::link(QFileInfo(path).absolutePath() + "/../outside.html", path);
+         },
+         " is not a file or folder and was not added."},
+        {"a folder",
+         [](const QString& path) {
+             QFile::remove(path);
+             QDir().mkpath(path);
+         },
+         " is not a file or folder and was not added."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir tmp;
+        const QString src = tmp.path() + "/Source";
+        testfiles::write(tmp.path() + "/outside.html", "OUTSIDE");
+        testfiles::write(src + "/a.html", "a");
+        testfiles::write(src + "/b.html", "b");
+        testfiles::write(src + "/c.html", "c");
+        QDir().mkpath(tmp.path() + "/Out");
+        const auto tree = std::make_shared<const SourceTree>(src);
+        QString error;
+        ZipVolume volume;
+        ASSERT_TRUE(volume.create(tmp.path() + "/Out/Help.vv", error));
+        for (const char* name : {"a.html", "b.html", "c.html"})
+            ASSERT_TRUE(volume.addTreeFile(name, tree, name, src + "/" + name, error)) << error.toStdString();
+        row.takeOver(src + "/b.html");
+        ASSERT_TRUE(volume.finish(error)) << error.toStdString();
+        ASSERT_EQ(volume.leftOut().size(), 1);
+        EXPECT_TRUE(volume.leftOut()[0].startsWith(src + "/b.html" + row.reason)) << volume.leftOut()[0].toStdString();
+        ASSERT_TRUE(volume.place(error)) << error.toStdString();
+        const std::map<QString, QByteArray> written = readVolume(tmp.path() + "/Out/Help.vv");
+        EXPECT_EQ(written, (std::map<QString, QByteArray>{{"a.html", "a"}, {"c.html", "c"}}));
+    }
 }
 
 // Run by the next test in a process of its own, which it kills while the
