@@ -5,7 +5,6 @@
 #include "core/PageBackup.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
-#include "core/TempFiles.h"
 
 PublishGenerator::PublishGenerator(const PublishJob& job, const QString& className)
     : m_failures(className), m_job(job), m_progress(job.progress ? job.progress : &ProgressSink::none()) {
