@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 PageBox::PageBox(Kind kind, const QString& pageName, const QString& message, const QString& value, bool offerStop,
@@ -19,9 +22,23 @@ PageBox::PageBox(Kind kind, const QString& pageName, const QString& message, con
     Message->setTextFormat(Qt::PlainText);
     Message->setWordWrap(true);
     Message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Message->setMaximumWidth(500);
+    constexpr int kWidth = 500;
+    Message->setMaximumWidth(kWidth);
     Message->setText(message.size() > kMaxShown ? message.left(kMaxShown) + QChar(0x2026) : message);
-    layout->addWidget(Message);
+    // Words taller than two fifths of the screen scroll.
+    const int room = screen()->availableGeometry().height() * 2 / 5;
+    if (Message->heightForWidth(kWidth) > room) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("PageBoxScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(Message);
+        scroll->setMinimumSize(kWidth + scroll->verticalScrollBar()->sizeHint().width(), room);
+        layout->addWidget(scroll);
+    } else {
+        layout->addWidget(Message);
+    }
     if (kind == Kind::Prompt) {
         Field = new QLineEdit(value, this);
         Field->setObjectName(QStringLiteral("PageBoxField"));
@@ -43,6 +60,12 @@ PageBox::PageBox(Kind kind, const QString& pageName, const QString& message, con
         Field->setFocus();
     else
         buttons->button(QDialogButtonBox::Ok)->setFocus();
+}
+
+void PageBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The focus is drawn from the start, as in the program's other boxes.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 bool PageBox::stopsBoxes() const {

@@ -29,4 +29,7 @@ public:
     QLabel* Message = nullptr;
     QLineEdit* Field = nullptr;      // prompts only
     QCheckBox* StopBoxes = nullptr;  // when offered only
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
