@@ -644,10 +644,12 @@ void PdfRun::preparePrint(Slot& slot) {
     slot.limit = printLimit(slot.step, slot.bytes);
     slot.idle.restart();
     armDeadline(slot, slot.limit);
-    whenAnswered(slot, QStringLiteral("dispatchEvent(new Event('beforeprint')); 0"), [this](Slot& slot, const QVariant&) {
+    const QString handlers = QStringLiteral("dispatchEvent(new Event('beforeprint')); 0");
+    whenAnswered(slot, handlers, [this](Slot& slot, const QVariant&) {
         slot.page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         slot.idle.restart();
-        // Its characters, each a byte or more, and its elements, each laid
+        // Asked after the change of settings, so answered once no script
+        // of the page can run. Its characters, each a byte or more, and its elements, each laid
         // out and painted: an element weighs as much as 256 bytes of text
         // (a page of 80,000 short paragraphs prints for minutes on a busy
         // machine).
