@@ -940,64 +940,78 @@ TEST_F(PdfRunTest, APictureNameThatIsNotTextAndAFileNavigationAreNamedOnce) {
 // not printing, so it goes with the run. Scripts that would run during the
 // print itself (afterprint, a print media listener, beforeprint again) do
 // not run: the page prints.
-TEST_F(PdfRunTest, APageThatLoopsAsItPrintsFailsTheRunAtTheShortLimit) {
-    struct Row {
-        const char* page;
-        bool prints;
-    };
-    const Row rows[] = {
-        {"<p>loop</p><script>addEventListener('beforeprint', function () { for (;;) {} });</script>", false},
-        {"<p>loop</p><script>addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); "
-         "});</script>",
-         false},
-        {"<p>loop</p><script>for (var i = 0; i < 100000; ++i) document.body.appendChild(document.createElement('i'));"
-         "addEventListener('beforeprint', function () { for (;;) {} });</script>",
-         false},
-        {"<p>loop</p><script>addEventListener('beforeprint', function () { if (window.once) for (;;) {} "
-         "window.once = 1; }); addEventListener('afterprint', function () { for (;;) {} });"
-         "matchMedia('print').addListener(function () { for (;;) {} });</script>",
-         true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.page);
-        QTemporaryDir src;
-        ASSERT_TRUE(testfiles::write(src.filePath("loop.html"), row.page));
-        ScriptedPrompts prompts;
-        if (!row.prints)
-            prompts.answer(1);
-        PdfJob j = jobWithToc("<helpbook><page name='Loop' source='loop.html'/></helpbook>");
-        j.sourceFolder = src.path();
-        // Only the looping page's print has a short limit: its load, and
-        // every other step, have the real ones.
-        j.printTimeLimitOf = [](int step) { return step == 2 ? 2000 : 0; };
-        bool printStarted = false;
-        j.onPrint = [&](int step, int) { printStarted = printStarted || step == 2; };
-        auto run = std::make_unique<PdfRun>(j, progress);
-        run->start();
-        pumpUntil([&] { return !run->running(); }, 600000);
-        if (row.prints) {
-            EXPECT_EQ(run->outcome(), PdfRun::Outcome::Finished) << prompts.headlines().join("\n").toStdString();
-            EXPECT_TRUE(pdfText(j.output).contains("loop"));
-            continue;
-        }
-        EXPECT_EQ(run->outcome(), PdfRun::Outcome::Failed);
-        EXPECT_FALSE(printStarted);
-        ASSERT_EQ(prompts.alerts().size(), 1u);
-        EXPECT_EQ(prompts.alerts()[0].message, "The page \"Loop\" (loop.html) took too long to print.");
-        EXPECT_EQ(prompts.alerts()[0].explanation.section("\n\n", 0, 0).toStdString(),
-                  "Its scripts did not let it print within 2 seconds, so publishing stopped.");
-        saveAlertShots(prompts.alerts()[0], "pdfrun-printhung");
-        EXPECT_FALSE(run->printing());
-        std::vector<QPointer<QWebEnginePage>> pages;
-        for (QWebEnginePage* p : run->pages())
-            pages.emplace_back(p);
-        const QString work = run->workFolder();
-        run.reset();
-        PdfRun::waitForReleasedPages();
-        EXPECT_EQ(std::count_if(pages.begin(), pages.end(), [](const auto& p) { return !p.isNull(); }), 0);
-        QDir(work).removeRecursively();
+namespace {
+
+struct PrintLoopRow {
+    const char* name;
+    const char* page;
+    bool prints;
+};
+
+const PrintLoopRow kPrintLoops[] = {
+    {"BeforePrint", "<p>loop</p><script>addEventListener('beforeprint', function () { for (;;) {} });</script>",
+     false},
+    {"AfterLoad",
+     "<p>loop</p><script>addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); "
+     "});</script>",
+     false},
+    {"HeavyThenBeforePrint",
+     "<p>loop</p><script>for (var i = 0; i < 100000; ++i) document.body.appendChild(document.createElement('i'));"
+     "addEventListener('beforeprint', function () { for (;;) {} });</script>",
+     false},
+    {"ScriptsOfThePrintItselfDoNotRun",
+     "<p>loop</p><script>addEventListener('beforeprint', function () { if (window.once) for (;;) {} "
+     "window.once = 1; }); addEventListener('afterprint', function () { for (;;) {} });"
+     "matchMedia('print').addListener(function () { for (;;) {} });</script>",
+     true},
+};
+
+class PrintLoopTest : public PdfRunTest, public ::testing::WithParamInterface<PrintLoopRow> {};
+
+}  // namespace
+
+TEST_P(PrintLoopTest, APageThatLoopsAsItPrintsFailsTheRunAtTheShortLimit) {
+    const PrintLoopRow row = GetParam();
+    QTemporaryDir src;
+    ASSERT_TRUE(testfiles::write(src.filePath("loop.html"), row.page));
+    ScriptedPrompts prompts;
+    if (!row.prints)
+        prompts.answer(1);
+    PdfJob j = jobWithToc("<helpbook><page name='Loop' source='loop.html'/></helpbook>");
+    j.sourceFolder = src.path();
+    // Only the looping page's print has a short limit: its load, and
+    // every other step, have the real ones.
+    j.printTimeLimitOf = [](int step) { return step == 2 ? 2000 : 0; };
+    bool printStarted = false;
+    j.onPrint = [&](int step, int) { printStarted = printStarted || step == 2; };
+    auto run = std::make_unique<PdfRun>(j, progress);
+    run->start();
+    pumpUntil([&] { return !run->running(); }, 600000);
+    if (row.prints) {
+        EXPECT_EQ(run->outcome(), PdfRun::Outcome::Finished) << prompts.headlines().join("\n").toStdString();
+        EXPECT_TRUE(pdfText(j.output).contains("loop"));
+        return;
     }
+    EXPECT_EQ(run->outcome(), PdfRun::Outcome::Failed);
+    EXPECT_FALSE(printStarted);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The page \"Loop\" (loop.html) took too long to print.");
+    EXPECT_EQ(prompts.alerts()[0].explanation.section("\n\n", 0, 0).toStdString(),
+              "Its scripts did not let it print within 2 seconds, so publishing stopped.");
+    saveAlertShots(prompts.alerts()[0], "pdfrun-printhung");
+    EXPECT_FALSE(run->printing());
+    std::vector<QPointer<QWebEnginePage>> pages;
+    for (QWebEnginePage* p : run->pages())
+        pages.emplace_back(p);
+    const QString work = run->workFolder();
+    run.reset();
+    PdfRun::waitForReleasedPages();
+    EXPECT_EQ(std::count_if(pages.begin(), pages.end(), [](const auto& p) { return !p.isNull(); }), 0);
+    QDir(work).removeRecursively();
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, PrintLoopTest, ::testing::ValuesIn(kPrintLoops),
+                         [](const ::testing::TestParamInfo<PrintLoopRow>& info) { return info.param.name; });
 
 // A print step's limit grows with its page's size: a page that prints for
 // longer than the step's own limit still prints.
