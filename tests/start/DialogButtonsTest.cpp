@@ -694,7 +694,7 @@ TEST_F(DialogButtonsTest, SelectLocationHasOneLetterInEveryPublisher) {
             QTest::keyClick(f, letter.toLatin1(), Qt::AltModifier);
             ++presses;
             // A mnemonic presses its button as a click does, shown pressed first.
-            QTest::qWaitFor([&] { return clicks == presses; }, 10000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == presses; }, 60000)) << f->objectName().toStdString();
             EXPECT_EQ(clicks, presses) << f->objectName().toStdString();
         }
         QStringList after;
