@@ -19,6 +19,8 @@
 #   "type-minified: N ms": the slowest of 50 keys typed on a 1 MB one-line
 #     minified page, half at its end and half at random places, until the
 #     line is coloured again and painted; goal 16 ms (one frame).
+#   "type-comments: N ms": the same on a 1 MB minified line with a comment
+#     every 200 characters and no tag that opens a block; goal 8 ms.
 #   "type-long-word: N ms": the slowest of 20 keys typed inside a
 #     1,000,000-character word; goal 16 ms.
 #   "print-long-word: N ms": one printed A4 page whose line holds a
@@ -136,6 +138,7 @@ o_click=$(best long-line-click "$build/bench-editor" long-line-click "$def" 1000
 o_rss=$(best open-rss "$build/bench-editor" open-rss "$def" "$work/page.html")
 r_rss=$(best open-rss "$build/ref-editor" open-rss "$work/page.html")
 o_minified=$(best type-minified "$build/bench-editor" type-minified "$def" 1000000)
+o_comments=$(best type-comments "$build/bench-editor" type-comments "$def" 1000000)
 o_longword=$(best type-long-word "$build/bench-editor" type-long-word "$def" 1000000)
 o_print=$(best print-long-word "$build/bench-editor" print-long-word "$def" 200000)
 python3 - "$o_rep" "$r_rep" "$o_click" "$o_rss" "$r_rss" <<'PY'
@@ -147,6 +150,7 @@ print("open-rss: %.0f MB, %.1fx" % (o_rss / 1024, o_rss / r_rss))
 print("(reference: replace-all %.0f ms, open-rss %.0f MB)" % (r_rep, r_rss / 1024))
 PY
 echo "type-minified: $o_minified ms"
+echo "type-comments: $o_comments ms"
 echo "type-long-word: $o_longword ms"
 echo "print-long-word: $o_print ms"
 

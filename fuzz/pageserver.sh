@@ -2,7 +2,8 @@
 # Fuzzes the page server's rule without the engine: an address path, a file
 # name ending and the file's bytes (fuzz/pageserver/FuzzPageServer.cpp), in
 # a help folder with links out and back, a FIFO and a name that is not text;
-# then the path rule, the set a reply names and the worker prefix.
+# then the path rule, the set a reply names and the worker prefix; the path
+# also as an address the engine asks for and as console text a page writes.
 #   scripts/fuzz pageserver [SECONDS (60)]
 # Builds in the shared fuzz tree (fuzz/common.bash); starts from
 # fuzz/pageserver/seeds and the page fixtures (kept in

@@ -18,6 +18,9 @@
 // Shows a one-line minified page of LENGTH characters, types 50 letters
 // into its first words and prints "type-minified: N ms", the slowest key
 // from the key event to the paint that shows the line coloured again.
+//   bench-editor type-comments DEFINITION.xml LENGTH
+// The same on a one-line minified page with a comment every 200
+// characters: "type-comments: N ms".
 //   bench-editor print-long-word DEFINITION.xml LENGTH
 // Prints one A4 page (to PDF) whose one line holds a run of LENGTH
 // characters without a blank (a data URI) and prints "print-long-word: N ms".
@@ -160,15 +163,35 @@ qint64 typeTimed(Field& field, Host& host, int k) {
     return elapsed;
 }
 
-// The slowest of 50 keys typed on a one-line minified page: every other one
-// at the line's end, the rest at random places along it.
-void typeMinified(Field& field, Host& host, int length) {
+// A one-line minified page of length characters.
+QString minifiedPage(int length) {
     const QString unit = QStringLiteral("<div class=\"c\"><p>lorem ipsum <a href=\"p.html\">link</a></p></div>");
     QString page;
     page.reserve(length + unit.size());
     while (page.size() < length)
         page += unit;
     page.truncate(length);
+    return page;
+}
+
+// A one-line minified page with a comment every 200 characters and no tag
+// that opens a block: every comment start could open one.
+QString commentedPage(int length) {
+    const QString unit =
+        QStringLiteral("<p class=\"c\">lorem ipsum <a href=\"p.html\">link</a> dolor sit amet, consectetur</p>"
+                       "<span>adipiscing elit sed do eiusmod tempor</span><em>incididunt ut labore et dolore "
+                       "magna</em> aliqua ut enim ad minim");
+    QString page;
+    page.reserve(length + 200);
+    for (int n = 0; page.size() < length; ++n)
+        page += unit.left(200 - 13) + QStringLiteral("<!-- c%1 -->").arg(n % 1000, 3, 10, QLatin1Char('0'));
+    page.truncate(length);
+    return page;
+}
+
+// The slowest of 50 keys typed on a one-line page: every other one at the
+// line's end, the rest at random places along it. Printed as "name: N ms".
+void typeOnLine(Field& field, Host& host, const QString& page, const char* name) {
     field.setText(page);
     waitColoured(field);
     std::mt19937 random(48);
@@ -179,7 +202,7 @@ void typeMinified(Field& field, Host& host, int length) {
         worst = std::max(worst, typeTimed(field, host, k) / 1e6);
         waitColoured(field);
     }
-    std::printf("type-minified: %.2f ms\n", worst);
+    std::printf("%s: %.2f ms\n", name, worst);
 }
 
 // A page whose one line holds an image with a data URI of length characters,
@@ -456,7 +479,9 @@ int otherModes(const QString& mode, int argc, char** argv) {
         waitColoured(field);
         std::printf("open-rss: %ld kB\n", residentKb());
     } else if (mode == QLatin1String("type-minified")) {
-        typeMinified(field, host, std::atoi(argv[3]));
+        typeOnLine(field, host, minifiedPage(std::atoi(argv[3])), "type-minified");
+    } else if (mode == QLatin1String("type-comments")) {
+        typeOnLine(field, host, commentedPage(std::atoi(argv[3])), "type-comments");
     } else if (mode == QLatin1String("type-long-word")) {
         typeLongWord(field, host, std::atoi(argv[3]));
     } else if (mode == QLatin1String("print-long-word")) {

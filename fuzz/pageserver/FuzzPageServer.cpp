@@ -8,7 +8,10 @@
 // one of the names the root serves; the reply names UTF-8 only for an
 // undeclared page or text file valid UTF-8 throughout with a character past
 // ASCII, and then always; a worker prefix is strict as the whole script's
-// prologue is, and ends with the fetch() script.
+// prologue is, and ends with the fetch() script. The path is also read as
+// an address the engine asks for (every file: address refused, a worker
+// mark on exactly the page server's own requests) and as console text a
+// page writes (only the engine's own words name a stopped file: address).
 #include "core/PageCharSet.h"
 #include "web/PageServer.h"
 
@@ -18,6 +21,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWebEngineUrlRequestInfo>
 
 #include <algorithm>
 #include <cstdint>
@@ -106,6 +110,41 @@ void checkAnswer(const PageServer::Answer& a, const QSet<QString>* names) {
         fail("a descriptor of a file outside the folder");
     if (names && !names->contains(a.path))
         fail("a file the root does not list");
+}
+
+// The request rule on the address read every way the engine may give it.
+void checkRequests(const QByteArray& path) {
+    using Info = QWebEngineUrlRequestInfo;
+    const Info::ResourceType types[] = {Info::ResourceTypeMainFrame, Info::ResourceTypeSubFrame,
+                                        Info::ResourceTypeScript, Info::ResourceTypeWorker,
+                                        Info::ResourceTypeSharedWorker, Info::ResourceTypeXhr,
+                                        Info::ResourceTypeServiceWorker};
+    for (const QUrl& url : {addressOf(path), QUrl::fromEncoded(path), QUrl(QString::fromUtf8(path)),
+                            QUrl::fromEncoded("file:" + path)}) {
+        const bool file = url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
+        const bool own = url.scheme().compare(QLatin1String(PageServer::kScheme), Qt::CaseInsensitive) == 0;
+        for (const Info::ResourceType type : types) {
+            const FileUrlBlock::Ruling r = FileUrlBlock::rule(url, type);
+            if (r.block != file || (url.isLocalFile() && !r.block))
+                fail("a file: address is let through, or another refused");
+            const bool worker = type == Info::ResourceTypeWorker || type == Info::ResourceTypeSharedWorker;
+            if (r.workerMark != (own ? QByteArray(worker ? "1" : "0") : QByteArray()))
+                fail("a worker mark on a request that is not the page server's, or the wrong one");
+        }
+    }
+}
+
+// Console text: an address comes out only of the engine's own words, and
+// only a file: one, which the request rule refuses.
+void checkConsole(const QString& message) {
+    const QUrl url = PageServer::stoppedLocalLoad(message);
+    if (url.isEmpty())
+        return;
+    if (!message.startsWith(QLatin1String("Not allowed to load local resource: ")))
+        fail("an address read from a message that is not the engine's");
+    if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0 || FileUrlBlock::allows(url))
+        fail("a stopped load named by an address that is not a refused file: one");
+    (void)PageServer::refusalText(url.toDisplayString(), PageServer::Refusal::BadAddress);
 }
 
 }  // namespace
@@ -208,5 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("a script that starts with \"use strict\" is not kept strict");
     if (!bytes.contains("use strict") && strict)
         fail("a script without \"use strict\" is made strict");
+
+    checkRequests(path);
+    checkConsole(QString::fromUtf8(path));
+    checkConsole(QStringLiteral("Not allowed to load local resource: ") + QString::fromUtf8(path));
     return 0;
 }

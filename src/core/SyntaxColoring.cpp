@@ -28,7 +28,10 @@ QString HTMLSyntaxDefinitionText(const QString& tagColor, const QString& attribu
         QStringLiteral(R"~(<name>HTML</name>)~"),
         QStringLiteral(R"~(<blockStartMarker indent="1">(?x))~"),
         QStringLiteral(R"~((&lt;(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)\b.*?&gt;)~"),
-        QStringLiteral(R"~(|&lt;!--(?!.*--\s*&gt;))~"),
+        // A comment left open: a line has one when its last comment start
+        // has no end after it. Each start reads only to the next start or
+        // end, so a line full of comments is read once, not once a comment.
+        QStringLiteral(R"~(|&lt;!--(?:(?!--\s*&gt;|&lt;!--).)*+(?!.))~"),
         QStringLiteral(R"~(|^&lt;!--\ \#tminclude\ (?&gt;.*?--&gt;)$)~"),
         QStringLiteral(R"~(|&lt;\?(?:php)?.*\b(if|for(each)?|while)\b.+:)~"),
         QStringLiteral(R"~(|\{\{?(if|foreach|capture|literal|foreach|php|section|strip))~"),

@@ -10,6 +10,7 @@
 #include "core/SourcePaths.h"
 #include "publish/common/HtmlParts.h"
 #include "viewer/ContentsModel.h"
+#include "viewer/PageBox.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
 #include "viewer/ViewerCanvas.h"
@@ -165,34 +166,21 @@ void TesseraPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const 
         m_viewer->noteUserLink(message);
 }
 
-template <typename Box>
-auto TesseraPage::whileBoxShows(Box box) {
-    // The box runs its own event loop: the viewer may let the page go, or
-    // close, before it returns.
-    const QPointer<TesseraPage> self(this);
-    if (m_viewer)
-        m_viewer->pageBoxShown(this, true);
-    const auto answer = box();
-    if (self && m_viewer)
-        m_viewer->pageBoxShown(this, false);
-    return answer;
+bool TesseraPage::showBox(PageBox::Kind kind, const QString& message, const QString& value, QString* result) {
+    // A page the viewer let go shows no box.
+    return m_viewer && m_viewer->showPageBox(this, kind, message, value, result);
 }
 
-void TesseraPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
-    whileBoxShows([&] {
-        QWebEnginePage::javaScriptAlert(securityOrigin, msg);
-        return true;
-    });
+void TesseraPage::javaScriptAlert(const QUrl&, const QString& msg) {
+    showBox(PageBox::Kind::Alert, msg, QString(), nullptr);
 }
 
-bool TesseraPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
-    return whileBoxShows([&] { return QWebEnginePage::javaScriptConfirm(securityOrigin, msg); });
+bool TesseraPage::javaScriptConfirm(const QUrl&, const QString& msg) {
+    return showBox(PageBox::Kind::Confirm, msg, QString(), nullptr);
 }
 
-bool TesseraPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
-                                   QString* result) {
-    return whileBoxShows(
-        [&] { return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result); });
+bool TesseraPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue, QString* result) {
+    return showBox(PageBox::Kind::Prompt, msg, defaultValue, result);
 }
 
 namespace {
@@ -557,6 +545,7 @@ void TesseraViewer::makePage() {
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         ++m_ping;
         m_pingLimit->stop();
+        m_pingLeftMs = -1;
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
             m_arrived = false;
             m_loadingUrl = info.url();
@@ -564,7 +553,7 @@ void TesseraViewer::makePage() {
             return;
         }
         m_loadLimit->stop();
-        m_limitWaits = false;
+        m_loadLeftMs = -1;
         // A refused or replaced navigation ends as "aborted": no error of the view.
         constexpr int kAborted = -3;
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
@@ -589,6 +578,12 @@ void TesseraViewer::makePage() {
                 }
             });
     connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { HelpView_StatusChanged(url); });
+    // The page's own print() prints nothing here; a loaded page that keeps
+    // asking is watched as one that keeps showing boxes.
+    connect(page, &QWebEnginePage::printRequested, this, [this] {
+        if (m_boxes == 0 && !m_loadLimit->isActive() && !m_pingLimit->isActive())
+            watchAfterBox();
+    });
     // A page the view still prints keeps the view: a fresh one takes its place.
     releasePage(m_releaseHung);
     m_releaseHung = false;
@@ -600,7 +595,10 @@ void TesseraViewer::makePage() {
     m_page = page;
     m_arrived = false;
     m_boxes = 0;
-    m_limitWaits = false;
+    m_loadLeftMs = -1;
+    m_pingLeftMs = -1;
+    m_boxRow = 0;
+    m_boxesStopped = false;
     m_documentUrl = QUrl();
     HelpView->setPage(page);
 }
@@ -612,7 +610,7 @@ int TesseraViewer::loadLimitMs() const {
 
 void TesseraViewer::armLoadLimit() {
     if (m_boxes > 0) {
-        m_limitWaits = true;
+        m_loadLeftMs = loadLimitMs();
         return;
     }
     m_loadLimit->start(loadLimitMs());
@@ -624,17 +622,70 @@ void TesseraViewer::pageBoxShown(QWebEnginePage* page, bool shown) {
     if (shown) {
         if (m_boxes++ > 0)
             return;
-        // The renderer answers nothing until the box closes.
-        m_limitWaits = m_loadLimit->isActive() || m_pingLimit->isActive();
+        // The renderer answers nothing until the box closes: its limits
+        // wait where they are.
+        m_loadLeftMs = m_loadLimit->isActive() ? std::max(1, m_loadLimit->remainingTime()) : -1;
+        m_pingLeftMs = m_pingLimit->isActive() ? std::max(1, m_pingLimit->remainingTime()) : -1;
         m_loadLimit->stop();
         m_pingLimit->stop();
-        ++m_ping;
         return;
     }
-    if (m_boxes == 0 || --m_boxes > 0 || !m_limitWaits)
+    if (m_boxes == 0 || --m_boxes > 0)
         return;
-    m_limitWaits = false;
-    armLoadLimit();
+    const bool waited = m_loadLeftMs >= 0 || m_pingLeftMs >= 0;
+    if (m_loadLeftMs >= 0)
+        m_loadLimit->start(m_loadLeftMs);
+    if (m_pingLeftMs >= 0)
+        m_pingLimit->start(m_pingLeftMs);
+    m_loadLeftMs = m_pingLeftMs = -1;
+    if (!waited)
+        watchAfterBox();
+}
+
+bool TesseraViewer::showPageBox(QWebEnginePage* page, PageBox::Kind kind, const QString& message,
+                                const QString& value, QString* result) {
+    if (page != m_page || m_boxesStopped)
+        return false;
+    const qint64 now = m_clock.elapsed();
+    m_boxRow = m_boxRow > 0 && now - m_boxClosedAt <= BoxRowGapMs ? m_boxRow + 1 : 1;
+    // The box runs its own event loop: the viewer may let the page go, or
+    // close, before it returns.
+    const QPointer<TesseraViewer> self(this);
+    const QPointer<QWebEnginePage> asking(page);
+    const QPointer<PageBox> box =
+        new PageBox(kind, pageName(page->url()), message, value, m_boxRow >= BoxesBeforeStopOffer, this);
+    pageBoxShown(page, true);
+    const int answer = Prompts::current().runModal(box);
+    if (!self)
+        return false;
+    const bool accepted = box && answer == QDialog::Accepted;
+    if (box) {
+        if (box->stopsBoxes())
+            m_boxesStopped = true;
+        if (accepted && result)
+            *result = box->text();
+        delete box.data();
+    }
+    m_boxClosedAt = m_clock.elapsed();
+    if (asking)
+        pageBoxShown(page, false);
+    return accepted;
+}
+
+// A loaded page's script that shows box after box, or loops once its boxes
+// are stopped, is let go as a hung one: after a box its renderer has the
+// page's load limit, its boxes' time aside, to answer.
+void TesseraViewer::watchAfterBox() {
+    const quint64 ping = ++m_ping;
+    const QPointer<TesseraViewer> self(this);
+    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, ping](const QVariant&) {
+        if (self && self->m_ping == ping) {
+            ++self->m_ping;
+            self->m_pingLimit->stop();
+        }
+    });
+    m_hungAfterMs = loadLimitMs();
+    m_pingLimit->start(m_hungAfterMs);
 }
 
 bool TesseraViewer::noteArrival(QWebEnginePage* page, const QString& message) {
@@ -663,6 +714,7 @@ void TesseraViewer::loadTimedOut() {
                               if (self && self->m_ping == ping)
                                   self->pingAnswered(arrived);
                           });
+    m_hungAfterMs = loadLimitMs() + std::max(1, PingTimeLimitMs);
     m_pingLimit->start(std::max(1, PingTimeLimitMs));
 }
 
@@ -695,7 +747,7 @@ void TesseraViewer::pingAnswered(bool arrived) {
 void TesseraViewer::rendererHung(bool arrived) {
     constexpr int kTimedOut = -7;
     ++m_ping;
-    const int limitMs = loadLimitMs() + PingTimeLimitMs;
+    const int limitMs = m_hungAfterMs;
     const bool printing = PrintingPages::printing(m_page);
     const QString hung = arrived ? pageName(m_loadingUrl) : QFileInfo(m_documentFile).fileName();
     const QUrl asked = m_loadingUrl;
@@ -1008,6 +1060,7 @@ bool TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     const FileKind kind = fileKind(QFileInfo(file).fileName());
     if (kind == FileKind::Other)
         return false;
+    m_boxesStopped = false;
     // Asked as the page server will be asked: inside the folder, links resolved.
     const QUrl url = pageUrl(file);
     const PageServer::Answer served = PageServer::answer(HelpFolder, url, nullptr, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/XmlRef.h"
+#include "viewer/PageBox.h"
 #include "viewer/ViewerData.h"
 #include "web/NavigationRule.h"
 
@@ -57,17 +58,14 @@ protected:
     // The viewer's own script reports the links the user clicks here.
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                   const QString& source) override;
-    // The page's own alert, confirm and prompt boxes: the renderer waits on
-    // them, so the viewer's load limit waits too.
+    // The page's own alert, confirm and prompt boxes, shown by the viewer.
     void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
                           QString* result) override;
 
 private:
-    // Runs a box of the page's, the viewer told while it shows.
-    template <typename Box>
-    auto whileBoxShows(Box box);
+    bool showBox(PageBox::Kind kind, const QString& message, const QString& value, QString* result);
     TesseraViewer* m_viewer;
 };
 
@@ -118,8 +116,10 @@ public:
     // answer in PingTimeLimitMs is left for a fresh page (and renderer), on
     // which the page asked for loads when it was not the one that hung.
     // While the page shows a box of its own (alert, confirm, prompt) its
-    // renderer waits for the user: the limit waits with it, and starts
-    // again in full once the box closes.
+    // renderer waits for the user: the limits wait with it and go on where
+    // they were once the box closes. After a box of a loaded page, its
+    // renderer has LoadTimeLimitMs (its boxes' time aside) to answer, or it
+    // is left as a hung one.
     int LoadTimeLimitMs = 20000;
     int PingTimeLimitMs = 3000;
     // The load limit of a given page, where it differs from LoadTimeLimitMs
@@ -127,6 +127,16 @@ public:
     std::function<int(const QWebEnginePage* page)> LoadTimeLimitOf;
     // A box of the page's opens (true) or closes (false).
     void pageBoxShown(QWebEnginePage* page, bool shown);
+    // Shows a box of the page's (through Prompts::runModal); true for OK,
+    // with a prompt's text in `result`. From the BoxesBeforeStopOffer-th
+    // box in a row (each opening at most BoxRowGapMs after the one before
+    // closed) the box offers to stop the page's boxes; a page whose boxes
+    // are stopped, or that the viewer let go, shows none (false at once)
+    // until the viewer loads a page again.
+    bool showPageBox(QWebEnginePage* page, PageBox::Kind kind, const QString& message, const QString& value,
+                     QString* result);
+    int BoxesBeforeStopOffer = 3;
+    int BoxRowGapMs = 3000;
     // The viewer's script in the page reports each main document it sees
     // arrive; false when the message is not the script's.
     bool noteArrival(QWebEnginePage* page, const QString& message);
@@ -344,9 +354,19 @@ private:
     // boxes close.
     void armLoadLimit();
     int loadLimitMs() const;
-    // The page's boxes open now; whether a load waits for its limit.
+    // The page's boxes open now, and the time its limits had left when the
+    // first opened (-1: not running).
     int m_boxes = 0;
-    bool m_limitWaits = false;
+    int m_loadLeftMs = -1;
+    int m_pingLeftMs = -1;
+    // The boxes in a row and when the last closed; the page's boxes stopped.
+    int m_boxRow = 0;
+    qint64 m_boxClosedAt = 0;
+    bool m_boxesStopped = false;
+    // Pings the renderer after a box of a loaded page.
+    void watchAfterBox();
+    // How long the renderer has not answered when the ping limit ends.
+    int m_hungAfterMs = 0;
     // The history records the page asked for once, as its document arrives
     // or as its load ends (`url` the address shown).
     void recordShown(const QUrl& url, bool shown);

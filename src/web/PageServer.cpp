@@ -536,19 +536,26 @@ FileUrlBlock::FileUrlBlock(PageServer* server, QObject* parent)
 
 void FileUrlBlock::interceptRequest(QWebEngineUrlRequestInfo& info) {
     const QUrl url = info.requestUrl();
-    if (!allows(url)) {
+    const Ruling ruling = rule(url, info.resourceType());
+    if (ruling.block) {
         info.block(true);
         if (m_server)
             Q_EMIT m_server->refused(url, url.toDisplayString(), PageServer::Refusal::BadAddress);
         return;
     }
+    if (!ruling.workerMark.isEmpty())
+        info.setHttpHeader(kWorkerHeader, ruling.workerMark);
+}
+
+FileUrlBlock::Ruling FileUrlBlock::rule(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type) {
+    if (!allows(url))
+        return {true, {}};
     if (url.scheme().compare(QLatin1String(PageServer::kScheme), Qt::CaseInsensitive) != 0)
-        return;
+        return {};
     // Set on every request, so that no page's own request passes as a worker's.
-    const auto type = info.resourceType();
     const bool worker = type == QWebEngineUrlRequestInfo::ResourceTypeWorker ||
                         type == QWebEngineUrlRequestInfo::ResourceTypeSharedWorker;
-    info.setHttpHeader(kWorkerHeader, worker ? "1" : "0");
+    return {false, worker ? QByteArray("1") : QByteArray("0")};
 }
 
 bool FileUrlBlock::allows(const QUrl& url) {

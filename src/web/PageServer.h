@@ -157,6 +157,16 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
     static bool allows(const QUrl& url);
 
+    // What interceptRequest does with a request: refuses it (a refusal is
+    // named), or lets it through with the worker header's value ("1" for a
+    // worker's own script, "0" for any other request of the page server's
+    // scheme, empty: no header).
+    struct Ruling {
+        bool block = false;
+        QByteArray workerMark;
+    };
+    static Ruling rule(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type);
+
     // The header a worker script's request carries.
     static constexpr const char* kWorkerHeader = "X-Quillpath-Worker";
 

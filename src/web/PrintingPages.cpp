@@ -102,10 +102,6 @@ void releaseProfile(QWebEngineProfile* profile) {
     deleteProfileIfDone(profile);
 }
 
-int held() {
-    return int(holders().size() + releasedProfiles().size());
-}
-
 void waitForReleased(int ms) {
     const auto waiting = [] {
         for (const Holder& h : std::as_const(holders()))

@@ -26,9 +26,6 @@ void release(QWebEnginePage* page, QObject* holder, bool hung = false);
 // pages must be gone already).
 void releaseProfile(QWebEngineProfile* profile);
 
-// Released pages and profiles not yet deleted.
-int held();
-
 // Runs the event loop until the released pages are deleted, those given
 // up on aside, for `ms` at most.
 void waitForReleased(int ms);

@@ -359,7 +359,7 @@ TEST(AtomicWrite, APageInAFolderThatTakesNoNewFileIsWrittenInPlace) {
 // A write in place that fails at any step leaves the old bytes and no copy;
 // one killed after its backup leaves the backup until the next write.
 TEST(AtomicWrite, AWriteInPlaceStoppedAtAnyStepLeavesTheOldBytes) {
-    for (const Step at : {Step::Backup, Step::Write, Step::Sync}) {
+    for (const Step at : {Step::Backup, Step::Write, Step::Cut, Step::Sync}) {
         for (const int fault : {ENOSPC, QPGlobals::AtomicWriteKilled}) {
             QTemporaryDir dir;
             const QString page = dir.filePath("page.htm");

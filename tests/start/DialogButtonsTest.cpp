@@ -32,6 +32,7 @@
 #include "tools/FRSearchWin.h"
 #include "tools/LinkManWin.h"
 #include "app/WindowFrame.h"
+#include "viewer/PageBox.h"
 #include "web/LinkWatch.h"
 #include "support/LayoutStyle.h"
 
@@ -182,6 +183,16 @@ protected:
             }
             return box;
         }
+        if (name.startsWith("PageBox")) {
+            // A help page's own boxes: a prompt, and a confirm after others
+            // in a row with words longer than the box shows.
+            if (name == "PageBoxPrompt")
+                return new PageBox(PageBox::Kind::Prompt, "chapter-one.html", "Your name, please:", "Jane", false);
+            QString words;
+            for (int i = 1; i <= 800; ++i)
+                words += QString("word%1 ").arg(i);
+            return new PageBox(PageBox::Kind::Confirm, "chapter-one.html", words, QString(), true);
+        }
         if (name == "AlertOpenAddress") {
             // A help page's link to an outside address carrying page text.
             QString words;
@@ -325,6 +336,7 @@ const ScreenCase kScreenCases[] = {
     {"CEFindWin", "txtToFind"},     {"IntroWin", "ProjNewBtn"},       {"TemplateWin", "PTList"},
     {"AlertLong", "OK"},            {"AlertLongDetails", "OK"},
     {"AlertSentence", "OK"},        {"AlertNoBlanks", "OK"},          {"AlertOpenAddress", "Cancel"},
+    {"PageBoxPrompt", "PageBoxField"}, {"PageBoxConfirmLong", "OK"},
 };
 
 QRect placeIn(const QWidget* w, const QWidget* window) {
@@ -682,7 +694,7 @@ TEST_F(DialogButtonsTest, SelectLocationHasOneLetterInEveryPublisher) {
             QTest::keyClick(f, letter.toLatin1(), Qt::AltModifier);
             ++presses;
             // A mnemonic presses its button as a click does, shown pressed first.
-            (void)QTest::qWaitFor([&] { return clicks == presses; }, 10000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == presses; }, 60000)) << f->objectName().toStdString();
             EXPECT_EQ(clicks, presses) << f->objectName().toStdString();
         }
         QStringList after;
@@ -759,6 +771,7 @@ TEST_F(DialogButtonsTest, Screenshots) {
         {"FinishedWinLong", "finishedwin"}, {"PubPDFWin", "pubpdfwin"}, {"BlockPlugin", "blockplugin"},
         {"AlertLong", "alertlong"}, {"AlertLongDetails", "alertlongdetails"},
         {"AlertSentence", "alertsentence"}, {"AlertNoBlanks", "alertnoblanks"}, {"AlertOpenAddress", "alertopenaddress"},
+        {"PageBoxPrompt", "pageboxprompt"}, {"PageBoxConfirmLong", "pageboxconfirmlong"},
         {"PubWebWin", "pubwebwin"}, {"PubAppleWin", "pubapplewin"}, {"PrefsWin", "prefswin"},
         {"PrefsWinWellFocused", "prefswin-wellfocused"},
         {"TagPlugin", "tagplugin"}, {"LinkManWin", "linkmanwin"}, {"HTMLDefWin", "htmldefwin"},

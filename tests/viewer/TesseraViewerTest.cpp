@@ -11,12 +11,14 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "viewer/ContentsModel.h"
+#include "viewer/PageBox.h"
 #include "viewer/TesseraEngine.h"
 #include "viewer/TesseraGlobals.h"
 #include "viewer/TesseraViewer.h"
 #include "web/PrintingPages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -1999,37 +2001,145 @@ TEST_F(TesseraViewerTest, APageShowingAnAlertWhileItLoadsWaitsForTheUser) {
     ASSERT_TRUE(waitLoad(v));
     QPointer<QWebEnginePage> page = v->HelpView->page();
     v->LoadTimeLimitOf = shortLimitFor(page, 2000);
-    // The box runs its own event loop: this timer finds it, leaves it open
-    // 30 seconds (15 load limits), then presses OK.
-    QPointer<QMessageBox> box;
-    QString boxText;
-    QElapsedTimer shown;
+    // The box is left open 30 seconds (15 load limits), then OK is pressed.
+    QString boxText, boxTitle;
     bool pressed = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!box) {
-            if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                box = b;
-                boxText = b->text();
-                shown.start();
-            }
-        } else if (!pressed && shown.elapsed() >= 30000) {
-            pressed = true;
-            box->accept();
-        }
+    prompts.answer([&](QDialog* dialog) {
+        auto* box = qobject_cast<PageBox*>(dialog);
+        if (!box)
+            return int(QDialog::Rejected);
+        boxText = box->Message->text();
+        boxTitle = box->windowTitle();
+        pump(30000);
+        pressed = true;
+        return int(QDialog::Accepted);
     });
-    watch.start(50);
     v->LoadHelpFile(tmp.path() + "/alert.html", true, false, QString());
     pumpUntil([&] { return pressed && v->history().count() == 2 && !v->HelpView->page()->isLoading(); }, 90000);
-    watch.stop();
     ASSERT_TRUE(pressed) << "no box showed";
-    EXPECT_TRUE(boxText.contains("Read this first")) << boxText.toStdString();
+    EXPECT_EQ(boxText, "Read this first");
+    EXPECT_TRUE(boxTitle.contains("alert.html")) << boxTitle.toStdString();
     EXPECT_TRUE(prompts.alerts().empty()) << prompts.alerts()[0].explanation.toStdString();
     EXPECT_EQ(v->HelpView->page(), page.data());
     EXPECT_EQ(js(v, "document.body.innerText").simplified(), "before after");
     EXPECT_EQ(v->history().count(), 2);
     EXPECT_EQ(v->HelpView->url(), v->pageUrl(tmp.path() + "/alert.html"));
 }
+
+// A page that shows box after box, during its load or after it: its limit
+// runs while no box of its is open and goes on where it was after each, so
+// the viewer lets it go at its limit; from the third box in a row the box
+// offers to stop the page's boxes, and a page whose boxes are stopped goes
+// on as it stands. Either way the viewer then shows the next page.
+namespace {
+
+enum class BoxLoopEnd { SetAside, Shown };
+
+struct BoxLoopCase {
+    const char* name;
+    const char* script;
+    int stopAt;  // the box whose stop box the user ticks (0: none)
+    BoxLoopEnd end;
+};
+
+const BoxLoopCase kBoxLoops[] = {
+    {"AlertDuringLoad", "for (;;) alert('again');", 0, BoxLoopEnd::SetAside},
+    {"ConfirmDuringLoad", "for (;;) confirm('again');", 0, BoxLoopEnd::SetAside},
+    {"PrintDuringLoad", "for (;;) print();", 0, BoxLoopEnd::SetAside},
+    {"AlertAfterLoad",
+     "addEventListener('load', function () { setTimeout(function () { for (;;) alert('again'); }, 0); });", 0,
+     BoxLoopEnd::SetAside},
+    {"PromptAfterLoadStopped",
+     "addEventListener('load', function () { setTimeout(function () { for (;;) prompt('again', 'x'); }, 0); });", 3,
+     BoxLoopEnd::SetAside},
+    {"AlertsStoppedByTheUser",
+     "for (var i = 0; i < 20; ++i) alert('again'); document.body.textContent = 'done';", 3, BoxLoopEnd::Shown},
+};
+
+// Answers the page's boxes as a user who presses OK every time, ticking the
+// stop box at box `stopAt`; records what each box offered.
+class BoxAnswers : public ScriptedPrompts {
+public:
+    int stopAt = 0;
+    std::vector<bool> offered;
+    QStringList texts;
+
+    int runModal(QDialog* dialog) override {
+        auto* box = qobject_cast<PageBox*>(dialog);
+        if (!box)
+            return ScriptedPrompts::runModal(dialog);
+        offered.push_back(box->StopBoxes != nullptr);
+        if (texts.size() < 5)
+            texts << box->Message->text();
+        if (box->StopBoxes && int(offered.size()) == stopAt)
+            box->StopBoxes->setChecked(true);
+        return QDialog::Accepted;
+    }
+};
+
+class BoxLoopTest : public TesseraViewerTest, public ::testing::WithParamInterface<BoxLoopCase> {};
+
+}  // namespace
+
+TEST_P(BoxLoopTest, APageThatLoopsBoxesIsBounded) {
+    const BoxLoopCase c = GetParam();
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/start.html", "<html><body>start</body></html>");
+    testfiles::write(tmp.path() + "/loop.html",
+                     QByteArray("<html><body><p>loop</p><script>") + c.script + "</script></body></html>");
+    testfiles::write(tmp.path() + "/next.html", "<html><body>next</body></html>");
+    BoxAnswers prompts;
+    prompts.stopAt = c.stopAt;
+    if (c.end == BoxLoopEnd::SetAside)
+        prompts.answer(1);
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/start.html",
+                           tocOf("<helpbook><page name=\"S\" source=\"start.html\"/>"
+                                 "<page name=\"L\" source=\"loop.html\"/>"
+                                 "<page name=\"N\" source=\"next.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    // Boxes are in a row however slowly the machine shows them.
+    v->BoxRowGapMs = 600000;
+    QPointer<QWebEnginePage> looping = v->HelpView->page();
+    if (c.end == BoxLoopEnd::SetAside)
+        v->LoadTimeLimitOf = shortLimitFor(looping, 2000);
+    v->LoadHelpFile(tmp.path() + "/loop.html", true, false, QString());
+    if (c.end == BoxLoopEnd::SetAside) {
+        pumpUntil([&] { return !prompts.alerts().empty(); }, 300000);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_TRUE(prompts.alerts()[0].explanation.contains("\"loop.html\" stopped answering"))
+            << prompts.alerts()[0].explanation.toStdString();
+        EXPECT_NE(v->HelpView->page(), looping.data());
+    } else {
+        pumpUntil([&] { return js(v, "document.body.textContent") == "done"; }, 300000);
+        EXPECT_EQ(js(v, "document.body.textContent"), "done");
+        EXPECT_EQ(v->HelpView->page(), looping.data());
+        EXPECT_TRUE(prompts.alerts().empty());
+    }
+    if (c.stopAt > 0) {
+        // Boxes up to the one that stopped them, the offer from the third.
+        EXPECT_EQ(prompts.offered, std::vector<bool>({false, false, true}));
+    } else if (QString(c.script).contains("print()")) {
+        EXPECT_TRUE(prompts.offered.empty());
+    } else {
+        ASSERT_GE(prompts.offered.size(), 3u);
+        EXPECT_FALSE(prompts.offered[1]);
+        EXPECT_TRUE(prompts.offered[2]);
+    }
+    for (const QString& text : std::as_const(prompts.texts))
+        EXPECT_EQ(text, "again");
+    // The viewer shows the next page, and nothing more is asked.
+    const size_t boxes = prompts.offered.size();
+    v->LoadHelpFile(tmp.path() + "/next.html", true, false, QString());
+    pumpUntil([&] { return js(v, "document.body.innerText") == "next"; }, 90000);
+    EXPECT_EQ(js(v, "document.body.innerText"), "next");
+    pump(500);
+    EXPECT_EQ(prompts.offered.size(), boxes);
+    EXPECT_EQ(prompts.alerts().size(), c.end == BoxLoopEnd::SetAside ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, BoxLoopTest, ::testing::ValuesIn(kBoxLoops),
+                         [](const ::testing::TestParamInfo<BoxLoopCase>& info) { return info.param.name; });
 
 // A page that shows while its picture has not come is in the history:
 // Back from it shows the page before it.

@@ -80,10 +80,6 @@ void LineManager::placeFrom(int index, int startOffset, int delta) {
     }
 }
 
-LineManager::LinePtr LineManager::getLongestLine() const {
-    return getLine(longestLineIndex);
-}
-
 // --- messages ---------------------------------------------------------------
 
 void LineManager::NotifyLineCountChanged() {
@@ -232,32 +228,6 @@ void LineManager::appendLine(const LinePtr& line) {
     lines.push_back(line);
     NotifyLineChanged(Count() - 1, line);
     noteLongest(Count() - 1, line);
-}
-
-void LineManager::insertLine(int index, const LinePtr& line) {
-    lines.insert(size_t(index), line);
-    if (staleFrom != INT_MAX && staleFrom >= index)
-        ++staleFrom;
-    NotifyLinesMoved(index, 1);
-    NotifyLineChanged(index, line);
-    noteLongest(index, line);
-}
-
-void LineManager::removeLine(int index) {
-    if (index < 0 || index >= Count())
-        return;
-    RemoveLineSymbols(index, index);
-    settle(index);
-    lines.erase(size_t(index), size_t(index) + 1);
-    if (staleFrom != INT_MAX)
-        --staleFrom;
-    if (staleFrom >= Count()) {
-        staleFrom = INT_MAX;
-        staleDelta = 0;
-    }
-    NotifyLinesMoved(index, -1);
-    if (index == longestLineIndex)
-        needsLongestRescan = true;
 }
 
 void LineManager::forgetLine(int index) {

@@ -50,7 +50,6 @@ public:
     // The line that holds the offset: 0 for 0, the last line at the end of
     // the text, -1 for a negative offset.
     int getLineNumberForOffset(int offset, int extraLength = 0) const;
-    LinePtr getLongestLine() const;
     int LongestLineIndex() const { return longestLineIndex; }
     void MarkAllLinesAsChanged();
     // Between these (they nest), the longest line is looked for again once,
@@ -108,8 +107,6 @@ protected:
     void settle(int upTo) const;
     int lineStart(int index) const;
     void appendLine(const LinePtr& line);
-    void insertLine(int index, const LinePtr& line);
-    void removeLine(int index);
     void rescanLenghts();
     void RemoveLineSlice(int from, int to);
     void NotifyLineCountChanged();

@@ -602,6 +602,16 @@ LineText TextLine::lineText(const GapBuffer& buffer, bool withEnd) const {
                     }};
 }
 
+bool TextLine::touchedSinceMade(const TextSegment& s) const {
+    return pending && pending->edited && s.EndOffset() > pending->from && s.offset < pending->oldEnd;
+}
+
+int TextLine::textStart(const TextSegment& s) const {
+    if (pending && pending->edited && s.offset >= pending->oldEnd && s.EndOffset() > pending->from)
+        return offset + s.offset + pending->shift;
+    return offset + s.offset;
+}
+
 QString TextLine::tabText() const {
     // One shared text per width, not one per line.
     static QHash<int, QString> tabs;
@@ -641,7 +651,7 @@ QString TextLine::segmentDisplay(const GapBuffer& buffer, const TextSegment& s,
     case LineEnd:
         return showInvisible ? QStringLiteral(" ") : QString();
     default:
-        return runText(buffer, offset + s.offset, s.length());
+        return runText(buffer, textStart(s), s.length());
     }
 }
 
@@ -656,7 +666,7 @@ QString TextLine::TextToDisplay(const GapBuffer& buffer, bool showInvisible, int
     QString text;
     for (const TextSegment& s : words) {
         if (s.Type == Word && count < s.EndOffset())
-            text += runText(buffer, offset + s.offset, count - s.offset);
+            text += runText(buffer, textStart(s), count - s.offset);
         else
             text += segmentDisplay(buffer, s, showInvisible);
         if (count <= s.EndOffset())
@@ -777,9 +787,11 @@ const TextLine::Stretches& TextLine::stretchesOf(const GapBuffer& buffer, LineGr
         stretches->emplace_back(index, Stretches());
         found = &stretches->back().second;
     }
-    Stretches& r = *found;
     const TextSegment& s = words[index];
-    if (!r.starts.empty() && r.font == g.textFont() && r.size == g.textSize()) {
+    const bool measured = !found->starts.empty() && found->font == g.textFont() && found->size == g.textSize();
+    // Only the stretches of the text the run was made from are kept.
+    Stretches& r = touchedSinceMade(s) && (!measured || found->stale) ? pending->scratch : *found;
+    if (&r == found && measured) {
         if (r.stale)
             measureStale(buffer, g, s, r);
         return r;
@@ -810,7 +822,7 @@ void TextLine::measureStale(const GapBuffer& buffer, LineGraphics& g, const Text
         }
         const int from = r.starts[k];
         const int to = k + 1 < r.starts.size() ? r.starts[k + 1] : s.length();
-        const QString text = runText(buffer, offset + s.offset + from, to - from);
+        const QString text = runText(buffer, textStart(s) + from, to - from);
         for (int p = 0; p < text.size();) {
             const int next = std::max(graphemeCutAt(text, p + kStretch), p + 1);
             starts.push_back(from + p);
@@ -855,11 +867,11 @@ double TextLine::runPrefixWidth(const GapBuffer& buffer, LineGraphics& g, size_t
         return 0;
     if (s.Type != Word) {
         setStyle(g, s);
-        return g.stringWidth(segmentText(buffer, offset, s, tabText(), showInv));
+        return g.stringWidth(segmentText(buffer, textStart(s) - s.offset, s, tabText(), showInv));
     }
     if (s.length() <= kLongRun) {
         setStyle(g, s);
-        return g.stringWidth(runText(buffer, offset + s.offset, std::min(n, s.length())));
+        return g.stringWidth(runText(buffer, textStart(s), std::min(n, s.length())));
     }
     const Stretches& r = stretchesOf(buffer, g, index);
     if (n >= s.length() || r.starts.empty())
@@ -869,7 +881,7 @@ double TextLine::runPrefixWidth(const GapBuffer& buffer, LineGraphics& g, size_t
     if (n == r.starts[k])
         return before;
     setStyle(g, s);
-    return before + g.stringWidth(runText(buffer, offset + s.offset + r.starts[k], n - r.starts[k]));
+    return before + g.stringWidth(runText(buffer, textStart(s) + r.starts[k], n - r.starts[k]));
 }
 
 void TextLine::holdWidthsFor(LineGraphics& g, bool showInv) {
@@ -893,12 +905,20 @@ double TextLine::runWidth(const GapBuffer& buffer, LineGraphics& g, size_t index
     TextSegment& s = words[index];
     if (s.width >= 0)
         return s.width;
+    if (touchedSinceMade(s)) {
+        if (s.Type == Word && s.length() > kLongRun) {
+            const Stretches& r = stretchesOf(buffer, g, index);
+            return r.ends.empty() ? 0.0 : r.ends.back();
+        }
+        setStyle(g, s);
+        return g.stringWidth(segmentText(buffer, textStart(s) - s.offset, s, tabText(), showInv));
+    }
     if (s.Type == Word && s.length() > kLongRun) {
         const Stretches& r = stretchesOf(buffer, g, index);
         s.width = float(r.ends.empty() ? 0.0 : r.ends.back());
     } else {
         setStyle(g, s);
-        s.width = float(g.stringWidth(segmentText(buffer, offset, s, tabText(), showInv)));
+        s.width = float(g.stringWidth(segmentText(buffer, textStart(s) - s.offset, s, tabText(), showInv)));
     }
     knownWidth += s.width;
     treeAdd(index, knownOf(s));
@@ -996,7 +1016,7 @@ int TextLine::OffsetAtX(const GapBuffer& buffer, LineGraphics& g, bool showInv, 
             to = k + 1 < r.starts.size() ? r.starts[k + 1] : s.length();
             base = k > 0 ? r.ends[k - 1] : 0.0;
         }
-        const QString text = runText(buffer, offset + s.offset + from, to - from);
+        const QString text = runText(buffer, textStart(s) + from, to - from);
         const std::vector<int> cuts = graphemeBoundaries(text);
         if (cuts.size() < 2)
             return s.offset + from;
@@ -1066,7 +1086,7 @@ void TextLine::drawSegment(const GapBuffer& buffer, LineGraphics& g, const TextS
         text = kPilcrow;
         break;
     default:
-        text = runText(buffer, offset + s.offset, s.length());
+        text = runText(buffer, textStart(s), s.length());
     }
     g.drawString(text, int(x), int(y));
 }
@@ -1139,7 +1159,7 @@ void TextLine::paintLongRun(const GapBuffer& buffer, LineGraphics& g, size_t ind
         if (x0 >= g.width())
             break;
         const int end = k + 1 < r.starts.size() ? r.starts[k + 1] : s.length();
-        g.drawString(runText(buffer, offset + s.offset + r.starts[k], end - r.starts[k]), int(x0), int(y));
+        g.drawString(runText(buffer, textStart(s) + r.starts[k], end - r.starts[k]), int(x0), int(y));
     }
 }
 
@@ -1184,7 +1204,7 @@ int fitPrefix(LineGraphics& g, const QString& text, int p, double room, int& gue
 
 bool TextLine::printLongWord(const GapBuffer& buffer, LineGraphics& g, const TextSegment& s,
                              int left, int wrapWidth, bool wrap, double& cx, double& y, int& rows) {
-    const QString text = runText(buffer, offset + s.offset, s.length());
+    const QString text = runText(buffer, textStart(s), s.length());
     int guess = 32;
     for (int p = 0; p < text.size();) {
         double w = 0;
@@ -1233,7 +1253,7 @@ int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, d
         const bool longWord = s.Type == Word && s.length() > kLongRun;
         double w = 0;
         if (!longWord) {
-            w = g.stringWidth(segmentText(buffer, offset, s, tabText(), showInv));
+            w = g.stringWidth(segmentText(buffer, textStart(s) - s.offset, s, tabText(), showInv));
             if (w <= 0 || cx + w <= left + wrapWidth || (w > wrapWidth && s.Type != Word)) {
                 // Fits; or one mark wider than a row, which gets a row of
                 // its own.

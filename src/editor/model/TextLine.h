@@ -129,6 +129,12 @@ protected:
     void LengthChanged() override;
 
 private:
+    // Where the run's text starts in the buffer now. Runs made before edits
+    // not yet coloured hold the old offsets: those after the edits moved
+    // with the text; those the edits touched changed (their own offset is
+    // given, and nothing measured of them is kept).
+    int textStart(const TextSegment& s) const;
+    bool touchedSinceMade(const TextSegment& s) const;
     // The line's text read in pieces from the buffer; withEnd appends a CR.
     LineText lineText(const GapBuffer& buffer, bool withEnd) const;
     QString TextToDisplay(const GapBuffer& buffer, bool showInvisible, int count);
@@ -238,6 +244,9 @@ private:
         std::array<Part, kParts> parts{};
         int partCount = 0;
         std::vector<int> unmeasured;
+        // The stretches of a run the edits touched, measured before it is
+        // made again: used once, never kept.
+        Stretches scratch;
     };
     std::unique_ptr<Pending> pending;
     // See usesTree; empty when not built.

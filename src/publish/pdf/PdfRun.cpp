@@ -382,6 +382,7 @@ void PdfRun::startStep(Slot& slot, int step) {
     slot.stepToken = ++m_stepTokens;
     slot.limit = stepLimit(step);
     slot.printHung = false;
+    slot.preparing = false;
     slot.bytes = 0;
     slot.idle.start();
     armDeadline(slot, slot.limit);
@@ -420,6 +421,8 @@ void PdfRun::loadFile(Slot& slot, const QString& root, const QString& folder, co
     slot.refusedLoads = 0;
     slot.url = PageServer::urlOf(root, folder, file);
     slot.bytes = QFileInfo(file).size();
+    // The last print turned the page's scripts off.
+    slot.page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     slot.page->load(slot.url);
 }
 
@@ -574,6 +577,15 @@ void PdfRun::onDeadline(Slot& slot, quint64 stepToken) {
         return;
     }
     const int seconds = std::max(1, (slot.limit + 500) / 1000);
+    const QString plural = seconds == 1 ? QString() : QStringLiteral("s");
+    if (slot.preparing) {
+        fail(stepTitle(slot.step) + QStringLiteral(" took too long to print."),
+             QStringLiteral("Its scripts did not let it print within %1 second%2, so publishing stopped.")
+                 .arg(seconds)
+                 .arg(plural),
+             true);
+        return;
+    }
     if (slot.printing) {
         slot.printHung = true;
         fail(stepTitle(slot.step) + QStringLiteral(" took too long to print."),
@@ -618,40 +630,75 @@ void PdfRun::onLoadFinished(Slot& slot, bool ok) {
         return;
     }
     const QSizeF box = PdfGeometry::fromLayout(m_job.options.layout).renderBox();
-    const QPageLayout printLayout(QPageSize(box, QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                  QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    slot.printing = true;
-    // A print gives no sign of progress: its whole time counts, and a large
-    // page has more of it. Its file's size is known now; the document its
-    // scripts made is measured next, before the print on the same renderer,
-    // and the limit grows to fit it (a looping script answers neither).
+    slot.printRoom = QPageLayout(QPageSize(box, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                 QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    preparePrint(slot);
+}
+
+// A print runs in three turns of the renderer, each answered before the
+// next starts, so a page's script can hold the run only as long as the
+// step's limit: the page's own print handlers run, then its scripts are
+// turned off and the document they made is measured, then it prints.
+// Only the last turn, in which no script of the page can run, is granted
+// time for the document's size.
+void PdfRun::preparePrint(Slot& slot) {
+    slot.preparing = true;
     slot.limit = printLimit(slot.step, slot.bytes);
     slot.idle.restart();
     armDeadline(slot, slot.limit);
+    const QString handlers = QStringLiteral("dispatchEvent(new Event('beforeprint')); 0");
+    whenAnswered(slot, handlers, [this](Slot& slot, const QVariant&) {
+        slot.page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        slot.idle.restart();
+        // Asked after the change of settings, so answered once no script
+        // of the page can run. Its characters, each a byte or more, and its elements, each laid
+        // out and painted: an element weighs as much as 256 bytes of text
+        // (a page of 80,000 short paragraphs prints for minutes on a busy
+        // machine).
+        whenAnswered(slot,
+                     QStringLiteral("(function (d) { return d ? d.outerHTML.length + 256 * "
+                                    "d.getElementsByTagName('*').length : 0; })(document.documentElement)"),
+                     [this](Slot& slot, const QVariant& weight) { print(slot, qint64(weight.toDouble())); });
+    });
+}
+
+void PdfRun::whenAnswered(Slot& slot, const QString& script,
+                          const std::function<void(Slot&, const QVariant&)>& then) {
+    const quint64 token = m_token;
+    const quint64 stepToken = slot.stepToken;
+    const size_t index = size_t(&slot - m_slots.data());
+    const QPointer<PdfRun> self(this);
+    slot.page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                             [self, token, stepToken, index, then](const QVariant& answer) {
+                                 if (!self || self->m_token != token || self->m_outcome != Outcome::Running)
+                                     return;
+                                 Slot& slot = self->m_slots[index];
+                                 if (slot.stepToken != stepToken || !slot.preparing || slot.step < 0)
+                                     return;
+                                 self->guarded(QStringLiteral("HelpViewer"), [&] { then(slot, answer); });
+                             });
+}
+
+void PdfRun::print(Slot& slot, qint64 weight) {
+    slot.preparing = false;
+    slot.printing = true;
+    slot.limit = std::max(slot.limit, printLimit(slot.step, weight));
+    slot.idle.restart();
+    armDeadline(slot, slot.limit);
+    if (m_job.onPrint)
+        m_job.onPrint(slot.step, slot.limit);
     PrintingPages::printStarted(slot.page);
     const quint64 token = m_token;
     const quint64 stepToken = slot.stepToken;
     const size_t index = size_t(&slot - m_slots.data());
     const QPointer<PdfRun> self(this);
     const QPointer<QWebEnginePage> page(slot.page);
-    // Its characters, each a byte or more, and its elements, each laid out
-    // and painted: an element weighs as much as 256 bytes of text (a page
-    // of 80,000 short paragraphs prints for minutes on a busy machine).
-    slot.page->runJavaScript(
-        QStringLiteral("(function (d) { return d ? d.outerHTML.length + 256 * d.getElementsByTagName('*').length : 0; })"
-                       "(document.documentElement)"),
-        QWebEngineScript::ApplicationWorld, [self, token, stepToken, index](const QVariant& weight) {
-            if (!self || self->m_token != token)
-                return;
-            Slot& slot = self->m_slots[index];
-            if (slot.stepToken != stepToken || !slot.printing || slot.step < 0)
-                return;
-            slot.limit = std::max(slot.limit, self->printLimit(slot.step, qint64(weight.toDouble())));
-        });
     slot.page->printToPdf(
         [self, token, stepToken, index, page](const QByteArray& data) {
-            if (page)
+            if (page) {
                 PrintingPages::printReturned(page);
+                page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+            }
             if (!self)
                 return;
             Slot& slot = self->m_slots[index];
@@ -660,7 +707,7 @@ void PdfRun::onLoadFinished(Slot& slot, bool ok) {
                 return;
             self->guarded(QStringLiteral("HelpViewer"), [&] { self->onPrinted(slot, data); });
         },
-        printLayout);
+        slot.printRoom);
 }
 
 void PdfRun::onPrinted(Slot& slot, const QByteArray& data) {

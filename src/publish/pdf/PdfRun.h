@@ -53,14 +53,18 @@ struct PdfJob {
     // under test a short one.
     std::function<int(int step)> stepTimeLimitOf;
     // How much longer a print step may take for each MB of its page: the
-    // larger of its file and the document its load made (its text, and
-    // 256 bytes for each element); a print gives no sign of progress until
-    // it returns.
+    // page's scripts may take the step's limit and its file's allowance to
+    // prepare it, and the print itself, during which no script of the page
+    // runs, that of the larger of its file and the document its scripts
+    // made (its text, and 256 bytes for each element); a print gives no
+    // sign of progress until it returns.
     int printTimePerMBMs = 30000;
     // The limit of a step's print before its allowance, by its step number,
     // where it differs from the step's limit (0: not): tests give only the
     // print under test a short one, its load the full limit.
     std::function<int(int step)> printTimeLimitOf;
+    // Called as each step's print starts, with the time it is granted.
+    std::function<void(int step, int limitMs)> onPrint;
     // Called with the routine's name as each routine of the run starts (tests
     // throw from it).
     std::function<void(const QString& routine)> onRoutine;
@@ -149,7 +153,9 @@ private:
         QWebEnginePage* page = nullptr;
         int step = -1;  // -1: free
         bool loadPending = false;
+        bool preparing = false; // the page's print scripts run, or it is measured
         bool printing = false;  // the engine is printing, whether or not the run still waits for it
+        QPageLayout printRoom;  // the page size its print is made on
         quint64 stepToken = 0;  // tells this step's deadline from a later step's
         QElapsedTimer idle;     // since the step last made progress
         int limit = 0;          // how long it may go without
@@ -199,6 +205,11 @@ private:
     // A line naming what a page asked for and did not get, once a run.
     void noteOnce(const QString& line);
     void onLoadFinished(Slot& slot, bool ok);
+    void preparePrint(Slot& slot);
+    // Runs `script` in the page, apart from its own scripts; `then` runs
+    // with the answer if it comes while the step still waits for it.
+    void whenAnswered(Slot& slot, const QString& script, const std::function<void(Slot&, const QVariant&)>& then);
+    void print(Slot& slot, qint64 weight);
     void onPrinted(Slot& slot, const QByteArray& data);
     void onDeadline(Slot& slot, quint64 stepToken);
     void armDeadline(Slot& slot, int ms);

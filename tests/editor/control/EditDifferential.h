@@ -101,6 +101,7 @@ class Field : public CodeEditField {
 public:
     using CodeEditField::KeyAction;
     using CodeEditField::KeyMods;
+    using CodeEditField::XposForOffset;
     bool key(KeyAction action, const QString& text = QString(), bool word = false) {
         KeyMods mods;
         mods.word = word;
@@ -136,9 +137,21 @@ inline QString describeLine(const TextLine& line) {
     return text;
 }
 
+// The caret's x at every offset of the line's text, its end included.
+// F shows the field's XposForOffset.
+template <class F>
+QString caretXs(F& field, TextLine& line) {
+    QString text = QStringLiteral("caret x");
+    for (int at = line.offset; at <= line.textEnd(); ++at)
+        text += QStringLiteral(" %1:%2").arg(at - line.offset).arg(field.XposForOffset(line, at), 0, 'f', 2);
+    return text;
+}
+
 // Compares every line of the field, coloured to the end, with a fresh field
-// holding its text. Empty when they agree, else the first difference.
-inline std::string difference(CodeEditField& edited, CodeEditField& fresh) {
+// holding its text: its runs, context, block flags and the caret's x at
+// every offset. Empty when they agree, else the first difference.
+template <class F>
+std::string difference(F& edited, F& fresh) {
     edited.lineHighlighter()->runToEnd();
     fresh.setText(edited.Text());
     fresh.lineHighlighter()->runToEnd();
@@ -147,8 +160,8 @@ inline std::string difference(CodeEditField& edited, CodeEditField& fresh) {
     if (a.Count() != b.Count())
         return "line count " + std::to_string(a.Count()) + ", fresh " + std::to_string(b.Count());
     for (int i = 0; i < a.Count(); ++i) {
-        const QString got = describeLine(*a.getLine(i));
-        const QString expected = describeLine(*b.getLine(i));
+        const QString got = describeLine(*a.getLine(i)) + QLatin1Char('\n') + caretXs(edited, *a.getLine(i));
+        const QString expected = describeLine(*b.getLine(i)) + QLatin1Char('\n') + caretXs(fresh, *b.getLine(i));
         if (got != expected)
             return "line " + std::to_string(i) + ":\n  got   " + got.toStdString() + "\n  fresh " +
                    expected.toStdString();

@@ -37,6 +37,7 @@ public:
     using CodeEditField::CalculateMaxVerticalSB;
     using CodeEditField::CalculateMaxHorizontalSB;
     using CodeEditField::offsetForXPos;
+    using CodeEditField::XposForOffset;
     using CodeEditField::IsBlockChar;
     using CodeEditField::PreviousBlockChar;
     using CodeEditField::NextBlockChar;

@@ -38,6 +38,12 @@ void colour(editdiff::Field& field) {
     field.lineHighlighter()->runToEnd();
 }
 
+// The caret's x at every offset, as clicks and caret moves measure it.
+void measure(editdiff::Field& field) {
+    for (int i = 0; i < field.lineManager()->Count(); ++i)
+        editdiff::caretXs(field, *field.lineManager()->getLine(i));
+}
+
 QString padded(QString text, int length) {
     while (text.size() < length)
         text.insert(text.size() / 2, QLatin1Char('x'));
@@ -96,6 +102,37 @@ TEST_F(HighlightAfterEditsTest, EditedLinesAreColouredAsAFreshFieldColoursThem) 
     };
     for (const EditCase& c : cases) {
         use(QString::fromLatin1(c.definition));
+        field.setText(c.text);
+        colour(field);
+        c.edits(field);
+        EXPECT_EQ(editdiff::difference(field, fresh), "") << c.name;
+    }
+}
+
+// The caret is placed (every x measured) after an edit, before the line is
+// coloured again; once coloured, the caret stands where a fresh field puts
+// it at every offset.
+TEST(CaretAfterEditsTest, CaretStandsWhereAFreshFieldPutsIt) {
+    const EditCase cases[] = {
+        {"a key deleting inside a block comment before a tab", "script", QStringLiteral("a/*bc*/b\tx"),
+         [](editdiff::Field& f) {
+             f.setSelStart(4);
+             f.setSelLength(0);
+             f.key(editdiff::Field::KeyAction::Delete);
+             measure(f);
+         }},
+        {"an empty replace, then a letter before a tab in one group", "html", QStringLiteral("ab\tc"),
+         [](editdiff::Field& f) {
+             f.Replace(2, 0, QString(), 1);
+             f.Replace(1, 0, QStringLiteral("x"), 1);
+             measure(f);
+         }},
+    };
+    for (const EditCase& c : cases) {
+        editdiff::Field field, fresh;
+        const auto definition = definitionNamed(QString::fromLatin1(c.definition));
+        editdiff::prepare(field, definition);
+        editdiff::prepare(fresh, definition);
         field.setText(c.text);
         colour(field);
         c.edits(field);

@@ -7,7 +7,9 @@
 #include "core/QPGlobals.h"
 #include "core/SyntaxColoring.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,6 +48,57 @@ TEST(HtmlDefinitionTest, LoadsTheProgramsDefinition) {
     EXPECT_EQ(html->Contexts()[1]->Contexts().size(), 3u);
     EXPECT_TRUE(html->SupportsCodeBlocks());
     EXPECT_EQ(html->BlockStartMarkers().front().second, 1);
+}
+
+// A line opens a block where a comment starts with no end after it on the
+// line. The shipped marker reads each comment once; the plain statement of
+// that rule (a look to the line's end from every start) must agree with it
+// on random texts and on every page the program ships or tests with.
+TEST(HtmlDefinitionTest, CommentStartMarkerAgreesWithThePlainRule) {
+    const QString shipped = QPGlobals::HTMLSyntaxDefinitionText(kTag, kAtt, kVal, kCmt);
+    const QString once = QStringLiteral(R"~(|&lt;!--(?:(?!--\s*&gt;|&lt;!--).)*+(?!.))~");
+    ASSERT_TRUE(shipped.contains(once));
+    QString plainText = shipped;
+    plainText.replace(once, QStringLiteral(R"~(|&lt;!--(?!.*--\s*&gt;))~"));
+    HighlightDefinition fast, plain;
+    ASSERT_TRUE(fast.loadFromXml(shipped));
+    ASSERT_TRUE(plain.loadFromXml(plainText));
+    const QStringList pieces = {
+        QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("--"), QStringLiteral("-"),
+        QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("!"), QStringLiteral(" "), QStringLiteral("\t"),
+        QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("a"),
+        QStringLiteral("<div>"), QStringLiteral("</div>"), QStringLiteral("{"), QStringLiteral("}"),
+        QStringLiteral("<?php if (x):"), QStringLiteral("/*"), QString(QChar(0xD83D)),
+        QString::fromUtf16(u"\U0001F600"), QStringLiteral("-- >"), QStringLiteral("--\n>"),
+        QStringLiteral("<!-- #tminclude a.html -->"),
+    };
+    std::mt19937 random(61);
+    int opened = 0;
+    for (int round = 0; round < 40000; ++round) {
+        QString text;
+        for (int k = 1 + int(random() % 12u); k > 0; --k)
+            text += pieces[int(random() % unsigned(pieces.size()))];
+        const int expected = plain.isBlockStart(text);
+        ASSERT_EQ(fast.isBlockStart(text), expected) << text.toStdString();
+        opened += expected != 0;
+    }
+    EXPECT_GT(opened, 4000);  // both outcomes are well represented
+    EXPECT_LT(opened, 36000);
+    int lines = 0;
+    for (const QString& folder : {QStringLiteral(QP_FIXTURES_DIR), QStringLiteral(QP_FIXTURES_DIR "/../../resources")}) {
+        QDirIterator it(folder, {QStringLiteral("*.htm*"), QStringLiteral("*.css"), QStringLiteral("*.js")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString page = QString::fromUtf8(testfiles::read(it.next()));
+            ASSERT_EQ(fast.isBlockStart(page), plain.isBlockStart(page)) << it.filePath().toStdString();
+            for (const QString& line : page.split(QLatin1Char('\n'))) {
+                ++lines;
+                ASSERT_EQ(fast.isBlockStart(line + QLatin1Char('\n')), plain.isBlockStart(line + QLatin1Char('\n')))
+                    << it.filePath().toStdString() << ": " << line.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(lines, 1000);
 }
 
 TEST(HtmlDefinitionTest, ColoursATagWithItsAttribute) {

@@ -135,6 +135,77 @@ TEST(LongLineWorkTest, TypingOnAMinifiedLineWalksFewRunsPerKey) {
     EXPECT_EQ(line->isBlockEnd, html->isBlockEnd(page));
 }
 
+// A minified page with a comment every 200 characters and no tag that
+// opens a block: each of its thousands of comment starts could open one.
+QString commentedPage(int size) {
+    const QString unit =
+        QStringLiteral("<p class=\"c\">lorem ipsum <a href=\"p.html\">link</a> dolor sit amet, consectetur</p>"
+                       "<span>adipiscing elit sed do eiusmod tempor</span><em>incididunt ut labore et dolore magna</em> aliqua ut enim ad minim");
+    QString page;
+    for (int n = 0; page.size() < size; ++n)
+        page += unit.left(200 - 13) + QStringLiteral("<!-- c%1 -->").arg(n % 1000, 3, 10, QLatin1Char('0'));
+    return page;
+}
+
+// Typing on such a line: the block markers are judged around each key, as
+// the runs are coloured there; only the block end's one attempt at the
+// line's start reads through the line (it looks for a brace there). The
+// flags end as a fresh search gives them.
+TEST(LongLineWorkTest, TypingOnALineFullOfCommentsJudgesItsMarkersAroundTheKey) {
+    QString page = commentedPage(1000000);
+    ASSERT_EQ(page.mid(187, 13), QStringLiteral("<!-- c000 -->"));
+    const auto html = htmlDefinition();
+    Document doc(page);
+    const auto line = doc.lines.getLine(0);
+    line->Highlight(html.get(), doc.buffer, nullptr, 0);
+    ASSERT_FALSE(line->isBlockStart);
+    FakeGraphics g;
+    line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+    std::mt19937 random(61);
+    // Letters at the end and anywhere, then a comment left open at the end
+    // and closed, and one made open far from the end and mended.
+    struct Key {
+        int at;  // -1: the line's end
+        QString typed;  // empty: the unit at at deleted
+        bool atMatch;  // next to the line's one match: searched whole
+    };
+    std::vector<Key> keys;
+    for (int k = 0; k < 30; ++k)
+        keys.push_back({k % 2 == 0 ? -1 : int(random() % 990000u), QStringLiteral("x"), false});
+    keys.push_back({-1, QStringLiteral("<!--"), false});
+    keys.push_back({-1, QStringLiteral("-"), true});
+    keys.push_back({-1, QStringLiteral("->"), true});
+    keys.push_back({500000, QStringLiteral("<!--"), false});
+    keys.push_back({500002, QString(), true});
+    bool opened = false;
+    for (const Key& key : keys) {
+        const int at = key.at < 0 ? int(page.size()) : key.at;
+        SCOPED_TRACE(QStringLiteral("\"%1\" at %2").arg(key.typed).arg(at).toStdString());
+        const qint64 searched = HighlightDefinition::markerUnits;
+        const qint64 read = doc.buffer.ReadUnits();
+        if (key.typed.isEmpty()) {
+            doc.remove(at, 1);
+            page.remove(at, 1);
+            line->textIsBlockEnd(*html, doc.buffer);
+            line->Highlight(html.get(), doc.buffer, nullptr, 0);
+        } else {
+            const KeyWork work = typeKey(doc, *line, g, html.get(), at, key.typed);
+            page.insert(at, key.typed);
+            EXPECT_LE(work.measuredChars, 4096);
+        }
+        const qint64 n = page.size();
+        EXPECT_LE(HighlightDefinition::markerUnits - searched, key.atMatch ? 4 * n : n + 64 * 1024);
+        EXPECT_LE(doc.buffer.ReadUnits() - read, key.atMatch ? 4 * n : 2 * n + 64 * 1024);
+        EXPECT_EQ(line->isBlockStart, html->isBlockStart(page) != 0);
+        EXPECT_EQ(line->isBlockEnd, html->isBlockEnd(page));
+        opened = opened || line->isBlockStart;
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(line->isBlockStart);
+    line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+    EXPECT_EQ(line->TotalWidth(), 7 * page.size());
+}
+
 // A data URI of a million characters is one run: a key inside it measures
 // the stretch around the edit, not the whole word, and the word's width and
 // the caret's x stay exact.

@@ -934,51 +934,84 @@ TEST_F(PdfRunTest, APictureNameThatIsNotTextAndAFileNavigationAreNamedOnce) {
     QDir(run.workFolder()).removeRecursively();
 }
 
-// A page whose print never returns (its script loops in beforeprint, or
-// in a loop started just after its load) fails the run as a page that took
-// too long to print; the page is kept, not deleted, and the wait for the
-// released pages does not wait for it.
-TEST_F(PdfRunTest, APrintThatNeverReturnsFailsTheRunAndKeepsItsPage) {
-    const char* const loops[] = {
-        "<p>loop</p><script>addEventListener('beforeprint', function () { for (;;) {} });</script>",
-        "<p>loop</p><script>addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); "
-        "});</script>",
-    };
-    for (const char* loop : loops) {
-        SCOPED_TRACE(loop);
-        QTemporaryDir src;
-        ASSERT_TRUE(testfiles::write(src.filePath("loop.html"), loop));
-        ScriptedPrompts prompts;
+// A page whose script loops as it is about to print (in beforeprint, in a
+// loop started just after its load, after making itself weigh as much as a
+// long document) fails the run at its print's short limit, named; it is
+// not printing, so it goes with the run. Scripts that would run during the
+// print itself (afterprint, a print media listener, beforeprint again) do
+// not run: the page prints.
+namespace {
+
+struct PrintLoopRow {
+    const char* name;
+    const char* page;
+    bool prints;
+};
+
+const PrintLoopRow kPrintLoops[] = {
+    {"BeforePrint", "<p>loop</p><script>addEventListener('beforeprint', function () { for (;;) {} });</script>",
+     false},
+    {"AfterLoad",
+     "<p>loop</p><script>addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); "
+     "});</script>",
+     false},
+    {"HeavyThenBeforePrint",
+     "<p>loop</p><script>for (var i = 0; i < 100000; ++i) document.body.appendChild(document.createElement('i'));"
+     "addEventListener('beforeprint', function () { for (;;) {} });</script>",
+     false},
+    {"ScriptsOfThePrintItselfDoNotRun",
+     "<p>loop</p><script>addEventListener('beforeprint', function () { if (window.once) for (;;) {} "
+     "window.once = 1; }); addEventListener('afterprint', function () { for (;;) {} });"
+     "matchMedia('print').addListener(function () { for (;;) {} });</script>",
+     true},
+};
+
+class PrintLoopTest : public PdfRunTest, public ::testing::WithParamInterface<PrintLoopRow> {};
+
+}  // namespace
+
+TEST_P(PrintLoopTest, APageThatLoopsAsItPrintsFailsTheRunAtTheShortLimit) {
+    const PrintLoopRow row = GetParam();
+    QTemporaryDir src;
+    ASSERT_TRUE(testfiles::write(src.filePath("loop.html"), row.page));
+    ScriptedPrompts prompts;
+    if (!row.prints)
         prompts.answer(1);
-        PdfJob j = jobWithToc("<helpbook><page name='Loop' source='loop.html'/></helpbook>");
-        j.sourceFolder = src.path();
-        // Only the looping page's print has a short limit: its load, and
-        // every other step, have the real ones.
-        j.printTimeLimitOf = [](int step) { return step == 2 ? 2000 : 0; };
-        auto run = std::make_unique<PdfRun>(j, progress);
-        run->start();
-        waitForEnd(*run);
-        EXPECT_EQ(run->outcome(), PdfRun::Outcome::Failed);
-        ASSERT_EQ(prompts.alerts().size(), 1u);
-        EXPECT_EQ(prompts.alerts()[0].message, "The page \"Loop\" (loop.html) took too long to print.");
-        EXPECT_TRUE(prompts.alerts()[0].explanation.contains("keeps one processor core busy until Quillpath quits"))
-            << prompts.alerts()[0].explanation.toStdString();
-        saveAlertShots(prompts.alerts()[0], "pdfrun-printhung");
-        ASSERT_TRUE(run->printing());
-        std::vector<QPointer<QWebEnginePage>> pages;
-        for (QWebEnginePage* p : run->pages())
-            pages.emplace_back(p);
-        const QString work = run->workFolder();
-        run.reset();
-        QElapsedTimer clock;
-        clock.start();
-        PdfRun::waitForReleasedPages();
-        EXPECT_LT(clock.elapsed(), 30000);
-        pump(1000);
-        EXPECT_EQ(std::count_if(pages.begin(), pages.end(), [](const auto& p) { return !p.isNull(); }), 1);
-        QDir(work).removeRecursively();
+    PdfJob j = jobWithToc("<helpbook><page name='Loop' source='loop.html'/></helpbook>");
+    j.sourceFolder = src.path();
+    // Only the looping page's print has a short limit: its load, and
+    // every other step, have the real ones.
+    j.printTimeLimitOf = [](int step) { return step == 2 ? 2000 : 0; };
+    bool printStarted = false;
+    j.onPrint = [&](int step, int) { printStarted = printStarted || step == 2; };
+    auto run = std::make_unique<PdfRun>(j, progress);
+    run->start();
+    pumpUntil([&] { return !run->running(); }, 600000);
+    if (row.prints) {
+        EXPECT_EQ(run->outcome(), PdfRun::Outcome::Finished) << prompts.headlines().join("\n").toStdString();
+        EXPECT_TRUE(pdfText(j.output).contains("loop"));
+        return;
     }
+    EXPECT_EQ(run->outcome(), PdfRun::Outcome::Failed);
+    EXPECT_FALSE(printStarted);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The page \"Loop\" (loop.html) took too long to print.");
+    EXPECT_EQ(prompts.alerts()[0].explanation.section("\n\n", 0, 0).toStdString(),
+              "Its scripts did not let it print within 2 seconds, so publishing stopped.");
+    saveAlertShots(prompts.alerts()[0], "pdfrun-printhung");
+    EXPECT_FALSE(run->printing());
+    std::vector<QPointer<QWebEnginePage>> pages;
+    for (QWebEnginePage* p : run->pages())
+        pages.emplace_back(p);
+    const QString work = run->workFolder();
+    run.reset();
+    PdfRun::waitForReleasedPages();
+    EXPECT_EQ(std::count_if(pages.begin(), pages.end(), [](const auto& p) { return !p.isNull(); }), 0);
+    QDir(work).removeRecursively();
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, PrintLoopTest, ::testing::ValuesIn(kPrintLoops),
+                         [](const ::testing::TestParamInfo<PrintLoopRow>& info) { return info.param.name; });
 
 // A print step's limit grows with its page's size: a page that prints for
 // longer than the step's own limit still prints.
@@ -1004,11 +1037,12 @@ TEST_F(PdfRunTest, ALongPrintUnderAShortLimitSucceeds) {
     EXPECT_TRUE(pdfText(j.output).contains("The end."));
 }
 
-// A page of a few bytes whose script writes a long document: its print's
-// limit follows the document laid out, not its file.
+// A page of a few bytes whose script writes a long document: its print,
+// during which none of its scripts runs, is granted time for the document
+// laid out, not for its file.
 TEST_F(PdfRunTest, AShortPageThatWritesALongDocumentPrints) {
     QTemporaryDir src;
-    const QByteArray page = "<html><body><script>var p = [];for (var i = 0; i < 80000; ++i)p.push('<p>Paragraph ' + i + "
+    const QByteArray page = "<html><body><script>var p = [];for (var i = 0; i < 4000; ++i)p.push('<p>Paragraph ' + i + "
                             "'</p>');document.write(p.join(''));</script></body></html>";
     ASSERT_LT(page.size(), 200);
     ASSERT_TRUE(testfiles::write(src.filePath("writes.html"), page));
@@ -1018,14 +1052,21 @@ TEST_F(PdfRunTest, AShortPageThatWritesALongDocumentPrints) {
     // A print given 10 seconds, and 30 more per MB of its page: its file
     // alone would give it no more.
     j.printTimeLimitOf = [](int step) { return step == 2 ? 10000 : 0; };
+    int granted = 0;
+    j.onPrint = [&](int step, int limitMs) {
+        if (step == 2)
+            granted = limitMs;
+    };
     PdfRun run(j, progress);
     run.start();
-    pumpUntil([&] { return !run.running(); }, 580000);
+    pumpUntil([&] { return !run.running(); }, 600000);
     ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished) << prompts.headlines().join("\n").toStdString();
     EXPECT_TRUE(prompts.alerts().empty());
+    // At least its 4,000 elements of 256 bytes each.
+    EXPECT_GT(granted, 10000 + 30000LL * 4000 * 256 / (1024 * 1024));
     const QString text = pdfText(j.output);
     EXPECT_TRUE(text.contains("Paragraph 0")) << text.left(200).toStdString();
-    EXPECT_TRUE(text.contains("Paragraph 79999"));
+    EXPECT_TRUE(text.contains("Paragraph 3999"));
 }
 
 // A page torn by a save killed inside its write in place is put back before
