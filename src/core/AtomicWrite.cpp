@@ -1,5 +1,6 @@
+#include "core/AtomicWrite.h"
+
 #include "core/AtomicWriteBatch.h"
-#include "core/FileHelpers.h"
 #include "core/FileStamp.h"
 #include "core/OwnedFd.h"
 #include "core/PageBackup.h"

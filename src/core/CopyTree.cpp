@@ -3,7 +3,7 @@
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
 #include "core/SourceTree.h"
-#include "core/FileHelpers.h"
+#include "core/FileReads.h"
 #include "core/TempFiles.h"
 
 #include <QDir>

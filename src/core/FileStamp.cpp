@@ -1,6 +1,6 @@
 #include "core/FileStamp.h"
 
-#include "core/FileHelpers.h"
+#include "core/FileReads.h"
 
 #include <QFile>
 #include <QHashFunctions>

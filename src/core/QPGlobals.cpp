@@ -2,7 +2,6 @@
 
 #include "core/CopyTree.h"
 #include "core/CoreHooks.h"
-#include "core/FileHelpers.h"
 #include "core/FolderListing.h"
 #include "core/Prompts.h"
 #include "core/XMLGlobals.h"

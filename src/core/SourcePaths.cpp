@@ -1,6 +1,6 @@
 #include "core/SourcePaths.h"
 
-#include "core/FileHelpers.h"
+#include "core/FileReads.h"
 #include "core/QPGlobals.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/TextEncoding.h"
 
-#include "core/FileHelpers.h"
+#include "core/AtomicWrite.h"
 #include "core/LargePages.h"
 #include "core/QPError.h"
 

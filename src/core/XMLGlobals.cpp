@@ -1,6 +1,6 @@
 #include "core/XMLGlobals.h"
 
-#include "core/FileHelpers.h"
+#include "core/AtomicWrite.h"
 
 #include "core/CoreHooks.h"
 #include "core/QPGlobals.h"

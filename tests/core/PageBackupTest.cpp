@@ -290,6 +290,27 @@ int locatorsLeft(const Scene& s) {
     return n;
 }
 
+// Looks again the way `entry` says: opening `page`, or listing or walking
+// `folder`. What the look found; what a walk told goes to `heard`.
+PageBackup::Outcome lookAgain(Entry entry, const QString& page, const QString& folder, QStringList* heard) {
+    PageBackup::Outcome outcome;
+    switch (entry) {
+    case Entry::Open:
+        outcome = PageBackup::settlePage(page);
+        break;
+    case Entry::Listing:
+        listFolderSorted(folder, &outcome);
+        break;
+    case Entry::Walk: {
+        QTemporaryDir out;
+        copyTree(folder, out.path(), CopyOptions{});
+        *heard = PageBackup::takeRestored();
+        break;
+    }
+    }
+    return outcome;
+}
+
 }  // namespace
 
 // After a real kill inside a write in place and each thing that can happen
@@ -309,22 +330,10 @@ TEST(PageBackup, AKilledWriteInPlaceThenAnyChangeKeepsTheUsersTextThroughEveryEn
             const bool question = row.heard == Kind::Changed;
             const Left left = row.left != Left::Asked ? row.left : entry == Entry::Walk ? Left::Backup : Left::Aside;
             ScriptedPrompts prompts;
-            PageBackup::Outcome outcome;
             QStringList heard;
-            switch (entry) {
-            case Entry::Open:
-                outcome = PageBackup::settlePage(row.opened(s));
-                break;
-            case Entry::Listing:
-                listFolderSorted(row.listed(s), &outcome);
-                break;
-            case Entry::Walk: {
-                QTemporaryDir out;
-                copyTree(row.listed(s), out.path(), CopyOptions{});
-                heard = PageBackup::takeRestored();
-                break;
-            }
-            }
+            const bool open = entry == Entry::Open;
+            PageBackup::Outcome outcome =
+                lookAgain(entry, open ? row.opened(s) : QString(), open ? QString() : row.listed(s), &heard);
             if (entry != Entry::Walk) {
                 if (row.heard != Kind::Busy)
                     prompts.answer(question ? ScriptedPrompts::Escape : 1);
@@ -413,22 +422,8 @@ TEST(PageBackup, AKillAtEachStepOfAWriteInPlaceThenEachOutsideChangeKeepsExactly
                 ASSERT_TRUE(s.setUp(kill, then, &why)) << where << ": " << why;
                 PageBackup::takeRestored();
                 ScriptedPrompts prompts;
-                PageBackup::Outcome outcome;
                 QStringList heard;
-                switch (entry) {
-                case Entry::Open:
-                    outcome = PageBackup::settlePage(s.page);
-                    break;
-                case Entry::Listing:
-                    listFolderSorted(s.folder, &outcome);
-                    break;
-                case Entry::Walk: {
-                    QTemporaryDir out;
-                    copyTree(s.folder, out.path(), CopyOptions{});
-                    heard = PageBackup::takeRestored();
-                    break;
-                }
-                }
+                PageBackup::Outcome outcome = lookAgain(entry, s.page, s.folder, &heard);
                 if (entry != Entry::Walk) {
                     if (s.heard(then) != Heard::Nothing)
                         prompts.answer(s.heard(then) == Heard::Changed ? ScriptedPrompts::Escape : 1);
@@ -648,22 +643,8 @@ TEST(PageBackup, APutBackKilledAtAnyOffsetIsFinishedByTheNextLook) {
             }
             PageBackup::takeRestored();
             ScriptedPrompts prompts;
-            PageBackup::Outcome outcome;
             QStringList heard;
-            switch (entry) {
-            case Entry::Open:
-                outcome = PageBackup::settlePage(s.page);
-                break;
-            case Entry::Listing:
-                listFolderSorted(s.folder, &outcome);
-                break;
-            case Entry::Walk: {
-                QTemporaryDir out;
-                copyTree(s.folder, out.path(), CopyOptions{});
-                heard = PageBackup::takeRestored();
-                break;
-            }
-            }
+            PageBackup::Outcome outcome = lookAgain(entry, s.page, s.folder, &heard);
             if (entry != Entry::Walk) {
                 prompts.answer(1);
                 PageBackup::present(outcome);

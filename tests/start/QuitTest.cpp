@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 #include <QProcess>
 #include <QWebEngineView>
 #include <ostream>
@@ -35,6 +36,40 @@ namespace {
 
 constexpr const char* kChild = "QP_QUIT_WHILE_PRINTING";
 
+// Runs this test again as a child process whose environment names `work`
+// in `variable` (and holds `extra`); it writes its report in `work`.
+bool startChild(QProcess& child, const char* variable, const QString& work,
+                const QList<std::pair<QString, QString>>& extra = {}) {
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(variable, work);
+    for (const auto& [name, value] : extra)
+        env.insert(name, value);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+    return child.waitForStarted(10000);
+}
+
+// Waits until `lines` holds `line` `count` times, while the child runs.
+bool waitForLine(const QProcess& child, const std::function<QStringList()>& lines, const QString& line, int count) {
+    QElapsedTimer t;
+    t.start();
+    while (lines().count(line) < count && child.state() == QProcess::Running && t.elapsed() < 60000)
+        QThread::msleep(20);
+    return lines().count(line) >= count;
+}
+
+// Removes the child's own temporary root, named in its report, which a
+// program ended at once leaves.
+void removeChildRoot(const QString& report) {
+    const QString root =
+        QString::fromUtf8(testfiles::read(report)).split('\n').filter(QRegularExpression("^root: ")).value(0).mid(6);
+    if (root.startsWith(QLatin1String("/tmp/quillpath-test-")))
+        QDir(root).removeRecursively();
+}
+
 }  // namespace
 
 // The quit runs in a test program of its own (this one, run again for this
@@ -42,15 +77,8 @@ constexpr const char* kChild = "QP_QUIT_WHILE_PRINTING";
 // engine ended around the viewer's page and aborted it.
 TEST_F(ProjectWinTest, QuitWithAViewerWhosePrintLoopsAsksToSaveAndExitsZero) {
     if (!qEnvironmentVariableIsSet(kChild)) {
-        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChild, "1");
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(startChild(child, kChild, "1"));
         ASSERT_TRUE(child.waitForFinished(110000)) << "the program did not end";
         const std::string out = child.readAll().toStdString();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
@@ -149,24 +177,11 @@ TEST_F(ProjectWinTest, SigtermWithUnsavedCodeWindowsAsksAsQuitDoes) {
             const QString report = work.filePath("report.txt");
             testfiles::write(work.filePath("a.html"), "a");
             testfiles::write(work.filePath("b.html"), "b");
-            const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
             QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(kSignalChild, work.path());
-            env.insert("QP_SECOND_SIGNAL", row.secondSignal ? "1" : "0");
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
-            ASSERT_TRUE(child.waitForStarted(10000));
+            ASSERT_TRUE(startChild(child, kSignalChild, work.path(),
+                                   {{"QP_SECOND_SIGNAL", row.secondSignal ? "1" : "0"}}));
             const auto lines = [&] { return QString::fromUtf8(testfiles::read(report)).split('\n'); };
-            const auto waitFor = [&](const QString& line, int count) {
-                QElapsedTimer t;
-                t.start();
-                while (lines().count(line) < count && child.state() == QProcess::Running && t.elapsed() < 60000)
-                    QThread::msleep(20);
-                return lines().count(line) >= count;
-            };
+            const auto waitFor = [&](const QString& line, int count) { return waitForLine(child, lines, line, count); };
             ASSERT_TRUE(waitFor("ready", 1)) << child.readAll().toStdString();
             ::kill(pid_t(child.processId()), SIGTERM);
             const QString asked = "painted: Do you want to save the changes made to this file?";
@@ -184,10 +199,7 @@ TEST_F(ProjectWinTest, SigtermWithUnsavedCodeWindowsAsksAsQuitDoes) {
             EXPECT_TRUE((a == "new a" && b == "b") || (a == "a" && b == "new b")) << a.constData() << b.constData();
             // Preferences are written only by a quit that ran to its end.
             EXPECT_EQ(QFileInfo::exists(work.filePath("prefs/Quillpath Preferences.xml")), !row.secondSignal);
-            // The child's own temporary root, which an ended-at-once process leaves.
-            const QString root = lines().filter(QRegularExpression("^root: ")).value(0).mid(6);
-            if (root.startsWith(QLatin1String("/tmp/quillpath-test-")))
-                QDir(root).removeRecursively();
+            removeChildRoot(report);
         }
         return;
     }
@@ -272,26 +284,13 @@ TEST_P(QuitWithAQuestionOpen, WaitsForTheAnswerAndEndsOnlyWhenAllAreAnswered) {
         const QString report = work.filePath("report.txt");
         testfiles::write(work.filePath("a.html"), "a");
         testfiles::write(work.filePath("b.html"), "b");
-        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kQuestionChild, work.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(startChild(child, kQuestionChild, work.path()));
         const auto lines = [&] {
             QStringList all = QString::fromUtf8(testfiles::read(report)).split('\n', Qt::SkipEmptyParts);
             return all.filter(QRegularExpression("^(?!root: |ready$)"));
         };
-        const auto waitFor = [&](const QString& line, int count) {
-            QElapsedTimer t;
-            t.start();
-            while (lines().count(line) < count && child.state() == QProcess::Running && t.elapsed() < 60000)
-                QThread::msleep(20);
-            return lines().count(line) >= count;
-        };
+        const auto waitFor = [&](const QString& line, int count) { return waitForLine(child, lines, line, count); };
         if (bySignal) {
             ASSERT_TRUE(waitFor("painted", 1)) << child.readAll().toStdString();
             ::kill(pid_t(child.processId()), SIGTERM);
@@ -311,13 +310,7 @@ TEST_P(QuitWithAQuestionOpen, WaitsForTheAnswerAndEndsOnlyWhenAllAreAnswered) {
         EXPECT_EQ(testfiles::read(work.filePath("a.html")), QByteArray(row.a));
         EXPECT_EQ(testfiles::read(work.filePath("b.html")), QByteArray(row.b));
         EXPECT_EQ(QFileInfo::exists(work.filePath("prefs/Quillpath Preferences.xml")), row.prefs);
-        const QString root = QString::fromUtf8(testfiles::read(report))
-                                 .split('\n')
-                                 .filter(QRegularExpression("^root: "))
-                                 .value(0)
-                                 .mid(6);
-        if (root.startsWith(QLatin1String("/tmp/quillpath-test-")))
-            QDir(root).removeRecursively();
+        removeChildRoot(report);
         return;
     }
 
