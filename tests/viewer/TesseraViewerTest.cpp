@@ -2045,9 +2045,16 @@ struct BoxLoopCase {
 const BoxLoopCase kBoxLoops[] = {
     {"AlertDuringLoad", "for (;;) alert('again');", 0, BoxLoopEnd::SetAside},
     {"ConfirmDuringLoad", "for (;;) confirm('again');", 0, BoxLoopEnd::SetAside},
+    {"PromptDuringLoad", "for (;;) prompt('again', 'x');", 0, BoxLoopEnd::SetAside},
     {"PrintDuringLoad", "for (;;) print();", 0, BoxLoopEnd::SetAside},
     {"AlertAfterLoad",
      "addEventListener('load', function () { setTimeout(function () { for (;;) alert('again'); }, 0); });", 0,
+     BoxLoopEnd::SetAside},
+    {"ConfirmAfterLoad",
+     "addEventListener('load', function () { setTimeout(function () { for (;;) confirm('again'); }, 0); });", 0,
+     BoxLoopEnd::SetAside},
+    {"PrintAfterLoad",
+     "addEventListener('load', function () { setTimeout(function () { for (;;) print(); }, 0); });", 0,
      BoxLoopEnd::SetAside},
     {"PromptAfterLoadStopped",
      "addEventListener('load', function () { setTimeout(function () { for (;;) prompt('again', 'x'); }, 0); });", 3,
@@ -2063,6 +2070,7 @@ public:
     int stopAt = 0;
     std::vector<bool> offered;
     QStringList texts;
+    bool shot = false;
 
     int runModal(QDialog* dialog) override {
         auto* box = qobject_cast<PageBox*>(dialog);
@@ -2071,6 +2079,14 @@ public:
         offered.push_back(box->StopBoxes != nullptr);
         if (texts.size() < 5)
             texts << box->Message->text();
+        // QP_SCREENSHOTS=<folder>: a picture of the first box offering the stop.
+        const QString shots = qEnvironmentVariable("QP_SCREENSHOTS");
+        if (box->StopBoxes && !shot && !shots.isEmpty()) {
+            shot = true;
+            box->show();
+            if (QTest::qWaitForWindowExposed(box))
+                box->grab().save(shots + "/pagebox-stop.png");
+        }
         if (box->StopBoxes && int(offered.size()) == stopAt)
             box->StopBoxes->setChecked(true);
         return QDialog::Accepted;
@@ -2128,6 +2144,8 @@ TEST_P(BoxLoopTest, APageThatLoopsBoxesIsBounded) {
     }
     for (const QString& text : std::as_const(prompts.texts))
         EXPECT_EQ(text, "again");
+    // No box of the page's holds the program.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // The viewer shows the next page, and nothing more is asked.
     const size_t boxes = prompts.offered.size();
     v->LoadHelpFile(tmp.path() + "/next.html", true, false, QString());
@@ -2140,6 +2158,39 @@ TEST_P(BoxLoopTest, APageThatLoopsBoxesIsBounded) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, BoxLoopTest, ::testing::ValuesIn(kBoxLoops),
                          [](const ::testing::TestParamInfo<BoxLoopCase>& info) { return info.param.name; });
+
+// Boxes that follow each other within a millisecond: the page's time
+// between them still uses up its limit, so a page that hangs between them
+// is let go at its limit, not at a limit started again after the last box.
+TEST_F(TesseraViewerTest, BoxesBackToBackUseUpTheLimitBetweenThem) {
+    QTemporaryDir tmp;
+    testfiles::write(tmp.path() + "/start.html", "<html><body>start</body></html>");
+    testfiles::write(tmp.path() + "/hangs.html", "<html><body><p>hangs</p><script>for (;;) {}</script></body></html>");
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    TesseraViewer* v = run(tmp.path(), tmp.path() + "/start.html",
+                           tocOf("<helpbook><page name=\"S\" source=\"start.html\"/>"
+                                 "<page name=\"H\" source=\"hangs.html\"/></helpbook>"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitLoad(v));
+    QPointer<QWebEnginePage> page = v->HelpView->page();
+    v->LoadTimeLimitOf = shortLimitFor(page, 3000);
+    v->PingTimeLimitMs = 500;
+    v->LoadHelpFile(tmp.path() + "/hangs.html", true, false, QString());
+    pumpUntil([&] { return page && page->isLoading(); }, 90000);
+    ASSERT_TRUE(page && page->isLoading());
+    // Box after box for longer than the load limit, no event seen between.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 4000) {
+        v->pageBoxShown(page, true);
+        v->pageBoxShown(page, false);
+    }
+    // Only the ping limit is left: a load limit started again would need 3 s more.
+    pumpUntil([&] { return !prompts.alerts().empty(); }, 2500);
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "The page took too long to load and was stopped.");
+}
 
 // A page that shows while its picture has not come is in the history:
 // Back from it shows the page before it.
