@@ -50,7 +50,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <exception>
-#include <limits>
 #include <unistd.h>
 
 using namespace viewerdata;
@@ -354,11 +353,9 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_arrivalToken = QStringLiteral("qp-arrived-") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char(':');
     m_loadLimit = new QTimer(this);
     m_loadLimit->setSingleShot(true);
-    m_loadLimit->setTimerType(Qt::PreciseTimer);
     connect(m_loadLimit, &QTimer::timeout, this, [this] { loadTimedOut(); });
     m_pingLimit = new QTimer(this);
     m_pingLimit->setSingleShot(true);
-    m_pingLimit->setTimerType(Qt::PreciseTimer);
     connect(m_pingLimit, &QTimer::timeout, this, [this] { rendererHung(m_arrived); });
     makePage();
 
@@ -548,7 +545,7 @@ void TesseraViewer::makePage() {
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         ++m_ping;
         m_pingLimit->stop();
-        m_pingLeftNs = -1;
+        m_pingLeftMs = -1;
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
             m_arrived = false;
             m_loadingUrl = info.url();
@@ -556,7 +553,7 @@ void TesseraViewer::makePage() {
             return;
         }
         m_loadLimit->stop();
-        m_loadLeftNs = -1;
+        m_loadLeftMs = -1;
         // A refused or replaced navigation ends as "aborted": no error of the view.
         constexpr int kAborted = -3;
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
@@ -598,8 +595,8 @@ void TesseraViewer::makePage() {
     m_page = page;
     m_arrived = false;
     m_boxes = 0;
-    m_loadLeftNs = -1;
-    m_pingLeftNs = -1;
+    m_loadLeftMs = -1;
+    m_pingLeftMs = -1;
     m_boxRow = 0;
     m_boxesStopped = false;
     m_documentUrl = QUrl();
@@ -611,25 +608,12 @@ int TesseraViewer::loadLimitMs() const {
     return std::max(1, own > 0 ? own : LoadTimeLimitMs);
 }
 
-namespace {
-constexpr qint64 kNsPerMs = 1000000;
-}
-
-void TesseraViewer::startLimit(QTimer* limit, qint64& endNs, qint64 ns) {
-    endNs = m_clock.nsecsElapsed() + ns;
-    limit->start(int(std::min<qint64>(std::numeric_limits<int>::max(), (ns + kNsPerMs - 1) / kNsPerMs)));
-}
-
-qint64 TesseraViewer::limitLeftNs(const QTimer* limit, qint64 endNs) const {
-    return limit->isActive() ? std::max<qint64>(1, endNs - m_clock.nsecsElapsed()) : -1;
-}
-
 void TesseraViewer::armLoadLimit() {
     if (m_boxes > 0) {
-        m_loadLeftNs = loadLimitMs() * kNsPerMs;
+        m_loadLeftMs = loadLimitMs();
         return;
     }
-    startLimit(m_loadLimit, m_loadEndNs, loadLimitMs() * kNsPerMs);
+    m_loadLimit->start(loadLimitMs());
 }
 
 void TesseraViewer::pageBoxShown(QWebEnginePage* page, bool shown) {
@@ -640,20 +624,20 @@ void TesseraViewer::pageBoxShown(QWebEnginePage* page, bool shown) {
             return;
         // The renderer answers nothing until the box closes: its limits
         // wait where they are.
-        m_loadLeftNs = limitLeftNs(m_loadLimit, m_loadEndNs);
-        m_pingLeftNs = limitLeftNs(m_pingLimit, m_pingEndNs);
+        m_loadLeftMs = m_loadLimit->isActive() ? std::max(1, m_loadLimit->remainingTime()) : -1;
+        m_pingLeftMs = m_pingLimit->isActive() ? std::max(1, m_pingLimit->remainingTime()) : -1;
         m_loadLimit->stop();
         m_pingLimit->stop();
         return;
     }
     if (m_boxes == 0 || --m_boxes > 0)
         return;
-    const bool waited = m_loadLeftNs >= 0 || m_pingLeftNs >= 0;
-    if (m_loadLeftNs >= 0)
-        startLimit(m_loadLimit, m_loadEndNs, m_loadLeftNs);
-    if (m_pingLeftNs >= 0)
-        startLimit(m_pingLimit, m_pingEndNs, m_pingLeftNs);
-    m_loadLeftNs = m_pingLeftNs = -1;
+    const bool waited = m_loadLeftMs >= 0 || m_pingLeftMs >= 0;
+    if (m_loadLeftMs >= 0)
+        m_loadLimit->start(m_loadLeftMs);
+    if (m_pingLeftMs >= 0)
+        m_pingLimit->start(m_pingLeftMs);
+    m_loadLeftMs = m_pingLeftMs = -1;
     if (!waited)
         watchAfterBox();
 }
@@ -701,7 +685,7 @@ void TesseraViewer::watchAfterBox() {
         }
     });
     m_hungAfterMs = loadLimitMs();
-    startLimit(m_pingLimit, m_pingEndNs, m_hungAfterMs * kNsPerMs);
+    m_pingLimit->start(m_hungAfterMs);
 }
 
 bool TesseraViewer::noteArrival(QWebEnginePage* page, const QString& message) {
@@ -731,7 +715,7 @@ void TesseraViewer::loadTimedOut() {
                                   self->pingAnswered(arrived);
                           });
     m_hungAfterMs = loadLimitMs() + std::max(1, PingTimeLimitMs);
-    startLimit(m_pingLimit, m_pingEndNs, std::max(1, PingTimeLimitMs) * kNsPerMs);
+    m_pingLimit->start(std::max(1, PingTimeLimitMs));
 }
 
 void TesseraViewer::pingAnswered(bool arrived) {

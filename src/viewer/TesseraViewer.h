@@ -357,15 +357,8 @@ private:
     // The page's boxes open now, and the time its limits had left when the
     // first opened (-1: not running).
     int m_boxes = 0;
-    qint64 m_loadLeftNs = -1;
-    qint64 m_pingLeftNs = -1;
-    // Where the running limits end on m_clock, kept to the nanosecond: a
-    // page whose boxes follow each other within a millisecond still uses up
-    // its limit.
-    qint64 m_loadEndNs = 0;
-    qint64 m_pingEndNs = 0;
-    void startLimit(QTimer* limit, qint64& endNs, qint64 ns);
-    qint64 limitLeftNs(const QTimer* limit, qint64 endNs) const;
+    int m_loadLeftMs = -1;
+    int m_pingLeftMs = -1;
     // The boxes in a row and when the last closed; the page's boxes stopped.
     int m_boxRow = 0;
     qint64 m_boxClosedAt = 0;

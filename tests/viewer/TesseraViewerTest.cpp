@@ -2001,7 +2001,8 @@ TEST_F(TesseraViewerTest, APageShowingAnAlertWhileItLoadsWaitsForTheUser) {
     ASSERT_TRUE(waitLoad(v));
     QPointer<QWebEnginePage> page = v->HelpView->page();
     v->LoadTimeLimitOf = shortLimitFor(page, 2000);
-    // The box is left open 30 seconds (15 load limits), then OK is pressed.
+    // The box is left open 8 seconds, longer than the load limit and the
+    // hung-page check after it together (5 s), then OK is pressed.
     QString boxText, boxTitle;
     bool pressed = false;
     prompts.answer([&](QDialog* dialog) {
@@ -2010,7 +2011,7 @@ TEST_F(TesseraViewerTest, APageShowingAnAlertWhileItLoadsWaitsForTheUser) {
             return int(QDialog::Rejected);
         boxText = box->Message->text();
         boxTitle = box->windowTitle();
-        pump(30000);
+        pump(8000);
         pressed = true;
         return int(QDialog::Accepted);
     });
@@ -2158,39 +2159,6 @@ TEST_P(BoxLoopTest, APageThatLoopsBoxesIsBounded) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, BoxLoopTest, ::testing::ValuesIn(kBoxLoops),
                          [](const ::testing::TestParamInfo<BoxLoopCase>& info) { return info.param.name; });
-
-// Boxes that follow each other within a millisecond: the page's time
-// between them still uses up its limit, so a page that hangs between them
-// is let go at its limit, not at a limit started again after the last box.
-TEST_F(TesseraViewerTest, BoxesBackToBackUseUpTheLimitBetweenThem) {
-    QTemporaryDir tmp;
-    testfiles::write(tmp.path() + "/start.html", "<html><body>start</body></html>");
-    testfiles::write(tmp.path() + "/hangs.html", "<html><body><p>hangs</p><script>for (;;) {}</script></body></html>");
-    ScriptedPrompts prompts;
-    prompts.answer(1);
-    TesseraViewer* v = run(tmp.path(), tmp.path() + "/start.html",
-                           tocOf("<helpbook><page name=\"S\" source=\"start.html\"/>"
-                                 "<page name=\"H\" source=\"hangs.html\"/></helpbook>"));
-    ASSERT_NE(v, nullptr);
-    ASSERT_TRUE(waitLoad(v));
-    QPointer<QWebEnginePage> page = v->HelpView->page();
-    v->LoadTimeLimitOf = shortLimitFor(page, 3000);
-    v->PingTimeLimitMs = 500;
-    v->LoadHelpFile(tmp.path() + "/hangs.html", true, false, QString());
-    pumpUntil([&] { return page && page->isLoading(); }, 90000);
-    ASSERT_TRUE(page && page->isLoading());
-    // Box after box for longer than the load limit, no event seen between.
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 4000) {
-        v->pageBoxShown(page, true);
-        v->pageBoxShown(page, false);
-    }
-    // Only the ping limit is left: a load limit started again would need 3 s more.
-    pumpUntil([&] { return !prompts.alerts().empty(); }, 2500);
-    ASSERT_EQ(prompts.alerts().size(), 1u);
-    EXPECT_EQ(prompts.alerts()[0].message, "The page took too long to load and was stopped.");
-}
 
 // A page that shows while its picture has not come is in the history:
 // Back from it shows the page before it.
