@@ -326,22 +326,29 @@ qsizetype sameStart(const QByteArray& a, const QByteArray& b) {
 }
 
 // Whether `now` is what the put-back of `old` over `from` can leave when it
-// is killed: it writes `old` from the start over `from`, then cuts.
+// is killed: it writes `old` from the start over `from`, then cuts. So:
+// old[0:k] + from[k:]; past the end of `from`, a prefix of `old`; `old`.
 bool leftByPutBack(const QByteArray& now, const QByteArray& old, const QByteArray& from) {
     if (now == old)
         return true;
+    const qsizetype same = sameStart(now, old);
+    if (now.size() > from.size())
+        return now.size() < old.size() && same == now.size();
     if (now.size() != from.size())
         return false;
-    const qsizetype same = std::min(sameStart(now, old), old.size());
     return std::memcmp(now.constData() + same, from.constData() + same, size_t(now.size() - same)) == 0;
 }
 
 // Whether the page's bytes `now` are a state the backup's writer (or a
 // put-back recorded on it) can leave when killed.
 bool restorable(const QByteArray& now, const Parsed& p) {
-    if (p.putBackFrom)
-        return leftByPutBack(now, p.old, putBackStart(p, *p.putBackFrom));
-    return PageBackup::isTorn(now, p.old, p.fresh);
+    if (!p.putBackFrom)
+        return PageBackup::isTorn(now, p.old, p.fresh);
+    const qint64 from = *p.putBackFrom;
+    // From the whole new bytes the page may have been cut already (a write
+    // whose sync failed puts back too), or not yet.
+    return leftByPutBack(now, p.old, putBackStart(p, from)) ||
+           (from == p.fresh.size() && leftByPutBack(now, p.old, p.fresh));
 }
 
 // Records on the backup open as `backup` that a put-back from `now` begins,

@@ -1,7 +1,7 @@
 #include "core/SourcePaths.h"
 
 #include "core/FileReads.h"
-#include "core/QPGlobals.h"
+#include "core/Prompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,6 +235,18 @@ bool isSameOrInside(const QString& path, const QString& folder) {
                            canonicalForm(QFileInfo(folder).absoluteFilePath()));
 }
 
+namespace {
+
+void warn(const QString& message, const QString& explanation) {
+    Prompts::Alert alert;
+    alert.icon = Prompts::Alert::Icon::Caution;
+    alert.message = message;
+    alert.explanation = explanation;
+    Prompts::current().alert(alert);
+}
+
+}  // namespace
+
 namespace QPGlobals {
 
 QString EncodeSourcePath(const QString& path) {
@@ -290,17 +302,17 @@ bool IsSourceLinkValid(const QString& topicName, const QString& source,
                        const QString& sourceFolder) {
     const ResolvedSource resolved = resolveSourcePath(sourceFolder, source);
     if (resolved.status == ResolvedSource::Status::NoSourceFolder) {
-        AlertWarning(QStringLiteral("There was a problem accessing either your TOC or one of "
-                                    "its linked HTML source files."),
-                     QStringLiteral("ERROR: Your HTML source files could not be located."));
+        warn(QStringLiteral("There was a problem accessing either your TOC or one of "
+                            "its linked HTML source files."),
+             QStringLiteral("ERROR: Your HTML source files could not be located."));
         return false;
     }
     if (resolved.found())
         return true;
-    AlertWarning(QStringLiteral("A TOC Topic's Source Path does not point to a valid HTML file. "
-                                "Please fix that link before publishing."),
-                 QStringLiteral("Page Topic: ") + topicName + QLatin1Char('\n') +
-                     QStringLiteral("Source Path: ") + DecodeSourcePath(source));
+    warn(QStringLiteral("A TOC Topic's Source Path does not point to a valid HTML file. "
+                        "Please fix that link before publishing."),
+         QStringLiteral("Page Topic: ") + topicName + QLatin1Char('\n') +
+             QStringLiteral("Source Path: ") + DecodeSourcePath(source));
     return false;
 }
 

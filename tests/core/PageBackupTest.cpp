@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -656,6 +657,50 @@ TEST(PageBackup, APutBackKilledAtAnyOffsetIsFinishedByTheNextLook) {
                 << where;
             EXPECT_EQ(s.backupsBeside(), 0) << where;
         }
+    }
+}
+
+// A write in place whose last sync fails puts the old bytes back over the
+// new ones, already cut shorter than the old; that put-back killed, past the
+// new bytes' end or before it, is finished by the next look too.
+TEST(PageBackup, APutBackAfterAFailedSyncKilledAtAnyOffsetIsFinishedByTheNextLook) {
+    using tornpages::kPiece;
+    QByteArray old;
+    for (int i = 0; old.size() < (150 << 10); ++i)
+        old += "<p>old line " + QByteArray::number(i) + "</p>\n";
+    QByteArray fresh;
+    for (int i = 0; fresh.size() < (100 << 10); ++i)
+        fresh += "<p>the new text, line " + QByteArray::number(i) + "</p>\n";
+    for (const qsizetype at : {kPiece, 2 * kPiece}) {
+        const std::string where = "killed at " + std::to_string(at);
+        QTemporaryDir dir;
+        const QString page = dir.filePath("page.htm");
+        const QString twin = dir.filePath("twin.htm");
+        ASSERT_TRUE(testfiles::write(page, old));
+        ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(twin).constData()), 0);
+        const pid_t child = testfiles::stoppedChild([&] {
+            bool cut = false;
+            QPGlobals::AtomicWriteFault = [&cut](QPGlobals::AtomicWriteStep step) {
+                cut = cut || step == QPGlobals::AtomicWriteStep::Cut;
+                return cut && step == QPGlobals::AtomicWriteStep::Sync ? EIO : 0;
+            };
+            PageBackup::PutBackStep = [at](qsizetype piece) {
+                if (piece == at)
+                    ::raise(SIGSTOP);
+            };
+            QPGlobals::writeFileAtomic(page, fresh);
+        });
+        ASSERT_GT(child, 0) << where;
+        ASSERT_TRUE(testfiles::killStopped(child)) << where;
+        ASSERT_EQ(testfiles::read(page), old.left(at) + fresh.mid(at)) << where;
+        const PageBackup::Outcome outcome = PageBackup::settlePage(page);
+        EXPECT_EQ(outcome.notices(), QStringList{page + " was put back as it was before a save that did not finish."})
+            << where;
+        EXPECT_EQ(testfiles::read(page), old) << where;
+        EXPECT_EQ(testfiles::read(twin), old) << where;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList({"page.htm", "twin.htm"}))
+            << where;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/TempFiles.h"
 #include "core/QPGlobals.h"
 #include "core/SourcePaths.h"
+#include "core/SourceTree.h"
 #include "web/PageServer.h"
 #include "web/PrintingPages.h"
 
@@ -286,12 +287,20 @@ void PdfRun::generatePages() {
         return;
     // A page torn by a save that was killed is put back before it is read,
     // and named in the log.
+    // Each folder is opened beneath the source folder, never by its path:
+    // one swapped for a link to an outside folder is not touched.
+    const SourceTree tree(m_job.sourceFolder);
     QSet<QString> folders;
-    for (const pugi::xml_node page : m_pagexnodes)
-        folders.insert(QFileInfo(QDir(m_job.sourceFolder).filePath(QString::fromUtf8(page.attribute("source").value())))
-                           .absolutePath());
-    for (const QString& folder : folders)
-        m_settled += PageBackup::settleFolder(QFile::encodeName(folder));
+    for (const pugi::xml_node page : m_pagexnodes) {
+        const QFileInfo file(QDir(m_job.sourceFolder).filePath(QString::fromUtf8(page.attribute("source").value())));
+        if (folders.contains(file.absolutePath()))
+            continue;
+        folders.insert(file.absolutePath());
+        QByteArray name;
+        const OwnedFd folder = tree.folderOf(file.absoluteFilePath(), &name);
+        if (folder.valid())
+            m_settled += PageBackup::settleFolder(folder.get(), QFile::encodeName(file.absolutePath()));
+    }
     for (const QString& notice : m_settled.notices())
         noteOnce(notice);
     makePages();

@@ -1,6 +1,8 @@
 #include "publish/pdf/PdfRun.h"
 
 #include "PdfTestSupport.h"
+#include "core/OwnedFd.h"
+#include "core/PageBackup.h"
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "support/AlertShots.h"
@@ -32,6 +34,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace pdftest;
@@ -1102,6 +1105,59 @@ TEST_F(PdfRunTest, APageTornByAKilledWriteIsPutBackPrintedWholeAndNamed) {
     const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
     EXPECT_TRUE(log.contains(page + " was put back as it was before a save that did not finish.")) << log.toStdString();
     QDir(run.workFolder()).removeRecursively();
+}
+
+// A page folder swapped for a link to an outside folder once the run has
+// checked its pages: the outside folder's torn page and the backup beside it
+// are left as they are, never put back.
+TEST_F(PdfRunTest, APageFolderSwappedForALinkIsNotSettledThroughIt) {
+    ScriptedPrompts prompts;
+    QTemporaryDir tmp;
+    const QString source = tmp.filePath("Source");
+    const QString outside = tmp.filePath("outside");
+    ASSERT_TRUE(testfiles::write(source + "/page.html", "<p>top</p>"));
+    ASSERT_TRUE(testfiles::write(source + "/sub/page.html", "<p>inside</p>"));
+    const QByteArray held = "<p>OUTSIDE, a cut of its new bytes</p>";
+    ASSERT_TRUE(testfiles::write(outside + "/page.html", held));
+    {
+        const QByteArray path = QFile::encodeName(outside);
+        const OwnedFd dir(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat page {};
+        ASSERT_EQ(::fstatat(dir.get(), "page.html", &page, 0), 0);
+        PageBackup::Made made;
+        ASSERT_EQ(PageBackup::make(dir.get(), path, "page.html", path + "/page.html", page, "X", held + " and more",
+                                   &made),
+                  0);
+        PageBackup::release(made);  // as its writer's end leaves it
+    }
+    const QStringList leftovers = QDir(outside).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    ASSERT_EQ(leftovers.size(), 2);
+    // The bar moves once each page is checked: the last one swaps the folder.
+    struct Swapping : ProgressSink {
+        QString source;
+        QString outside;
+        QString label;
+        bool swapped = false;
+        void setLabel(const QString& text) override { label = text; }
+        void setMaximum(int) override {}
+        void setValue(int v) override {
+            if (label == "Compiling Topics..." && v == 1 && !swapped)
+                swapped = QDir().rename(source + "/sub", source + "/sub-aside") &&
+                          QFile::link(outside, source + "/sub");
+        }
+    } swapping;
+    swapping.source = source;
+    swapping.outside = outside;
+    PdfJob j = jobOver(job(), source, {"page.html", "sub/page.html"});
+    prompts.answer(1);  // the page's step then finds no page there
+    PdfRun run(j, swapping);
+    run.start();
+    waitForEnd(run);
+    ASSERT_TRUE(swapping.swapped);
+    EXPECT_EQ(testfiles::read(outside + "/page.html"), held);
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden | QDir::System), leftovers);
+    if (!run.workFolder().isEmpty())
+        QDir(run.workFolder()).removeRecursively();
 }
 
 // The lines of a printed text that hold a letter past ASCII, each with its
