@@ -1,6 +1,7 @@
 #include "ProjectWinFixture.h"
 
 #include "app/MenuGlobals.h"
+#include "viewer/TesseraGlobals.h"
 
 #include <QDialog>
 #include <QHeaderView>
@@ -191,8 +192,18 @@ TEST_F(ProjectWinTest, AWindowOpenedFromTheMenuBarGivesTheFocusBackToTheList) {
         {"About", [] { MenuGlobals::MShowAbout(); }, false},
         {"Preferences", [] { MenuGlobals::MShowPrefs(); }, false},
         {"Web publisher", [&] { win->PublishActions("Web-based Help"); }, true},
+        {"Apple publisher", [&] { win->PublishActions("Apple Help"); }, true},
+        {"HTML Help publisher", [&] { win->PublishActions("Microsoft HTML Help"); }, true},
         {"Tessera publisher", [&] { win->PublishActions("Tessera 4"); }, true},
         {"PDF publisher", [&] { win->PublishActions("PDF"); }, false},
+        {"Viewer",
+         [&] {
+             win->tocfocus = true;
+             win->ListTOC->clearSelection();
+             tocRow("Welcome")->setSelected(true);
+             win->PreviewActions("Tessera 4 Viewer");
+         },
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -231,4 +242,5 @@ TEST_F(ProjectWinTest, AWindowOpenedFromTheMenuBarGivesTheFocusBackToTheList) {
         EXPECT_EQ(QApplication::focusWidget(), win->ListTOC);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    TesseraGlobals::Tessera.reset();
 }

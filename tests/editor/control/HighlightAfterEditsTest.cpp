@@ -142,12 +142,14 @@ TEST(CaretAfterEditsTest, CaretStandsWhereAFreshFieldPutsIt) {
 
 // Random sessions over every definition: typing, deleting, pasting, Return,
 // line ends of all kinds, pairs and lone surrogates, Replace All, Undo and
-// Redo, the highlighter finishing between some steps and not others.
+// Redo, the highlighter finishing between some steps and not others. Each
+// comparison covers the caret's x at every offset too.
 TEST_F(HighlightAfterEditsTest, RandomEditSessionsMatchAFreshField) {
     const struct {
         quint32 seed;
         int steps;
-    } sessions[] = {{55, 700}, {20261218, 700}, {7, 700}};
+        bool everyStep;  // compared after every step, else after a third
+    } sessions[] = {{55, 700, false}, {20261218, 700, false}, {7, 700, false}, {61, 400, true}};
     const QString start = QStringLiteral("<html>\n<!-- c -->\r\n<p a=\"1\">x</p>\r{\n  `t`\n}\n");
     for (const auto& [name, source] : editdiff::definitionSources()) {
         for (const auto& session : sessions) {
@@ -158,7 +160,11 @@ TEST_F(HighlightAfterEditsTest, RandomEditSessionsMatchAFreshField) {
             int eventID = 1000;
             for (int i = 0; i < session.steps; ++i) {
                 editdiff::step(field, next, eventID);
-                const int how = next(3);
+                // Half the steps read the caret's x at every offset before
+                // the lines are coloured again, as a paint or a click does.
+                if (next(2) == 0)
+                    measure(field);
+                const int how = session.everyStep ? 0 : next(3);
                 if (how == 0) {
                     const std::string diff = editdiff::difference(field, fresh);
                     ASSERT_EQ(diff, "") << name.toStdString() << ", seed " << session.seed << ", step " << i;

@@ -4,6 +4,8 @@
 // word of a million characters is measured again only around the edit.
 #include "ModelTestSupport.h"
 
+#include "editor/model/LineRegex.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -204,6 +206,55 @@ TEST(LongLineWorkTest, TypingOnALineFullOfCommentsJudgesItsMarkersAroundTheKey) 
     EXPECT_FALSE(line->isBlockStart);
     line->Paint(doc.buffer, g, 0, 20, 0, false, true);
     EXPECT_EQ(line->TotalWidth(), 7 * page.size());
+}
+
+namespace {
+
+// The offsets from which an attempt of the marker (as the definition
+// compiles it) is not decided by the window units after it: only those
+// read further, so a search of the text reads at most window units an
+// offset plus the text once for each of them.
+std::vector<int> longAttempts(const QString& pattern, const QString& text, int window) {
+    const LineRegex marker(QStringLiteral("(*ANYCRLF)") + pattern, true, false);
+    std::vector<int> out;
+    for (int at = 0; at + window < text.size(); ++at)
+        if (marker.matchWithin(QStringView(text).left(at + window), at, true) < 0)
+            out.push_back(at);
+    return out;
+}
+
+}  // namespace
+
+// A fresh colouring of a line full of comments reads it a number of times
+// that does not grow with it. Each attempt of the block start is decided
+// near where it starts; of the block end only the one at the line's start
+// reads on (to the first brace). The plain statement of the comment start
+// (a look to the line's end from every start) reads to the end from every
+// comment, the square of the line.
+TEST(LongLineWorkTest, AFreshColouringOfALineFullOfCommentsGrowsWithTheLine) {
+    const auto html = htmlDefinition();
+    ASSERT_EQ(html->BlockEndMarkers().size(), 1u);
+    const QString start = html->BlockStartMarkers().front().first;
+    QString plain = start;
+    plain.replace(QStringLiteral("<!--(?:(?!--\\s*>|<!--).)*+(?!.)"), QStringLiteral("<!--(?!.*--\\s*>)"));
+    ASSERT_NE(plain, start);
+    const QString page = commentedPage(40000);
+    ASSERT_FALSE(html->isBlockStart(page));
+    ASSERT_FALSE(html->isBlockEnd(page));
+    const int comments = int(page.count(QStringLiteral("<!--")));
+    EXPECT_EQ(longAttempts(start, page, 512), std::vector<int>());
+    EXPECT_EQ(longAttempts(html->BlockEndMarkers().front(), page, 512), std::vector<int>({0}));
+    EXPECT_GE(int(longAttempts(plain, page, 512).size()), comments - 3);
+    // The runs: the top-level searches pass over four times the line about
+    // four times as many units.
+    qint64 scanned[2];
+    for (const int i : {0, 1}) {
+        Document doc(commentedPage(i == 0 ? 40000 : 160000));
+        const qint64 before = HighlightDefinition::unitsScanned;
+        doc.lines.getLine(0)->Highlight(html.get(), doc.buffer, nullptr, 0);
+        scanned[i] = HighlightDefinition::unitsScanned - before;
+    }
+    EXPECT_LE(scanned[1], 5 * scanned[0]) << scanned[0] << " units, then " << scanned[1];
 }
 
 // A data URI of a million characters is one run: a key inside it measures
