@@ -39,11 +39,11 @@ QString HTMLSyntaxDefinitionText(const QString& tagColor, const QString& attribu
         QStringLiteral(R"~()</blockStartMarker>)~"),
         QStringLiteral(R"~(<blockEndMarker>(?x))~"),
         QStringLiteral(R"~((&lt;/(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)&gt;)~"),
-        QStringLiteral(R"~(|^(?!.*?&lt;!--).*?--\s*&gt;)~"),
+        QStringLiteral(R"~(|^(?![^&lt;\r\n]*+(?:&lt;(?!!--)[^&lt;\r\n]*+)*+&lt;!--)[^-\r\n]*+(?:-(?!-\s*&gt;)[^-\r\n]*+)*+--\s*&gt;)~"),
         QStringLiteral(R"~(|^&lt;!--\ end\ tminclude\ --&gt;$)~"),
         QStringLiteral(R"~(|&lt;\?(?:php)?.*\bend(if|for(each)?|while)\b)~"),
         QStringLiteral(R"~(|\{\{?/(if|foreach|capture|literal|foreach|php|section|strip))~"),
-        QStringLiteral(R"~(|^[^{]*\})~"),
+        QStringLiteral(R"~(|^[^{}]*+\})~"),
         QStringLiteral(R"~()</blockEndMarker>)~"),
         QStringLiteral(R"~(<contexts defaultColor="#0" caseSensitive="no">)~"),
         QStringLiteral(R"~(<highlightContext name="Comment" highlightColor=")~") + commentColor +

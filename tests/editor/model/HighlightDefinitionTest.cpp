@@ -50,19 +50,37 @@ TEST(HtmlDefinitionTest, LoadsTheProgramsDefinition) {
     EXPECT_EQ(html->BlockStartMarkers().front().second, 1);
 }
 
-// A line opens a block where a comment starts with no end after it on the
-// line. The shipped marker reads each comment once; the plain statement of
-// that rule (a look to the line's end from every start) must agree with it
-// on random texts and on every page the program ships or tests with.
-TEST(HtmlDefinitionTest, CommentStartMarkerAgreesWithThePlainRule) {
+// The shipped markers read a line once where the plain statement of their
+// rule looks to the line's end from every start (a comment start) or scans
+// it lazily (the block ends anchored at the line's start). Each plain rule
+// must agree with the shipped marker on random texts and on every page the
+// program ships or tests with.
+struct MarkerRuleRow {
+    const char* name;
+    const char* shipped;
+    const char* plain;
+    bool blockEnd;
+};
+
+void PrintTo(const MarkerRuleRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class HtmlMarkerRule : public testing::TestWithParam<MarkerRuleRow> {};
+
+TEST_P(HtmlMarkerRule, AgreesWithThePlainRule) {
+    const MarkerRuleRow& row = GetParam();
     const QString shipped = QPGlobals::HTMLSyntaxDefinitionText(kTag, kAtt, kVal, kCmt);
-    const QString once = QStringLiteral(R"~(|&lt;!--(?:(?!--\s*&gt;|&lt;!--).)*+(?!.))~");
-    ASSERT_TRUE(shipped.contains(once));
+    const QString fastRule = QString::fromUtf8(row.shipped);
+    ASSERT_TRUE(shipped.contains(fastRule));
     QString plainText = shipped;
-    plainText.replace(once, QStringLiteral(R"~(|&lt;!--(?!.*--\s*&gt;))~"));
+    plainText.replace(fastRule, QString::fromUtf8(row.plain));
     HighlightDefinition fast, plain;
     ASSERT_TRUE(fast.loadFromXml(shipped));
     ASSERT_TRUE(plain.loadFromXml(plainText));
+    const auto outcome = [&](const HighlightDefinition& d, const QString& text) {
+        return row.blockEnd ? int(d.isBlockEnd(text)) : d.isBlockStart(text);
+    };
     const QStringList pieces = {
         QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("--"), QStringLiteral("-"),
         QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("!"), QStringLiteral(" "), QStringLiteral("\t"),
@@ -70,36 +88,47 @@ TEST(HtmlDefinitionTest, CommentStartMarkerAgreesWithThePlainRule) {
         QStringLiteral("<div>"), QStringLiteral("</div>"), QStringLiteral("{"), QStringLiteral("}"),
         QStringLiteral("<?php if (x):"), QStringLiteral("/*"), QString(QChar(0xD83D)),
         QString::fromUtf16(u"\U0001F600"), QStringLiteral("-- >"), QStringLiteral("--\n>"),
-        QStringLiteral("<!-- #tminclude a.html -->"),
+        QStringLiteral("<!-- #tminclude a.html -->"), QStringLiteral("<!-"), QStringLiteral("---"),
     };
     std::mt19937 random(61);
-    int opened = 0;
+    int matched = 0;
     for (int round = 0; round < 40000; ++round) {
         QString text;
         for (int k = 1 + int(random() % 12u); k > 0; --k)
             text += pieces[int(random() % unsigned(pieces.size()))];
-        const int expected = plain.isBlockStart(text);
-        ASSERT_EQ(fast.isBlockStart(text), expected) << text.toStdString();
-        opened += expected != 0;
+        const int expected = outcome(plain, text);
+        ASSERT_EQ(outcome(fast, text), expected) << text.toStdString();
+        matched += expected != 0;
     }
-    EXPECT_GT(opened, 4000);  // both outcomes are well represented
-    EXPECT_LT(opened, 36000);
+    EXPECT_GT(matched, 2000);  // both outcomes are well represented
+    EXPECT_LT(matched, 38000);
     int lines = 0;
     for (const QString& folder : {QStringLiteral(QP_FIXTURES_DIR), QStringLiteral(QP_FIXTURES_DIR "/../../resources")}) {
         QDirIterator it(folder, {QStringLiteral("*.htm*"), QStringLiteral("*.css"), QStringLiteral("*.js")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString page = QString::fromUtf8(testfiles::read(it.next()));
-            ASSERT_EQ(fast.isBlockStart(page), plain.isBlockStart(page)) << it.filePath().toStdString();
+            ASSERT_EQ(outcome(fast, page), outcome(plain, page)) << it.filePath().toStdString();
             for (const QString& line : page.split(QLatin1Char('\n'))) {
                 ++lines;
-                ASSERT_EQ(fast.isBlockStart(line + QLatin1Char('\n')), plain.isBlockStart(line + QLatin1Char('\n')))
+                ASSERT_EQ(outcome(fast, line + QLatin1Char('\n')), outcome(plain, line + QLatin1Char('\n')))
                     << it.filePath().toStdString() << ": " << line.toStdString();
             }
         }
     }
     EXPECT_GT(lines, 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, HtmlMarkerRule,
+    testing::Values(
+        MarkerRuleRow{"CommentLeftOpen", R"~(|&lt;!--(?:(?!--\s*&gt;|&lt;!--).)*+(?!.))~",
+                      R"~(|&lt;!--(?!.*--\s*&gt;))~", false},
+        MarkerRuleRow{"CommentEndFirst",
+                      R"~(|^(?![^&lt;\r\n]*+(?:&lt;(?!!--)[^&lt;\r\n]*+)*+&lt;!--)[^-\r\n]*+(?:-(?!-\s*&gt;)[^-\r\n]*+)*+--\s*&gt;)~",
+                      R"~(|^(?!.*?&lt;!--).*?--\s*&gt;)~", true},
+        MarkerRuleRow{"BraceCloseFirst", R"~(|^[^{}]*+\})~", R"~(|^[^{]*\})~", true}),
+    [](const testing::TestParamInfo<MarkerRuleRow>& info) { return std::string(info.param.name); });
 
 TEST(HtmlDefinitionTest, ColoursATagWithItsAttribute) {
     const auto html = htmlDefinition();
