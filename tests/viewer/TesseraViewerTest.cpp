@@ -2032,6 +2032,9 @@ TEST_F(TesseraViewerTest, APageShowingAnAlertWhileItLoadsWaitsForTheUser) {
 // the viewer lets it go at its limit; from the third box in a row the box
 // offers to stop the page's boxes, and a page whose boxes are stopped goes
 // on as it stands. Either way the viewer then shows the next page.
+// The looping pages work 5 ms between boxes: the boxes here are answered at
+// once, and a page whose own turns are far shorter than its boxes would
+// take many times its limit to use it up on a busy machine.
 namespace {
 
 enum class BoxLoopEnd { SetAside, Shown };
@@ -2044,21 +2047,21 @@ struct BoxLoopCase {
 };
 
 const BoxLoopCase kBoxLoops[] = {
-    {"AlertDuringLoad", "for (;;) alert('again');", 0, BoxLoopEnd::SetAside},
-    {"ConfirmDuringLoad", "for (;;) confirm('again');", 0, BoxLoopEnd::SetAside},
-    {"PromptDuringLoad", "for (;;) prompt('again', 'x');", 0, BoxLoopEnd::SetAside},
-    {"PrintDuringLoad", "for (;;) print();", 0, BoxLoopEnd::SetAside},
+    {"AlertDuringLoad", "for (;;) { work(); alert('again'); }", 0, BoxLoopEnd::SetAside},
+    {"ConfirmDuringLoad", "for (;;) { work(); confirm('again'); }", 0, BoxLoopEnd::SetAside},
+    {"PromptDuringLoad", "for (;;) { work(); prompt('again', 'x'); }", 0, BoxLoopEnd::SetAside},
+    {"PrintDuringLoad", "for (;;) { work(); print(); }", 0, BoxLoopEnd::SetAside},
     {"AlertAfterLoad",
-     "addEventListener('load', function () { setTimeout(function () { for (;;) alert('again'); }, 0); });", 0,
+     "addEventListener('load', function () { setTimeout(function () { for (;;) { work(); alert('again'); } }, 0); });", 0,
      BoxLoopEnd::SetAside},
     {"ConfirmAfterLoad",
-     "addEventListener('load', function () { setTimeout(function () { for (;;) confirm('again'); }, 0); });", 0,
+     "addEventListener('load', function () { setTimeout(function () { for (;;) { work(); confirm('again'); } }, 0); });", 0,
      BoxLoopEnd::SetAside},
     {"PrintAfterLoad",
-     "addEventListener('load', function () { setTimeout(function () { for (;;) print(); }, 0); });", 0,
+     "addEventListener('load', function () { setTimeout(function () { for (;;) { work(); print(); } }, 0); });", 0,
      BoxLoopEnd::SetAside},
     {"PromptAfterLoadStopped",
-     "addEventListener('load', function () { setTimeout(function () { for (;;) prompt('again', 'x'); }, 0); });", 3,
+     "addEventListener('load', function () { setTimeout(function () { for (;;) { work(); prompt('again', 'x'); } }, 0); });", 3,
      BoxLoopEnd::SetAside},
     {"AlertsStoppedByTheUser",
      "for (var i = 0; i < 20; ++i) alert('again'); document.body.textContent = 'done';", 3, BoxLoopEnd::Shown},
@@ -2103,7 +2106,9 @@ TEST_P(BoxLoopTest, APageThatLoopsBoxesIsBounded) {
     QTemporaryDir tmp;
     testfiles::write(tmp.path() + "/start.html", "<html><body>start</body></html>");
     testfiles::write(tmp.path() + "/loop.html",
-                     QByteArray("<html><body><p>loop</p><script>") + c.script + "</script></body></html>");
+                     QByteArray("<html><body><p>loop</p><script>"
+                                "function work() { var t = Date.now(); while (Date.now() - t < 5) {} }") +
+                         c.script + "</script></body></html>");
     testfiles::write(tmp.path() + "/next.html", "<html><body>next</body></html>");
     BoxAnswers prompts;
     prompts.stopAt = c.stopAt;
