@@ -64,7 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fail("an edited page does not read back as the edited text");
         if (!out.ok && (out.badLine < 1 || out.badColumn < 1))
             fail("a refusal names no line and column");
-        if (!out.ok && PageCharSets::encode(page.set, edited).ok)
+        // An edit whose bytes would join a flaw's is refused at the flaw, as
+        // the flaw's bytes are never written over.
+        if (out.joinsFlaw && !page.text.contains(QChar::ReplacementCharacter))
+            fail("an edit is refused at a flaw of a page without one");
+        if (!out.ok && !out.joinsFlaw && PageCharSets::encode(page.set, edited).ok)
             fail("an edit is refused that the set can hold");
     }
     return 0;

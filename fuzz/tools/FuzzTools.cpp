@@ -58,7 +58,10 @@ void writeBack(const QByteArray& bytes, const PageRead& page, const QString& rew
         fail("the changed ranges do not give the rewritten text");
     const PageEncoded out = PageSplice::replaceRanges(bytes, page.set, page.text, ranges);
     if (!out.ok) {
-        if (PageCharSets::encode(page.set, rewritten).ok)
+        // A rewrite whose bytes would join a flaw's is refused at the flaw.
+        if (out.joinsFlaw && !page.text.contains(QChar::ReplacementCharacter))
+            fail("a rewrite is refused at a flaw of a page without one");
+        if (!out.joinsFlaw && PageCharSets::encode(page.set, rewritten).ok)
             fail("a rewrite is refused that the set can hold");
         return;
     }
