@@ -5,7 +5,8 @@
 // first lines is also taken as a line expression on its own: a search that
 // says its outcome cannot change with more text must find what the search
 // over the longer text finds, and an attempt must come out the same when
-// the text further back than the expression's look-behind is another.
+// the text further back than the expression's look-behind is another. The
+// block markers judged after edits of a long line agree with a fresh search.
 #include "editor/model/HighlightDefinition.h"
 #include "editor/model/LineRegex.h"
 #include "editor/model/SyntaxDefinitionLoader.h"
@@ -113,6 +114,47 @@ void colour(const HighlightDefinition& definition, const QString& line) {
     definition.isBlockEnd(line);
 }
 
+// A long line made of the given lines, edited a few times in places the
+// input picks: the block markers judged through the proof of the text
+// before each edit say what a search of the whole new text says.
+void judgeEdits(const HighlightDefinition& definition, const QStringList& pieces, const uint8_t* data,
+                size_t size) {
+    QString text;
+    for (int round = 0; text.size() < 6000 && round < 64; ++round)
+        for (const QString& piece : pieces)
+            text += piece.left(200);
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    if (text.size() < 4200)
+        return;
+    text.truncate(8000);
+    const auto line = [&text] {
+        return LineText{int(text.size()), [&text](int from, int to) { return QStringView(text).mid(from, to - from); }};
+    };
+    MarkerProof start, end;
+    definition.isBlockStart(line(), &start, nullptr);
+    definition.isBlockEnd(line(), &end, nullptr);
+    for (size_t k = 0; k + 3 <= size && k < 24; k += 3) {
+        const int at = int((data[k] * 257u + data[k + 1] * 31u) % unsigned(text.size() + 1));
+        const int removed = std::min(int(data[k + 2] % 4u), int(text.size()) - at);
+        const QString& source = pieces[data[k + 2] % unsigned(pieces.size())];
+        QString added = source.mid(data[k + 1] % unsigned(source.size() + 1), data[k] % 5u);
+        added.remove(QLatin1Char('\r'));
+        added.remove(QLatin1Char('\n'));
+        text.replace(at, removed, added);
+        const TextEdit edit{at, at + removed, int(added.size()) - removed};
+        const char* wrong = nullptr;
+        if ((definition.isBlockStart(line(), &start, &edit) != 0) != (definition.isBlockStart(text) != 0))
+            wrong = "the block start judged after an edit is not the whole text's";
+        else if (definition.isBlockEnd(line(), &end, &edit) != definition.isBlockEnd(text))
+            wrong = "the block end judged after an edit is not the whole text's";
+        if (wrong) {
+            std::fprintf(stderr, "syntax fuzz: %s: edit at %d in \"%s\"\n", wrong, at, text.toUtf8().constData());
+            std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -138,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // written with them in mind.
     for (qsizetype i = 0; i < lines.size() && i < 64; ++i)
         colour(*definition, lines[i] + QLatin1Char('\n'));
+    judgeEdits(*definition, texts, data, size);
     definition->Keywords();
     try {
         const QString written = definition->toXml();

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <sstream>
 
 using namespace HighlightXml;
@@ -16,6 +17,164 @@ namespace {
 // Markers and symbol rules see the line with its line end: a "$" matches
 // before a final CR, LF or CR LF.
 const QString kAnyLineEnd = QStringLiteral("(*ANYCRLF)");
+
+// The alternatives of p[from, to), each led by the option settings in force
+// where it starts, so that each compiles alone to what it is within the
+// whole: those at the top level, or, when one group alone makes up the
+// text, those within it. None when that cannot be told by this reading:
+// references, recursion, conditions, verbs, callouts, \Q, \K, \G, \c, a
+// group reset, or parentheses that do not pair. groups counts the capturing
+// groups taken off around the alternatives.
+struct Alternative {
+    QString text;  // with the settings in force
+    int at;        // where it starts in p
+};
+std::optional<std::vector<Alternative>> alternativesOf(const QString& p, int from, int to, bool extendedAtStart,
+                                                       const QString& settingsAtStart, int& groups) {
+    const auto at = [&](int i) { return i < to ? p[i].unicode() : char16_t(0); };
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const auto isLayout = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    std::vector<Alternative> out;
+    std::vector<bool> extended{extendedAtStart};  // (?x) in each open group
+    QString settings = settingsAtStart, settingsOfThis = settingsAtStart;
+    int start = from;
+    // The one group that stands at the top level with nothing but settings
+    // and layout beside it: where its body starts and ends.
+    bool onlyGroup = true;
+    int topGroups = 0, body = -1, close = -1;
+    bool captures = false, bodyExtended = false;
+    QString bodySettings;
+    for (int i = from; i < to; ++i) {
+        const char16_t c = p[i].unicode();
+        const bool top = extended.size() == 1;
+        if (c == u'\\') {
+            const char16_t e = at(i + 1);
+            if (e == u'Q' || e == u'E' || e == u'g' || e == u'k' || e == u'K' || e == u'G' || e == u'c' ||
+                (e >= u'1' && e <= u'9'))
+                return std::nullopt;
+            ++i;
+            onlyGroup = onlyGroup && !top;
+        } else if (c == u'[') {
+            int j = i + 1;
+            if (at(j) == u'^')
+                ++j;
+            if (at(j) == u']')
+                ++j;
+            for (; j < to && p[j] != u']'; ++j) {
+                if (p[j] == u'\\') {
+                    if (at(j + 1) == u'Q' || at(j + 1) == u'E')
+                        return std::nullopt;
+                    ++j;
+                } else if (p[j] == u'[' && (at(j + 1) == u':' || at(j + 1) == u'.' || at(j + 1) == u'=')) {
+                    const int end = int(p.indexOf(QStringView(u":]"), j + 2));
+                    if (at(j + 1) != u':' || end < 0 || end + 1 >= to)
+                        return std::nullopt;
+                    j = end + 1;
+                }
+            }
+            if (j >= to)
+                return std::nullopt;
+            i = j;
+            onlyGroup = onlyGroup && !top;
+        } else if (extended.back() && c == u'#') {
+            // To the line end (CR, LF or both, as the markers are compiled).
+            while (i + 1 < to && p[i + 1] != u'\n' && p[i + 1] != u'\r')
+                ++i;
+        } else if (extended.back() && isLayout(c)) {
+        } else if (c == u'(') {
+            const char16_t k = at(i + 1);
+            if (k == u'*')
+                return std::nullopt;
+            if (k != u'?') {
+                if (top) {
+                    ++topGroups;
+                    body = i + 1;
+                    captures = true;
+                    bodyExtended = extended.back();
+                    bodySettings = settings;
+                }
+                extended.push_back(extended.back());
+                continue;
+            }
+            const char16_t what = at(i + 2);
+            if (what == u'#') {
+                const int end = int(p.indexOf(QLatin1Char(')'), i + 3));
+                if (end < 0 || end >= to)
+                    return std::nullopt;
+                i = end;
+                continue;
+            }
+            if (what == u'|' || what == u'&' || what == u'R' || what == u'(' || what == u'C' || isDigit(what) ||
+                what == u'+' || (what == u'-' && isDigit(at(i + 3))) || (what == u'P' && at(i + 3) != u'<'))
+                return std::nullopt;
+            // An option setting, alone or opening a group.
+            int j = i + 2;
+            while (j < to && (isLetter(p[j].unicode()) || p[j] == u'^' || p[j] == u'-'))
+                ++j;
+            const bool setting = j > i + 2 && (at(j) == u')' || at(j) == u':');
+            bool x = extended.back();
+            if (setting) {
+                bool on = true;
+                for (int q = i + 2; q < j; ++q) {
+                    if (p[q] == u'^')
+                        x = false;
+                    else if (p[q] == u'-')
+                        on = false;
+                    else if (p[q] == u'x')
+                        x = on;
+                }
+                if (at(j) == u')') {
+                    extended.back() = x;
+                    if (top)
+                        settings += p.mid(i, j - i + 1);
+                    i = j;
+                    continue;
+                }
+            }
+            if (top) {
+                // Only a plain group (with settings or not) is taken off.
+                ++topGroups;
+                if (setting || what == u':') {
+                    body = setting ? j + 1 : i + 3;
+                    captures = false;
+                    bodyExtended = x;
+                    bodySettings = settings + (setting ? p.mid(i, j - i) + QLatin1Char(')') : QString());
+                } else {
+                    onlyGroup = false;
+                }
+            }
+            extended.push_back(x);
+            if (setting)
+                i = j;
+        } else if (c == u')') {
+            if (top)
+                return std::nullopt;
+            extended.pop_back();
+            if (extended.size() == 1)
+                close = i;
+        } else if (c == u'|' && top) {
+            out.push_back({settingsOfThis + p.mid(start, i - start), start});
+            settingsOfThis = settings;
+            start = i + 1;
+            onlyGroup = false;
+        } else if (top) {
+            onlyGroup = false;
+        }
+    }
+    if (extended.size() != 1)
+        return std::nullopt;
+    if (onlyGroup && topGroups == 1 && body >= 0 && close >= body) {
+        int inner = 0;
+        auto within = alternativesOf(p, body, close, bodyExtended, bodySettings, inner);
+        if (within) {
+            groups += inner + (captures ? 1 : 0);
+            return within;
+        }
+    }
+    out.push_back({settingsOfThis + p.mid(start, to - start), start});
+    return out;
+}
 
 // The leading decimal number of a text; 0 when there is none.
 double leadingNumber(const QString& text) {
@@ -77,6 +236,30 @@ LineRegex HighlightDefinition::markerRegex(const QString& pattern) {
     return LineRegex(kAnyLineEnd + pattern, true, false);
 }
 
+HighlightDefinition::BlockMarker HighlightDefinition::blockMarker(const QString& pattern) {
+    BlockMarker marker;
+    marker.regex = markerRegex(pattern);
+    marker.pattern = pattern;
+    int groups = 0;
+    const auto alternatives = alternativesOf(pattern, 0, int(pattern.size()), false, QString(), groups);
+    if (!marker.regex.isValid() || !alternatives || alternatives->size() > 64)
+        return marker;
+    for (const Alternative& part : *alternatives) {
+        BlockMarker::Alternative alternative{part.at, markerRegex(part.text), {}};
+        if (!alternative.regex.isValid()) {
+            marker.alternatives.clear();
+            return marker;
+        }
+        groups += alternative.regex.captureCount();
+        alternative.units = alternative.regex.requiredUnits();
+        marker.alternatives.push_back(std::move(alternative));
+    }
+    // Each group belongs to one alternative, or the split was wrong.
+    if (groups != marker.regex.captureCount())
+        marker.alternatives.clear();
+    return marker;
+}
+
 void HighlightDefinition::addBlockStartMarker(const QString& regex, int indent) {
     indent = std::clamp(indent, -kMaxIndentLevel, kMaxIndentLevel);
     for (auto& entry : blockStartDef) {
@@ -87,7 +270,7 @@ void HighlightDefinition::addBlockStartMarker(const QString& regex, int indent) 
     }
     blockStartDef.emplace_back(regex, indent);
     if (blockStartDef.size() == 1)
-        blockStartRegex = markerRegex(regex);
+        blockStartMarker = blockMarker(regex);
 }
 
 void HighlightDefinition::addBlockEndMarker(const QString& regex) {
@@ -95,7 +278,7 @@ void HighlightDefinition::addBlockEndMarker(const QString& regex) {
         return;
     blockEndDef.append(regex);
     if (blockEndDef.size() == 1)
-        blockEndRegex = markerRegex(regex);
+        blockEndMarker = blockMarker(regex);
 }
 
 HighlightContext::Ptr HighlightDefinition::highlight(QStringView text,
@@ -448,18 +631,20 @@ bool HighlightDefinition::proofStands(const LineRegex& marker, MarkerProof& proo
     return false;
 }
 
-bool HighlightDefinition::markerMatches(const LineRegex& marker, QStringView text,
+bool HighlightDefinition::markerMatches(const BlockMarker& marker, QStringView text,
                                         MarkerProof* proof, const TextEdit* edit) {
-    if (proof && edit && proofStands(marker, *proof, *edit))
+    const LineRegex& regex = marker.regex;
+    if (proof && edit && proofStands(regex, *proof, *edit))
         return true;
     if (proof) {
         proof->at = -1;
         proof->none = false;
         proof->cuts.clear();
         proof->longStarts.clear();
+        proof->unitBounds.clear();
     }
     markerUnits += text.size();
-    if (!marker.match(text, 0)) {
+    if (!regex.match(text, 0)) {
         if (proof)
             proveNoMatch(marker, text, *proof);
         return false;
@@ -467,12 +652,12 @@ bool HighlightDefinition::markerMatches(const LineRegex& marker, QStringView tex
     if (proof) {
         // The attempt that matched, made again on the text cut short: when
         // it reads no further than the cut, no text after it matters.
-        const int at = marker.matchStart(), end = marker.matchEnd();
+        const int at = regex.matchStart(), end = regex.matchEnd();
         for (const int slack : {8, 256, 8192}) {
             const int cut = end + slack;
             if (cut >= text.size())
                 break;
-            if (marker.matchWithin(text.left(cut), at, true) == 1) {
+            if (regex.matchWithin(text.left(cut), at, true) == 1) {
                 proof->at = at;
                 proof->cut = cut;
                 break;
@@ -498,7 +683,49 @@ int HighlightDefinition::markerBehind(const LineRegex& marker) {
     return units + 2;
 }
 
-void HighlightDefinition::proveNoMatch(const LineRegex& marker, QStringView text, MarkerProof& proof) {
+namespace {
+
+// The last place of unit in text before end (-1: none), read from the end
+// in pieces.
+int lastUnitIn(const LineText& text, char16_t unit, int end) {
+    constexpr int kPiece = 64 * 1024;
+    while (end > 0) {
+        const int from = std::max(0, end - kPiece);
+        const QStringView piece = text.read(from, end);
+        HighlightDefinition::markerUnits += end - from;
+        const qsizetype found = piece.left(end - from).lastIndexOf(QChar(unit));
+        if (found >= 0)
+            return from + int(found);
+        end = from;
+    }
+    return -1;
+}
+
+// Where each unit an alternative's matches hold last stands in the text.
+void boundUnits(const std::vector<char16_t>& units, const LineText& text,
+                std::vector<MarkerProof::UnitBound>& bounds) {
+    for (const char16_t unit : units) {
+        if (std::any_of(bounds.begin(), bounds.end(), [&](const auto& b) { return b.unit == unit; }))
+            continue;
+        bounds.push_back({unit, lastUnitIn(text, unit, text.length), true});
+    }
+}
+
+std::vector<char16_t> markerUnitsOf(const auto& alternatives) {
+    std::vector<char16_t> units;
+    for (const auto& alternative : alternatives)
+        units.insert(units.end(), alternative.units.begin(), alternative.units.end());
+    return units;
+}
+
+LineText wholeText(QStringView text) {
+    return {int(text.size()), [text](int from, int to) { return text.mid(from, to - from); }};
+}
+
+}  // namespace
+
+void HighlightDefinition::proveNoMatch(const BlockMarker& blockMarker, QStringView text, MarkerProof& proof) {
+    const LineRegex& marker = blockMarker.regex;
     const int n = int(text.size());
     if (markerBehind(marker) < 0)
         return;
@@ -509,6 +736,7 @@ void HighlightDefinition::proveNoMatch(const LineRegex& marker, QStringView text
     auto whole = [&](int end) { return end < n && text[end - 1].isHighSurrogate() ? end + 1 : end; };
     int pos = 0;
     int end = whole(std::min(n, kMarkerPiece));
+    int step = 0, steppedAt = -1;
     while (pos <= n) {
         markerUnits += end - pos;
         int found = marker.matchWithin(text.left(end), pos);
@@ -528,17 +756,25 @@ void HighlightDefinition::proveNoMatch(const LineRegex& marker, QStringView text
             end = whole(std::min(n, pos + kMarkerPiece));
             continue;
         }
-        // An attempt near the piece's end is given a longer piece first.
+        // An attempt near the piece's end is given a longer piece first,
+        // a little at first so that the piece still ends near where it
+        // would; those before it failed within the piece.
         const int p = std::max(pos, marker.partialStart());
         if (end < n && end - p < kMarkerPiece) {
-            end = whole(std::min(n, p + kMarkerPiece));
+            step = p == steppedAt ? step * 4 : 16;
+            steppedAt = p;
+            end = whole(std::min(n, end + step));
+            pos = p;
             continue;
         }
         proof.longStarts.push_back(p);
+        if (proof.longStarts.size() == 1)
+            boundUnits(markerUnitsOf(blockMarker.alternatives), wholeText(text), proof.unitBounds);
         pos = p + 1;
         if (proof.longStarts.size() > 4096) {
             proof.cuts.clear();
             proof.longStarts.clear();
+            proof.unitBounds.clear();
             return;
         }
     }
@@ -546,11 +782,11 @@ void HighlightDefinition::proveNoMatch(const LineRegex& marker, QStringView text
 }
 
 int HighlightDefinition::attemptAt(const LineRegex& marker, const LineText& text, int start, int behind,
-                                   bool isLong) {
+                                   bool isLong, qint64 longest) {
     const int n = text.length;
     const int base = std::max(0, start - behind - 1);
     // A long start read far before: its piece is the rest of the text.
-    for (qint64 span = isLong ? qint64(n) : 256;; span *= 4) {
+    for (qint64 span = isLong ? qint64(n) : 256; span <= longest; span *= 4) {
         const QStringView piece = text.read(base, int(std::min<qint64>(n, start + span)));
         const int end = base + int(piece.size());
         markerUnits += end - base;
@@ -560,15 +796,92 @@ int HighlightDefinition::attemptAt(const LineRegex& marker, const LineText& text
         if (found >= 0)
             return found;
     }
+    return -1;
 }
 
-int HighlightDefinition::matchAfterEdit(const LineRegex& marker, const LineText& text, MarkerProof& proof,
+int HighlightDefinition::attemptAtLongStart(const BlockMarker& blockMarker, const LineText& text,
+                                            MarkerProof& proof, int start, int behind, bool isLong) {
+    const auto& alternatives = blockMarker.alternatives;
+    // An alternative cannot match at start when a unit all its matches hold
+    // is nowhere from start on; a bound that says otherwise is made exact
+    // first.
+    std::vector<bool> excluded(alternatives.size(), false);
+    bool any = false;
+    for (size_t a = 0; a < alternatives.size(); ++a) {
+        for (const char16_t unit : alternatives[a].units) {
+            for (MarkerProof::UnitBound& bound : proof.unitBounds) {
+                if (bound.unit != unit)
+                    continue;
+                if (bound.last >= start && !bound.exact) {
+                    bound.last = lastUnitIn(text, unit, std::min(text.length, bound.last + 1));
+                    bound.exact = true;
+                }
+                if (bound.last < start)
+                    excluded[a] = true;
+            }
+        }
+        any = any || excluded[a];
+    }
+    if (!any)
+        return attemptAt(blockMarker.regex, text, start, behind, isLong);
+    uint64_t mask = 0;
+    for (size_t a = 0; a < alternatives.size(); ++a)
+        if (excluded[a])
+            mask |= uint64_t(1) << a;
+    // What is left is most often decided near start.
+    const LineRegex& rest = blockMarker.without(mask);
+    const int near = isLong ? attemptAt(rest, text, start, behind, false, 4096) : -1;
+    return near >= 0 ? near : attemptAt(rest, text, start, behind, isLong);
+}
+
+const LineRegex& HighlightDefinition::BlockMarker::without(uint64_t mask) const {
+    for (const auto& [kept, regex] : reduced)
+        if (kept == mask)
+            return regex;
+    // The alternatives left out fail at once; the rest of the expression
+    // stays as it was written.
+    QString text = pattern;
+    for (size_t a = alternatives.size(); a-- > 0;)
+        if (mask & (uint64_t(1) << a))
+            text.insert(alternatives[a].at, QLatin1String("(*FAIL)"));
+    LineRegex regex = markerRegex(text);
+    if (!regex.isValid())
+        return this->regex;
+    // A few kinds are met on a page; more are made afresh each time.
+    if (reduced.size() >= 8)
+        reduced.erase(reduced.begin());
+    reduced.emplace_back(mask, std::move(regex));
+    return reduced.back().second;
+}
+
+int HighlightDefinition::matchAfterEdit(const BlockMarker& blockMarker, const LineText& text, MarkerProof& proof,
                                         const TextEdit& edit) {
+    const LineRegex& marker = blockMarker.regex;
     const int behind = markerBehind(marker);
     if (!proof.none || behind < 0)
         return -1;
     const int n = text.length;
     const int from = edit.from, oldEnd = edit.oldEnd, shift = edit.shift, newEnd = oldEnd + shift;
+    // The units' last places, moved to the text after the edit: a last one
+    // the edit removed leaves only a bound before it.
+    if (!proof.unitBounds.empty()) {
+        const QStringView added = newEnd > from ? text.read(from, newEnd) : QStringView();
+        markerUnits += added.size();
+        for (MarkerProof::UnitBound& bound : proof.unitBounds) {
+            if (bound.last >= oldEnd) {
+                bound.last += shift;
+            } else if (bound.last >= from) {
+                bound.last = from - 1;
+                bound.exact = false;
+            }
+            const qsizetype inAdded = added.left(newEnd - from).lastIndexOf(QChar(bound.unit));
+            // Nothing after the edit holds it then: the place is exact.
+            if (inAdded >= 0 && from + int(inAdded) > bound.last) {
+                bound.last = from + int(inAdded);
+                bound.exact = true;
+            }
+        }
+    }
     // Attempts from here on read only text after the edit: they fail as
     // they did before it.
     const int same = newEnd + behind;
@@ -583,16 +896,17 @@ int HighlightDefinition::matchAfterEdit(const LineRegex& marker, const LineText&
     std::vector<int> longStarts;
     for (const int q : proof.longStarts) {
         if (q < start) {
-            if (attemptAt(marker, text, q, behind, true) == 1)
+            if (attemptAtLongStart(blockMarker, text, proof, q, behind, true) == 1)
                 return 1;
             longStarts.push_back(q);
         }
     }
     // The attempts from start up to same, in one piece: one that reads to
     // its end is a long start, judged alone.
-    const int base = std::max(0, start - behind - 1);
+    int base = std::max(0, start - behind - 1);
     int end = int(std::min<qint64>(n, qint64(same) + 256));
     int pos = start;
+    int step = 0, steppedAt = -1;
     while (true) {
         const QStringView piece = text.read(base, end);
         end = base + int(piece.size());
@@ -604,14 +918,29 @@ int HighlightDefinition::matchAfterEdit(const LineRegex& marker, const LineText&
             return 1;
         if (found == 0)
             break;
-        // An attempt near the piece's end is given a longer piece first.
+        // An attempt near the piece's end is given a longer piece first, a
+        // little at first; those before it failed within the piece.
         const int p = std::max(pos, base + marker.partialStart());
         if (end < n && end - p < kMarkerPiece) {
-            end = std::min(n, p + kMarkerPiece);
+            step = p == steppedAt ? step * 4 : 16;
+            steppedAt = p;
+            end = std::min(n, end + step);
+            pos = p;
+            base = std::max(0, p - behind - 1);
             continue;
         }
-        if (attemptAt(marker, text, p, behind, false) == 1)
-            return 1;
+        // An attempt from same on reads only text after the edit; where the
+        // units stand is found once one before it reads far.
+        if (p < same) {
+            int near = attemptAt(marker, text, p, behind, false, 16 * kMarkerPiece);
+            if (near < 0) {
+                if (proof.unitBounds.empty())
+                    boundUnits(markerUnitsOf(blockMarker.alternatives), text, proof.unitBounds);
+                near = attemptAtLongStart(blockMarker, text, proof, p, behind, false);
+            }
+            if (near == 1)
+                return 1;
+        }
         longStarts.push_back(p);
         pos = p + 1;
         if (longStarts.size() > 4096)
@@ -637,9 +966,9 @@ int HighlightDefinition::matchAfterEdit(const LineRegex& marker, const LineText&
     return 0;
 }
 
-bool HighlightDefinition::markerMatchesIn(const LineRegex& marker, const LineText& text, MarkerProof* proof,
+bool HighlightDefinition::markerMatchesIn(const BlockMarker& marker, const LineText& text, MarkerProof* proof,
                                           const TextEdit* edit) {
-    if (proof && edit && proofStands(marker, *proof, *edit))
+    if (proof && edit && proofStands(marker.regex, *proof, *edit))
         return true;
     if (proof && edit) {
         const int found = matchAfterEdit(marker, text, *proof, *edit);
@@ -647,6 +976,7 @@ bool HighlightDefinition::markerMatchesIn(const LineRegex& marker, const LineTex
             proof->none = false;
             proof->cuts.clear();
             proof->longStarts.clear();
+            proof->unitBounds.clear();
         }
         if (found >= 0)
             return found == 1;
@@ -655,27 +985,27 @@ bool HighlightDefinition::markerMatchesIn(const LineRegex& marker, const LineTex
 }
 
 int HighlightDefinition::isBlockStart(const QString& text, MarkerProof* proof, const TextEdit* edit) const {
-    if (blockStartDef.empty() || !blockStartRegex.isValid())
+    if (blockStartDef.empty() || !blockStartMarker.regex.isValid())
         return 0;
-    return markerMatches(blockStartRegex, text, proof, edit) ? blockStartDef.front().second : 0;
+    return markerMatches(blockStartMarker, text, proof, edit) ? blockStartDef.front().second : 0;
 }
 
 bool HighlightDefinition::isBlockEnd(const QString& text, MarkerProof* proof, const TextEdit* edit) const {
-    if (blockEndDef.isEmpty() || !blockEndRegex.isValid())
+    if (blockEndDef.isEmpty() || !blockEndMarker.regex.isValid())
         return false;
-    return markerMatches(blockEndRegex, text, proof, edit);
+    return markerMatches(blockEndMarker, text, proof, edit);
 }
 
 int HighlightDefinition::isBlockStart(const LineText& text, MarkerProof* proof, const TextEdit* edit) const {
-    if (blockStartDef.empty() || !blockStartRegex.isValid())
+    if (blockStartDef.empty() || !blockStartMarker.regex.isValid())
         return 0;
-    return markerMatchesIn(blockStartRegex, text, proof, edit) ? blockStartDef.front().second : 0;
+    return markerMatchesIn(blockStartMarker, text, proof, edit) ? blockStartDef.front().second : 0;
 }
 
 bool HighlightDefinition::isBlockEnd(const LineText& text, MarkerProof* proof, const TextEdit* edit) const {
-    if (blockEndDef.isEmpty() || !blockEndRegex.isValid())
+    if (blockEndDef.isEmpty() || !blockEndMarker.regex.isValid())
         return false;
-    return markerMatchesIn(blockEndRegex, text, proof, edit);
+    return markerMatchesIn(blockEndMarker, text, proof, edit);
 }
 
 SymbolMap HighlightDefinition::ScanSymbols(const QString& text) const {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,6 +25,16 @@ struct MarkerProof {
     bool none = false;
     std::vector<int> cuts;
     std::vector<int> longStarts;
+    // Kept with long starts: for each unit that every match of one of the
+    // expression's alternatives holds, an offset at or after the unit's last
+    // place in the text (-1: the text has none), exact or only a bound. An
+    // alternative whose unit lies wholly before a start cannot match there.
+    struct UnitBound {
+        char16_t unit;
+        int last;
+        bool exact;
+    };
+    std::vector<UnitBound> unitBounds;
 };
 
 // A line's text read in pieces, so an edit of a long line is judged by the
@@ -172,6 +183,25 @@ public:
     const std::vector<int>& SymbolIndex() const { return symbolIndex; }
 
 private:
+    // A block marker's expression, and its top-level alternatives each
+    // compiled alone with the units every match of it holds (none when the
+    // expression cannot be split safely).
+    struct BlockMarker {
+        LineRegex regex;
+        QString pattern;
+        struct Alternative {
+            int at;  // where it starts in pattern
+            LineRegex regex;
+            std::vector<char16_t> units;
+        };
+        std::vector<Alternative> alternatives;
+        // The expression with the alternatives in mask (bits by index) left
+        // out.
+        const LineRegex& without(uint64_t mask) const;
+        mutable std::vector<std::pair<uint64_t, LineRegex>> reduced;
+    };
+    static BlockMarker blockMarker(const QString& pattern);
+
     using LineUp = std::function<bool(int last, int from)>;
     // Colours text from the state (last, from), open being the context left
     // open by the line before (only from the start). With steps, records
@@ -201,19 +231,26 @@ private:
     // Whether the marker expression matches text, through proof and edit as
     // isBlockStart says.
     static bool proofStands(const LineRegex& marker, MarkerProof& proof, const TextEdit& edit);
-    static bool markerMatches(const LineRegex& marker, QStringView text, MarkerProof* proof,
+    static bool markerMatches(const BlockMarker& marker, QStringView text, MarkerProof* proof,
                               const TextEdit* edit);
-    static bool markerMatchesIn(const LineRegex& marker, const LineText& text, MarkerProof* proof,
+    static bool markerMatchesIn(const BlockMarker& marker, const LineText& text, MarkerProof* proof,
                                 const TextEdit* edit);
     // Records in proof the cuts and long starts of a text with no match.
-    static void proveNoMatch(const LineRegex& marker, QStringView text, MarkerProof& proof);
+    static void proveNoMatch(const BlockMarker& marker, QStringView text, MarkerProof& proof);
     // Whether the text after edit has a match, by proof (of the text before
     // it, without a match): 1 or 0 (proof then holds for the new text), -1
     // when that cannot be told cheaply.
-    static int matchAfterEdit(const LineRegex& marker, const LineText& text, MarkerProof& proof,
+    static int matchAfterEdit(const BlockMarker& marker, const LineText& text, MarkerProof& proof,
                               const TextEdit& edit);
-    // The outcome of the attempt at start alone: 1 a match, 0 none.
-    static int attemptAt(const LineRegex& marker, const LineText& text, int start, int behind, bool isLong);
+    // The outcome of the attempt at start alone: 1 a match, 0 none; -1 when
+    // pieces up to longest units past start do not tell.
+    static int attemptAt(const LineRegex& marker, const LineText& text, int start, int behind, bool isLong,
+                         qint64 longest = std::numeric_limits<qint64>::max() / 8);
+    // The same for an attempt that reads far, in text (which proof's unit
+    // bounds describe): an alternative one of whose units lies wholly
+    // before start is not tried.
+    static int attemptAtLongStart(const BlockMarker& marker, const LineText& text, MarkerProof& proof,
+                                  int start, int behind, bool isLong);
     // The look-behind in units a marker's attempts are judged by; -1 when
     // pieces of the text cannot stand for it.
     static int markerBehind(const LineRegex& marker);
@@ -239,8 +276,8 @@ private:
     int symbolCount = 0;
     std::vector<int> symbolIndex;
     QString symbolPattern;
-    LineRegex blockStartRegex;
-    LineRegex blockEndRegex;
+    BlockMarker blockStartMarker;
+    BlockMarker blockEndMarker;
     LineRegex symbolRegex;
     quint64 serial;
     mutable int lookbehind = -1;  // lookbehindUnits, once known

@@ -196,6 +196,30 @@ int LineRegex::maxLookbehind() const {
     return int(std::min<uint32_t>(characters, kUnbounded / 2)) * 2;
 }
 
+std::vector<char16_t> LineRegex::requiredUnits() const {
+    std::vector<char16_t> units;
+    if (!compiled)
+        return units;
+    // A unit recorded under (?i) may match its other case: only units that
+    // have none are kept.
+    const auto add = [&](uint32_t typeWhat, uint32_t unitWhat) {
+        uint32_t type = 0, unit = 0;
+        pcre2_pattern_info(compiled->code, typeWhat, &type);
+        if (type != 1)
+            return;
+        pcre2_pattern_info(compiled->code, unitWhat, &unit);
+        const QChar c{char16_t(unit)};
+        if (unit > 0xFFFF || c.isSurrogate() || c.isLetter() || c.toLower() != c || c.toUpper() != c ||
+            c.toCaseFolded() != c)
+            return;
+        if (std::find(units.begin(), units.end(), char16_t(unit)) == units.end())
+            units.push_back(char16_t(unit));
+    };
+    add(PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT);
+    add(PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT);
+    return units;
+}
+
 int LineRegex::partialStart() const {
     if (!compiled || compiled->lastResult != PCRE2_ERROR_PARTIAL)
         return -1;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <memory>
+#include <vector>
 
 struct pcre2_real_code_16;
 
@@ -37,6 +38,9 @@ public:
     // reads before a position the search tries; kUnbounded when that
     // cannot be told (a look-behind inside another adds up).
     int maxLookbehind() const;
+    // Units every match holds (the first and last fixed units the compiled
+    // pattern records), only those without another case; empty for none.
+    std::vector<char16_t> requiredUnits() const;
     static constexpr int kUnbounded = 1 << 28;
     // -1 for a group that took no part in the match.
     int groupStart(int group) const;

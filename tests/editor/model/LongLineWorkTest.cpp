@@ -150,9 +150,11 @@ QString commentedPage(int size) {
 }
 
 // Typing on such a line: the block markers are judged around each key, as
-// the runs are coloured there; only the block end's one attempt at the
-// line's start reads through the line (it looks for a brace there). The
-// flags end as a fresh search gives them.
+// the runs are coloured there. The block end's attempt at the line's start
+// looks for a brace to the line's end; it is judged again without reading
+// on, as the line holds no "}" that could end it. Only a key next to the
+// line's one match has the line searched again. The flags end as a fresh
+// search gives them.
 TEST(LongLineWorkTest, TypingOnALineFullOfCommentsJudgesItsMarkersAroundTheKey) {
     QString page = commentedPage(1000000);
     ASSERT_EQ(page.mid(187, 13), QStringLiteral("<!-- c000 -->"));
@@ -196,8 +198,8 @@ TEST(LongLineWorkTest, TypingOnALineFullOfCommentsJudgesItsMarkersAroundTheKey) 
             EXPECT_LE(work.measuredChars, 4096);
         }
         const qint64 n = page.size();
-        EXPECT_LE(HighlightDefinition::markerUnits - searched, key.atMatch ? 4 * n : n + 64 * 1024);
-        EXPECT_LE(doc.buffer.ReadUnits() - read, key.atMatch ? 4 * n : 2 * n + 64 * 1024);
+        EXPECT_LE(HighlightDefinition::markerUnits - searched, key.atMatch ? 4 * n : 16 * 1024);
+        EXPECT_LE(doc.buffer.ReadUnits() - read, key.atMatch ? 4 * n : 32 * 1024);
         EXPECT_EQ(line->isBlockStart, html->isBlockStart(page) != 0);
         EXPECT_EQ(line->isBlockEnd, html->isBlockEnd(page));
         opened = opened || line->isBlockStart;
