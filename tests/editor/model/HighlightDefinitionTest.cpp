@@ -51,15 +51,19 @@ TEST(HtmlDefinitionTest, LoadsTheProgramsDefinition) {
 }
 
 // The shipped markers read a line once where the plain statement of their
-// rule looks to the line's end from every start (a comment start) or scans
-// it lazily (the block ends anchored at the line's start). Each plain rule
-// must agree with the shipped marker on random texts and on every page the
-// program ships or tests with.
+// rule looks to the line's end from every start (a comment, a block tag, a
+// brace, a PHP <?) or scans it lazily (the block ends anchored at the line's
+// start). Each plain rule must agree with the shipped marker, in the whole
+// marker and alone, on random texts and on every page the program ships or
+// tests with.
 struct MarkerRuleRow {
     const char* name;
     const char* shipped;
     const char* plain;
     bool blockEnd;
+    // More pieces for the random texts, for a rule the shared ones seldom
+    // make match.
+    std::vector<const char*> pieces = {};
 };
 
 void PrintTo(const MarkerRuleRow& row, std::ostream* out) {
@@ -78,10 +82,21 @@ TEST_P(HtmlMarkerRule, AgreesWithThePlainRule) {
     HighlightDefinition fast, plain;
     ASSERT_TRUE(fast.loadFromXml(shipped));
     ASSERT_TRUE(plain.loadFromXml(plainText));
+    // Each rule also alone, where the marker's other rules cannot hide it.
+    HighlightDefinition fastAlone, plainAlone;
+    for (auto [d, rule] : {std::pair{&fastAlone, row.shipped}, std::pair{&plainAlone, row.plain}}) {
+        QString regex = QString::fromUtf8(rule).mid(1);  // the leading '|' or '('
+        regex.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+        regex.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        if (row.blockEnd)
+            d->addBlockEndMarker(QStringLiteral("(?x)") + regex);
+        else
+            d->addBlockStartMarker(QStringLiteral("(?x)") + regex, 1);
+    }
     const auto outcome = [&](const HighlightDefinition& d, const QString& text) {
         return row.blockEnd ? int(d.isBlockEnd(text)) : d.isBlockStart(text);
     };
-    const QStringList pieces = {
+    QStringList pieces = {
         QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("--"), QStringLiteral("-"),
         QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("!"), QStringLiteral(" "), QStringLiteral("\t"),
         QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("a"),
@@ -89,9 +104,17 @@ TEST_P(HtmlMarkerRule, AgreesWithThePlainRule) {
         QStringLiteral("<?php if (x):"), QStringLiteral("/*"), QString(QChar(0xD83D)),
         QString::fromUtf16(u"\U0001F600"), QStringLiteral("-- >"), QStringLiteral("--\n>"),
         QStringLiteral("<!-- #tminclude a.html -->"), QStringLiteral("<!-"), QStringLiteral("---"),
+        QStringLiteral("<?"), QStringLiteral("<?php"), QStringLiteral("php"), QStringLiteral(" if "),
+        QStringLiteral("if"), QStringLiteral("foreach"), QStringLiteral("for"), QStringLiteral("while"),
+        QStringLiteral("endif"), QStringLiteral("endwhile"), QStringLiteral("end"), QStringLiteral(":"),
+        QStringLiteral("x"), QStringLiteral("{/*"), QStringLiteral("{ /*"), QStringLiteral("*/"),
+        QStringLiteral("*"), QStringLiteral("/"), QStringLiteral("?>"), QStringLiteral("\v"),
+        QStringLiteral("<div "), QStringLiteral("<DL"), QStringLiteral("<tr"), QStringLiteral("<td"),
     };
+    for (const char* piece : row.pieces)
+        pieces << QString::fromUtf8(piece);
     std::mt19937 random(61);
-    int matched = 0;
+    int matched = 0, matchedAlone = 0;
     for (int round = 0; round < 40000; ++round) {
         QString text;
         for (int k = 1 + int(random() % 12u); k > 0; --k)
@@ -99,9 +122,14 @@ TEST_P(HtmlMarkerRule, AgreesWithThePlainRule) {
         const int expected = outcome(plain, text);
         ASSERT_EQ(outcome(fast, text), expected) << text.toStdString();
         matched += expected != 0;
+        const int alone = outcome(plainAlone, text);
+        ASSERT_EQ(outcome(fastAlone, text), alone) << "alone: " << text.toStdString();
+        matchedAlone += alone != 0;
     }
     EXPECT_GT(matched, 2000);  // both outcomes are well represented
     EXPECT_LT(matched, 38000);
+    EXPECT_GT(matchedAlone, 2000);
+    EXPECT_LT(matchedAlone, 38000);
     int lines = 0;
     for (const QString& folder : {QStringLiteral(QP_FIXTURES_DIR), QStringLiteral(QP_FIXTURES_DIR "/../../resources")}) {
         QDirIterator it(folder, {QStringLiteral("*.htm*"), QStringLiteral("*.css"), QStringLiteral("*.js")},
@@ -109,9 +137,13 @@ TEST_P(HtmlMarkerRule, AgreesWithThePlainRule) {
         while (it.hasNext()) {
             const QString page = QString::fromUtf8(testfiles::read(it.next()));
             ASSERT_EQ(outcome(fast, page), outcome(plain, page)) << it.filePath().toStdString();
+            ASSERT_EQ(outcome(fastAlone, page), outcome(plainAlone, page)) << it.filePath().toStdString();
             for (const QString& line : page.split(QLatin1Char('\n'))) {
                 ++lines;
-                ASSERT_EQ(outcome(fast, line + QLatin1Char('\n')), outcome(plain, line + QLatin1Char('\n')))
+                const QString text = line + QLatin1Char('\n');
+                ASSERT_EQ(outcome(fast, text), outcome(plain, text))
+                    << it.filePath().toStdString() << ": " << line.toStdString();
+                ASSERT_EQ(outcome(fastAlone, text), outcome(plainAlone, text))
                     << it.filePath().toStdString() << ": " << line.toStdString();
             }
         }
@@ -119,16 +151,18 @@ TEST_P(HtmlMarkerRule, AgreesWithThePlainRule) {
     EXPECT_GT(lines, 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, HtmlMarkerRule,
-    testing::Values(
-        MarkerRuleRow{"CommentLeftOpen", R"~(|&lt;!--(?:(?!--\s*&gt;|&lt;!--).)*+(?!.))~",
-                      R"~(|&lt;!--(?!.*--\s*&gt;))~", false},
-        MarkerRuleRow{"CommentEndFirst",
-                      R"~(|^(?![^&lt;\r\n]*+(?:&lt;(?!!--)[^&lt;\r\n]*+)*+&lt;!--)[^-\r\n]*+(?:-(?!-\s*&gt;)[^-\r\n]*+)*+--\s*&gt;)~",
-                      R"~(|^(?!.*?&lt;!--).*?--\s*&gt;)~", true},
-        MarkerRuleRow{"BraceCloseFirst", R"~(|^[^{}]*+\})~", R"~(|^[^{]*\})~", true}),
-    [](const testing::TestParamInfo<MarkerRuleRow>& info) { return std::string(info.param.name); });
+const MarkerRuleRow kRewrittenMarkers[] = {
+    {"CommentLeftOpen", R"~(|&lt;!--(?:(?!--\s*&gt;|&lt;!--).)*+(?!.))~", R"~(|&lt;!--(?!.*--\s*&gt;))~", false},
+    {"CommentEndFirst",
+     R"~(|^(?![^&lt;\r\n]*+(?:&lt;(?!!--)[^&lt;\r\n]*+)*+&lt;!--)[^-\r\n]*+(?:-(?!-\s*&gt;)[^-\r\n]*+)*+--\s*&gt;)~",
+     R"~(|^(?!.*?&lt;!--).*?--\s*&gt;)~", true},
+    {"BraceCloseFirst", R"~(|^[^{}]*+\})~", R"~(|^[^{]*\})~", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, HtmlMarkerRule, testing::ValuesIn(kRewrittenMarkers),
+                         [](const testing::TestParamInfo<MarkerRuleRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(HtmlDefinitionTest, ColoursATagWithItsAttribute) {
     const auto html = htmlDefinition();
