@@ -33,7 +33,10 @@ QString HTMLSyntaxDefinitionText(const QString& tagColor, const QString& attribu
         // end, so a line full of comments is read once, not once a comment.
         QStringLiteral(R"~(|&lt;!--(?:(?!--\s*&gt;|&lt;!--).)*+(?!.))~"),
         QStringLiteral(R"~(|^&lt;!--\ \#tminclude\ (?&gt;.*?--&gt;)$)~"),
-        QStringLiteral(R"~(|&lt;\?(?:php)?.*\b(if|for(each)?|while)\b.+:)~"),
+        // A PHP control word before a colon: each <? looks for the word up to
+        // the next <?, each word for the colon up to the next word or a colon
+        // just after it; later attempts decide what lies beyond.
+        QStringLiteral(R"~(|&lt;\?(?:php)?+(?:(?!&lt;\?).)*?\b(?:if|for(?:each)?|while)\b.(?:(?!\b(?:if|for(?:each)?|while)\b)[^:\r\n])*+(?:\b(?:if|for(?:each)?|while)\b)?:)~"),
         QStringLiteral(R"~(|\{\{?(if|foreach|capture|literal|foreach|php|section|strip))~"),
         QStringLiteral(R"~(|\{\s*($|\?&gt;\s*$|//|/\*(.*\*/\s*$|(?!.*?\*/))))~"),
         QStringLiteral(R"~()</blockStartMarker>)~"),
@@ -41,7 +44,8 @@ QString HTMLSyntaxDefinitionText(const QString& tagColor, const QString& attribu
         QStringLiteral(R"~((&lt;/(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)&gt;)~"),
         QStringLiteral(R"~(|^(?![^&lt;\r\n]*+(?:&lt;(?!!--)[^&lt;\r\n]*+)*+&lt;!--)[^-\r\n]*+(?:-(?!-\s*&gt;)[^-\r\n]*+)*+--\s*&gt;)~"),
         QStringLiteral(R"~(|^&lt;!--\ end\ tminclude\ --&gt;$)~"),
-        QStringLiteral(R"~(|&lt;\?(?:php)?.*\bend(if|for(each)?|while)\b)~"),
+        // A PHP end word: each <? looks for it up to the next <?.
+        QStringLiteral(R"~(|&lt;\?(?:(?!&lt;\?).)*?\bend(?:if|for(?:each)?|while)\b)~"),
         QStringLiteral(R"~(|\{\{?/(if|foreach|capture|literal|foreach|php|section|strip))~"),
         QStringLiteral(R"~(|^[^{}]*+\})~"),
         QStringLiteral(R"~()</blockEndMarker>)~"),

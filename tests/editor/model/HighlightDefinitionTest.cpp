@@ -157,6 +157,11 @@ const MarkerRuleRow kRewrittenMarkers[] = {
      R"~(|^(?![^&lt;\r\n]*+(?:&lt;(?!!--)[^&lt;\r\n]*+)*+&lt;!--)[^-\r\n]*+(?:-(?!-\s*&gt;)[^-\r\n]*+)*+--\s*&gt;)~",
      R"~(|^(?!.*?&lt;!--).*?--\s*&gt;)~", true},
     {"BraceCloseFirst", R"~(|^[^{}]*+\})~", R"~(|^[^{]*\})~", true},
+    {"PhpControlColon",
+     R"~(|&lt;\?(?:php)?+(?:(?!&lt;\?).)*?\b(?:if|for(?:each)?|while)\b.(?:(?!\b(?:if|for(?:each)?|while)\b)[^:\r\n])*+(?:\b(?:if|for(?:each)?|while)\b)?:)~",
+     R"~(|&lt;\?(?:php)?.*\b(if|for(each)?|while)\b.+:)~", false},
+    {"PhpControlEnd", R"~(|&lt;\?(?:(?!&lt;\?).)*?\bend(?:if|for(?:each)?|while)\b)~",
+     R"~(|&lt;\?(?:php)?.*\bend(if|for(each)?|while)\b)~", true, {"<? ", " endif;", "endforeach", " endfor "}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, HtmlMarkerRule, testing::ValuesIn(kRewrittenMarkers),
