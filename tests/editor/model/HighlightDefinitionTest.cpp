@@ -177,6 +177,90 @@ INSTANTIATE_TEST_SUITE_P(Rules, HtmlMarkerRule, testing::ValuesIn(kRewrittenMark
                              return std::string(info.param.name);
                          });
 
+// The units given to the attempt at each start of text until its outcome no
+// longer depends on the text after them (8, 16, 32, ... units), summed: how
+// much of the text the attempts read, whatever the search skips.
+qint64 attemptUnits(const QString& marker, const QString& text) {
+    const LineRegex regex(QStringLiteral("(*ANYCRLF)") + marker, true, false);
+    const int n = int(text.size());
+    qint64 units = 0;
+    for (int at = 0; at < n; ++at) {
+        int window = 8;
+        while (at + window < n && regex.matchWithin(QStringView(text).left(at + window), at, true) < 0)
+            window *= 2;
+        units += std::min(window, n - at);
+    }
+    return units;
+}
+
+QString repeatedLine(const char* unit, int size) {
+    QString line;
+    while (line.size() < size)
+        line += QString::fromUtf8(unit);
+    return line + QLatin1Char('\n');
+}
+
+struct HostileLine {
+    const char* name;
+    const char* unit;  // repeated to make the line
+    int blockStart;
+};
+
+void PrintTo(const HostileLine& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class HtmlMarkerWork : public testing::TestWithParam<HostileLine> {};
+
+// On a line that makes each attempt of a plain rule read to the line's end
+// (or back and forth over it), each attempt of the shipped markers stops
+// where a later one decides the same: four times the line, four times the
+// units the attempts read. The plain rules read the square of the line.
+TEST_P(HtmlMarkerWork, AFreshSearchOfALongLineGrowsWithTheLine) {
+    const HostileLine& row = GetParam();
+    const auto html = htmlDefinition();
+    ASSERT_TRUE(html);
+    QString plainText = QPGlobals::HTMLSyntaxDefinitionText(kTag, kAtt, kVal, kCmt);
+    for (const MarkerRuleRow& rule : kRewrittenMarkers)
+        plainText.replace(QString::fromUtf8(rule.shipped), QString::fromUtf8(rule.plain));
+    HighlightDefinition plain;
+    ASSERT_TRUE(plain.loadFromXml(plainText));
+    const QString markers[] = {html->BlockStartMarkers().front().first, html->BlockEndMarkers().front()};
+    const QString plainMarkers[] = {plain.BlockStartMarkers().front().first, plain.BlockEndMarkers().front()};
+    ASSERT_NE(markers[0], plainMarkers[0]);
+    ASSERT_NE(markers[1], plainMarkers[1]);
+    qint64 units[2][2], plainUnits[2][2];
+    for (const int i : {0, 1}) {
+        const QString line = repeatedLine(row.unit, i == 0 ? 8000 : 32000);
+        EXPECT_EQ(html->isBlockStart(line), row.blockStart);
+        EXPECT_FALSE(html->isBlockEnd(line));
+        for (const int m : {0, 1})
+            units[i][m] = attemptUnits(markers[m], line);
+        // The plain rules on shorter lines, whose square is still quick.
+        const QString shorter = repeatedLine(row.unit, i == 0 ? 1000 : 4000);
+        EXPECT_EQ(plain.isBlockStart(shorter), row.blockStart);
+        EXPECT_FALSE(plain.isBlockEnd(shorter));
+        for (const int m : {0, 1})
+            plainUnits[i][m] = attemptUnits(plainMarkers[m], shorter);
+    }
+    for (const int m : {0, 1})
+        EXPECT_LE(units[1][m], 5 * units[0][m])
+            << (m ? "end: " : "start: ") << units[0][m] << " units, then " << units[1][m];
+    const qint64 plainBefore = plainUnits[0][0] + plainUnits[0][1];
+    const qint64 plainAfter = plainUnits[1][0] + plainUnits[1][1];
+    EXPECT_GT(plainAfter, 8 * plainBefore) << plainBefore << " units, then " << plainAfter;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HtmlMarkerWork,
+    testing::Values(HostileLine{"PhpIfWithoutColon", "<p>lorem <?php if ($a) echo $b; ?> ipsum dolor</p>", 0},
+                    HostileLine{"PhpWithoutControlWord", "<p>lorem <?php echo $a; ?> ipsum dolor sit amet</p>", 0},
+                    HostileLine{"PhpIfsOnly", "<?php if ($a) ", 0},
+                    HostileLine{"BraceCommentsLeftOpen", "{/* a ", 1},
+                    HostileLine{"BraceCommentsClosedMidLine", "{/* a */ b ", 0},
+                    HostileLine{"DivsWithoutBracket", "<div class=\"c\" ", 0}),
+    [](const testing::TestParamInfo<HostileLine>& info) { return std::string(info.param.name); });
+
 TEST(HtmlDefinitionTest, ColoursATagWithItsAttribute) {
     const auto html = htmlDefinition();
     const auto lines = colourLines(*html, QStringLiteral("<a href=\"x.html\">Home</a>\r\n"));
