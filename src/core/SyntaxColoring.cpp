@@ -27,21 +27,30 @@ QString HTMLSyntaxDefinitionText(const QString& tagColor, const QString& attribu
         QStringLiteral(R"~(<highlightDefinition version="1.1">)~"),
         QStringLiteral(R"~(<name>HTML</name>)~"),
         QStringLiteral(R"~(<blockStartMarker indent="1">(?x))~"),
-        QStringLiteral(R"~((&lt;(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)\b.*?&gt;)~"),
+        // A block tag closed on its line: each tag start reads to the next
+        // one, whose attempt finds the same closing bracket.
+        QStringLiteral(R"~((&lt;(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)\b[^&lt;&gt;\r\n]*+(?:&lt;(?!(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)\b)[^&lt;&gt;\r\n]*+)*+&gt;)~"),
         // A comment left open: a line has one when its last comment start
         // has no end after it. Each start reads only to the next start or
         // end, so a line full of comments is read once, not once a comment.
         QStringLiteral(R"~(|&lt;!--(?:(?!--\s*&gt;|&lt;!--).)*+(?!.))~"),
         QStringLiteral(R"~(|^&lt;!--\ \#tminclude\ (?&gt;.*?--&gt;)$)~"),
-        QStringLiteral(R"~(|&lt;\?(?:php)?.*\b(if|for(each)?|while)\b.+:)~"),
+        // A PHP control word before a colon: each <? looks for the word up to
+        // the next <?, each word for the colon up to the next word or a colon
+        // just after it; later attempts decide what lies beyond.
+        QStringLiteral(R"~(|&lt;\?(?:php)?+(?:(?!&lt;\?).)*?\b(?:if|for(?:each)?|while)\b.(?:(?!\b(?:if|for(?:each)?|while)\b)[^:\r\n])*+(?:\b(?:if|for(?:each)?|while)\b)?:)~"),
         QStringLiteral(R"~(|\{\{?(if|foreach|capture|literal|foreach|php|section|strip))~"),
-        QStringLiteral(R"~(|\{\s*($|\?&gt;\s*$|//|/\*(.*\*/\s*$|(?!.*?\*/))))~"),
+        // A brace before a line end, a closing tag or a comment: the comment
+        // is read up to the next brace and comment start on its line, whose
+        // attempt decides the rest.
+        QStringLiteral(R"~(|\{\s*+(?:$|\?&gt;\s*$|//|/\*(?:(?:(?!\{[^\S\r\n]*/\*).)*?\*/\s*$|(?:(?!\*/|\{[^\S\r\n]*/\*).)*+(?!.))))~"),
         QStringLiteral(R"~()</blockStartMarker>)~"),
         QStringLiteral(R"~(<blockEndMarker>(?x))~"),
         QStringLiteral(R"~((&lt;/(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)&gt;)~"),
         QStringLiteral(R"~(|^(?![^&lt;\r\n]*+(?:&lt;(?!!--)[^&lt;\r\n]*+)*+&lt;!--)[^-\r\n]*+(?:-(?!-\s*&gt;)[^-\r\n]*+)*+--\s*&gt;)~"),
         QStringLiteral(R"~(|^&lt;!--\ end\ tminclude\ --&gt;$)~"),
-        QStringLiteral(R"~(|&lt;\?(?:php)?.*\bend(if|for(each)?|while)\b)~"),
+        // A PHP end word: each <? looks for it up to the next <?.
+        QStringLiteral(R"~(|&lt;\?(?:(?!&lt;\?).)*?\bend(?:if|for(?:each)?|while)\b)~"),
         QStringLiteral(R"~(|\{\{?/(if|foreach|capture|literal|foreach|php|section|strip))~"),
         QStringLiteral(R"~(|^[^{}]*+\})~"),
         QStringLiteral(R"~()</blockEndMarker>)~"),

@@ -51,15 +51,19 @@ TEST(HtmlDefinitionTest, LoadsTheProgramsDefinition) {
 }
 
 // The shipped markers read a line once where the plain statement of their
-// rule looks to the line's end from every start (a comment start) or scans
-// it lazily (the block ends anchored at the line's start). Each plain rule
-// must agree with the shipped marker on random texts and on every page the
-// program ships or tests with.
+// rule looks to the line's end from every start (a comment, a block tag, a
+// brace, a PHP <?) or scans it lazily (the block ends anchored at the line's
+// start). Each plain rule must agree with the shipped marker, in the whole
+// marker and alone, on random texts and on every page the program ships or
+// tests with.
 struct MarkerRuleRow {
     const char* name;
     const char* shipped;
     const char* plain;
     bool blockEnd;
+    // More pieces for the random texts, for a rule the shared ones seldom
+    // make match.
+    std::vector<const char*> pieces = {};
 };
 
 void PrintTo(const MarkerRuleRow& row, std::ostream* out) {
@@ -78,10 +82,21 @@ TEST_P(HtmlMarkerRule, AgreesWithThePlainRule) {
     HighlightDefinition fast, plain;
     ASSERT_TRUE(fast.loadFromXml(shipped));
     ASSERT_TRUE(plain.loadFromXml(plainText));
+    // Each rule also alone, where the marker's other rules cannot hide it.
+    HighlightDefinition fastAlone, plainAlone;
+    for (auto [d, rule] : {std::pair{&fastAlone, row.shipped}, std::pair{&plainAlone, row.plain}}) {
+        QString regex = QString::fromUtf8(rule).mid(1);  // the leading '|' or '('
+        regex.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+        regex.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        if (row.blockEnd)
+            d->addBlockEndMarker(QStringLiteral("(?x)") + regex);
+        else
+            d->addBlockStartMarker(QStringLiteral("(?x)") + regex, 1);
+    }
     const auto outcome = [&](const HighlightDefinition& d, const QString& text) {
         return row.blockEnd ? int(d.isBlockEnd(text)) : d.isBlockStart(text);
     };
-    const QStringList pieces = {
+    QStringList pieces = {
         QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("--"), QStringLiteral("-"),
         QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("!"), QStringLiteral(" "), QStringLiteral("\t"),
         QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("a"),
@@ -89,9 +104,17 @@ TEST_P(HtmlMarkerRule, AgreesWithThePlainRule) {
         QStringLiteral("<?php if (x):"), QStringLiteral("/*"), QString(QChar(0xD83D)),
         QString::fromUtf16(u"\U0001F600"), QStringLiteral("-- >"), QStringLiteral("--\n>"),
         QStringLiteral("<!-- #tminclude a.html -->"), QStringLiteral("<!-"), QStringLiteral("---"),
+        QStringLiteral("<?"), QStringLiteral("<?php"), QStringLiteral("php"), QStringLiteral(" if "),
+        QStringLiteral("if"), QStringLiteral("foreach"), QStringLiteral("for"), QStringLiteral("while"),
+        QStringLiteral("endif"), QStringLiteral("endwhile"), QStringLiteral("end"), QStringLiteral(":"),
+        QStringLiteral("x"), QStringLiteral("{/*"), QStringLiteral("{ /*"), QStringLiteral("*/"),
+        QStringLiteral("*"), QStringLiteral("/"), QStringLiteral("?>"), QStringLiteral("\v"),
+        QStringLiteral("<div "), QStringLiteral("<DL"), QStringLiteral("<tr"), QStringLiteral("<td"),
     };
+    for (const char* piece : row.pieces)
+        pieces << QString::fromUtf8(piece);
     std::mt19937 random(61);
-    int matched = 0;
+    int matched = 0, matchedAlone = 0;
     for (int round = 0; round < 40000; ++round) {
         QString text;
         for (int k = 1 + int(random() % 12u); k > 0; --k)
@@ -99,9 +122,14 @@ TEST_P(HtmlMarkerRule, AgreesWithThePlainRule) {
         const int expected = outcome(plain, text);
         ASSERT_EQ(outcome(fast, text), expected) << text.toStdString();
         matched += expected != 0;
+        const int alone = outcome(plainAlone, text);
+        ASSERT_EQ(outcome(fastAlone, text), alone) << "alone: " << text.toStdString();
+        matchedAlone += alone != 0;
     }
     EXPECT_GT(matched, 2000);  // both outcomes are well represented
     EXPECT_LT(matched, 38000);
+    EXPECT_GT(matchedAlone, 2000);
+    EXPECT_LT(matchedAlone, 38000);
     int lines = 0;
     for (const QString& folder : {QStringLiteral(QP_FIXTURES_DIR), QStringLiteral(QP_FIXTURES_DIR "/../../resources")}) {
         QDirIterator it(folder, {QStringLiteral("*.htm*"), QStringLiteral("*.css"), QStringLiteral("*.js")},
@@ -109,9 +137,13 @@ TEST_P(HtmlMarkerRule, AgreesWithThePlainRule) {
         while (it.hasNext()) {
             const QString page = QString::fromUtf8(testfiles::read(it.next()));
             ASSERT_EQ(outcome(fast, page), outcome(plain, page)) << it.filePath().toStdString();
+            ASSERT_EQ(outcome(fastAlone, page), outcome(plainAlone, page)) << it.filePath().toStdString();
             for (const QString& line : page.split(QLatin1Char('\n'))) {
                 ++lines;
-                ASSERT_EQ(outcome(fast, line + QLatin1Char('\n')), outcome(plain, line + QLatin1Char('\n')))
+                const QString text = line + QLatin1Char('\n');
+                ASSERT_EQ(outcome(fast, text), outcome(plain, text))
+                    << it.filePath().toStdString() << ": " << line.toStdString();
+                ASSERT_EQ(outcome(fastAlone, text), outcome(plainAlone, text))
                     << it.filePath().toStdString() << ": " << line.toStdString();
             }
         }
@@ -119,16 +151,115 @@ TEST_P(HtmlMarkerRule, AgreesWithThePlainRule) {
     EXPECT_GT(lines, 1000);
 }
 
+const MarkerRuleRow kRewrittenMarkers[] = {
+    {"CommentLeftOpen", R"~(|&lt;!--(?:(?!--\s*&gt;|&lt;!--).)*+(?!.))~", R"~(|&lt;!--(?!.*--\s*&gt;))~", false},
+    {"CommentEndFirst",
+     R"~(|^(?![^&lt;\r\n]*+(?:&lt;(?!!--)[^&lt;\r\n]*+)*+&lt;!--)[^-\r\n]*+(?:-(?!-\s*&gt;)[^-\r\n]*+)*+--\s*&gt;)~",
+     R"~(|^(?!.*?&lt;!--).*?--\s*&gt;)~", true},
+    {"BraceCloseFirst", R"~(|^[^{}]*+\})~", R"~(|^[^{]*\})~", true},
+    {"BlockTagClosed",
+     R"~((&lt;(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)\b[^&lt;&gt;\r\n]*+(?:&lt;(?!(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)\b)[^&lt;&gt;\r\n]*+)*+&gt;)~",
+     R"~((&lt;(?i:head|body|table|thead|tbody|tfoot|tr|div|select|fieldset|style|script|ul|ol|li|form|dl)\b.*?&gt;)~",
+     false},
+    {"PhpControlColon",
+     R"~(|&lt;\?(?:php)?+(?:(?!&lt;\?).)*?\b(?:if|for(?:each)?|while)\b.(?:(?!\b(?:if|for(?:each)?|while)\b)[^:\r\n])*+(?:\b(?:if|for(?:each)?|while)\b)?:)~",
+     R"~(|&lt;\?(?:php)?.*\b(if|for(each)?|while)\b.+:)~", false},
+    {"BraceBeforeComment",
+     R"~(|\{\s*+(?:$|\?&gt;\s*$|//|/\*(?:(?:(?!\{[^\S\r\n]*/\*).)*?\*/\s*$|(?:(?!\*/|\{[^\S\r\n]*/\*).)*+(?!.))))~",
+     R"~(|\{\s*($|\?&gt;\s*$|//|/\*(.*\*/\s*$|(?!.*?\*/))))~", false,
+     {"{\n/*", "{\t/*", " */ ", "{ /*/"}},
+    {"PhpControlEnd", R"~(|&lt;\?(?:(?!&lt;\?).)*?\bend(?:if|for(?:each)?|while)\b)~",
+     R"~(|&lt;\?(?:php)?.*\bend(if|for(each)?|while)\b)~", true, {"<? ", " endif;", "endforeach", " endfor "}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, HtmlMarkerRule, testing::ValuesIn(kRewrittenMarkers),
+                         [](const testing::TestParamInfo<MarkerRuleRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The units given to the attempt at each start of text until its outcome no
+// longer depends on the text after them (8, 16, 32, ... units), summed: how
+// much of the text the attempts read, whatever the search skips.
+qint64 attemptUnits(const QString& marker, const QString& text) {
+    const LineRegex regex(QStringLiteral("(*ANYCRLF)") + marker, true, false);
+    const int n = int(text.size());
+    qint64 units = 0;
+    for (int at = 0; at < n; ++at) {
+        int window = 8;
+        while (at + window < n && regex.matchWithin(QStringView(text).left(at + window), at, true) < 0)
+            window *= 2;
+        units += std::min(window, n - at);
+    }
+    return units;
+}
+
+QString repeatedLine(const char* unit, int size) {
+    QString line;
+    while (line.size() < size)
+        line += QString::fromUtf8(unit);
+    return line + QLatin1Char('\n');
+}
+
+struct HostileLine {
+    const char* name;
+    const char* unit;  // repeated to make the line
+    int blockStart;
+};
+
+void PrintTo(const HostileLine& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class HtmlMarkerWork : public testing::TestWithParam<HostileLine> {};
+
+// On a line that makes each attempt of a plain rule read to the line's end
+// (or back and forth over it), each attempt of the shipped markers stops
+// where a later one decides the same: four times the line, four times the
+// units the attempts read. The plain rules read the square of the line.
+TEST_P(HtmlMarkerWork, AFreshSearchOfALongLineGrowsWithTheLine) {
+    const HostileLine& row = GetParam();
+    const auto html = htmlDefinition();
+    ASSERT_TRUE(html);
+    QString plainText = QPGlobals::HTMLSyntaxDefinitionText(kTag, kAtt, kVal, kCmt);
+    for (const MarkerRuleRow& rule : kRewrittenMarkers)
+        plainText.replace(QString::fromUtf8(rule.shipped), QString::fromUtf8(rule.plain));
+    HighlightDefinition plain;
+    ASSERT_TRUE(plain.loadFromXml(plainText));
+    const QString markers[] = {html->BlockStartMarkers().front().first, html->BlockEndMarkers().front()};
+    const QString plainMarkers[] = {plain.BlockStartMarkers().front().first, plain.BlockEndMarkers().front()};
+    ASSERT_NE(markers[0], plainMarkers[0]);
+    ASSERT_NE(markers[1], plainMarkers[1]);
+    qint64 units[2][2], plainUnits[2][2];
+    for (const int i : {0, 1}) {
+        const QString line = repeatedLine(row.unit, i == 0 ? 8000 : 32000);
+        EXPECT_EQ(html->isBlockStart(line), row.blockStart);
+        EXPECT_FALSE(html->isBlockEnd(line));
+        for (const int m : {0, 1})
+            units[i][m] = attemptUnits(markers[m], line);
+        // The plain rules on shorter lines, whose square is still quick.
+        const QString shorter = repeatedLine(row.unit, i == 0 ? 1000 : 4000);
+        EXPECT_EQ(plain.isBlockStart(shorter), row.blockStart);
+        EXPECT_FALSE(plain.isBlockEnd(shorter));
+        for (const int m : {0, 1})
+            plainUnits[i][m] = attemptUnits(plainMarkers[m], shorter);
+    }
+    for (const int m : {0, 1})
+        EXPECT_LE(units[1][m], 5 * units[0][m])
+            << (m ? "end: " : "start: ") << units[0][m] << " units, then " << units[1][m];
+    const qint64 plainBefore = plainUnits[0][0] + plainUnits[0][1];
+    const qint64 plainAfter = plainUnits[1][0] + plainUnits[1][1];
+    EXPECT_GT(plainAfter, 8 * plainBefore) << plainBefore << " units, then " << plainAfter;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Rules, HtmlMarkerRule,
-    testing::Values(
-        MarkerRuleRow{"CommentLeftOpen", R"~(|&lt;!--(?:(?!--\s*&gt;|&lt;!--).)*+(?!.))~",
-                      R"~(|&lt;!--(?!.*--\s*&gt;))~", false},
-        MarkerRuleRow{"CommentEndFirst",
-                      R"~(|^(?![^&lt;\r\n]*+(?:&lt;(?!!--)[^&lt;\r\n]*+)*+&lt;!--)[^-\r\n]*+(?:-(?!-\s*&gt;)[^-\r\n]*+)*+--\s*&gt;)~",
-                      R"~(|^(?!.*?&lt;!--).*?--\s*&gt;)~", true},
-        MarkerRuleRow{"BraceCloseFirst", R"~(|^[^{}]*+\})~", R"~(|^[^{]*\})~", true}),
-    [](const testing::TestParamInfo<MarkerRuleRow>& info) { return std::string(info.param.name); });
+    Lines, HtmlMarkerWork,
+    testing::Values(HostileLine{"PhpIfWithoutColon", "<p>lorem <?php if ($a) echo $b; ?> ipsum dolor</p>", 0},
+                    HostileLine{"PhpWithoutControlWord", "<p>lorem <?php echo $a; ?> ipsum dolor sit amet</p>", 0},
+                    HostileLine{"PhpIfsOnly", "<?php if ($a) ", 0},
+                    HostileLine{"BraceCommentsLeftOpen", "{/* a ", 1},
+                    HostileLine{"BraceCommentsClosedMidLine", "{/* a */ b ", 0},
+                    HostileLine{"DivsWithoutBracket", "<div class=\"c\" ", 0}),
+    [](const testing::TestParamInfo<HostileLine>& info) { return std::string(info.param.name); });
 
 TEST(HtmlDefinitionTest, ColoursATagWithItsAttribute) {
     const auto html = htmlDefinition();
