@@ -176,6 +176,29 @@ std::optional<std::vector<Alternative>> alternativesOf(const QString& p, int fro
     return out;
 }
 
+// pattern with the alternatives that start at the offsets of mask's bits
+// left out: they fail at once, the rest stays as written and the groups
+// keep their numbers. A few are kept in made; whole when it cannot be made.
+const LineRegex& leftOut(const QString& pattern, const std::vector<int>& starts, uint64_t mask,
+                         bool caseSensitive, bool dotAll, std::vector<std::pair<uint64_t, LineRegex>>& made,
+                         const LineRegex& whole) {
+    for (const auto& [left, regex] : made)
+        if (left == mask)
+            return regex;
+    QString text = pattern;
+    for (size_t k = starts.size(); k-- > 0;)
+        if (mask & (uint64_t(1) << k))
+            text.insert(starts[k], QLatin1String("(*FAIL)"));
+    LineRegex regex(text, caseSensitive, dotAll);
+    if (!regex.isValid())
+        return whole;
+    // A few kinds are met on a page; more are made afresh each time.
+    if (made.size() >= 8)
+        made.erase(made.begin());
+    made.emplace_back(mask, std::move(regex));
+    return made.back().second;
+}
+
 // The leading decimal number of a text; 0 when there is none.
 double leadingNumber(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
@@ -193,6 +216,8 @@ HighlightDefinition::HighlightDefinition() {
 void HighlightDefinition::setCaseSensitive(bool value) {
     _caseSensitive = value;
     lookbehind = -1;
+    unitsOfContexts.reset();
+    reducedScanners.clear();
     scanner = LineRegex(searchPattern, _caseSensitive, true);
 }
 
@@ -209,11 +234,14 @@ void HighlightDefinition::addContext(HighlightContext::Ptr context) {
         return;
     subContexts.push_back(context);
     lookbehind = -1;
+    unitsOfContexts.reset();
+    reducedScanners.clear();
     subExpressionCount += 1;
     subExpressionIndex.push_back(subExpressionCount);
     const QString expression = context->contextRegEx();
     if (!searchPattern.isEmpty())
         searchPattern += QLatin1Char('|');
+    scannerStarts.push_back(int(searchPattern.size()));
     searchPattern += QLatin1Char('(') + expression + QLatin1Char(')');
     fixSubExpressionCount(expression);
     scanner = LineRegex(searchPattern, _caseSensitive, true);
@@ -289,20 +317,39 @@ HighlightContext::Ptr HighlightDefinition::highlight(QStringView text,
         steps->steps.clear();
         steps->definition = serial;
     }
-    return walk(text, 0, 0, previous, segments, steps ? &steps->steps : nullptr, nullptr, nullptr);
+    return walk(text, 0, 0, previous, segments, steps ? &steps->steps : nullptr, nullptr, nullptr, true);
+}
+
+const std::vector<std::vector<char16_t>>& HighlightDefinition::contextUnits() const {
+    if (!unitsOfContexts) {
+        unitsOfContexts.emplace();
+        // A verb of one context can end the search for all: none is left
+        // out then.
+        if (subContexts.size() <= 64 && !searchPattern.contains(QLatin1String("(*"))) {
+            for (const auto& context : subContexts)
+                unitsOfContexts->push_back(
+                    LineRegex(context->contextRegEx(), _caseSensitive, true).requiredUnits());
+        }
+    }
+    return *unitsOfContexts;
+}
+
+const LineRegex& HighlightDefinition::scannerWithout(uint64_t mask) const {
+    return leftOut(searchPattern, scannerStarts, mask, _caseSensitive, true, reducedScanners, scanner);
 }
 
 int HighlightDefinition::nextContext(QStringView text, int from, bool within, int& alternative,
-                                     int& start, int& length) const {
+                                     int& start, int& length, const LineRegex* search) const {
     const int n = int(text.size());
+    const LineRegex& regex = search ? *search : scanner;
     while (from <= n) {
-        const int found = within ? scanner.matchWithin(text, from) : (scanner.match(text, from) ? 1 : 0);
+        const int found = within ? regex.matchWithin(text, from) : (regex.match(text, from) ? 1 : 0);
         if (found <= 0)
             return found;
-        const int i = HighlightContext::matchedAlternative(scanner, subExpressionIndex);
+        const int i = HighlightContext::matchedAlternative(regex, subExpressionIndex);
         if (i < 0)
             return 0;
-        const int s = scanner.matchStart(), e = scanner.matchEnd();
+        const int s = regex.matchStart(), e = regex.matchEnd();
         if (e == s && !subContexts[size_t(i)]->isStartEnd()) {
             // An empty match colours nothing; the search moves on.
             if (s >= n)
@@ -322,11 +369,34 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
                                                 HighlightContext::Ptr open,
                                                 std::vector<TextSegment>& segments,
                                                 std::vector<HighlightSteps::Step>* steps,
-                                                const LineUp& lineUp, bool* linedUp) const {
+                                                const LineUp& lineUp, bool* linedUp, bool whole) const {
     HighlightContext::Ptr result;
     const int length = int(text.size());
     SearchCursor cursor{0, _caseSensitive};
     const bool usable = scanner.isValid();
+    // Over a whole line, where each unit some context's matches hold last
+    // stands: a context none of whose matches can start from a search's
+    // start on is left out of it (its attempts could each read to the
+    // line's end).
+    std::vector<std::pair<char16_t, int>> lastUnits;
+    static const std::vector<std::vector<char16_t>> none;
+    const auto& units = whole && usable ? contextUnits() : none;
+    for (const auto& list : units)
+        for (const char16_t unit : list)
+            if (std::none_of(lastUnits.begin(), lastUnits.end(), [&](const auto& u) { return u.first == unit; })) {
+                const qsizetype at = text.lastIndexOf(QChar(unit));
+                unitsScanned += length - std::max<qsizetype>(at, 0);
+                lastUnits.emplace_back(unit, int(at));
+            }
+    const auto searchFor = [&](int start) -> const LineRegex& {
+        uint64_t mask = 0;
+        for (size_t k = 0; k < units.size(); ++k)
+            for (const char16_t unit : units[k])
+                for (const auto& [u, at] : lastUnits)
+                    if (u == unit && at < start)
+                        mask |= uint64_t(1) << k;
+        return mask ? scannerWithout(mask) : scanner;
+    };
     while (true) {
         HighlightContext::Ptr context;
         const int searchFrom = from;
@@ -337,7 +407,8 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
             open.reset();
         } else {
             int i = 0;
-            if (!usable || from > length || nextContext(text, from, false, i, start, matchLength) <= 0)
+            if (!usable || from > length ||
+                nextContext(text, from, false, i, start, matchLength, &searchFor(from)) <= 0)
                 break;
             context = subContexts[size_t(i)];
         }
@@ -835,23 +906,10 @@ int HighlightDefinition::attemptAtLongStart(const BlockMarker& blockMarker, cons
 }
 
 const LineRegex& HighlightDefinition::BlockMarker::without(uint64_t mask) const {
-    for (const auto& [kept, regex] : reduced)
-        if (kept == mask)
-            return regex;
-    // The alternatives left out fail at once; the rest of the expression
-    // stays as it was written.
-    QString text = pattern;
-    for (size_t a = alternatives.size(); a-- > 0;)
-        if (mask & (uint64_t(1) << a))
-            text.insert(alternatives[a].at, QLatin1String("(*FAIL)"));
-    LineRegex regex = markerRegex(text);
-    if (!regex.isValid())
-        return this->regex;
-    // A few kinds are met on a page; more are made afresh each time.
-    if (reduced.size() >= 8)
-        reduced.erase(reduced.begin());
-    reduced.emplace_back(mask, std::move(regex));
-    return reduced.back().second;
+    std::vector<int> starts;
+    for (const Alternative& alternative : alternatives)
+        starts.push_back(int(kAnyLineEnd.size()) + alternative.at);
+    return leftOut(kAnyLineEnd + pattern, starts, mask, true, false, reduced, regex);
 }
 
 int HighlightDefinition::matchAfterEdit(const BlockMarker& blockMarker, const LineText& text, MarkerProof& proof,

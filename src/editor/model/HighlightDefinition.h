@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -207,10 +208,13 @@ private:
     // open by the line before (only from the start). With steps, records
     // the state after each step; with lineUp, stops after the first step
     // whose state it accepts and sets *linedUp.
+    // With whole (text is all of the line), a search from where a context's
+    // every match would need a unit the rest of the text lacks leaves that
+    // context out.
     HighlightContext::Ptr walk(QStringView text, int last, int from, HighlightContext::Ptr open,
                                std::vector<TextSegment>& segments,
                                std::vector<HighlightSteps::Step>* steps, const LineUp& lineUp,
-                               bool* linedUp) const;
+                               bool* linedUp, bool whole = false) const;
     // One part of highlightEdited, reading no text from limit on: 1 done,
     // 0 no state to resume from, -1 the colouring would read from limit on
     // (nothing changed either way but for 1).
@@ -221,7 +225,12 @@ private:
     // of contexts without an end are passed over): 1 found, 0 none; with
     // within, -1 when the outcome could change with text after text's end.
     int nextContext(QStringView text, int from, bool within, int& alternative, int& start,
-                    int& length) const;
+                    int& length, const LineRegex* search = nullptr) const;
+    // The units every match of each context holds (none when contexts
+    // cannot be left out of a search), and the scanner with the contexts in
+    // mask (bits by index) left out.
+    const std::vector<std::vector<char16_t>>& contextUnits() const;
+    const LineRegex& scannerWithout(uint64_t mask) const;
     // An offset from which on no text changes the outcome of the step that
     // searched from searchFrom and coloured context's stretch [start, last).
     int stepReach(QStringView text, int searchFrom, bool continuing, const HighlightContext& context,
@@ -281,4 +290,7 @@ private:
     LineRegex symbolRegex;
     quint64 serial;
     mutable int lookbehind = -1;  // lookbehindUnits, once known
+    std::vector<int> scannerStarts;  // where each context starts in searchPattern
+    mutable std::optional<std::vector<std::vector<char16_t>>> unitsOfContexts;
+    mutable std::vector<std::pair<uint64_t, LineRegex>> reducedScanners;
 };
