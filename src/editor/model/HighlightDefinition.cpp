@@ -377,18 +377,37 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
     // Over a whole line, where each unit some context's matches hold last
     // stands: a context none of whose matches can start from a search's
     // start on is left out of it (its attempts could each read to the
-    // line's end).
-    std::vector<std::pair<char16_t, int>> lastUnits;
+    // line's end). Found, in one pass from the line's end, once the line
+    // has taken many searches: a line of few costs no more than before.
     static const std::vector<std::vector<char16_t>> none;
     const auto& units = whole && usable ? contextUnits() : none;
-    for (const auto& list : units)
-        for (const char16_t unit : list)
-            if (std::none_of(lastUnits.begin(), lastUnits.end(), [&](const auto& u) { return u.first == unit; })) {
-                const qsizetype at = text.lastIndexOf(QChar(unit));
-                unitsScanned += length - std::max<qsizetype>(at, 0);
-                lastUnits.emplace_back(unit, int(at));
+    std::vector<std::pair<char16_t, int>> lastUnits;
+    bool unitsFound = false;
+    int searches = 0;
+    const auto findUnits = [&] {
+        unitsFound = true;
+        for (const auto& list : units)
+            for (const char16_t unit : list)
+                if (std::none_of(lastUnits.begin(), lastUnits.end(), [&](const auto& u) { return u.first == unit; }))
+                    lastUnits.emplace_back(unit, -1);
+        size_t left = lastUnits.size();
+        int i = length;
+        while (left > 0 && i-- > 0) {
+            const char16_t c = text[i].unicode();
+            for (auto& [unit, at] : lastUnits) {
+                if (unit == c && at < 0) {
+                    at = i;
+                    --left;
+                }
             }
+        }
+        unitsScanned += length - std::max(i, 0);
+    };
     const auto searchFor = [&](int start) -> const LineRegex& {
+        if (units.empty() || (!unitsFound && ++searches < 64))
+            return scanner;
+        if (!unitsFound)
+            findUnits();
         uint64_t mask = 0;
         for (size_t k = 0; k < units.size(); ++k)
             for (const char16_t unit : units[k])

@@ -1,6 +1,7 @@
 // A search over a whole line leaves out the contexts that can no longer
 // match from where it starts (every match of theirs holds a unit the rest of
-// the line lacks): the colouring is the one every context's search gives.
+// the line lacks), once the line has taken many searches: the colouring is
+// the one every context's search gives.
 #include "ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,16 +50,17 @@ TEST(ContextsLeftOutTest, LinesColourAsWithEveryContextSearched) {
         same(unit.repeated(3000) + QStringLiteral(">"));
         same(QStringLiteral("<i>") + unit.repeated(3000) + QStringLiteral("\r"));
     }
-    // Random lines: the last of a context's units anywhere, or missing.
+    // Random lines of many searches (contexts are left out once a line has
+    // taken many): the last of a context's units anywhere, or missing.
     const QStringList pieces = {QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<!--"),
                                 QStringLiteral("-->"), QStringLiteral("\""), QStringLiteral("'"),
                                 QStringLiteral("="), QStringLiteral("a"), QStringLiteral(" "),
                                 QStringLiteral("&amp;"), QStringLiteral("-"), QStringLiteral("\t"),
                                 QStringLiteral("<?"), QStringLiteral("?>"), QStringLiteral("\r\n")};
     std::mt19937 random(64);
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         QString line;
-        for (int k = 1 + int(random() % 40u); k > 0; --k)
+        for (int k = 100 + int(random() % 400u); k > 0; --k)
             line += pieces[int(random() % unsigned(pieces.size()))];
         same(line);
     }
