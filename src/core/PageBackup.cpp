@@ -848,9 +848,28 @@ bool isTorn(const QByteArray& now, const QByteArray& old, const QByteArray& fres
 }
 
 bool restore(int page, Made& made, const QByteArray& now, const QByteArray& old, const QByteArray& fresh) {
-    if (isTorn(now, old, fresh) && (made.fd < 0 || !markPutBack(made.fd, now, fresh)))
+    if (!isTorn(now, old, fresh)) {
+        errno = ESTALE;
+        return false;
+    }
+    if (made.fd < 0 || !markPutBack(made.fd, now, fresh))
         return false;
     return overwrite(page, old);
+}
+
+Item keepChanged(Made& made, const QByteArray& path, const QByteArray& now) {
+    Item item;
+    item.kind = Item::Kind::Changed;
+    item.page = QFile::decodeName(path);
+    item.backup = QFile::decodeName(made.name);
+    item.seen = sha256(now);
+    struct stat st {};
+    if (made.fd >= 0 && ::fstat(made.fd, &st) == 0) {
+        item.backupDevice = st.st_dev;
+        item.backupInode = st.st_ino;
+    }
+    release(made);
+    return item;
 }
 
 bool lockPage(int fd) {

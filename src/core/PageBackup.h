@@ -167,7 +167,14 @@ QString busyReason();
 
 // Puts `old` back over the page open as `page` (locked, writable), which
 // holds `now`, a state the write `made` is for can leave (isTorn): the
-// put-back is recorded on the backup first. False with errno set.
+// put-back is recorded on the backup first. False with errno set; bytes no
+// such state holds (another program wrote meanwhile) are never overwritten.
 bool restore(int page, Made& made, const QByteArray& now, const QByteArray& old, const QByteArray& fresh);
+
+// For a write in place that failed over bytes `now` its own write cannot
+// leave: the page `path` is left as it is and named as changed, its
+// earlier text kept in the backup `made`, which is released for the user
+// to choose (see present).
+Item keepChanged(Made& made, const QByteArray& path, const QByteArray& now);
 
 }  // namespace PageBackup
