@@ -477,8 +477,15 @@ TEST(AtomicWrite, AFailedWriteInPlaceKeepsWhatAnotherProgramWroteMeanwhile) {
                     EXPECT_EQ(settled.notices(), QStringList{notice}) << where;
                 }
                 // The next look names it again and puts nothing back.
-                EXPECT_EQ(PageBackup::settlePage(page).notices(), QStringList{notice}) << where;
+                const PageBackup::Outcome again = PageBackup::settlePage(page);
+                EXPECT_EQ(again.notices(), QStringList{notice}) << where;
                 EXPECT_EQ(testfiles::read(page), theirs.bytes) << where;
+                // Only the user's choice puts the earlier text back, and then nothing is left.
+                ASSERT_EQ(again.items.size(), 1) << where;
+                QString failure;
+                EXPECT_TRUE(PageBackup::putBack(again.items[0], &failure)) << where << failure.toStdString();
+                EXPECT_EQ(testfiles::read(page), old) << where;
+                EXPECT_EQ(all(dir.path()), QStringList({"page.htm", "twin.htm"})) << where;
             }
         }
     }

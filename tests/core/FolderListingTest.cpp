@@ -86,4 +86,9 @@ TEST(FolderListing, SettlesTheFolderItListedWhileItsPathIsSwapped) {
         EXPECT_EQ(testfiles::read(folder + '/' + name), old) << run << " " << name.toStdString();
     }
     EXPECT_GT(swaps, 0);
+    // No backup outlives the test.
+    listFolderSorted(first);
+    listFolderSorted(second);
+    EXPECT_EQ(testfiles::read(first + "/one.htm"), old);
+    EXPECT_EQ(testfiles::read(second + "/two.htm"), old);
 }
