@@ -1537,6 +1537,87 @@ TEST_F(LinkUpdaterTest, APageReachedByManyNamesIsUpdatedOnceAtItsOwnPlace) {
         EXPECT_TRUE(QFileInfo(QUrl(address).toLocalFile()).isFile()) << address.toStdString();
 }
 
+// A page with two names that the update cannot write is named once, with
+// the reason, and never as updated.
+TEST_F(LinkUpdaterTest, APageWithTwoNamesLeftUnwrittenIsNotNamedAsUpdated) {
+    const QByteArray top = "<a href=\"intro.htm\">1</a>\n";
+    write(src + "/good.htm", top);
+    QDir().mkpath(src + "/zzz");
+    ASSERT_EQ(::link(QFile::encodeName(src + "/good.htm").constData(),
+                     QFile::encodeName(src + "/zzz/hard.htm").constData()),
+              0);
+    // Another writer holds the page through the update pass.
+    int held = -1;
+    betweenPasses = [&] {
+        held = ::open(QFile::encodeName(src + "/good.htm").constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_TRUE(PageBackup::lockPage(held));
+    };
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    ::close(held);
+    const QString updated = ">> hard.htm is another name of good.htm, updated once";
+    EXPECT_EQ(checkLog.count(updated), 1) << checkLog.join("\n").toStdString();
+    EXPECT_EQ(log.count(updated), 0) << log.join("\n").toStdString();
+    EXPECT_EQ(log.filter("good.htm"),
+              QStringList({"...good.htm", ">> Error: Source: good.htm: " + PageBackup::busyReason()}))
+        << log.join("\n").toStdString();
+    EXPECT_EQ(read(src + "/good.htm"), top);
+}
+
+// A name of a page with several names that moves between the walk and the
+// page's search is named with what became of it; the page is updated
+// through the name that still leads to it.
+TEST_F(LinkUpdaterTest, ANameThatMovedSinceTheWalkIsNamedWithItsReason) {
+    struct Row {
+        const char* what;
+        std::function<bool(const QString& name)> then;  // done to zzz/hard.htm
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"renamed", [](const QString& name) { return QFile::rename(name, name + ".moved"); },
+         "is no longer there (moved or deleted since the folder was searched), and was left as it is"},
+        {"replaced by another file",
+         [](const QString& name) {
+             QFile::remove(name);
+             return write(name, "<p>another file</p>");
+         },
+         "now names another file than the page searched (moved or replaced since), and was left as it is"},
+        {"its folder renamed",
+         [](const QString& name) { return QDir().rename(QFileInfo(name).path(), QFileInfo(name).path() + "2"); },
+         "is no longer there (moved or deleted since the folder was searched), and was left as it is"},
+    };
+    const QByteArray top = "<a href=\"intro.htm\">1</a>\n";
+    const QByteArray topAfter = "<a href=\"start.htm\">1</a>\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir fresh;
+        src = fresh.path() + "/Source";
+        write(src + "/intro.htm", "<p>intro</p>");
+        write(src + "/good.htm", top);
+        QDir().mkpath(src + "/zzz");
+        const QString hard = src + "/zzz/hard.htm";
+        ASSERT_EQ(::link(QFile::encodeName(src + "/good.htm").constData(), QFile::encodeName(hard).constData()), 0);
+        toc = tocOf(kToc);
+        up.checkdone = up.updatedone = false;
+        // Once the update pass has walked past the name, it moves.
+        write(src + "/zzz/later.htm", "<p>later</p>");
+        bool armed = false;
+        bool moved = false;
+        betweenPasses = [&] { armed = true; };
+        ToolFiles::BytesRead = [&](const QString& path, qint64) {
+            if (armed && !moved && path.endsWith("/zzz/later.htm"))
+                moved = row.then(hard);
+        };
+        change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+        ToolFiles::BytesRead = nullptr;
+        betweenPasses = nullptr;
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(log.filter(">> Error"), QStringList{">> Error: zzz/hard.htm: " + QString(row.reason)})
+            << log.join("\n").toStdString();
+        EXPECT_EQ(read(src + "/good.htm"), topAfter);
+        EXPECT_EQ(log.count(">> hard.htm is another name of good.htm, updated once"), 0);
+    }
+}
+
 // A page with names in several folders is read once and searched as a page
 // of each folder holding a name of it, whichever folder the walk meets
 // first: written once when the readings agree or only one changes it, left
