@@ -181,6 +181,45 @@ TEST_F(CodeWinTest, OpeningAPageWhoseEarlierFileWasTornUnderItsOtherNameSaysSo) 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.html", "b.html"}));
 }
 
+// A save in place whose last step fails after another program wrote the
+// page meanwhile leaves that program's text: the window says the page was
+// changed while it was saved, asks about the earlier text it names where it
+// keeps, and keeps its own changes unsaved.
+TEST_F(CodeWinTest, AFailedSaveInPlaceKeepsWhatAnotherProgramWroteMeanwhile) {
+    ScriptedPrompts prompts;
+    prompts.answer(ScriptedPrompts::Escape);  // keep the current text
+    prompts.answer(1);                        // where the earlier text was set aside
+    prompts.answer(1);                        // the save failed
+    const QByteArray old = "<p>one</p>\n";
+    CodeWin* w = openPage("a.html", old);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(::link(QFile::encodeName(path("a.html")).constData(), QFile::encodeName(path("b.html")).constData()), 0);
+    w->DocField->Insert(0, "<h1>mine</h1>\n");
+    const QByteArray theirs = "<p>THEIR TEXT</p>\n";
+    QPGlobals::AtomicWriteFault = [&](QPGlobals::AtomicWriteStep step) {
+        if (step != QPGlobals::AtomicWriteStep::Sync)
+            return 0;
+        testfiles::write(path("b.html"), theirs);
+        return EIO;
+    };
+    const auto unhook = qScopeGuard([] { QPGlobals::AtomicWriteFault = {}; });
+    EXPECT_FALSE(w->SaveCodeFile());
+    QPGlobals::AtomicWriteFault = {};
+    EXPECT_TRUE(prompts.allAnswered());
+    const QStringList heard = prompts.headlines();
+    ASSERT_EQ(heard.size(), 3) << heard.join('|').toStdString();
+    EXPECT_EQ(heard[0], path("a.html") + " was changed after a save that did not finish.");
+    EXPECT_TRUE(prompts.alerts()[0].explanation.contains(path(".~qpk"))) << prompts.alerts()[0].explanation.toStdString();
+    const QString aside = QFile::decodeName(PageBackup::keptFolder(false)) + "/a.html";
+    EXPECT_EQ(heard[1], "The earlier text of " + path("a.html") + " is kept in " + aside + ".");
+    EXPECT_EQ(testfiles::read(aside), old);
+    EXPECT_EQ(heard[2], "The file a.html was changed by another application while it was being saved.");
+    EXPECT_EQ(testfiles::read(path("a.html")), theirs);
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.html", "b.html"}));
+    QFile::remove(aside);
+}
+
 // Something other than a page put at the page's name before a save is
 // named as what it is, and left as it is; the window keeps its changes.
 TEST_F(CodeWinTest, ASaveOverSomethingThatIsNoPageNamesWhatStandsThere) {
