@@ -554,10 +554,11 @@ bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp*
             QString failure;
             PageBackup::Outcome left;
             const bool written = writeInPlace(temp, bytes, read, lock, &failure, changed, &left);
-            // Without a window to ask, `error` names where the old bytes are
-            // and the next look at the page asks.
+            // Without a window to ask, it is kept for the run to report.
             if (settled)
                 *settled += left;
+            else
+                PageBackup::keepRestored(left);
             if (written)
                 return true;
             if (error)

@@ -456,7 +456,10 @@ TEST(AtomicWrite, AFailedWriteInPlaceKeepsWhatAnotherProgramWroteMeanwhile) {
                     EXPECT_FALSE(QPGlobals::writeFileAtomic(page, fresh, read, &error, &changed, {}, &settled))
                         << where;
                 } else {
-                    EXPECT_FALSE(QPGlobals::writeFileAtomic(page, fresh, &error, {}, &settled)) << where;
+                    // Without a window to ask, kept for the run to report.
+                    PageBackup::takeSettled();
+                    EXPECT_FALSE(QPGlobals::writeFileAtomic(page, fresh, &error)) << where;
+                    settled = PageBackup::takeSettled();
                     changed = true;
                 }
                 ASSERT_TRUE(wrote) << where;
