@@ -424,8 +424,9 @@ TEST(QtPromptsAlert, AMailAddressShowsEveryRecipientWhole) {
             EXPECT_EQ(shown.lines[1 + i], c.recipients[i]);
         EXPECT_TRUE(shown.lines[0].startsWith("mailto:"));
         EXPECT_EQ(shown.lines[0].endsWith(QChar(0x2026)), c.cut);
-        if (c.cut)
-            EXPECT_TRUE(shown.box->detailedText().contains("&"));
+        if (c.cut) {
+            EXPECT_TRUE(shown.box->detailedText().startsWith(url.toString(QUrl::FullyEncoded) + "\n"));
+        }
         expectOnScreenWhole(shown.box.get());
     }
 }
