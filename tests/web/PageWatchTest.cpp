@@ -193,6 +193,11 @@ TEST(PageWatchTest, LoadLimitPingAndBoxes) {
         {"quit with a ping out: its answer and its limit do nothing",
          {start(), wait(20000, Kind::Ping), quit(), answer(), wait(600000)}},
         {"quit while loading", {start(), quit(), wait(600000), start(), wait(600000)}},
+        {"a load that ends under a box: the renderer is pinged after it",
+         {start(), open(), end(), wait(600000), close(Kind::Ping), answer(), wait(600000)}},
+        {"a ping answered under a box: a fresh one after it",
+         {start(), end(), print(Kind::Ping), open(), answer(), wait(600000), close(Kind::Ping), wait(19999),
+          wait(1, Kind::SetAside, 20000)}},
     };
     for (const Case& c : cases)
         run(c);
@@ -245,6 +250,8 @@ TEST(PageWatchTest, BoxesInARowAndTheStop) {
          join({loaded, box(Seen::Shown, 0, 0), box(Seen::Shown, 0, 0),
                {ask(Seen::ShownWithStop), open(), ask(Seen::ShownWithStop), open(), closeStop(), close(Kind::Ping),
                 ask(Seen::No), askLeave(Seen::Leave)}})},
+        {"quit after a stop: nothing shows, leaving is not refused",
+         join({stopped, {quit(), ask(Seen::No), askLeave(Seen::Leave), shown(), ask(Seen::No)}})},
         {"quit before a stop: nothing shows, leaving is not refused",
          join({loaded, box(Seen::Shown, 0, 0), {quit(), ask(Seen::No), askLeave(Seen::Leave)}})},
     };
