@@ -88,8 +88,10 @@ Expect expectedSet(const QByteArray& bytes, bool html) {
     }
     if (!valid)
         return Expect::None;
-    // An XML declaration names its own set (in its own words).
-    if (html && (bytes.startsWith("<?xml") || bytes.startsWith(QByteArrayView("<\0?\0x", 5))))
+    // An XML declaration names its own set (in its own words, or by its
+    // 16-bit bytes in either order).
+    if (html && (bytes.startsWith("<?xml") || bytes.startsWith(QByteArrayView("<\0?\0x", 5)) ||
+                 bytes.startsWith(QByteArrayView("\0<\0?\0x", 6))))
         return Expect::Either;
     return Expect::Utf8;
 }

@@ -1080,6 +1080,58 @@ TEST_F(PdfRunTest, AShortPageThatWritesALongDocumentPrints) {
     EXPECT_TRUE(text.contains("Paragraph 199"));
 }
 
+// Heavy markup buys no time of its own: a print is granted time for the
+// document's markup and the pages it lays out, up to the job's ceiling,
+// however many elements it holds or however tall it claims to be.
+TEST_F(PdfRunTest, HeavyMarkupIsGrantedTimeByWhatTheDocumentIs) {
+    struct Row {
+        const char* name;
+        QByteArray page;
+        int most;  // the most the print may be granted
+    };
+    const QByteArray many = "<p>heavy</p><script>for (var i = 0; i < %1; ++i) "
+                            "document.body.appendChild(document.createElement('i'));</script>";
+    const Row rows[] = {
+        // 2 s, the 140 KB of their markup (4 s), and a page or two.
+        {"20,000 empty elements with print CSS",
+         "<style>@media print { i { display: block; break-before: page; filter: blur(3px); } }</style>" +
+             QByteArray(many).replace("%1", "20000"),
+         2000 + 4500 + 3000},
+        // 2 s, the 700 KB of their markup (20 s), and a page or two.
+        {"100,000 cheap elements", QByteArray(many).replace("%1", "100000"), 2000 + 20500 + 3000},
+        {"a page as tall as hundreds of pages", "<div style='height: 300000px'>tall</div>", 60000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir src;
+        ASSERT_TRUE(testfiles::write(src.filePath("heavy.html"), "<html><body>" + row.page + "</body></html>"));
+        ScriptedPrompts prompts;
+        PdfJob j = jobWithToc("<helpbook><page name='Heavy' source='heavy.html'/></helpbook>");
+        j.sourceFolder = src.path();
+        j.printTimeLimitOf = [](int step) { return step == 2 ? 2000 : 0; };
+        j.printTimeCeilingMs = 60000;
+        int granted = -1;
+        PdfRun* running = nullptr;
+        // The grant is what is checked: the run ends as the print starts.
+        j.onPrint = [&](int step, int limitMs) {
+            if (step != 2)
+                return;
+            granted = limitMs;
+            QTimer::singleShot(0, running, [&] { running->cancel(); });
+        };
+        PdfRun run(j, progress);
+        running = &run;
+        run.start();
+        waitForEnd(run);
+        ASSERT_GE(granted, 2000) << "the page did not print";
+        EXPECT_LE(granted, row.most);
+        if (row.most == 60000) {
+            EXPECT_EQ(granted, 60000);
+        }
+        PdfRun::waitForReleasedPages();
+    }
+}
+
 // A page torn by a save killed inside its write in place is put back before
 // the run reads it: the PDF holds the page as it was, and the log names it.
 TEST_F(PdfRunTest, APageTornByAKilledWriteIsPutBackPrintedWholeAndNamed) {
