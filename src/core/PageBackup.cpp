@@ -874,14 +874,22 @@ PageBackup::Outcome settle(const Scope& scope) {
             }
             return;
         }
+        if (PageBackup::LookHolds)
+            PageBackup::LookHolds();
         if (lies != Lies::Own && !vouched(held, at.dir, name)) {
             // Only the page of its own name beside it, by that name alone.
             const QByteArray own = lies == Lies::Beside ? ownPage(name, r) : QByteArray();
             if (own.isEmpty() || (scope.one && own != scope.base))
                 return;
             struct stat st {};
-            const bool gone = ::fstatat(here.dir, own.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-            judge(backup, held, gone ? PageAt{} : pageAt(here, own), here.path + '/' + own, false, &out);
+            if (::fstatat(here.dir, own.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+                // Nothing of it is carried into the program's own folder: it stays and is named.
+                Item gone = itemFor(Item::Kind::Gone, here.path + '/' + own, backup, held);
+                gone.stays = true;
+                out.items << gone;
+                return;
+            }
+            judge(backup, held, pageAt(here, own), {}, false, &out);
             return;
         }
         if (scope.one && !ofPage && (lies == Lies::Located || recorded != scope.base))
@@ -1256,7 +1264,7 @@ void present(const Outcome& outcome) {
     QList<Item> questions;
     for (const Item& item : outcome.items) {
         // What was put back or set aside is not met again; what stays is told once a session.
-        const bool stays = item.kind == Item::Kind::Changed || item.kind == Item::Kind::Failed;
+        const bool stays = item.kind == Item::Kind::Changed || item.kind == Item::Kind::Failed || item.stays;
         if (item.kind == Item::Kind::Busy || (stays && !once(item)))
             continue;
         if (item.kind == Item::Kind::Changed)

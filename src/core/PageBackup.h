@@ -56,6 +56,7 @@ struct Item {
     dev_t backupDevice = 0;
     ino_t backupInode = 0;
     bool ours = false;  // for Busy: the writer is this process
+    bool stays = false; // the backup is left where it lies
 
 
     // The line that names it for the user.
@@ -161,6 +162,10 @@ bool lockPage(int fd);
 // Test seam: called inside a put-back, before each piece of the old bytes
 // but the first, with the offset it goes to.
 inline std::function<void(qsizetype at)> PutBackStep;
+
+// Test seam: called while a look holds a backup whose writer is gone, before
+// it judges it.
+inline std::function<void()> LookHolds;
 
 // Why a writer left a page that another writer holds.
 QString busyReason();

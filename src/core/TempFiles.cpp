@@ -34,14 +34,19 @@ QByteArray startOf(pid_t pid) {
     return fields.size() > kStartTime ? fields[kStartTime] : QByteArray();
 }
 
-const QByteArray& ownTag() {
-    static const QByteArray tag = [] {
-        QByteArray start = startOf(::getpid());
-        if (start.isEmpty())
-            start = "0";
-        return QByteArray::number(::getpid()) + '-' + start;
-    }();
-    return tag;
+QByteArray tagFor(pid_t pid) {
+    QByteArray start = startOf(pid);
+    if (start.isEmpty())
+        start = "0";
+    return QByteArray::number(pid) + '-' + start;
+}
+
+// This process's tag; a process forked from it has a tag of its own.
+QByteArray ownTag() {
+    static const pid_t first = ::getpid();
+    static const QByteArray firstTag = tagFor(first);
+    const pid_t pid = ::getpid();
+    return pid == first ? firstTag : tagFor(pid);
 }
 
 bool allDigits(const QByteArray& s) {
