@@ -28,20 +28,11 @@ const QByteArray kFooterMark = "~qp record ";
 constexpr qsizetype kDigits = 10;
 const qsizetype kFooter = kFooterMark.size() + kDigits + 1;
 
-QString reason(int code) {
-    return QString::fromLocal8Bit(std::strerror(code != 0 ? code : EIO));
-}
+using TempFiles::reason;
+using TempFiles::syncFolder;
 
 QByteArray sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-void syncFolder(int folder) {
-    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 QByteArray folderOf(const QByteArray& path) {
@@ -484,14 +475,6 @@ bool madeHereNow(const struct stat& backup) {
     return madeHere().contains({quint64(backup.st_dev), quint64(backup.st_ino)});
 }
 
-void syncAt(int dir) {
-    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Writes `bytes` as a new file of the open folder `dir` and gives it the
 // first name of `nameFor(0)`, `nameFor(1)`, … that is free (an empty name
 // ends the list): never over another file, and never seen under its name
@@ -522,7 +505,7 @@ int placeNew(int dir, const QByteArray& bytes, const std::function<QByteArray(in
         ::unlinkat(dir, temp.constData(), 0);
     ::close(fd);
     if (code == 0 && sync)
-        syncAt(dir);
+        syncFolder(dir);
     return code;
 }
 
@@ -1250,6 +1233,10 @@ bool putBack(const Item& item, QString* error) {
     return done;
 }
 
+// The answer of the question about a page changed since that puts the
+// earlier text back (its alternate button); any other keeps the current text.
+constexpr int kPutBackEarlierText = 3;
+
 void present(const Outcome& outcome) {
     static QSet<QByteArray> asked;
     const auto once = [](const Item& item) {
@@ -1291,7 +1278,7 @@ void present(const Outcome& outcome) {
         alert.action = QStringLiteral("Keep Current");
         alert.alternate = QStringLiteral("Put Back Earlier Text");
         QString error;
-        if (Prompts::current().alert(alert) != 3) {
+        if (Prompts::current().alert(alert) != kPutBackEarlierText) {
             QString kept;
             if (keepCurrent(item, &kept, &error)) {
                 setAside << QStringLiteral("The earlier text of %1 is kept in %2.").arg(item.page, kept);
@@ -1385,12 +1372,7 @@ int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteA
     }
     made->name = where + '/' + made->base;
     // The copy is on disk under its name before the page is touched.
-    const int sync = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (sync < 0)
-        return errno;
-    const int e = ::fsync(sync) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(sync);
-    if (e != 0)
+    if (const int e = syncFolder(at); e != 0)
         return e;
     if (beside) {
         // So that the page is found from its other names too.
@@ -1412,11 +1394,7 @@ void remove(Made& made) {
         ::unlinkat(made.dir.get(), made.base.constData(), 0);
         // Its removal is on disk too: a copy that came back after a crash
         // would be judged against the new bytes.
-        const int sync = ::openat(made.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (sync >= 0) {
-            ::fsync(sync);
-            ::close(sync);
-        }
+        syncFolder(made.dir.get());
     }
     if (!made.locator.isEmpty())
         ::unlink(made.locator.constData());

@@ -302,6 +302,19 @@ QByteArray backupFolder(bool create) {
     return QFile::encodeName(folder);
 }
 
+int syncFolder(int dir) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int code = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return code;
+}
+
+QString reason(int code) {
+    return QString::fromLocal8Bit(std::strerror(code != 0 ? code : EIO));
+}
+
 bool madeHere(const QByteArray& name) {
     return tagOf(name) == ownTag();
 }

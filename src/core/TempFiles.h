@@ -91,6 +91,13 @@ bool writerRuns(const QByteArray& name);
 // Whether this process made it.
 bool madeHere(const QByteArray& name);
 
+// Syncs the open folder `dir` (its entries' names on disk). 0, or the
+// errno of the failure; a folder that cannot be synced (EINVAL) is no failure.
+int syncFolder(int dir);
+
+// The system's words for `code` (EIO's for 0).
+QString reason(int code);
+
 // The program's own folder for backups that cannot lie beside their file.
 QByteArray backupFolder(bool create);
 
