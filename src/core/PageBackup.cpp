@@ -333,12 +333,14 @@ std::optional<Locator> readLocator(const QByteArray& path) {
     if (!TempFiles::readAll(fd.get(), &bytes) || bytes.isEmpty())
         return std::nullopt;
     Locator l;
-    const qsizetype end = bytes.indexOf('\n');
-    l.backup = bytes.left(end);
-    if (end < 0) {
+    // The name may hold a line break; the last line is the file's.
+    const qsizetype end = bytes.endsWith('\n') ? bytes.lastIndexOf('\n', bytes.size() - 2) : -1;
+    if (!bytes.endsWith('\n')) {
         l.named = true;
+        l.backup = bytes;
     } else {
-        const QList<QByteArray> fields = bytes.mid(end + 1).trimmed().split(' ');
+        l.backup = bytes.left(end);
+        const QList<QByteArray> fields = end < 0 ? QList<QByteArray>() : bytes.mid(end + 1).chopped(1).split(' ');
         bool a = false;
         bool b = false;
         if (fields.size() == 3) {

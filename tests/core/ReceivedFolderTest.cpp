@@ -129,6 +129,49 @@ TEST(ReceivedFolder, CraftedBackupsNeverActOutsideTheFolderTheyCameIn) {
     }
 }
 
+// The program's own backup is believed in full where its locator vouches
+// for it, also one of the name alone that earlier versions wrote: its file
+// met under a name in another folder is put back there. Without a locator
+// it acts only on the page of its own name.
+TEST(ReceivedFolder, ALocatorVouchesForTheBackupItWasMadeFor) {
+    enum class Locator { Made, NameAlone, None };
+    for (const Locator locator : {Locator::Made, Locator::NameAlone, Locator::None}) {
+        SCOPED_TRACE(int(locator));
+        Received r;
+        r.own.clear();
+        for (int i = 0; r.own.size() < (64 << 10); ++i)
+            r.own += "<p>the user's line " + QByteArray::number(i) + "</p>\n";
+        ASSERT_TRUE(testfiles::write(r.index, r.own));
+        const QString elsewhere = r.root.filePath("elsewhere");
+        const QString twin = elsewhere + "/twin.htm";
+        QDir().mkpath(elsewhere);
+        ASSERT_EQ(::link(QFile::encodeName(r.index).constData(), QFile::encodeName(twin).constData()), 0);
+        ASSERT_TRUE(testfiles::killInsideWriteInPlace(r.index, QByteArray(8 << 10, 'n')));
+        const QByteArray torn = testfiles::read(twin);
+        ASSERT_NE(torn, r.own);
+        QStringList locators;
+        for (const QString& name : QDir(ownFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (name.startsWith(".~qpl"))
+                locators << ownFolder() + '/' + name;
+        ASSERT_EQ(locators.size(), 1);
+        const QByteArray content = testfiles::read(locators[0]);
+        if (locator == Locator::NameAlone) {
+            ASSERT_TRUE(testfiles::write(locators[0], content.left(content.indexOf('\n'))));
+        }
+        if (locator == Locator::None) {
+            ASSERT_TRUE(QFile::remove(locators[0]));
+        }
+
+        PageBackup::Outcome outcome;
+        listFolderSorted(elsewhere, &outcome);
+        EXPECT_EQ(testfiles::read(twin), locator == Locator::None ? torn : r.own);
+        listFolderSorted(r.mine, &outcome);
+        EXPECT_EQ(outcome.notices(), QStringList{r.index + " was put back as it was before a save that did not finish."});
+        EXPECT_EQ(testfiles::read(r.index), r.own);
+        EXPECT_EQ(snapshot(ownFolder()), (QMap<QString, QByteArray>()));
+    }
+}
+
 namespace {
 
 enum class Next { Open, Save, Listing, Walk };
