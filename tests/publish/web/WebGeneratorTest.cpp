@@ -2,6 +2,7 @@
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "publish/web/WebGenerator.h"
+#include "support/CraftedBackups.h"
 #include "support/Golden.h"
 #include "support/KilledWrite.h"
 #include "support/LinksOut.h"
@@ -131,6 +132,38 @@ TEST_F(WebGeneratorTest, APageTornByAKilledWriteIsPutBackPublishedWholeAndNamed)
     ASSERT_FALSE(published.isEmpty());
     for (const QString& copy : published)
         EXPECT_EQ(testfiles::read(copy), old) << copy.toStdString();
+}
+
+// A received project's source folder holding crafted backups, published
+// and then the user's own folder listed: no byte of the user's folder
+// changes, nothing is carried into the program's own folder, and nothing
+// told names the user's folder.
+TEST_F(WebGeneratorTest, CraftedBackupsInAReceivedSourceFolderNeverActOutsideIt) {
+    using namespace crafted;
+    for (const Form& form : forms()) {
+        SCOPED_TRACE(form.what);
+        Received r;
+        form.make(r);
+        const QMap<QString, QByteArray> mine = snapshot(r.mine);
+        const QMap<QString, QByteArray> own = snapshot(ownFolder());
+        PutBackPrompts prompts;
+        WebPublishJob job = tocJob(R"(<helpbook name="Book"><page name="One" source="page.htm"/></helpbook>)");
+        job.sourceFolder = r.received;
+        WebGenerator generator(job);
+        ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+        PageBackup::Outcome listed;
+        listFolderSorted(r.mine, &listed);
+        PageBackup::present(listed);
+        EXPECT_EQ(snapshot(r.mine), mine);
+        const QMap<QString, QByteArray> ownAfter = snapshot(ownFolder());
+        for (auto it = ownAfter.begin(); it != ownAfter.end(); ++it)
+            EXPECT_TRUE(own.value(it.key()) == it.value() ||
+                        (form.setAside && it.key().startsWith(QFile::decodeName(PageBackup::keptFolder(false)))))
+                << it.key().toStdString();
+        EXPECT_FALSE(QPGlobals::pubfintext2.contains(r.mine)) << QPGlobals::pubfintext2.toStdString();
+        for (const Prompts::Alert& alert : prompts.alerts)
+            EXPECT_FALSE((alert.message + alert.explanation).contains(r.mine)) << alert.message.toStdString();
+    }
 }
 
 TEST_F(WebGeneratorTest, HandWrittenChapterPage) {
