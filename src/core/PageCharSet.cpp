@@ -68,11 +68,14 @@ constexpr Encoding kEncodings[] = {
     {"x-mac-cyrillic", "x-mac-cyrillic x-mac-ukrainian"},
     {"GBK", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
     {"gb18030", "gb18030"},
-    {"Big5-HKSCS", "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+    // The engine reads Big5 without the Hong Kong additions but for the
+    // label that names them, and EUC-KR without the Windows extension.
+    {"Big5", "big5 cn-big5 csbig5 x-x-big5"},
+    {"Big5-HKSCS", "big5-hkscs"},
     {"EUC-JP", "cseucpkdfmtjapanese euc-jp x-euc-jp"},
     {"ISO-2022-JP", "csiso2022jp iso-2022-jp"},
     {"windows-31j", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
-    {"windows-949", "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 "
+    {"EUC-KR", "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 "
                     "ks_c_5601-1989 ksc5601 ksc_5601 windows-949"},
     {"UTF-8", "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le "
               "unicodefffe utf-16be"},
