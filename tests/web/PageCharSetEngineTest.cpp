@@ -1,9 +1,11 @@
 // Tagged pages with flaws in each set the page reader knows, read as the
 // engine reads the same file from disk, then edited and saved: the flaws
 // keep their bytes, the page keeps its set, and a character the set lacks
-// is refused.
+// is refused. Every sequence of each multi-byte set, and pages with NUL
+// bytes, read as the engine reads them.
 #include "core/PageCharSet.h"
 #include "core/PageSplice.h"
+#include "core/TextEncoding.h"
 #include "support/EnginePages.h"
 #include "support/TestFiles.h"
 
@@ -159,6 +161,90 @@ TEST_P(FlawedPageRowTest, IsReadAsTheEngineReadsItAndSavedWithEveryByteOutsideTh
 INSTANTIATE_TEST_SUITE_P(Sets, FlawedPageRowTest, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<FlawRow>& info) {
                              std::string name = info.param.label ? info.param.label : "untagged_" + std::string(info.param.icu);
+                             for (char& c : name)
+                                 if (!std::isalnum(uchar(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// Pages with NUL bytes: read as UTF-16 without a mark where the engine
+// reads them so from disk (a start of "<?x" in 16-bit units), otherwise in
+// the set of their other bytes, unconfirmed, so that the user is asked
+// before anything is written in it.
+struct NulRow {
+    const char* what;
+    QByteArray bytes;
+    const char* wide;  // the 16-bit form the page is read in; null for none
+};
+
+void PrintTo(const NulRow& row, std::ostream* out) {
+    *out << row.what;
+}
+
+QList<NulRow> nulRows() {
+    const auto in = [](const char* set, const QString& text) {
+        return QPGlobals::EncodeIcuText(QString::fromLatin1(set), text).bytes;
+    };
+    const QString latin = "<html><head><title>t</title></head><body><p>Hello, this is a page of text.</p></body></html>\n";
+    const QString cjk = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87").repeated(40);
+    const QString cjkPage = "<html><body><p>" + cjk + "</p></body></html>\n";
+    const QString xml = "<?xml version=\"1.0\"?>\n";
+    return {
+        {"text with a few NULs", QByteArray("abc\0def\0\n<p>x</p>\n", 18), nullptr},
+        {"one NUL in a page", QByteArray("<p>a\0b</p>\n", 11), nullptr},
+        {"NULs in pairs", QByteArray("ab\0\0cd\0\0\n<p>x</p>\n", 18), nullptr},
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0\x1f\x15\xc4\x89", 33), nullptr},
+        {"UTF-16LE Latin page", in("UTF-16LE", latin), nullptr},
+        {"UTF-16BE Latin page", in("UTF-16BE", latin), nullptr},
+        {"UTF-16LE CJK page", in("UTF-16LE", cjkPage), nullptr},
+        {"UTF-16BE CJK page", in("UTF-16BE", cjkPage), nullptr},
+        {"UTF-32LE page", in("UTF-32LE", cjkPage), nullptr},
+        {"UTF-32LE page with a declaration", in("UTF-32LE", xml + latin), nullptr},
+        {"UTF-16LE with a blank before the declaration", in("UTF-16LE", " " + xml + latin), nullptr},
+        {"UTF-16LE starting <?", in("UTF-16LE", "<?p " + latin), nullptr},
+        {"UTF-16LE with a declaration", in("UTF-16LE", xml + latin), "UTF-16LE"},
+        {"UTF-16BE with a declaration", in("UTF-16BE", xml + latin), "UTF-16BE"},
+        {"UTF-16LE CJK with a declaration", in("UTF-16LE", xml + cjkPage), "UTF-16LE"},
+        {"UTF-16LE with another instruction", in("UTF-16LE", "<?xyz?>" + latin), "UTF-16LE"},
+        {"UTF-16BE with a declaration and an odd byte", in("UTF-16BE", xml + latin) + "A", "UTF-16BE"},
+    };
+}
+
+class NulPageTest : public ::testing::TestWithParam<NulRow> {};
+
+TEST_P(NulPageTest, IsReadAsUtf16OnlyWhereTheEngineReadsItSo) {
+    const NulRow& row = GetParam();
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("page.html");
+    ASSERT_TRUE(testfiles::write(path, row.bytes));
+    QWebEngineProfile plain;
+    auto page = open(&plain, QUrl::fromLocalFile(path));
+    ASSERT_TRUE(page);
+    const QString engineSet = js(*page, "document.characterSet");
+
+    const PageRead read = PageCharSets::read(row.bytes);
+    if (row.wide) {
+        EXPECT_EQ(engineSet, row.wide);
+        EXPECT_EQ(read.set, (PageCharSet{row.wide, row.wide, false, true}));
+        EXPECT_EQ(js(*page, "document.querySelector('p').textContent"), between(read.text, "<p>", "</p>"));
+        const PageEncoded same = PageSplice::splice(row.bytes, read.set, read.text, read.text);
+        ASSERT_TRUE(same.ok);
+        EXPECT_EQ(same.bytes, row.bytes);
+    } else {
+        EXPECT_FALSE(engineSet.startsWith("UTF-16")) << engineSet.toStdString();
+        EXPECT_FALSE(read.set.icuName.startsWith("UTF-16") || read.set.icuName.startsWith("UTF-32"))
+            << read.set.icuName.toStdString();
+        // Asked before it is opened, and never written without that.
+        EXPECT_FALSE(read.set.confirmed);
+        EXPECT_TRUE(PageSplice::splice(row.bytes, read.set, read.text, read.text).unconfirmed);
+        // Every byte is a character of the text: nothing is lost on the way.
+        EXPECT_EQ(read.text.count(QChar(0)), row.bytes.count('\0'));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, NulPageTest, ::testing::ValuesIn(nulRows()),
+                         [](const ::testing::TestParamInfo<NulRow>& info) {
+                             std::string name = info.param.what;
                              for (char& c : name)
                                  if (!std::isalnum(uchar(c)))
                                      c = '_';
