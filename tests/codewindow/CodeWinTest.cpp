@@ -854,7 +854,8 @@ TEST_F(CodeWinTest, CharacterSetsThroughTheWindow) {
         "/* Feuille de style fran\xE7" "aise, \xE9t\xE9 */\nh1 { font-family: \"Tr\xE8s\"; }\n"
         "p.r\xE9sum\xE9 { color: #333; } /* derni\xE8re \xE9" "dition, \xE0 r\xE9viser */\n";
     const QByteArray le = QByteArray("\xff\xfe", 2) + QByteArray("a\0\xe9\0", 4);
-    const QByteArray be("\0a\0\xe9\0b\0c", 8);
+    // Without a mark, UTF-16 by the XML declaration it starts with.
+    const QByteArray be("\0<\0?\0x\0m\0l\0?\0>\0a\0\xe9\0b\0c", 22);
     const Case cases[] = {
         {"koi.html", koi, "KOI8-R", "Z" + koi},
         {"latin.css", latin, nullptr, "Z" + latin},  // as ICU guesses it
