@@ -1657,11 +1657,6 @@ void TesseraViewer::PaintHistory() {
     BtnHistory->redraw();
 }
 
-void TesseraViewer::PaintPrint() {
-    if (ShowPrintButton)
-        BtnPrint->redraw();
-}
-
 void TesseraViewer::AddToHistory(const QString& file) {
     if (file.isEmpty() || !QFileInfo::exists(file))
         return;

@@ -441,13 +441,6 @@ int searchWorkers(size_t pages) {
 
 }  // namespace
 
-bool SearchPage(const QString& term, const QString& source, const QString& helpFolder) {
-    if (classifyLink(source) != LinkKind::Page)
-        return false;
-    viewertext::FoldedMatcher matcher(term);
-    return pageFileHolds(resolvePage(helpFolder, source), matcher);
-}
-
 std::vector<Hit> searchContents(pugi::xml_node helpbook, const QString& term, bool fullText,
                                 const QString& helpFolder) {
     const std::vector<pugi::xml_node> pages = ChapterNumbers::allPages(helpbook);
