@@ -1828,7 +1828,10 @@ bool TesseraViewer::event(QEvent* event) {
 }
 
 void TesseraViewer::keyPressEvent(QKeyEvent* event) {
-    if (isCloseKey(event->key(), event->modifiers())) {
+    // Escape closes the viewer as Ctrl+W does, from any control that leaves
+    // the key to its window (the page's own view included).
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    if (escape || isCloseKey(event->key(), event->modifiers())) {
         close();
         return;
     }
