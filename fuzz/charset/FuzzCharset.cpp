@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const PageEncoded out = PageSplice::splice(bytes, page.set, page.text, edited);
         if (out.ok && !readsAs(page.set, out.bytes, edited))
             fail("an edited page does not read back as the edited text");
-        if (!out.ok && (out.badLine < 1 || out.badColumn < 1))
+        if (!out.ok && (out.badLine < 1 || out.badColumn < 0))
             fail("a refusal names no line and column");
         // An edit whose bytes would join a flaw's is refused at the flaw, as
         // the flaw's bytes are never written over.

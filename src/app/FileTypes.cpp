@@ -114,10 +114,6 @@ const FileType& TextHtml() {
     Declare();
     return declared().pTextHtml;
 }
-const FileType& AppExeMac() {
-    Declare();
-    return declared().pAppExeMac;
-}
 const FileType& TextCss() {
     Declare();
     return declared().pTextCss;

@@ -42,7 +42,6 @@ bool Matches(const QString& names, const QString& fileName);
 const FileType& QuillpathProject();
 const FileType& ApplicationPdf();
 const FileType& TextHtml();
-const FileType& AppExeMac();
 const FileType& TextCss();
 
 }  // namespace FileTypes

@@ -220,12 +220,6 @@ MenuBar& MenuCode() {
 bool MenuBasicBuilt() {
     return basic != nullptr;
 }
-bool MenuProjBuilt() {
-    return proj != nullptr;
-}
-bool MenuCodeBuilt() {
-    return code != nullptr;
-}
 
 void ReleaseMenuBars() {
     delete basic;

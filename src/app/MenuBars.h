@@ -9,10 +9,8 @@ MenuBar& MenuBasic();
 MenuBar& MenuProj();
 MenuBar& MenuCode();
 
-// True once the accessor has built that menubar.
+// True once the accessor has built the basic menubar.
 bool MenuBasicBuilt();
-bool MenuProjBuilt();
-bool MenuCodeBuilt();
 
 // Deletes the instances (program end; tests).
 void ReleaseMenuBars();

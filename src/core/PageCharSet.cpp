@@ -895,11 +895,7 @@ int columnAt(const QString& text, qsizetype offset) {
     qsizetype start = offset;
     while (start > 0 && text[start - 1] != QLatin1Char('\n') && text[start - 1] != QLatin1Char('\r'))
         --start;
-    int column = 1;
-    for (qsizetype i = start; i < offset; ++i)
-        if (!text[i].isLowSurrogate() || i == start || !text[i - 1].isHighSurrogate())
-            ++column;
-    return column;
+    return int(offset - start);
 }
 
 QString unencodableMessage(const QString& shownName) {

@@ -30,8 +30,9 @@ struct PageRead {
 struct PageEncoded {
     bool ok = true;
     QByteArray bytes;
-    // The first character the set cannot hold, and where it is (from 1; the
-    // column counts characters). All 0 when the set was not confirmed.
+    // The first character the set cannot hold, and where it is, as the code
+    // window's status bar counts: the line from 1, the column in text units
+    // from 0 (the caret just before it). All 0 when the set was not confirmed.
     int badLine = 0;
     int badColumn = 0;
     char32_t badChar = 0;
@@ -110,7 +111,8 @@ PageEncoded unencodableAt(const QString& text, qsizetype offset);
 
 // The line (from 1) of a text offset; CR LF, CR and LF each end a line.
 int lineAt(const QString& text, qsizetype offset);
-// The column (from 1, in characters) of a text offset on its line.
+// The column of a text offset on its line, as the status bar shows it: text
+// units from the line's start, from 0.
 int columnAt(const QString& text, qsizetype offset);
 
 // The warning for a page whose characters the set cannot hold: which

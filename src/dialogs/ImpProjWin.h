@@ -25,6 +25,9 @@ public:
     void BrowseBtn_Action();
     void CreateBtn_Action();
 
+protected:
+    QPushButton* sourceButton() const override { return BrowseBtn; }
+
 private:
     void chooseInto(QString& folder, QLabel* display, const QString& title, const QString& prompt);
 };

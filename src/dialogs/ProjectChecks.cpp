@@ -30,12 +30,14 @@ Refusal nameRefusal(const QString& name) {
 
 Refusal missingLocation() {
     return {QStringLiteral("Project file location has not yet been selected."),
-            QStringLiteral("You must select a location before a new project can be created.")};
+            QStringLiteral("You must select a location before a new project can be created."),
+            Refusal::Focus::Location};
 }
 
 Refusal missingSource() {
     return {QStringLiteral("Source files location has not yet been selected."),
-            QStringLiteral("You must select a location before a new project can be created.")};
+            QStringLiteral("You must select a location before a new project can be created."),
+            Refusal::Focus::Source};
 }
 
 Refusal notWritable() {
@@ -46,7 +48,7 @@ Refusal notWritable() {
 
 Refusal nameTaken() {
     return {QStringLiteral("That filename is already taken by a file in that location."),
-            QStringLiteral("Choose a different name for your project file."), true};
+            QStringLiteral("Choose a different name for your project file."), Refusal::Focus::Name};
 }
 
 bool makeFolder(const QString& path) {

@@ -11,8 +11,10 @@ namespace ProjectChecks {
 struct Refusal {
     QString message;
     QString explanation;
-    // The name field gets the focus with its whole text selected.
-    bool selectName = false;
+    // The control the user needs next: the name field (its whole text
+    // selected) or the button that chooses the missing folder.
+    enum class Focus { Keep, Name, Location, Source };
+    Focus focus = Focus::Keep;
 };
 
 // A name the dialogs accept: not empty, not exactly one space, and without

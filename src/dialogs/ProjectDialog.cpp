@@ -73,9 +73,20 @@ bool ProjectDialog::refuse(const std::optional<ProjectChecks::Refusal>& refusal)
     if (!refusal)
         return false;
     QPGlobals::AlertWarning(refusal->message, refusal->explanation);
-    if (refusal->selectName) {
+    switch (refusal->focus) {
+    case ProjectChecks::Refusal::Focus::Name:
         NameField->setFocus(Qt::OtherFocusReason);
         NameField->selectAll();
+        break;
+    case ProjectChecks::Refusal::Focus::Location:
+        QPJBtn->setFocus(Qt::OtherFocusReason);
+        break;
+    case ProjectChecks::Refusal::Focus::Source:
+        if (QPushButton* source = sourceButton())
+            source->setFocus(Qt::OtherFocusReason);
+        break;
+    case ProjectChecks::Refusal::Focus::Keep:
+        break;
     }
     return true;
 }

@@ -34,8 +34,11 @@ protected:
                            QFrame** box);
     // Shows the folder dialog; the chosen folder, or empty when cancelled.
     QString chooseFolder(const QString& title, const QString& prompt);
-    // Shows a refusal; true when there was one.
+    // Shows a refusal and moves the focus where the user acts on it; true
+    // when there was one.
     bool refuse(const std::optional<ProjectChecks::Refusal>& refusal);
+    // The button that chooses the source folder, where the window has one.
+    virtual QPushButton* sourceButton() const { return nullptr; }
 
     QLabel* m_image = nullptr;
 };

@@ -125,6 +125,12 @@ void ProjectList::onCollapsed(QTreeWidgetItem* row) {
     qDeleteAll(row->takeChildren());
 }
 
+void ProjectList::selectCurrentIfNone() {
+    if (selectedItems().isEmpty())
+        if (QTreeWidgetItem* row = currentItem())
+            row->setSelected(true);
+}
+
 void ProjectList::removeRow(QTreeWidgetItem* row) {
     if (!row)
         return;

@@ -32,6 +32,10 @@ public:
     // selected outside them: a removed current row would otherwise pass its
     // selection to a neighbour, which the next command would act on.
     void removeRow(QTreeWidgetItem* row);
+    // After the user's Delete: the row that took the deleted one's place
+    // (the current row) is selected when nothing is, so the next command
+    // acts on what the focus frame shows.
+    void selectCurrentIfNone();
 
     // The expanded rows and the selection, each row by its place in the
     // list, so the list can show them again once its rows are built anew

@@ -632,7 +632,7 @@ void ProjectWin::TOCActions(const QString& command) {
         else if (command == QLatin1String("New Page")) TOCTopicPageNew();
         else if (command == QLatin1String("Edit Topic")) TOCTopicEdit();
         else if (command == QLatin1String("Rename Item")) TOCTopicRename();
-        else if (command == QLatin1String("Delete Item")) TOCTopicDelete();
+        else if (command == QLatin1String("Delete Item")) { TOCTopicDelete(); ListTOC->selectCurrentIfNone(); }
         else if (command == QLatin1String("Export TOC")) TOCExport();
         else if (command == QLatin1String("Replace TOC")) TOCReplace();
         else if (command == QLatin1String("Refresh List")) PopulateTOCList();
@@ -646,7 +646,7 @@ void ProjectWin::SourceActions(const QString& command) {
         if (command == QLatin1String("Edit Item")) SourceFileEdit();
         else if (command == QLatin1String("Rename Item")) SourceFileRename();
         else if (command == QLatin1String("Move Item")) SourceFileMove();
-        else if (command == QLatin1String("Delete Item")) SourceFileDelete();
+        else if (command == QLatin1String("Delete Item")) { SourceFileDelete(); ListFiles->selectCurrentIfNone(); }
         else if (command == QLatin1String("Change Source Folder")) SourceLocChange();
         else if (command == QLatin1String("Refresh List")) ListFiles->Populate();
     } catch (const MissingItem&) {
@@ -685,6 +685,7 @@ void ProjectWin::WorkshopActions(const QString& command) {
             else if (named(element, "URLItem")) WorkshopURLEdit(element);
         } else if (command == QLatin1String("Delete Item")) {
             WorkshopItemDel();
+            ListTasks->selectCurrentIfNone();
         } else if (command == QLatin1String("Refresh List")) {
             PopulateWorkList();
         }
@@ -1125,6 +1126,10 @@ void ProjectWin::ListTOC_CellAction(QTreeWidgetItem* row) {
         warn(refusal->headline, refusal->detail);
         const QSignalBlocker block(ListTOC);
         row->setText(0, QPGlobals::origtoctext);
+        // The box took the focus from the row's editor, which has closed
+        // meanwhile: the focus comes back to the row.
+        ListTOC->setCurrentItem(row);
+        ListTOC->setFocus(Qt::OtherFocusReason);
         return;
     }
     xmlchecked::setAttribute(*element, "name", text);

@@ -1625,11 +1625,6 @@ void TesseraViewer::PaintHistory() {
     BtnHistory->redraw();
 }
 
-void TesseraViewer::PaintPrint() {
-    if (ShowPrintButton)
-        BtnPrint->redraw();
-}
-
 void TesseraViewer::AddToHistory(const QString& file) {
     if (file.isEmpty() || !QFileInfo::exists(file))
         return;
@@ -1804,7 +1799,10 @@ bool TesseraViewer::event(QEvent* event) {
 }
 
 void TesseraViewer::keyPressEvent(QKeyEvent* event) {
-    if (isCloseKey(event->key(), event->modifiers())) {
+    // Escape closes the viewer as Ctrl+W does, from any control that leaves
+    // the key to its window (the page's own view included).
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    if (escape || isCloseKey(event->key(), event->modifiers())) {
         close();
         return;
     }

@@ -202,7 +202,6 @@ public:
     void PaintBack();
     void PaintNext();
     void PaintHistory();
-    void PaintPrint();
     // Builds the history menu (nullptr when it has no entries); the button
     // pops it up at the mouse.
     QMenu* buildHistoryMenu();

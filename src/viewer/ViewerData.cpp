@@ -424,13 +424,6 @@ bool refusedTerm(const QString& term) {
 
 namespace {
 
-// Whether the page file's plain search text holds the matcher's term; false
-// when the file cannot be read. Runs on any thread.
-bool pageFileHolds(const QString& file, viewertext::FoldedMatcher& matcher) {
-    QByteArray bytes;
-    return !file.isEmpty() && QPGlobals::readRegularFile(file, &bytes) && viewertext::pageHolds(bytes, matcher);
-}
-
 // Workers for the page files of one search: enough to keep the disk and the
 // cores busy, no more than the machine has.
 int searchWorkers(size_t pages) {
@@ -440,13 +433,6 @@ int searchWorkers(size_t pages) {
 }
 
 }  // namespace
-
-bool SearchPage(const QString& term, const QString& source, const QString& helpFolder) {
-    if (classifyLink(source) != LinkKind::Page)
-        return false;
-    viewertext::FoldedMatcher matcher(term);
-    return pageFileHolds(resolvePage(helpFolder, source), matcher);
-}
 
 std::vector<Hit> searchContents(pugi::xml_node helpbook, const QString& term, bool fullText,
                                 const QString& helpFolder) {

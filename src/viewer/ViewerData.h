@@ -139,9 +139,6 @@ bool refusedTerm(const QString& term);
 // ignored) or, with full text, whose page text holds it.
 std::vector<Hit> searchContents(pugi::xml_node helpbook, const QString& term, bool fullText,
                                 const QString& helpFolder);
-// Whether the page's plain search text holds the term; false for anchors,
-// external and script links and missing files.
-bool SearchPage(const QString& term, const QString& source, const QString& helpFolder);
 
 // The pages a viewer has shown: the newest at position 0, the empty slot
 // always last; Back moves to higher positions.

@@ -930,7 +930,7 @@ TEST_F(CodeWinTest, ChoosingASetFromTheBar) {
     EXPECT_EQ(prompts.alerts()[0].message,
               "The page holds characters that the character set ISO-8859-1 cannot store.");
     EXPECT_EQ(prompts.alerts()[0].explanation,
-              "The first one is U+0100 LATIN CAPITAL LETTER A WITH MACRON, line 5, column 1. "
+              "The first one is U+0100 LATIN CAPITAL LETTER A WITH MACRON, line 5, column 0. "
               "Choose another character set or change those characters.");
     EXPECT_EQ(w->charsetstr, "UTF-8");
     EXPECT_EQ(w->DocField->Text(), before);
@@ -1039,10 +1039,13 @@ TEST_F(CodeWinTest, TheCannotStoreAlertCountsLinesAsShown) {
     charSetItem(w, "ISO-8859-1")->trigger();
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].explanation,
-              "The first one is U+0100 LATIN CAPITAL LETTER A WITH MACRON, line 3, column 7. "
+              "The first one is U+0100 LATIN CAPITAL LETTER A WITH MACRON, line 3, column 6. "
               "Choose another character set or change those characters.");
     EXPECT_EQ(w->DocField->Text(), before);
     EXPECT_EQ(w->charsetstr, "---");
+    // The status bar names the same place with the caret just before it.
+    w->DocField->setSelStart(int(before.indexOf(QChar(0x100))));
+    EXPECT_TRUE(w->BarEmpty->Caption.startsWith("Line: 3,  Column: 6,")) << w->BarEmpty->Caption.toStdString();
 }
 
 // A long page prints over several framed pages, every line once.

@@ -452,23 +452,23 @@ TEST(PageCharSetTest, UnencodableCharactersAreReportedByNameLineAndColumn) {
                                                  line("one\r\ntwo\rthree\nf\xF0\x9F\x98\x80ur \xE6\x97\xA5"));
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.badLine, 4);
-    EXPECT_EQ(bad.badColumn, 2);
+    EXPECT_EQ(bad.badColumn, 1);
     EXPECT_TRUE(bad.bytes.isEmpty());
     EXPECT_EQ(PageCharSets::unencodableMessage("Big5"),
               "The page holds characters that the character set Big5 cannot store.");
     EXPECT_EQ(PageCharSets::unencodableExplanation(bad),
-              "The first one is U+1F600 GRINNING FACE, line 4, column 2. Choose another "
+              "The first one is U+1F600 GRINNING FACE, line 4, column 1. Choose another "
               "character set or change those characters.");
     // An invisible one, after a character of two units on its line.
     const PageEncoded space = PageCharSets::encode(
         PageCharSets::chosen("Windows-1252"), line("a\nb\n<p>\xF0\x9F\x98\x80 ok\xC3\xA9 x\xE2\x80\x8By</p>"));
     EXPECT_EQ(PageCharSets::unencodableExplanation(space),
-              "The first one is U+1F600 GRINNING FACE, line 3, column 4. Choose another "
+              "The first one is U+1F600 GRINNING FACE, line 3, column 3. Choose another "
               "character set or change those characters.");
     const PageEncoded zwsp = PageCharSets::encode(
         PageCharSets::chosen("Windows-1252"), line("a\nb\n<p>\xC3\xA9\xC3\xA9 ok x\xE2\x80\x8By</p>"));
     EXPECT_EQ(PageCharSets::unencodableExplanation(zwsp),
-              "The first one is U+200B ZERO WIDTH SPACE, line 3, column 11. Choose another "
+              "The first one is U+200B ZERO WIDTH SPACE, line 3, column 10. Choose another "
               "character set or change those characters.");
     EXPECT_EQ(PageCharSets::chosen("nonsense"), (PageCharSet{"---", "UTF-8", false}));
     EXPECT_EQ(PageCharSets::menuNames().size(), 9);

@@ -404,7 +404,7 @@ TEST(PageSplice, AnIso885916PageIsSplicedByItsTable) {
     } rows[] = {
         {"intro.htm", QString::fromUtf16(u"\u021Bar\u0103.htm"),
          "<meta charset=\"iso-8859-16\">\n<p>Bucure\xBAti \xA4</p>\n<a href=\"\xFE" "ar\xE3.htm\">\xDE\xE2r\xA2</a>\n", 0, 0},
-        {QString::fromUtf16(u"\u20AC"), QString::fromUtf16(u"\u015E"), {}, 2, 14},  // S cedilla is not in the set
+        {QString::fromUtf16(u"\u20AC"), QString::fromUtf16(u"\u015E"), {}, 2, 13},  // S cedilla is not in the set
         {"<p>", "<p>\xC2\xA0", "<meta charset=\"iso-8859-16\">\n<p>\xA0" "Bucure\xBAti \xA4</p>\n<a href=\"intro.htm\">\xDE\xE2r\xA2</a>\n", 0, 0},
     };
     for (const auto& row : rows) {

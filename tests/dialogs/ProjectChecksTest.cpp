@@ -101,7 +101,7 @@ TEST_F(ProjectChecksTest, NewProjectRefusalsComeInOrderAndMakeNothing) {
         const auto refusal = ProjectChecks::createNewProject(QString::fromUtf8(c.name), c.location);
         ASSERT_TRUE(refusal.has_value()) << c.name;
         EXPECT_EQ(refusal->message, c.message) << c.name;
-        EXPECT_EQ(refusal->selectName, c.message == taken) << c.name;
+        EXPECT_EQ(refusal->focus == ProjectChecks::Refusal::Focus::Name, c.message == taken) << c.name;
     }
     EXPECT_EQ(entries(where), QStringList({"Dangling", "Taken"}));
 }

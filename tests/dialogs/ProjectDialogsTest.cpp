@@ -105,6 +105,38 @@ TEST_F(ProjectDialogsTest, NewProjectCreateRefusesKeepsTheWindowAndThenCreates) 
     EXPECT_TRUE(prompts.allAnswered());
 }
 
+// A refusal for a missing folder leaves the focus on the button that chooses
+// it, wherever Create was pressed from.
+TEST_F(ProjectDialogsTest, AMissingFolderRefusalFocusesItsSelectButton) {
+    {
+        auto* w = show<NewProjWin>(QStringLiteral("NewProjWin"));
+        ASSERT_NE(w, nullptr);
+        w->NameField->setText("Manual");
+        prompts.answer(1);
+        QTest::keyClick(w->NameField, Qt::Key_Return);
+        EXPECT_EQ(prompts.headlines(), QStringList({"Project file location has not yet been selected."}));
+        EXPECT_EQ(w->focusWidget(), w->QPJBtn);
+        w->close();
+        settle();
+    }
+    ImpProjWin* w = importer(1);
+    ASSERT_NE(w, nullptr);
+    w->NameField->setText("Imported");
+    prompts.answer(1);
+    QTest::keyClick(w->NameField, Qt::Key_Return);
+    EXPECT_EQ(w->focusWidget(), w->BrowseBtn);
+    prompts.answer(folder("site"));
+    w->BrowseBtn->click();
+    w->NameField->setFocus();
+    prompts.answer(1);
+    QTest::keyClick(w->NameField, Qt::Key_Return);
+    EXPECT_EQ(w->focusWidget(), w->QPJBtn);
+    EXPECT_EQ(prompts.headlines(), QStringList({"Project file location has not yet been selected.",
+                                                "Source files location has not yet been selected.",
+                                                "Project file location has not yet been selected."}));
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
 TEST_F(ProjectDialogsTest, CancelBringsTheWelcomeWindowBackOnlyWhenNothingElseIsOpen) {
     for (bool projectOpen : {false, true}) {
         for (const char* cls : {"NewProjWin", "ImpSelectWin", "ImpProjWin"}) {

@@ -139,6 +139,76 @@ TEST_F(ProjectWinTest, DeleteDeletesInEveryListAsBackspaceDoes) {
     EXPECT_NE(tocRow("Styles"), nullptr);
 }
 
+// After a Delete the row that takes the deleted one's place is selected, so
+// a second Delete asks about it and deletes it too, in every list.
+TEST_F(ProjectWinTest, ASecondDeleteDeletesTheRowThatTookThePlace) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    activate(win);
+    struct Row {
+        QTreeWidget* list;
+        std::function<QTreeWidgetItem*()> first;
+    };
+    const Row rows[] = {
+        {win->ListTOC, [&] { return win->ListTOC->topLevelItem(0); }},
+        {win->ListTasks, [&] { return win->ListTasks->topLevelItem(0); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.list->objectName().toStdString());
+        const int before = r.list->topLevelItemCount();
+        ASSERT_GE(before, 2);
+        r.list->setFocus();
+        r.list->setCurrentItem(r.first());
+        const QString next = r.list->topLevelItem(1)->text(0);
+        const size_t asked = prompts.alerts().size();
+        prompts.answer(1);
+        key(r.list, Qt::Key_Delete);
+        ASSERT_EQ(r.list->topLevelItemCount(), before - 1);
+        ASSERT_NE(r.list->currentItem(), nullptr);
+        EXPECT_EQ(r.list->currentItem()->text(0), next);
+        EXPECT_EQ(r.list->selectedItems(), QList<QTreeWidgetItem*>{r.list->currentItem()});
+        prompts.answer(1);
+        key(r.list, Qt::Key_Delete);
+        EXPECT_EQ(r.list->topLevelItemCount(), before - 2);
+        EXPECT_EQ(prompts.alerts().size(), asked + 2);
+    }
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// A name refused in place puts the focus back on its row, not on another
+// list, even though the alert took the focus from the row's editor.
+TEST_F(ProjectWinTest, ARefusedRenameInPlaceGivesTheFocusBackToItsRow) {
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(open());
+    activate(win);
+    QTreeWidgetItem* row = tocRow("Styles");
+    win->ListTOC->setFocus();
+    win->ListTOC->setCurrentItem(row);
+    key(win->ListTOC, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : win->ListTOC->viewport()->findChildren<QLineEdit*>())
+        if (e->text() == "Styles")
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->setText("a*b");
+    // The alert's box: it takes the focus while it is open.
+    QWidget box;
+    prompts.answer([&](QDialog*) {
+        activate(&box);
+        box.setFocus();
+        box.hide();
+        return 1;
+    });
+    QTest::keyClick(editor, Qt::Key_Return);
+    activate(win);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(prompts.headlines(), QStringList({"One or more fields contain an illegal asterick * character."}));
+    EXPECT_EQ(row->text(0), "Styles");
+    EXPECT_EQ(win->focusWidget(), win->ListTOC);
+    EXPECT_EQ(win->ListTOC->currentItem(), row);
+    EXPECT_TRUE(row->isSelected());
+}
+
 TEST_F(ProjectWinTest, F2RenamesASourceFileWithItsNameSelectedWithoutTheExtension) {
     ScriptedPrompts prompts;
     ASSERT_TRUE(open());

@@ -62,6 +62,10 @@ int ScriptedPrompts::alert(const Alert& alert) {
         return 0;
     if (const int* button = std::get_if<int>(&a))
         return *button == Escape ? escapeAnswer(alert) : *button;
+    // A script stands for what the box does while it is open (it takes the
+    // focus, say) and returns the button; it gets no dialog.
+    if (const ModalScript* script = std::get_if<ModalScript>(&a))
+        return (*script)(nullptr);
     ADD_FAILURE() << "alert answered with a non-integer answer";
     return 0;
 }

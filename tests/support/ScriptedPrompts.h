@@ -30,7 +30,8 @@ public:
     ~ScriptedPrompts() override;
 
     // Queue answers: an alert button number, a path, several paths, or a
-    // callback that drives a modal window and returns its result.
+    // callback that drives a modal window and returns its result (for an
+    // alert it is called with no window and returns the button).
     ScriptedPrompts& answer(int button);
     // The alert is answered as Escape (or the close button) answers it.
     static constexpr int Escape = -1;

@@ -229,6 +229,40 @@ TEST_F(TesseraViewerTest, PreviewContentsIndexSearchAndHistory) {
 }
 
 
+// Escape closes the viewer as Ctrl+W does, whichever of its controls has the
+// focus, the page's own view included.
+TEST_F(TesseraViewerTest, EscapeAndCtrlWCloseTheViewerFromEveryControl) {
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Key key : {Key{Qt::Key_Escape, Qt::NoModifier}, Key{Qt::Key_W, Qt::ControlModifier}}) {
+        for (int target = 0; target < 4; ++target) {
+            SCOPED_TRACE(std::to_string(int(key.key)) + " on control " + std::to_string(target));
+            TesseraViewer* v = run(source, source + "/welcome.html", project.helpbook);
+            ASSERT_NE(v, nullptr);
+            ASSERT_TRUE(waitLoad(v));
+            v->activateWindow();
+            QWidget* controls[] = {v->HelpList, v->IndexField, v->SearchField, v->HelpView->focusProxy()};
+            QWidget* control = controls[target] ? controls[target] : v->HelpView;
+            if (target == 1)
+                v->TabSelected(1);
+            if (target == 2)
+                v->TabSelected(2);
+            control->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(control, key.key, key.modifiers);
+            QTRY_VERIFY_WITH_TIMEOUT(!v->isVisible(), 20000);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // Other keys leave it open.
+    TesseraViewer* v = run(source, source + "/welcome.html", project.helpbook);
+    ASSERT_NE(v, nullptr);
+    QTest::keyClick(v->IndexField, Qt::Key_Escape, Qt::ShiftModifier);
+    QTest::keyClick(v->IndexField, Qt::Key_W);
+    EXPECT_TRUE(v->isVisible());
+}
+
 // Typing in the Index field selects the first keyword that begins with the
 // text, without opening it; Return opens it. Text no keyword begins with
 // selects nothing, and Return then opens nothing.

@@ -655,26 +655,6 @@ QString TextLine::segmentDisplay(const GapBuffer& buffer, const TextSegment& s,
     }
 }
 
-QString TextLine::TextToDisplay(const GapBuffer& buffer, bool showInvisible, int count) {
-    if (count == 0)
-        return {};
-    if (count < 0)
-        count = length();
-    ensureWords(buffer, 0);
-    if (words.empty())
-        return buffer.getText(offset, count);
-    QString text;
-    for (const TextSegment& s : words) {
-        if (s.Type == Word && count < s.EndOffset())
-            text += runText(buffer, textStart(s), count - s.offset);
-        else
-            text += segmentDisplay(buffer, s, showInvisible);
-        if (count <= s.EndOffset())
-            break;
-    }
-    return text;
-}
-
 void TextLine::setStyle(LineGraphics& g, const TextSegment& s) const {
     g.setBold(s.bold);
     g.setItalic(s.italic);

@@ -137,7 +137,6 @@ private:
     bool touchedSinceMade(const TextSegment& s) const;
     // The line's text read in pieces from the buffer; withEnd appends a CR.
     LineText lineText(const GapBuffer& buffer, bool withEnd) const;
-    QString TextToDisplay(const GapBuffer& buffer, bool showInvisible, int count);
     QString segmentDisplay(const GapBuffer& buffer, const TextSegment& s, bool showInvisible) const;
     void addWord(int offset, int length, int type, RgbColor color);
     void ensureWords(const GapBuffer& buffer, RgbColor color);

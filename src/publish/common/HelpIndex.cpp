@@ -11,15 +11,19 @@ QStringList splitKeywords(const QString& key) {
     return words.split(QLatin1Char(','));
 }
 
+QStringList indexKeywords(const QString& key) {
+    QStringList words = splitKeywords(key);
+    words.removeIf([](const QString& word) { return word.trimmed().isEmpty(); });
+    return words;
+}
+
 std::vector<KeywordEntry> pageKeywords(const std::vector<pugi::xml_node>& pages, ProgressSink& progress) {
     std::vector<KeywordEntry> entries;
     for (size_t i = 0; i < pages.size(); ++i) {
         progress.setValue(int(i));
         const QString source = QString::fromUtf8(pages[i].attribute("source").value());
-        // A blank word would be an index row without a name.
-        for (const QString& word : splitKeywords(QString::fromUtf8(pages[i].attribute("key").value())))
-            if (!word.trimmed().isEmpty())
-                entries.push_back({word, source});
+        for (const QString& word : indexKeywords(QString::fromUtf8(pages[i].attribute("key").value())))
+            entries.push_back({word, source});
     }
     return entries;
 }

@@ -12,6 +12,9 @@
 // rest is split at every ","; empty fields stay, nothing is trimmed. An
 // empty key has no keywords.
 QStringList splitKeywords(const QString& key);
+// The keywords of a key that make index rows: splitKeywords without the
+// blank ones (a blank word would be a row without a name).
+QStringList indexKeywords(const QString& key);
 
 // Every keyword of the pages, in page order, blank ones left out (progress:
 // one step per page).

@@ -37,7 +37,7 @@ SearchData CompileSearch(const std::vector<pugi::xml_node>& pages, bool entities
         data.script += "path[" + n + "]=\"" + jsString(urlPath(source)) + "\";" + NL;
         ++data.count;
 
-        for (const QString& field : splitKeywords(key))
+        for (const QString& field : indexKeywords(key))
             data.keywords.push_back({field, source});
     }
     return data;

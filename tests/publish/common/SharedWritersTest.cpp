@@ -1,6 +1,7 @@
 // The writers every publisher shares: rows, contents pages, framesets, the
 // keyword index, search data, the copy step and the page output.
 #include "core/QPGlobals.h"
+#include "publish/common/HelpIndex.h"
 #include "publish/common/KeywordIndex.h"
 #include "publish/common/PageOutput.h"
 #include "publish/common/PublishGenerator.h"
@@ -291,6 +292,24 @@ TEST_F(SharedWriters, SearchDataAndTemplate) {
     EXPECT_EQ(progress.value, 1);
 
     EXPECT_EQ(fillTemplate("##A## ##B## ##C## ##A##", {{"A", "##B##"}, {"B", "b"}}), "##B## b ##C## ##B##");
+}
+
+// The search data's keyword rows and the help index leave out the same blank
+// words, so neither writes an index row without a name.
+TEST_F(SharedWriters, BlankKeywordsMakeNoIndexRows) {
+    auto doc = load("<helpbook><page name=\"A\" source=\"a.html\" key=\"One,, ,Two, \"/>"
+                    "<page name=\"B\" source=\"b.html\" key=\"\"/>"
+                    "<page name=\"C\" source=\"c.html\" key=\"&quot;&quot;, ,\"/></helpbook>");
+    const auto pages = ChapterNumbers::allPages(doc->child("helpbook"));
+    RecordingProgress progress;
+    QStringList search;
+    for (const KeywordEntry& k : CompileSearch(pages, false, progress).keywords)
+        search << k.keyword + "@" + k.source;
+    QStringList index;
+    for (const KeywordEntry& k : pageKeywords(pages, progress))
+        index << k.keyword + "@" + k.source;
+    EXPECT_EQ(search, (QStringList{"One@a.html", "Two@a.html"}));
+    EXPECT_EQ(index, search);
 }
 
 TEST_F(SharedWriters, CopyStepReportsEverythingAtItsEnd) {
