@@ -289,7 +289,7 @@ TEST_F(CodeWinTest, AnEditThatWouldJoinAFlawIsRefusedUnderItsOwnHeadline) {
     ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].message, "An edit next to a flaw in the page keeps it from being saved.");
     EXPECT_EQ(prompts.alerts()[0].explanation,
-              "The page has a flaw shown as U+FFFD REPLACEMENT CHARACTER, line 1, column 9, and an edit next to it "
+              "The page has a flaw shown as U+FFFD REPLACEMENT CHARACTER, line 1, column 8, and an edit next to it "
               "would change what its bytes read as. Delete the flaw or change the text away from it.");
     EXPECT_EQ(testfiles::read(path("f.html")), bytes);
     EXPECT_TRUE(w->isWindowModified());

@@ -288,7 +288,7 @@ TEST_F(MSHHGeneratorTest, SearchDataFollowsTheWebRule) {
         {"", "P", 0, "keys[0]=\"\";|title[0]=\"P\";|descp[0]=\"\";|path[0]=\"p%20q.html\";", {}},
         {"Alpha, Beta,Gamma", "P", 0, "keys[0]=\"alpha beta gamma\";", {"Alpha", "Beta", "Gamma"}},
         {"a,  b", "P", 0, "keys[0]=\"a  b\";", {"a", " b"}},
-        {"a,,b,", "P", 0, "keys[0]=\"a  b \";", {"a", "", "b", ""}},
+        {"a,,b,", "P", 0, "keys[0]=\"a  b \";", {"a", "b"}},  // blank keywords make no entry
         {"say \"hi\"", "Say \"hi\"", 0, "keys[0]=\"say \\\"hi\\\"\";|title[0]=\"Say \\\"hi\\\"\";", {"say hi"}},
         {"caf\u00e9", "\u00dcber", 0, "keys[0]=\"caf\\u0026eacute;\";|title[0]=\"\\u0026Uuml;ber\";", {"caf\u00e9"}},
         {"caf\u00e9", "\u00dcber", 5, "keys[0]=\"caf\u00e9\";|title[0]=\"\u00dcber\";", {"caf\u00e9"}},
@@ -336,8 +336,8 @@ TEST_F(MSHHGeneratorTest, KeywordGroupingAndOrder) {
     ASSERT_EQ(generator.run(), MSHHGenerator::Outcome::Finished);
     const QString a = "<tr><td class=\"tocpage\">&nbsp;<a href=\"%1\" target=\"qpmain\">%2</a>%3</td></tr>";
     const QString link = ", <a href=\"%1\" target=\"qpmain\">%2</a>";
+    // The trailing comma's blank keyword makes no row.
     const QStringList expected{
-        a.arg("p2.html", "", ""),
         a.arg("p2.html", "apple", link.arg("p1.html", "2")),
         a.arg("p2.html", "print", ""),
         a.arg("p1.html", "print preview", ""),
@@ -345,7 +345,7 @@ TEST_F(MSHHGeneratorTest, KeywordGroupingAndOrder) {
     };
     EXPECT_EQ(indexRows(read("qpwebdex.html")).join("\n").toStdString(), expected.join("\n").toStdString());
     const QList<QPair<QString, QString>> sitemap = sitemapEntries(read("qpindex.hhk"));
-    const QList<QPair<QString, QString>> entries{{"", "p2.html"},      {"apple", "p2.html"}, {"Apple", "p1.html"},
+    const QList<QPair<QString, QString>> entries{{"apple", "p2.html"}, {"Apple", "p1.html"},
                                                  {"print", "p2.html"}, {"print preview", "p1.html"},
                                                  {"tri", "p1.html"},   {"tri", "p2.html"},   {"tri", "p3.html"}};
     EXPECT_EQ(sitemap, entries);

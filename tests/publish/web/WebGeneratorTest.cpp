@@ -293,8 +293,8 @@ TEST_F(WebGeneratorTest, KeywordIndexOrderAndMerging) {
     const QString a = "<tr><td class=\"tocpage\">&nbsp;<a href=\"%1\" target=\"qpmain\">%2</a>%3</td></tr>";
     const QStringList expected{
         // The keywords as typed, in the root collation: accents and letter
-        // case come after the letters themselves.
-        a.arg("p2.html", "", ""),
+        // case come after the letters themselves; a blank keyword makes no
+        // row.
         // "apple" of both pages, then "Apple": one row, in that order.
         a.arg("p1.html", "apple",
               ", <a href=\"p2.html\" target=\"qpmain\">2</a>, <a href=\"p1.html\" target=\"qpmain\">3</a>"),
