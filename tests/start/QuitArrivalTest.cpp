@@ -14,6 +14,8 @@
 #include "editor/control/CodeEditField.h"
 #include "editor/control/EditRun.h"
 #include "support/TestFiles.h"
+#include "tools/FRSearchWin.h"
+#include "tools/ToolTurn.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -35,14 +38,15 @@ using namespace pwtest;
 namespace {
 
 // What holds the loop when the close or quit arrives.
-enum class Open { CodeClose, ProjectClose, QuitQuestion, SaveAs, Menu, RunPage };
+enum class Open { CodeClose, ProjectClose, QuitQuestion, SaveAs, Menu, RunPage, RunProject };
 // What arrives.
 enum class Arrival { FrameClose, CtrlW, CtrlQ, FileQuit, Sigterm, Sigint, Sighup };
 // How what holds the loop ends.
 enum class Answer { Save, DontSave, Cancel, Choose, Dismiss, Finish };
 
 const char* name(Open o) {
-    static const char* names[] = {"CodeClose", "ProjectClose", "QuitQuestion", "SaveAs", "Menu", "RunPage"};
+    static const char* names[] = {"CodeClose", "ProjectClose", "QuitQuestion", "SaveAs",
+                                  "Menu",      "RunPage",      "RunProject"};
     return names[int(o)];
 }
 const char* name(Arrival a) {
@@ -72,6 +76,7 @@ std::vector<Row> allRows() {
         {Open::SaveAs, {Answer::Choose, Answer::Cancel}},
         {Open::Menu, {Answer::Dismiss}},
         {Open::RunPage, {Answer::Finish}},
+        {Open::RunProject, {Answer::Finish}},
     };
     std::vector<Row> rows;
     for (const auto& [open, answers] : opens)
@@ -109,7 +114,7 @@ Outcome expected(const Row& row) {
     };
     // Keys reach a window only outside a run's turn, and a modal box or a
     // menu takes them; so Ctrl+W and Ctrl+Q act only once a run has ended.
-    const bool keysAct = row.open == Open::RunPage;
+    const bool keysAct = row.open == Open::RunPage || row.open == Open::RunProject;
     bool quit = isSignal(row.arrival) || row.arrival == Arrival::FileQuit ||
                 (keysAct && row.arrival == Arrival::CtrlQ);
     switch (row.open) {
@@ -136,6 +141,7 @@ Outcome expected(const Row& row) {
         break;
     case Open::Menu:
     case Open::RunPage:
+    case Open::RunProject:
         break;
     }
     if (keysAct && row.arrival == Arrival::CtrlW)
@@ -169,7 +175,7 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     }();
     (void)installed;
 
-    const bool running = row.open == Open::RunPage;
+    const bool running = row.open == Open::RunPage || row.open == Open::RunProject;
     QByteArray original = "b";
     if (running) {
         original.clear();
@@ -183,10 +189,22 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     QPApp app;
     ASSERT_NE(open(), nullptr);
     const QPointer<ProjectWin> project = win;
+    const QString pjdir = win->pjdir();
     const QByteArray projectBefore = testfiles::read(projectFile);
     helpbook().child("page").attribute("name").set_value("Renamed Page");
     win->doc.NeedSaving(true);
-    testfiles::write(path("b.html"), original);
+    testfiles::write(path("b.html"), row.open == Open::RunPage ? original : QByteArray("b"));
+    if (row.open != Open::RunPage) {
+        original = "b";
+        edited = "new b";
+    }
+    // Pages of the project the run across it rewrites, each whole.
+    const QByteArray manyBefore = QByteArray(200, 'x') + " Section\n";
+    QByteArray manyAfter = manyBefore;
+    manyAfter.replace("Section", "Part");
+    const int many = row.open == Open::RunProject ? 40 : 0;
+    for (int i = 0; i < many; ++i)
+        testfiles::write(pjdir + QStringLiteral("/run%1.html").arg(i), manyBefore.repeated(200));
     QPointer<CodeWin> page = CodeWin::open(path("b.html"), XmlRef(), path(""));
     ASSERT_FALSE(page.isNull());
     page->show();
@@ -201,8 +219,13 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     ASSERT_FALSE(quitItem.isNull());
 
     const int interval = EditRun::intervalMs;
+    const int toolInterval = toolTurnIntervalMs;
     EditRun::intervalMs = 1;
-    const auto restore = qScopeGuard([&] { EditRun::intervalMs = interval; });
+    toolTurnIntervalMs = 0;
+    const auto restore = qScopeGuard([&] {
+        EditRun::intervalMs = interval;
+        toolTurnIntervalMs = toolInterval;
+    });
     AppHooks::PopupMenu = [](QMenu* m, const QPoint& at) { m->exec(at); };
 
     // The window the close arrives at: the one the question is about.
@@ -410,6 +433,21 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
             EXPECT_TRUE(arrived) << "the run took no turn";
             break;
         }
+        case Open::RunProject: {
+            win->ToolsActions("Find and Replace");
+            QPointer<FRSearchWin> find = win->findChild<FRSearchWin*>();
+            ASSERT_NE(find, nullptr);
+            find->FindField->setPlainText("Section");
+            find->ReplaceField->setPlainText("Part");
+            inRun = true;
+            find->ReplaceAllBtn->click();
+            inRun = false;
+            EXPECT_TRUE(arrived) << "the run took no turn";
+            // The user closes the search window.
+            if (find)
+                find->close();
+            break;
+        }
         }
     });
     QTimer guard;
@@ -446,6 +484,11 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     if (project && QPGlobals::needtosave && !WindowList::closed(project)) {
         EXPECT_TRUE(project->isVisible()) << "the project window is hidden with its change";
     }
+    // A run across the project ends whole before any quit: every page or none.
+    int replaced = 0;
+    for (int i = 0; i < many; ++i)
+        replaced += testfiles::read(pjdir + QStringLiteral("/run%1.html").arg(i)) == manyAfter.repeated(200);
+    EXPECT_EQ(replaced, many) << "pages the run rewrote";
     if (CEFindWin* find = CEFindWin::current())
         find->close();
     if (page)
