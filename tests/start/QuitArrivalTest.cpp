@@ -14,7 +14,9 @@
 #include "editor/control/CodeEditField.h"
 #include "editor/control/EditRun.h"
 #include "support/TestFiles.h"
+#include "projectwindow/SourceFileOps.h"
 #include "tools/FRSearchWin.h"
+#include "tools/LinkManWin.h"
 #include "tools/ToolTurn.h"
 
 #include <QAbstractButton>
@@ -38,7 +40,7 @@ using namespace pwtest;
 namespace {
 
 // What holds the loop when the close or quit arrives.
-enum class Open { CodeClose, ProjectClose, QuitQuestion, SaveAs, Menu, RunPage, RunProject };
+enum class Open { CodeClose, ProjectClose, QuitQuestion, SaveAs, Menu, RunPage, RunProject, LinkUpdater };
 // What arrives.
 enum class Arrival { FrameClose, CtrlW, CtrlQ, FileQuit, Sigterm, Sigint, Sighup };
 // How what holds the loop ends.
@@ -46,7 +48,7 @@ enum class Answer { Save, DontSave, Cancel, Choose, Dismiss, Finish };
 
 const char* name(Open o) {
     static const char* names[] = {"CodeClose", "ProjectClose", "QuitQuestion", "SaveAs",
-                                  "Menu",      "RunPage",      "RunProject"};
+                                  "Menu",      "RunPage",      "RunProject",   "LinkUpdater"};
     return names[int(o)];
 }
 const char* name(Arrival a) {
@@ -77,6 +79,7 @@ std::vector<Row> allRows() {
         {Open::Menu, {Answer::Dismiss}},
         {Open::RunPage, {Answer::Finish}},
         {Open::RunProject, {Answer::Finish}},
+        {Open::LinkUpdater, {Answer::Finish}},
     };
     std::vector<Row> rows;
     for (const auto& [open, answers] : opens)
@@ -142,6 +145,7 @@ Outcome expected(const Row& row) {
     case Open::Menu:
     case Open::RunPage:
     case Open::RunProject:
+    case Open::LinkUpdater:
         break;
     }
     if (keysAct && row.arrival == Arrival::CtrlW)
@@ -205,6 +209,16 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     const int many = row.open == Open::RunProject ? 40 : 0;
     for (int i = 0; i < many; ++i)
         testfiles::write(pjdir + QStringLiteral("/run%1.html").arg(i), manyBefore.repeated(200));
+    // Pages whose links the link updater rewrites after a move, each whole.
+    const QByteArray linksBefore = QByteArray("<a href=\"old.html\">old</a>\n").repeated(50);
+    QByteArray linksAfter = linksBefore;
+    linksAfter.replace("old.html", "new.html");
+    const int linking = row.open == Open::LinkUpdater ? 40 : 0;
+    for (int i = 0; i < linking; ++i)
+        testfiles::write(pjdir + QStringLiteral("/link%1.html").arg(i), linksBefore);
+    if (linking > 0)
+        testfiles::write(pjdir + "/new.html", "moved");
+    bool updateStarted = false;
     QPointer<CodeWin> page = CodeWin::open(path("b.html"), XmlRef(), path(""));
     ASSERT_FALSE(page.isNull());
     page->show();
@@ -271,7 +285,8 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
         }
         case Arrival::CtrlW:
         case Arrival::CtrlQ:
-            if (inRun)
+            // In the link updater's run the keys go to its modal window.
+            if (inRun && row.open != Open::LinkUpdater)
                 keysLater = true;
             else
                 sendKey(row.arrival == Arrival::CtrlW ? Qt::Key_W : Qt::Key_Q);
@@ -383,6 +398,25 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
                 arrive();
             return;
         }
+        if (auto* links = qobject_cast<LinkManWin*>(modal); links && row.open == Open::LinkUpdater && !answered) {
+            if (!links->engine->checkdone || links->running())
+                return;
+            if (!updateStarted) {
+                updateStarted = true;
+                QTimer::singleShot(0, links, [&inRun, links] {
+                    inRun = true;
+                    links->UpdateBtn->click();
+                    inRun = false;
+                });
+                return;
+            }
+            if (!links->engine->updatedone || !handled())
+                return;
+            answered = true;
+            EXPECT_TRUE(arrived) << "the run took no turn";
+            QTimer::singleShot(0, links, [links] { links->UpdateBtn->click(); });  // Done
+            return;
+        }
         if (running && keysLater) {
             // Pressed in the page's window.
             keysLater = false;
@@ -433,6 +467,10 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
             EXPECT_TRUE(arrived) << "the run took no turn";
             break;
         }
+        case Open::LinkUpdater:
+            win->LinkManager(LinkChange{pjdir + "/new.html", pjdir + "/old.html", pjdir + "/new.html",
+                                        LinkChange::LinkChangeMove});
+            break;
         case Open::RunProject: {
             win->ToolsActions("Find and Replace");
             QPointer<FRSearchWin> find = win->findChild<FRSearchWin*>();
@@ -489,6 +527,10 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     for (int i = 0; i < many; ++i)
         replaced += testfiles::read(pjdir + QStringLiteral("/run%1.html").arg(i)) == manyAfter.repeated(200);
     EXPECT_EQ(replaced, many) << "pages the run rewrote";
+    int relinked = 0;
+    for (int i = 0; i < linking; ++i)
+        relinked += testfiles::read(pjdir + QStringLiteral("/link%1.html").arg(i)) == linksAfter;
+    EXPECT_EQ(relinked, linking) << "pages the link updater rewrote";
     if (CEFindWin* find = CEFindWin::current())
         find->close();
     if (page)
