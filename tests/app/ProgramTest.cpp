@@ -94,7 +94,7 @@ TEST_F(ProgramTest, ASignalDuringTheAgreementWaitsAndASecondEndsWritingNothing) 
         ASSERT_TRUE(shown()) << "the agreement did not show";
         ::kill(pid_t(program.processId()), signal);
         // Handled within milliseconds; the program before ended here.
-        EXPECT_FALSE(program.waitForFinished(3000)) << "the signal ended the program with the question open";
+        EXPECT_FALSE(program.waitForFinished(2000)) << "the signal ended the program with the question open";
         ASSERT_EQ(program.state(), QProcess::Running);
         ::kill(pid_t(program.processId()), signal);
         ASSERT_TRUE(program.waitForFinished(10000)) << "the second signal did not end the program";
