@@ -397,6 +397,11 @@ void CodeWin::closeEvent(QCloseEvent* event) {
         return;
     }
     if (needsavecode) {
+        // The question is about a window on screen, and a close from the
+        // frame meanwhile is this same close.
+        if (!isVisible())
+            WindowList::showAndRaise(this);
+        const WindowList::ClosingQuestion asking(this);
         const int answer = QPGlobals::AlertChoice(
             kSaveQuestion,
             QStringLiteral("If you don't save before closing, your changes will be lost."),
@@ -409,6 +414,7 @@ void CodeWin::closeEvent(QCloseEvent* event) {
         }
     }
     m_closed = true;
+    WindowList::markClosed(this);
     MenuGlobals::RemoveWindowMenu(this);
     event->accept();
 }
@@ -603,6 +609,7 @@ void CodeWin::popup(QMenu* menu) {
     if (!menu)
         return;
     MenuGlobals::RefreshMenus();
+    const Prompts::InnerLoop open;
     if (AppHooks::PopupMenu)
         AppHooks::PopupMenu(menu, QCursor::pos());
     else
@@ -816,7 +823,10 @@ void CodeWin::printPages(QPrinter& printer) {
         if (drawn < first || drawn >= last)
             break;
         first = drawn + 1;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        {
+            const Prompts::InnerLoop turning;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
         printer.newPage();
     }
     g.end();

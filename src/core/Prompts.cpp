@@ -23,6 +23,7 @@
 namespace {
 Prompts* installed = nullptr;
 int asking = 0;
+int inner = 0;
 
 QtPrompts& qtPrompts() {
     static QtPrompts prompts;
@@ -430,12 +431,24 @@ Prompts::Asking::Asking() {
 }
 
 Prompts::Asking::~Asking() {
-    if (--asking == 0 && CoreHooks::QuestionsAnswered)
-        CoreHooks::QuestionsAnswered();
+    --asking;
 }
 
 int Prompts::questionsOpen() {
     return asking;
+}
+
+Prompts::InnerLoop::InnerLoop() {
+    ++inner;
+}
+
+Prompts::InnerLoop::~InnerLoop() {
+    if (--inner == 0 && CoreHooks::QuestionsAnswered)
+        CoreHooks::QuestionsAnswered();
+}
+
+int Prompts::innerLoops() {
+    return inner;
 }
 
 int QtPrompts::alert(const Alert& alert) {
