@@ -289,10 +289,15 @@ void PdfRun::generatePages() {
     // and named in the log.
     // Each folder is opened beneath the source folder, never by its path:
     // one swapped for a link to an outside folder is not touched.
+    // The folder is the one the page is read from: its source resolved.
     const SourceTree tree(m_job.sourceFolder);
     QSet<QString> folders;
     for (const pugi::xml_node page : m_pagexnodes) {
-        const QFileInfo file(QDir(m_job.sourceFolder).filePath(QString::fromUtf8(page.attribute("source").value())));
+        const ResolvedSource resolved =
+            resolveSourcePath(m_job.sourceFolder, QString::fromUtf8(page.attribute("source").value()));
+        if (resolved.path.isEmpty())
+            continue;
+        const QFileInfo file(resolved.path);
         if (folders.contains(file.absolutePath()))
             continue;
         folders.insert(file.absolutePath());

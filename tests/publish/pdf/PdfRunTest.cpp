@@ -10,6 +10,7 @@
 #include "support/EventLoops.h"
 #include "support/HostilePages.h"
 #include "support/KilledWrite.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 #include "support/CharsetPages.h"
 
@@ -1104,6 +1105,56 @@ TEST_F(PdfRunTest, APageTornByAKilledWriteIsPutBackPrintedWholeAndNamed) {
     ASSERT_TRUE(run.workFolderKept());
     const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
     EXPECT_TRUE(log.contains(page + " was put back as it was before a save that did not finish.")) << log.toStdString();
+    QDir(run.workFolder()).removeRecursively();
+}
+
+// The same over pages whose paths hold blanks, "&", "%", "#", non-ASCII
+// letters or an escape's text: each folder settled is the one its page is
+// read from, so every page is put back, printed whole and named.
+TEST_F(PdfRunTest, TornPagesAtAnyNameArePutBackPrintedWholeAndNamed) {
+    ScriptedPrompts prompts;
+    QTemporaryDir tmp;
+    const QString source = tmp.filePath("Source");
+    auto doc = XmlRef::newDocument();
+    pugi::xml_node book = doc->append_child("helpbook");
+    std::map<QString, QByteArray> old;
+    int n = 0;
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        const QString page = source + '/' + row.path;
+        const QByteArray words = "Whole page " + QByteArray::number(++n) + " words. ";
+        old[page] = "<html><body><p>" + words.repeated(100) + "</p></body></html>";
+        ASSERT_TRUE(testfiles::write(page, old[page])) << row.label;
+        const QString twin = tmp.filePath("twin" + QString::number(n) + ".html");
+        ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(twin).constData()), 0) << row.label;
+        ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, "<p>Torn</p>")) << row.label;
+        ASSERT_NE(testfiles::read(page), old[page]) << row.label;
+        pugi::xml_node p = book.append_child("page");
+        p.append_attribute("name") = row.label;
+        p.append_attribute("source") = row.source().toUtf8().constData();
+    }
+    PdfJob j = job();
+    j.helpbook = XmlRef(doc, book);
+    j.sourceFolder = source;
+    PdfRun run(j, progress);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    const QString text = pdfText(j.output);
+    EXPECT_FALSE(text.contains("Torn")) << text.toStdString();
+    ASSERT_TRUE(run.workFolderKept());
+    const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
+    n = 0;
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        const QString page = source + '/' + row.path;
+        EXPECT_EQ(testfiles::read(page).toStdString(), old[page].toStdString()) << row.label;
+        EXPECT_TRUE(text.contains("Whole page " + QString::number(++n) + " words.")) << row.label;
+        EXPECT_TRUE(log.contains(page + " was put back as it was before a save that did not finish."))
+            << row.label << '\n' << log.toStdString();
+        // The backup is gone with the put-back.
+        EXPECT_EQ(QDir(QFileInfo(page).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(", "),
+                  QFileInfo(page).fileName())
+            << row.label;
+    }
     QDir(run.workFolder()).removeRecursively();
 }
 
