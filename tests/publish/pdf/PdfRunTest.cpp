@@ -1115,25 +1115,9 @@ TEST_F(PdfRunTest, TornPagesAtAnyNameArePutBackPrintedWholeAndNamed) {
     ScriptedPrompts prompts;
     QTemporaryDir tmp;
     const QString source = tmp.filePath("Source");
-    auto doc = XmlRef::newDocument();
-    pugi::xml_node book = doc->append_child("helpbook");
-    std::map<QString, QByteArray> old;
-    int n = 0;
-    for (const sourcenames::Row& row : sourcenames::rows()) {
-        const QString page = source + '/' + row.path;
-        const QByteArray words = "Whole page " + QByteArray::number(++n) + " words. ";
-        old[page] = "<html><body><p>" + words.repeated(100) + "</p></body></html>";
-        ASSERT_TRUE(testfiles::write(page, old[page])) << row.label;
-        const QString twin = tmp.filePath("twin" + QString::number(n) + ".html");
-        ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(twin).constData()), 0) << row.label;
-        ASSERT_TRUE(testfiles::killInsideWriteInPlace(page, "<p>Torn</p>")) << row.label;
-        ASSERT_NE(testfiles::read(page), old[page]) << row.label;
-        pugi::xml_node p = book.append_child("page");
-        p.append_attribute("name") = row.label;
-        p.append_attribute("source") = row.source().toUtf8().constData();
-    }
-    PdfJob j = job();
-    j.helpbook = XmlRef(doc, book);
+    sourcenames::TornPages torn;
+    ASSERT_TRUE(torn.plant(source, tmp.filePath("twins")));
+    PdfJob j = jobWithToc(sourcenames::helpbook().toUtf8().constData());
     j.sourceFolder = source;
     PdfRun run(j, progress);
     run.start();
@@ -1143,17 +1127,17 @@ TEST_F(PdfRunTest, TornPagesAtAnyNameArePutBackPrintedWholeAndNamed) {
     EXPECT_FALSE(text.contains("Torn")) << text.toStdString();
     ASSERT_TRUE(run.workFolderKept());
     const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
-    n = 0;
-    for (const sourcenames::Row& row : sourcenames::rows()) {
-        const QString page = source + '/' + row.path;
-        EXPECT_EQ(testfiles::read(page).toStdString(), old[page].toStdString()) << row.label;
-        EXPECT_TRUE(text.contains("Whole page " + QString::number(++n) + " words.")) << row.label;
+    const std::vector<sourcenames::Row> rows = sourcenames::rows();
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const QString page = source + '/' + rows[n].path;
+        EXPECT_EQ(testfiles::read(page).toStdString(), torn.old[page].toStdString()) << rows[n].label;
+        EXPECT_TRUE(text.contains(sourcenames::TornPages::words(n))) << rows[n].label;
         EXPECT_TRUE(log.contains(page + " was put back as it was before a save that did not finish."))
-            << row.label << '\n' << log.toStdString();
+            << rows[n].label << '\n' << log.toStdString();
         // The backup is gone with the put-back.
         EXPECT_EQ(QDir(QFileInfo(page).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(", "),
                   QFileInfo(page).fileName())
-            << row.label;
+            << rows[n].label;
     }
     QDir(run.workFolder()).removeRecursively();
 }

@@ -6,6 +6,7 @@
 #include "support/KilledWrite.h"
 #include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -131,6 +132,18 @@ TEST_F(WebGeneratorTest, APageTornByAKilledWriteIsPutBackPublishedWholeAndNamed)
     ASSERT_FALSE(published.isEmpty());
     for (const QString& copy : published)
         EXPECT_EQ(testfiles::read(copy), old) << copy.toStdString();
+}
+
+// The same whatever the page's path holds (blanks, "&", "%", "#", non-ASCII
+// letters, an escape's text).
+TEST_F(WebGeneratorTest, TornPagesAtAnyNameArePutBackPublishedWholeAndNamed) {
+    ScriptedPrompts prompts;
+    const WebPublishJob job = tocJob(sourcenames::helpbook().toUtf8().constData());
+    sourcenames::TornPages torn;
+    ASSERT_TRUE(torn.plant(job.sourceFolder, tmp.filePath("twins")));
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    sourcenames::expectPutBackAndCopied(torn, out, QPGlobals::pubfintext2);
 }
 
 TEST_F(WebGeneratorTest, HandWrittenChapterPage) {
