@@ -95,6 +95,13 @@ ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& sou
     return result;
 }
 
+bool sourceNames(const QString& source, const QString& relative) {
+    if (relative.isEmpty())
+        return false;
+    const QString decoded = QPGlobals::DecodeSourcePath(source);
+    return decoded == relative && plainRelative(decoded);
+}
+
 SourceFolderReader::SourceFolderReader(const QString& folder) : m_folder(folder) {
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
         // The folder as resolveSourcePath joins sources to it.

@@ -28,6 +28,11 @@ struct ResolvedSource {
 // folder's canonical location.
 ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& source);
 
+// Whether a stored source names the item at `relative` (its names under the
+// source folder, "/" between them), as resolveSourcePath joins the two; a
+// source with an empty, absolute, "." or ".." name names nothing.
+bool sourceNames(const QString& source, const QString& relative);
+
 // A source folder looked up once, for reading many of its sources (a
 // search over every page). Reads exactly the files resolveSourcePath finds
 // and readRegularFile reads: most are opened by the system in one step that

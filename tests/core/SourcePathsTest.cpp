@@ -126,6 +126,33 @@ TEST_F(SourceFolder, ResolveTable) {
     }
 }
 
+// A stored source names the file the resolver joins it to, and no other:
+// nothing but "%20" and "%26" is an escape.
+TEST(SourcePaths, SourceNamesTheFileItResolvesTo) {
+    struct Case {
+        const char* source;
+        const char* relative;
+        bool names;
+    };
+    const Case cases[] = {
+        {"index.html", "index.html", true},
+        {"Getting%20Started/My%20Page%20%26%20Notes.html", "Getting Started/My Page & Notes.html", true},
+        {"My Page.html", "My Page.html", true},  // stored unescaped
+        {"My%20Page.html", "My%20Page.html", false},
+        {"a%2541.htm", "a%2541.htm", true},
+        {"a%2541.htm", "a%41.htm", false},
+        {"C%23/page.html", "C#/page.html", false},
+        {"C#/page%20#1.html", "C#/page #1.html", true},
+        {"caf\xc3\xa9.html", "caf\xc3\xa9.html", true},
+        {"caf%C3%A9.html", "caf\xc3\xa9.html", false},
+        {"./index.html", "./index.html", false},
+        {"a/../index.html", "a/../index.html", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sourceNames(QString::fromUtf8(c.source), QString::fromUtf8(c.relative)), c.names) << c.source;
+}
+
 TEST_F(SourceFolder, MissingSourceFolder) {
     EXPECT_EQ(resolveSourcePath(root.filePath("gone"), "index.html").status,
               Status::NoSourceFolder);
