@@ -1,5 +1,6 @@
 #include "core/SourcePaths.h"
 
+#include "core/Escape.h"
 #include "core/FileReads.h"
 #include "core/Prompts.h"
 
@@ -294,6 +295,12 @@ QString DecodeSourcePath(const QString& source) {
     out.replace(QLatin1String("%20"), QLatin1String(" "));
     out.replace(QLatin1String("%26"), QLatin1String("&"));
     return out;
+}
+
+QString SourceUrlPath(const QString& source) {
+    QString name = DecodeSourcePath(source);
+    name.replace(QLatin1Char('%'), QLatin1String("%25"));
+    return urlPath(name);
 }
 
 QString DecodeSourcePath(const QString& source, const QString& baseFolder) {

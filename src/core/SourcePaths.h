@@ -88,6 +88,11 @@ QString EncodeSourcePath(const QString& file, const QString& sourceFolder);
 // "%20" becomes a space, then "%26" becomes "&".
 QString DecodeSourcePath(const QString& source);
 
+// The URL path (for an href or src) of the file a stored source names: its
+// decoded names with every "%" escaped too, so a name that holds an
+// escape's text (a%2541.htm) is reached as itself.
+QString SourceUrlPath(const QString& source);
+
 // The absolute path of the existing item the source names under baseFolder,
 // or an empty text (see resolveSourcePath).
 QString DecodeSourcePath(const QString& source, const QString& baseFolder);

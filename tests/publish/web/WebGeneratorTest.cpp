@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QMap>
 #include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -144,6 +146,44 @@ TEST_F(WebGeneratorTest, TornPagesAtAnyNameArePutBackPublishedWholeAndNamed) {
     WebGenerator generator(job);
     ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
     sourcenames::expectPutBackAndCopied(torn, out, QPGlobals::pubfintext2);
+}
+
+// The contents, index and search links to pages whose paths hold blanks,
+// "&", "%", "#", non-ASCII letters or an escape's text each lead to the
+// page's copy, as a browser reads the link.
+TEST_F(WebGeneratorTest, LinksToPagesAtAnyNameLeadToTheirCopies) {
+    ScriptedPrompts prompts;
+    QString toc = sourcenames::helpbook();
+    toc.replace("/>", " key=\"word\"/>");
+    const WebPublishJob job = tocJob(toc.toUtf8().constData());
+    for (const sourcenames::Row& row : sourcenames::rows())
+        ASSERT_TRUE(testfiles::write(job.sourceFolder + '/' + row.path, "<p>page</p>"));
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    // Every link of the generated pages and scripts at the output's top, as
+    // the browser takes it to a path.
+    QMap<QString, QStringList> linked;  // path, where from
+    const QRegularExpression links(R"re((?:href|src)="([^"#]*)"|path\[\d+\]="([^"]*)")re");
+    for (const QString& name : QDir(out).entryList({"*.html", "*.js"}, QDir::Files)) {
+        const QString text = QString::fromUtf8(testfiles::read(out + '/' + name));
+        for (auto it = links.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QString value = m.captured(1).isNull() ? m.captured(2) : m.captured(1);
+            value.replace("&amp;", "&");
+            linked[QUrl::fromPercentEncoding(value.toUtf8())] << name;
+        }
+    }
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        EXPECT_TRUE(QFileInfo(out + '/' + row.path).isFile()) << row.label;
+        // The contents page, the index page and the search data.
+        EXPECT_GE(linked.value(row.path).size(), 3) << row.label << ": " << linked.value(row.path).join(", ").toStdString();
+    }
+    for (auto it = linked.begin(); it != linked.end(); ++it) {
+        if (it.key().endsWith(".html") || it.key().endsWith(".htm")) {
+            EXPECT_TRUE(QFileInfo(out + '/' + it.key()).isFile())
+                << it.key().toStdString() << " from " << it.value().join(", ").toStdString();
+        }
+    }
 }
 
 TEST_F(WebGeneratorTest, HandWrittenChapterPage) {
