@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -151,6 +152,30 @@ TEST(SourcePaths, SourceNamesTheFileItResolvesTo) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(sourceNames(QString::fromUtf8(c.source), QString::fromUtf8(c.relative)), c.names) << c.source;
+}
+
+// The URL path of the file a source names: a browser that decodes it
+// reaches the resolver's file.
+TEST(SourcePaths, SourceUrlPathLeadsToTheFileTheSourceNames) {
+    struct Case {
+        const char* source;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"index.html", "index.html"},
+        {"Getting%20Started/My%20Page%20%26%20Notes.html", "Getting%20Started/My%20Page%20%26%20Notes.html"},
+        {"My Page.html", "My%20Page.html"},
+        {"100%.html", "100%25.html"},
+        {"a%2541.htm", "a%252541.htm"},
+        {"C#/Page%20#1.html", "C%23/Page%20%231.html"},
+        {"caf\xc3\xa9.html", "caf%C3%A9.html"},
+    };
+    for (const Case& c : cases) {
+        const QString url = QPGlobals::SourceUrlPath(QString::fromUtf8(c.source));
+        EXPECT_EQ(url, QString::fromUtf8(c.url)) << c.source;
+        EXPECT_EQ(QUrl::fromPercentEncoding(url.toUtf8()), QPGlobals::DecodeSourcePath(QString::fromUtf8(c.source)))
+            << c.source;
+    }
 }
 
 TEST_F(SourceFolder, MissingSourceFolder) {
