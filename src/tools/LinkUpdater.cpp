@@ -1147,20 +1147,54 @@ QString LinkUpdater::enterFolder(const QString& path, const QString& key) {
     return QStringLiteral("../") + path;
 }
 
+namespace {
+
+// The length of the start of a stored source that decodes to `decoded` (as
+// DecodeSourcePath decodes), or -1: a source stored with its blanks or "&"
+// as they are names the same file as one with them escaped.
+qsizetype decodedPrefix(const QString& source, const QString& decoded) {
+    qsizetype at = 0;
+    for (const QChar wanted : decoded) {
+        if (at >= source.size())
+            return -1;
+        QChar c = source[at];
+        qsizetype step = 1;
+        if (c == QLatin1Char('%')) {
+            const QStringView escape = QStringView(source).mid(at, 3);
+            if (escape == QLatin1String("%20")) {
+                c = QLatin1Char(' ');
+                step = 3;
+            } else if (escape == QLatin1String("%26")) {
+                c = QLatin1Char('&');
+                step = 3;
+            }
+        }
+        if (c != wanted)
+            return -1;
+        at += step;
+    }
+    return at;
+}
+
+}  // namespace
+
 QString LinkUpdater::rewriteSource(const QString& source, const QString& oldPath,
                                    const QString& newPath) {
-    if (oldPath.isEmpty() || !source.startsWith(oldPath))
+    if (oldPath.isEmpty())
+        return {};
+    const qsizetype matched = decodedPrefix(source, QPGlobals::DecodeSourcePath(oldPath));
+    if (matched < 0)
         return {};
     if (oldPath.endsWith(QLatin1Char('/')))
-        return newPath == kDeleted ? kDeleted : newPath + source.mid(oldPath.size());
-    if (source.size() == oldPath.size())
+        return newPath == kDeleted ? kDeleted : newPath + source.mid(matched);
+    if (source.size() == matched)
         return newPath;
-    const QChar next = source[oldPath.size()];
+    const QChar next = source[matched];
     if (next != QLatin1Char('#') && next != QLatin1Char('?'))
         return {};
     if (newPath == kDeleted)
         return kDeleted;
-    return newPath + source.mid(oldPath.size());
+    return newPath + source.mid(matched);
 }
 
 bool LinkUpdater::containsReference(const QString& text, const QString& oldPath) {

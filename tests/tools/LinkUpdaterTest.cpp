@@ -566,6 +566,14 @@ TEST(LinkUpdaterRules, TableOfContentsSourcesUnderAFolder) {
         {"sub1", "sub1/", "chapter1/", nullptr},
         {"intro.htm#top", "intro.htm", "start.htm", "start.htm#top"},
         {"intro.html", "intro.htm", "start.htm", nullptr},
+        // A source names the file it decodes to, stored escaped or not.
+        {"My Page.htm", "My%20Page.htm", "New%20Page.htm", "New%20Page.htm"},
+        {"My Page.htm#x", "My%20Page.htm", "New.htm", "New.htm#x"},
+        {"Q&A/My%20Page.htm", "Q%26A/", "FAQ/", "FAQ/My%20Page.htm"},
+        {"My Page.html", "My%20Page.htm", "New.htm", nullptr},
+        {"a%2541.htm", "a%2541.htm", "b.htm", "b.htm"},
+        {"a%41.htm", "a%2541.htm", "b.htm", nullptr},
+        {"My%2520Page.htm", "My%20Page.htm", "b.htm", nullptr},
     };
     for (const auto& row : rows) {
         const QString out = LinkUpdater::rewriteSource(row.source, row.oldPath, row.newPath);
