@@ -297,6 +297,32 @@ QString DecodeSourcePath(const QString& source) {
     return out;
 }
 
+qsizetype SourcePrefixLength(const QString& source, const QString& decoded) {
+    qsizetype at = 0;
+    for (const QChar wanted : decoded) {
+        if (at >= source.size())
+            return -1;
+        QChar c = source[at];
+        qsizetype step = 1;
+        // One pass decodes as the two replacements in turn do: a "%20" made
+        // a space can never join with what follows into a "%26".
+        if (c == QLatin1Char('%')) {
+            const QStringView escape = QStringView(source).mid(at, 3);
+            if (escape == QLatin1String("%20")) {
+                c = QLatin1Char(' ');
+                step = 3;
+            } else if (escape == QLatin1String("%26")) {
+                c = QLatin1Char('&');
+                step = 3;
+            }
+        }
+        if (c != wanted)
+            return -1;
+        at += step;
+    }
+    return at;
+}
+
 QString SourceUrlPath(const QString& source) {
     QString name = DecodeSourcePath(source);
     name.replace(QLatin1Char('%'), QLatin1String("%25"));

@@ -88,6 +88,10 @@ QString EncodeSourcePath(const QString& file, const QString& sourceFolder);
 // "%20" becomes a space, then "%26" becomes "&".
 QString DecodeSourcePath(const QString& source);
 
+// The length of the start of a stored source that decodes (as
+// DecodeSourcePath decodes) to `decoded`, or -1 when it does not.
+qsizetype SourcePrefixLength(const QString& source, const QString& decoded);
+
 // The URL path (for an href or src) of the file a stored source names: its
 // decoded names with every "%" escaped too, so a name that holds an
 // escape's text (a%2541.htm) is reached as itself.

@@ -1147,42 +1147,13 @@ QString LinkUpdater::enterFolder(const QString& path, const QString& key) {
     return QStringLiteral("../") + path;
 }
 
-namespace {
-
-// The length of the start of a stored source that decodes to `decoded` (as
-// DecodeSourcePath decodes), or -1: a source stored with its blanks or "&"
-// as they are names the same file as one with them escaped.
-qsizetype decodedPrefix(const QString& source, const QString& decoded) {
-    qsizetype at = 0;
-    for (const QChar wanted : decoded) {
-        if (at >= source.size())
-            return -1;
-        QChar c = source[at];
-        qsizetype step = 1;
-        if (c == QLatin1Char('%')) {
-            const QStringView escape = QStringView(source).mid(at, 3);
-            if (escape == QLatin1String("%20")) {
-                c = QLatin1Char(' ');
-                step = 3;
-            } else if (escape == QLatin1String("%26")) {
-                c = QLatin1Char('&');
-                step = 3;
-            }
-        }
-        if (c != wanted)
-            return -1;
-        at += step;
-    }
-    return at;
-}
-
-}  // namespace
-
 QString LinkUpdater::rewriteSource(const QString& source, const QString& oldPath,
                                    const QString& newPath) {
     if (oldPath.isEmpty())
         return {};
-    const qsizetype matched = decodedPrefix(source, QPGlobals::DecodeSourcePath(oldPath));
+    // A source stored with its blanks or "&" as they are names the same
+    // file as one with them escaped.
+    const qsizetype matched = QPGlobals::SourcePrefixLength(source, QPGlobals::DecodeSourcePath(oldPath));
     if (matched < 0)
         return {};
     if (oldPath.endsWith(QLatin1Char('/')))

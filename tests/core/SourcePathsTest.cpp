@@ -178,6 +178,35 @@ TEST(SourcePaths, SourceUrlPathLeadsToTheFileTheSourceNames) {
     }
 }
 
+// The start of a stored source that decodes to a path, as the whole source
+// would decode: the rest of the source is what follows it.
+TEST(SourcePaths, SourcePrefixLengthMeasuresTheStoredText) {
+    struct Case {
+        const char* source;
+        const char* decoded;
+        int length;
+    };
+    const Case cases[] = {
+        {"My%20Page.htm#x", "My Page.htm", 13},
+        {"My Page.htm#x", "My Page.htm", 11},
+        {"Q%26A/a%20b.htm", "Q&A/", 6},
+        {"%2620.htm", "&20", 5},
+        {"%%2020", "% 20", 6},
+        {"a%2541.htm", "a%2541.htm", 10},
+        {"a%2541.htm", "a%41.htm", -1},
+        {"My%2520Page.htm", "My%20Page", -1},
+        {"My.htm", "My.html", -1},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        const QString source = QString::fromUtf8(c.source);
+        EXPECT_EQ(QPGlobals::SourcePrefixLength(source, QString::fromUtf8(c.decoded)), c.length) << c.source;
+        if (c.length >= 0) {
+            EXPECT_EQ(QPGlobals::DecodeSourcePath(source.left(c.length)), QString::fromUtf8(c.decoded)) << c.source;
+        }
+    }
+}
+
 TEST_F(SourceFolder, MissingSourceFolder) {
     EXPECT_EQ(resolveSourcePath(root.filePath("gone"), "index.html").status,
               Status::NoSourceFolder);
