@@ -1162,18 +1162,23 @@ QString LinkUpdater::enterFolder(const QString& path, const QString& key) {
 
 QString LinkUpdater::rewriteSource(const QString& source, const QString& oldPath,
                                    const QString& newPath) {
-    if (oldPath.isEmpty() || !source.startsWith(oldPath))
+    if (oldPath.isEmpty())
+        return {};
+    // A source stored with its blanks or "&" as they are names the same
+    // file as one with them escaped.
+    const qsizetype matched = QPGlobals::SourcePrefixLength(source, QPGlobals::DecodeSourcePath(oldPath));
+    if (matched < 0)
         return {};
     if (oldPath.endsWith(QLatin1Char('/')))
-        return newPath == kDeleted ? kDeleted : newPath + source.mid(oldPath.size());
-    if (source.size() == oldPath.size())
+        return newPath == kDeleted ? kDeleted : newPath + source.mid(matched);
+    if (source.size() == matched)
         return newPath;
-    const QChar next = source[oldPath.size()];
+    const QChar next = source[matched];
     if (next != QLatin1Char('#') && next != QLatin1Char('?'))
         return {};
     if (newPath == kDeleted)
         return kDeleted;
-    return newPath + source.mid(oldPath.size());
+    return newPath + source.mid(matched);
 }
 
 bool LinkUpdater::containsReference(const QString& text, const QString& oldPath) {

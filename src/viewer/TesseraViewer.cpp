@@ -1308,9 +1308,7 @@ void TesseraViewer::showStatusNotes() {
 
 void TesseraViewer::SelectListTopic(const QString& file) {
     m_walkParent = QModelIndex();
-    // The page's path in the form its `source` is stored in.
-    const QString path = QPGlobals::EncodeSourcePath(relativePath(HelpFolder, file));
-    const pugi::xml_node page = pageBySource(toc(), path);
+    const pugi::xml_node page = pageOfFile(toc(), relativePath(HelpFolder, file));
     if (!page)
         return;
     const QStringList names = chapterPath(page);

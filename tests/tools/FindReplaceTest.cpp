@@ -5,6 +5,7 @@
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
 #include "support/KilledWrite.h"
+#include "support/SourceNames.h"
 #include "support/OutsideEdit.h"
 #include "support/KilledWrite.h"
 #include "support/ScriptedPrompts.h"
@@ -600,6 +601,36 @@ bool killedWrite(const QString& page, const QString& twin, Since since) {
 }
 
 }  // namespace
+
+// Find and Replace All put back and name pages torn by a killed save
+// whatever their paths hold (blanks, "&", "%", "#", non-ASCII letters, an
+// escape's text), and Replace All then edits the whole page.
+TEST_F(ProjectFinderTest, TornPagesAtAnyNameArePutBackAndNamed) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "Replace All" : "Find");
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        SetUp();
+        sourcenames::TornPages torn;
+        ASSERT_TRUE(torn.plant(src, dir.path() + "/twins"));
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        finder.sourceFilesOnly = true;
+        finder.texts = texts("Whole page", "Entire page");
+        replacing ? finder.replaceAll() : finder.findAll();
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, "Some pages were put back as they were before a save that did not finish.");
+        const QStringList told = prompts.alerts()[0].explanation.split('\n');
+        for (const auto& [page, old] : torn.old) {
+            QByteArray expected = old;
+            if (replacing)
+                expected.replace("Whole page", "Entire page");
+            EXPECT_EQ(read(page).toStdString(), expected.toStdString()) << page.toStdString();
+            EXPECT_TRUE(told.contains(page + " was put back as it was before a save that did not finish."))
+                << page.toStdString() << '\n' << told.join('\n').toStdString();
+        }
+    }
+}
 
 // Find and Replace All tell of the pages a save that did not finish left,
 // under one headline per kind: a page put back is never headed as changed,

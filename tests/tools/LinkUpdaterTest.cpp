@@ -9,6 +9,7 @@
 #include "support/HandMadePages.h"
 #include "support/KilledWrite.h"
 #include "support/OutsideEdit.h"
+#include "support/SourceNames.h"
 #include "support/TornPages.h"
 
 #include "support/EventLoops.h"
@@ -565,6 +566,14 @@ TEST(LinkUpdaterRules, TableOfContentsSourcesUnderAFolder) {
         {"sub1", "sub1/", "chapter1/", nullptr},
         {"intro.htm#top", "intro.htm", "start.htm", "start.htm#top"},
         {"intro.html", "intro.htm", "start.htm", nullptr},
+        // A source names the file it decodes to, stored escaped or not.
+        {"My Page.htm", "My%20Page.htm", "New%20Page.htm", "New%20Page.htm"},
+        {"My Page.htm#x", "My%20Page.htm", "New.htm", "New.htm#x"},
+        {"Q&A/My%20Page.htm", "Q%26A/", "FAQ/", "FAQ/My%20Page.htm"},
+        {"My Page.html", "My%20Page.htm", "New.htm", nullptr},
+        {"a%2541.htm", "a%2541.htm", "b.htm", "b.htm"},
+        {"a%41.htm", "a%2541.htm", "b.htm", nullptr},
+        {"My%2520Page.htm", "My%20Page.htm", "b.htm", nullptr},
     };
     for (const auto& row : rows) {
         const QString out = LinkUpdater::rewriteSource(row.source, row.oldPath, row.newPath);
@@ -759,6 +768,49 @@ TEST_F(LinkUpdaterTest, APageTornByAKilledWriteIsPutBackByTheNextPassAndNamed) {
     EXPECT_EQ(read(index), expected);
     EXPECT_EQ(read(twin), expected);
     EXPECT_EQ(QDir(src).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")), QStringList());
+}
+
+// The same whatever the page's path holds (blanks, "&", "%", "#", non-ASCII
+// letters, an escape's text).
+TEST_F(LinkUpdaterTest, TornPagesAtAnyNameArePutBackByTheNextPassAndNamed) {
+    sourcenames::TornPages torn;
+    ASSERT_TRUE(torn.plant(src, dir.path() + "/twins"));
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    for (const auto& [page, old] : torn.old) {
+        EXPECT_EQ(read(page).toStdString(), old.toStdString()) << page.toStdString();
+        EXPECT_TRUE(checkLog.contains(">> " + page + " was put back as it was before a save that did not finish."))
+            << page.toStdString() << '\n' << checkLog.join("\n").toStdString();
+        EXPECT_EQ(QDir(QFileInfo(page).absolutePath()).entryList(QDir::Files | QDir::Hidden).join(", "),
+                  QFileInfo(page).fileName());
+    }
+}
+
+// A page renamed at a path that holds any of those: its row in the table of
+// contents takes the new name, in the stored form, and no other row changes.
+TEST(LinkUpdaterNames, ContentsRowsAtAnyNameFollowTheirPage) {
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        SCOPED_TRACE(row.label);
+        QTemporaryDir dir;
+        const QString src = dir.path() + "/Source";
+        for (const sourcenames::Row& other : sourcenames::rows())
+            ASSERT_TRUE(write(src + '/' + other.path, "<p>page</p>"));
+        const QString moved = QFileInfo(row.path).path() + "/Moved " + QFileInfo(row.path).fileName();
+        ASSERT_TRUE(QDir().rename(src + '/' + row.path, src + '/' + moved));
+        LinkUpdater up;
+        up.origsource = src + '/' + row.path;
+        up.newsource = src + '/' + moved;
+        up.thischange = LinkUpdater::LinkChangeRename;
+        up.sourcewell = src;
+        up.seldoc = up.newsource;
+        const XmlRef toc = tocOf(sourcenames::helpbook().toUtf8().constData());
+        up.maintocnode = toc;
+        up.check();
+        up.update();
+        for (const sourcenames::Row& other : sourcenames::rows())
+            EXPECT_EQ(attrOf(toc, other.label, "source"),
+                      QPGlobals::EncodeSourcePath(other.path == row.path ? moved : other.path))
+                << other.label;
+    }
 }
 
 // A real kill at each step of a write in place, then each thing another

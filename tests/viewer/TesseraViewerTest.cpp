@@ -9,6 +9,7 @@
 #include "support/HostilePages.h"
 #include "support/LayoutStyle.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 #include "viewer/ContentsModel.h"
 #include "viewer/PageBox.h"
@@ -618,6 +619,31 @@ TEST_F(TesseraViewerTest, NavigationButtonsDrawTheirStateAndHoverFrames) {
     EXPECT_FALSE(v->BtnBack->frame().isValid());
     EXPECT_EQ(v->BtnBack->grab().toImage(), before);
     ASSERT_TRUE(waitLoad(v));
+}
+
+// A page whose path holds blanks, "&", "%", "#", non-ASCII letters or an
+// escape's text opens as itself, with its contents row chosen and its title
+// in the history.
+TEST_F(TesseraViewerTest, PagesAtAnyNameOpenWithTheirRowAndTitle) {
+    QTemporaryDir tmp;
+    auto doc = std::make_shared<pugi::xml_document>();
+    ASSERT_TRUE(doc->load_string(sourcenames::helpbook().toUtf8().constData()));
+    for (const sourcenames::Row& row : sourcenames::rows())
+        ASSERT_TRUE(testfiles::write(tmp.path() + '/' + row.path,
+                                     "<html><head><title>" + QByteArray(row.label) + "</title></head><body>page</body></html>"));
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        SCOPED_TRACE(row.label);
+        const QString file = tmp.path() + '/' + row.path;
+        TesseraViewer* v = run(tmp.path(), file, XmlRef(doc, doc->child("helpbook")));
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(waitLoad(v));
+        EXPECT_EQ(v->shownFile(), file);
+        EXPECT_EQ(v->HelpView->title(), row.label);
+        ASSERT_TRUE(v->HelpList->currentIndex().isValid());
+        EXPECT_EQ(v->HelpList->currentIndex().data().toString(), row.label);
+        ASSERT_FALSE(v->history().titles().isEmpty());
+        EXPECT_EQ(v->history().titles().front(), row.label);
+    }
 }
 
 TEST_F(TesseraViewerTest, ContentsListedOneLevelAtATime) {

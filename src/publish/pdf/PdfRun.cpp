@@ -284,13 +284,17 @@ void PdfRun::generatePages() {
     if (!makeWorkFolder())
         return;
     // A page torn by a save that was killed is put back before it is read,
-    // and named in the log.
-    // Each folder is opened beneath the source folder, never by its path:
-    // one swapped for a link to an outside folder is not touched.
+    // and named in the log. The folder settled is the one the page is read
+    // from (its source resolved), opened beneath the source folder, never
+    // by its path: one swapped for a link to an outside folder is not touched.
     const SourceTree tree(m_job.sourceFolder);
     QSet<QString> folders;
     for (const pugi::xml_node page : m_pagexnodes) {
-        const QFileInfo file(QDir(m_job.sourceFolder).filePath(QString::fromUtf8(page.attribute("source").value())));
+        const ResolvedSource resolved =
+            resolveSourcePath(m_job.sourceFolder, QString::fromUtf8(page.attribute("source").value()));
+        if (resolved.path.isEmpty())
+            continue;
+        const QFileInfo file(resolved.path);
         if (folders.contains(file.absolutePath()))
             continue;
         folders.insert(file.absolutePath());

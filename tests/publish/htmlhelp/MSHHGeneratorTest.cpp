@@ -6,6 +6,7 @@
 #include "support/Golden.h"
 #include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -218,6 +219,18 @@ TEST_F(MSHHGeneratorTest, WithoutSaveCurrentSettingsTheElementStaysAsItWas) {
     EXPECT_FALSE(generator.broadcast());
     EXPECT_FALSE(progress.labels.contains("Saving Current Publisher Settings..."));
     EXPECT_EQ(PublisherSettings(job.settings).attr("HelpInfo", "title"), "Fixture Help");
+}
+
+// A source page torn by a save killed inside its write in place, whatever
+// its path holds, is put back by the run's walk, published whole and named.
+TEST_F(MSHHGeneratorTest, TornPagesAtAnyNameArePutBackPublishedWholeAndNamed) {
+    ScriptedPrompts prompts;
+    const MSHHPublishJob job = tocJob(sourcenames::helpbook().toUtf8().constData());
+    sourcenames::TornPages torn;
+    ASSERT_TRUE(torn.plant(job.sourceFolder, tmp.filePath("twins")));
+    MSHHGenerator generator(job);
+    ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+    sourcenames::expectPutBackAndCopied(torn, out, QPGlobals::pubfintext2);
 }
 
 TEST_F(MSHHGeneratorTest, ABadLinkStopsTheRunWithoutWriting) {

@@ -10,6 +10,7 @@
 #include "support/EventLoops.h"
 #include "support/HostilePages.h"
 #include "support/KilledWrite.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 #include "support/CharsetPages.h"
 
@@ -1156,6 +1157,40 @@ TEST_F(PdfRunTest, APageTornByAKilledWriteIsPutBackPrintedWholeAndNamed) {
     ASSERT_TRUE(run.workFolderKept());
     const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
     EXPECT_TRUE(log.contains(page + " was put back as it was before a save that did not finish.")) << log.toStdString();
+    QDir(run.workFolder()).removeRecursively();
+}
+
+// The same over pages whose paths hold blanks, "&", "%", "#", non-ASCII
+// letters or an escape's text: each folder settled is the one its page is
+// read from, so every page is put back, printed whole and named.
+TEST_F(PdfRunTest, TornPagesAtAnyNameArePutBackPrintedWholeAndNamed) {
+    ScriptedPrompts prompts;
+    QTemporaryDir tmp;
+    const QString source = tmp.filePath("Source");
+    sourcenames::TornPages torn;
+    ASSERT_TRUE(torn.plant(source, tmp.filePath("twins")));
+    PdfJob j = jobWithToc(sourcenames::helpbook().toUtf8().constData());
+    j.sourceFolder = source;
+    PdfRun run(j, progress);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    const QString text = pdfText(j.output);
+    EXPECT_FALSE(text.contains("Torn")) << text.toStdString();
+    ASSERT_TRUE(run.workFolderKept());
+    const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
+    const std::vector<sourcenames::Row> rows = sourcenames::rows();
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const QString page = source + '/' + rows[n].path;
+        EXPECT_EQ(testfiles::read(page).toStdString(), torn.old[page].toStdString()) << rows[n].label;
+        EXPECT_TRUE(text.contains(sourcenames::TornPages::words(n))) << rows[n].label;
+        EXPECT_TRUE(log.contains(page + " was put back as it was before a save that did not finish."))
+            << rows[n].label << '\n' << log.toStdString();
+        // The backup is gone with the put-back.
+        EXPECT_EQ(QDir(QFileInfo(page).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(", "),
+                  QFileInfo(page).fileName())
+            << rows[n].label;
+    }
     QDir(run.workFolder()).removeRecursively();
 }
 

@@ -7,6 +7,7 @@
 #include "support/KilledWrite.h"
 #include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QMap>
 #include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -163,6 +166,56 @@ TEST_F(WebGeneratorTest, CraftedBackupsInAReceivedSourceFolderNeverActOutsideIt)
         EXPECT_FALSE(QPGlobals::pubfintext2.contains(r.mine)) << QPGlobals::pubfintext2.toStdString();
         for (const Prompts::Alert& alert : prompts.alerts)
             EXPECT_FALSE((alert.message + alert.explanation).contains(r.mine)) << alert.message.toStdString();
+    }
+}
+
+// The same whatever the page's path holds (blanks, "&", "%", "#", non-ASCII
+// letters, an escape's text).
+TEST_F(WebGeneratorTest, TornPagesAtAnyNameArePutBackPublishedWholeAndNamed) {
+    ScriptedPrompts prompts;
+    const WebPublishJob job = tocJob(sourcenames::helpbook().toUtf8().constData());
+    sourcenames::TornPages torn;
+    ASSERT_TRUE(torn.plant(job.sourceFolder, tmp.filePath("twins")));
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    sourcenames::expectPutBackAndCopied(torn, out, QPGlobals::pubfintext2);
+}
+
+// The contents, index and search links to pages whose paths hold blanks,
+// "&", "%", "#", non-ASCII letters or an escape's text each lead to the
+// page's copy, as a browser reads the link.
+TEST_F(WebGeneratorTest, LinksToPagesAtAnyNameLeadToTheirCopies) {
+    ScriptedPrompts prompts;
+    QString toc = sourcenames::helpbook();
+    toc.replace("/>", " key=\"word\"/>");
+    const WebPublishJob job = tocJob(toc.toUtf8().constData());
+    for (const sourcenames::Row& row : sourcenames::rows())
+        ASSERT_TRUE(testfiles::write(job.sourceFolder + '/' + row.path, "<p>page</p>"));
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    // Every link of the generated pages and scripts at the output's top, as
+    // the browser takes it to a path.
+    QMap<QString, QStringList> linked;  // path, where from
+    const QRegularExpression links(R"re((?:href|src)="([^"#]*)"|path\[\d+\]="([^"]*)")re");
+    for (const QString& name : QDir(out).entryList({"*.html", "*.js"}, QDir::Files)) {
+        const QString text = QString::fromUtf8(testfiles::read(out + '/' + name));
+        for (auto it = links.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QString value = m.captured(1).isNull() ? m.captured(2) : m.captured(1);
+            value.replace("&amp;", "&");
+            linked[QUrl::fromPercentEncoding(value.toUtf8())] << name;
+        }
+    }
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        EXPECT_TRUE(QFileInfo(out + '/' + row.path).isFile()) << row.label;
+        // The contents page, the index page and the search data.
+        EXPECT_GE(linked.value(row.path).size(), 3) << row.label << ": " << linked.value(row.path).join(", ").toStdString();
+    }
+    for (auto it = linked.begin(); it != linked.end(); ++it) {
+        if (it.key().endsWith(".html") || it.key().endsWith(".htm")) {
+            EXPECT_TRUE(QFileInfo(out + '/' + it.key()).isFile())
+                << it.key().toStdString() << " from " << it.value().join(", ").toStdString();
+        }
     }
 }
 
