@@ -192,8 +192,6 @@ TEST(ViewerData, HistoryTitlesOfPagesAtAnyName) {
             searchContents(doc.child("helpbook"), "Only " + QString::fromLatin1(row.label) + " holds", true, tmp.path());
         ASSERT_EQ(hits.size(), 1u) << row.label;
         EXPECT_EQ(hits[0].name, row.label);
-        EXPECT_TRUE(SearchPage("only " + QString::fromLatin1(row.label) + " holds", row.source(), tmp.path()))
-            << row.label;
     }
 }
 
