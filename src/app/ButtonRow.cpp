@@ -2,6 +2,7 @@
 
 #include "app/SmartColorWell.h"
 #include "core/Mnemonics.h"
+#include "core/WindowFocus.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -243,27 +244,11 @@ bool ButtonRow::event(QEvent* event) {
 }
 
 void ButtonRow::pressFocusedOnReturn(QWidget* window) {
-    // Outside a dialog a push button takes Return only when auto-default.
-    for (QPushButton* b : window->findChildren<QPushButton*>())
-        b->setAutoDefault(true);
+    ::pressFocusedOnReturn(window);
 }
 
-namespace {
-
-class FocusDrawer : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show)
-            static_cast<QWidget*>(watched)->setAttribute(Qt::WA_KeyboardFocusChange);
-        return false;
-    }
-};
-
-}  // namespace
-
 void ButtonRow::drawFocusFromStart(QWidget* window) {
-    window->installEventFilter(new FocusDrawer(window));
+    ::drawFocusFromStart(window);
 }
 
 void ButtonRow::showEvent(QShowEvent* event) {

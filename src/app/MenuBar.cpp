@@ -1,9 +1,12 @@
 #include "app/MenuBar.h"
 
+#include "app/MenuBars.h"
+#include "app/MenuGlobals.h"
 #include "app/WindowList.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -56,20 +59,6 @@ bool editOnTextWidget(QWidget* focus, const QString& name) {
 }
 
 }  // namespace
-
-bool MenuTarget::menuAction(const QString& name) {
-    auto it = m_menuHandlers.find(name);
-    if (it == m_menuHandlers.end())
-        return false;
-    it.value()();
-    return true;
-}
-
-void MenuTarget::enableMenuItems(MenuBar&) {}
-
-void MenuTarget::registerMenuHandler(const QString& name, std::function<void()> handler) {
-    m_menuHandlers.insert(name, std::move(handler));
-}
 
 QString qtShortcut(const QString& tableShortcut) {
     QString s = tableShortcut;
@@ -236,3 +225,22 @@ void MenuBar::registerAppHandler(const QString& name, std::function<void()> hand
 void MenuBar::clearAppHandlers() {
     appHandlers().clear();
 }
+
+namespace {
+// The controls below the menubars (the code editor field, its find window)
+// reach them through these.
+void connectMenuHooks() {
+    MenuHooks::ItemsOf = [](const QWidget* window) -> MenuItemSet* {
+        if (MenuBar* bar = MenuBar::installedOn(window))
+            return bar;
+        return &MenuBasic();
+    };
+    MenuHooks::Refresh = [] { MenuGlobals::RefreshMenus(); };
+    MenuHooks::InstallKeysOn = [](QWidget* window) { MenuBasic().installActionsOn(window); };
+}
+}  // namespace
+
+// Runs when the application object is made, before any window opens.
+Q_COREAPP_STARTUP_FUNCTION(connectMenuHooks)
+
+extern "C" void qp_app_connect() {}

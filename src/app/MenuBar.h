@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MenuTarget.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -11,33 +13,12 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
-class MenuBar;
-
-// A window or control that handles menu commands by item name and takes
-// part in menu enabling. Windows and controls inherit it next to their Qt
-// base class.
-class MenuTarget {
-public:
-    virtual ~MenuTarget() = default;
-
-    // Runs the handler registered for the item; false when there is none.
-    virtual bool menuAction(const QString& name);
-    // Called after the automatic enabling of every menu update, while this
-    // target is the focused control or the front window.
-    virtual void enableMenuItems(MenuBar& bar);
-
-    void registerMenuHandler(const QString& name, std::function<void()> handler);
-    bool hasMenuHandler(const QString& name) const { return m_menuHandlers.contains(name); }
-
-private:
-    QHash<QString, std::function<void()>> m_menuHandlers;
-};
 
 // One menubar kind: a tree of named items built once from its table and
 // shared by every window that installs it. Each window gets its own
 // QMenuBar showing the same menus and actions, so an entry added at run time
 // shows in all of them at once.
-class MenuBar : public QObject {
+class MenuBar : public QObject, public MenuItemSet {
     Q_OBJECT
 public:
     enum class Kind { Plain, AppleMenu, Prefs, Quit };
@@ -60,9 +41,9 @@ public:
 
     // The item with this name anywhere in the tree (a submenu's item is its
     // menuAction), or nullptr.
-    QAction* item(const QString& name) const;
+    QAction* item(const QString& name) const override;
     // The menu (top-level or submenu) with this name, or nullptr.
-    QMenu* menu(const QString& name) const;
+    QMenu* menu(const QString& name) const override;
     QList<QMenu*> topMenus() const { return m_top; }
     // Every fixed item in building order (titles and separators included).
     QList<QAction*> fixedItems() const { return m_order; }
@@ -86,7 +67,7 @@ public:
     // Recomputes the enabled state: automatic enabling first, then the
     // focused control's, the front window's and, for the application
     // menubar, the application's enabling.
-    void updateEnabled();
+    void updateEnabled() override;
 
     // Extra enabling step run last (the application object's).
     void setAppEnabler(std::function<void(MenuBar&)> enabler) { m_appEnabler = std::move(enabler); }
@@ -111,3 +92,8 @@ private:
 
 // Converts a table shortcut ("Cmd+Shift+H") to the Qt form ("Ctrl+Shift+H").
 QString qtShortcut(const QString& tableShortcut);
+
+// Referenced by the link options of this library so that the menubars'
+// answers to the controls below them (MenuHooks) are always part of the
+// program.
+extern "C" void qp_app_connect();

@@ -866,7 +866,7 @@ void CodeWin::AddMenuHandlers() {
     bind("TechItemC", [] { MenuGlobals::MShowSupport(); });
 }
 
-void CodeWin::enableMenuItems(MenuBar& bar) {
+void CodeWin::enableMenuItems(MenuItemSet& bar) {
     if (&bar != &MenuCode() || m_closed)
         return;
     auto set = [&bar](const QString& name, bool enabled) {

@@ -95,7 +95,7 @@ public:
     QMenu* toolbarMenu(const QString& button);
     void CodeToolbar1_Action(const QString& button);
 
-    void enableMenuItems(MenuBar& bar) override;
+    void enableMenuItems(MenuItemSet& bar) override;
 
     // Controls.
     BevelHeader* BarPath = nullptr;

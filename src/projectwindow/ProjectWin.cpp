@@ -588,7 +588,7 @@ void ProjectWin::Event_EnableMenuItems() {
     enableMenuItems(MenuProj());
 }
 
-void ProjectWin::enableMenuItems(MenuBar& bar) {
+void ProjectWin::enableMenuItems(MenuItemSet& bar) {
     if (&bar != &MenuProj() || m_closed)
         return;
     auto set = [&bar](const char* name, bool enabled) {

@@ -74,7 +74,7 @@ public:
 
     // --- Menus -------------------------------------------------------------
     void AddMenuHandlers();
-    void enableMenuItems(MenuBar& bar) override;
+    void enableMenuItems(MenuItemSet& bar) override;
     // The enabling pass on the project menubar.
     void Event_EnableMenuItems();
     bool SelectedListSource() const;

@@ -82,7 +82,7 @@ public:
     bool modified = false;
     int saves = 0;
     StandIn() { registerMenuHandler("FileSaveP", [this] { ++saves; }); }
-    void enableMenuItems(MenuBar& bar) override {
+    void enableMenuItems(MenuItemSet& bar) override {
         if (QAction* a = bar.item("FileSaveP"))
             a->setEnabled(modified);
     }

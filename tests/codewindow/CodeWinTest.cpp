@@ -17,6 +17,7 @@
 #include "core/TempFiles.h"
 #include "core/XMLGlobals.h"
 #include "editor/control/CodeEditField.h"
+#include "editor/control/EditFieldHooks.h"
 #include "editor/control/EditRun.h"
 #include "app/AppHooks.h"
 #include "support/HandMadePages.h"
@@ -26,6 +27,8 @@
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <functional>
 #include <optional>
 #include <QComboBox>
@@ -651,6 +654,67 @@ TEST_F(CodeWinTest, EnablingFollowsEachChange) {
     EXPECT_FALSE(w->isWindowModified());
     for (const char* name : always)
         EXPECT_TRUE(enabled(name)) << name;
+}
+
+// The page's field enables the window's Edit items as its selection and the
+// clipboard change, runs them, and its contextual menu shows those very items
+// after the window's own.
+TEST_F(CodeWinTest, ThePagesFieldDrivesTheWindowsEditItems) {
+    CodeWin* w = openPage("m.html", "one two\n");
+    ASSERT_NE(w, nullptr);
+    showFocused(w);
+    CodeEditField* field = w->DocField;
+    const struct {
+        const char* clipboard;  // nullptr: empty
+        int start, length;
+        bool cut, paste;  // Copy and Clear follow Cut
+    } rows[] = {
+        {nullptr, 2, 0, false, false},
+        {nullptr, 0, 4, true, false},
+        {"x", 3, 0, false, true},
+        {"x", 4, 3, true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.start << "+" << r.length << " " << (r.clipboard ? "x" : "-"));
+        if (r.clipboard)
+            QApplication::clipboard()->setText(QString::fromLatin1(r.clipboard));
+        else
+            QApplication::clipboard()->clear();
+        field->setSelStart(r.start);  // no refresh by hand: the field asks for it
+        field->setSelLength(r.length);
+        for (const char* name : {"EditCut", "EditCopy", "EditClear"})
+            EXPECT_EQ(enabled(name), r.cut) << name;
+        EXPECT_EQ(enabled("EditPaste"), r.paste);
+    }
+
+    field->setSelStart(0);
+    field->setSelLength(4);
+    MenuCode().item(QStringLiteral("EditCut"))->trigger();
+    EXPECT_EQ(field->Text(), QStringLiteral("two\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("one "));
+
+    // The menu's entries by name, "-" for a separator; each Edit entry the
+    // window's own item.
+    QStringList shown;
+    bool menubarItems = true;
+    bool pasteEnabled = false;
+    EditFieldHooks::RunMenu = [&](QMenu& menu, const QPoint&) {
+        for (QAction* a : menu.actions()) {
+            shown << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+            if (a->objectName().startsWith(QLatin1String("Edit")))
+                menubarItems = menubarItems && a == MenuCode().item(a->objectName());
+        }
+        pasteEnabled = MenuCode().item(QStringLiteral("EditPaste"))->isEnabled();
+    };
+    const auto restore = qScopeGuard([] { EditFieldHooks::RunMenu = nullptr; });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 5), field->mapToGlobal(QPoint(30, 5)));
+    QApplication::sendEvent(field, &event);
+    ASSERT_GE(shown.size(), 8);
+    EXPECT_EQ(shown.first(), QStringLiteral("SCharMenu"));
+    EXPECT_EQ(shown.mid(shown.size() - 7),
+              QStringList({"-", "EditCut", "EditCopy", "EditPaste", "EditClear", "-", "EditSelectAll"}));
+    EXPECT_TRUE(menubarItems);
+    EXPECT_TRUE(pasteEnabled);
 }
 
 // Replace All, Undo and Redo in the window: it is marked modified once, the

@@ -4,10 +4,10 @@
 #include "EditFieldHooks.h"
 #include "EditRun.h"
 
-#include "app/ButtonRow.h"
-#include "app/MenuBars.h"
 #include "core/CloseKey.h"
+#include "core/MenuTarget.h"
 #include "core/Mnemonics.h"
+#include "core/WindowFocus.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -94,15 +94,16 @@ CEFindWin::CEFindWin()
     markMnemonics({all, one, both, next});
     // Return presses the focused button, as Space does; the focus is drawn
     // from the start.
-    ButtonRow::pressFocusedOnReturn(this);
-    ButtonRow::drawFocusFromStart(this);
+    pressFocusedOnReturn(this);
+    drawFocusFromStart(this);
     results = place(new QLabel, content, 357, 79, 150, 20);
     results->setObjectName(QStringLiteral("results"));
     results->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     results->setStyleSheet(QStringLiteral("color: #888888;"));
 
     // A tool window shows no menubar; the menu keys work as its actions.
-    MenuBasic().installActionsOn(this);
+    if (MenuHooks::InstallKeysOn)
+        MenuHooks::InstallKeysOn(this);
     CurrentCEFindWin = this;
     txtToFind->setEditText(lastSearchTerm);
     txtToReplace->setEditText(lastReplaceTerm);

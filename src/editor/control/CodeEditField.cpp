@@ -4,8 +4,8 @@
 #include "EditFieldHooks.h"
 #include "EditRun.h"
 
-#include "app/MenuGlobals.h"
-#include "app/Pictures.h"
+#include "core/MenuTarget.h"
+#include "core/Pictures.h"
 #include "core/QPError.h"
 #include "core/TextEncoding.h"
 #include "editor/model/EditFieldGlobals.h"
@@ -395,7 +395,8 @@ void CodeEditField::endQuietSelection() {
         ViewToCharPos(CaretLine(), CaretPos());
     if (std::exchange(mBlinkerPending, false))
         enableBlinker(SelLength() == 0);
-    MenuGlobals::RefreshMenus();
+    if (MenuHooks::Refresh)
+        MenuHooks::Refresh();
     if (std::exchange(mSelChangedPending, false) && lines) {
         const int lineIndex = lines->getLineNumberForOffset(SelStart(), 0);
         if (const auto line = lines->getLine(lineIndex))

@@ -4,7 +4,7 @@
 #include "AutocompleteOptions.h"
 #include "CodeEditHost.h"
 
-#include "app/MenuBar.h"
+#include "core/MenuTarget.h"
 #include "core/PageCharSet.h"
 
 #include "editor/model/CharSelection.h"
@@ -150,7 +150,7 @@ public:
 
     // Edit menu and contextual menu. The field handles EditCut, EditCopy,
     // EditPaste, EditClear and EditSelectAll while it has the focus.
-    void enableMenuItems(MenuBar& bar) override;
+    void enableMenuItems(MenuItemSet& items) override;
     // Fills the contextual menu for a click at field pixels: the host's
     // items, then the Edit items of the window's menubar. True: show it.
     bool ConstructContextualMenu(QMenu* base, int x, int y);
@@ -360,7 +360,7 @@ protected:
     QImage SelectedTextDragImage();
 
     // Menus.
-    void Event_EnableMenuItems(MenuBar& bar);
+    void Event_EnableMenuItems(MenuItemSet& items);
     void contextMenuEvent(QContextMenuEvent* event) override;
 
     // Focus.

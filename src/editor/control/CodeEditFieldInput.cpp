@@ -4,7 +4,7 @@
 #include "CaretBlinker.h"
 #include "EditFieldHooks.h"
 
-#include "app/MenuGlobals.h"
+#include "core/MenuTarget.h"
 
 #include "editor/model/MessageCenter.h"
 #include "editor/model/PainterGraphics.h"
@@ -577,8 +577,8 @@ void CodeEditField::changeSelection(int start, int length) {
             host().SelChanged(lineIndex + 1, start - line->offset, length);
     }
     // Cut and Copy follow the selection at once (their shortcuts too).
-    if (mQuietSelection == 0)
-        MenuGlobals::RefreshMenus();
+    if (mQuietSelection == 0 && MenuHooks::Refresh)
+        MenuHooks::Refresh();
     if (length == 0 && EnableAutocomplete) {
         trailingSuggestion.clear();
         if (line && CaretPos() == line->textEnd())

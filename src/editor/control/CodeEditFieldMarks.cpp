@@ -3,8 +3,7 @@
 #include "CodeEditField.h"
 #include "EditFieldHooks.h"
 
-#include "app/MenuBars.h"
-#include "app/MenuGlobals.h"
+#include "core/MenuTarget.h"
 
 #include <QScopeGuard>
 #include <QApplication>
@@ -21,17 +20,15 @@ bool clipboardHasText() {
     return data && data->hasText();
 }
 
-void setItemEnabled(MenuBar& bar, const char* name, bool on) {
-    if (QAction* a = bar.item(QString::fromLatin1(name)))
+void setItemEnabled(MenuItemSet& items, const char* name, bool on) {
+    if (QAction* a = items.item(QString::fromLatin1(name)))
         a->setEnabled(on);
 }
 
 // The menubar whose Edit items the contextual menu shows: the window's own,
-// else the application's.
-MenuBar* editItemsFor(const QWidget* field) {
-    if (MenuBar* bar = MenuBar::installedOn(field->window()))
-        return bar;
-    return &MenuBasic();
+// else the application's; none in a program without menus.
+MenuItemSet* editItemsFor(const QWidget* field) {
+    return MenuHooks::ItemsOf ? MenuHooks::ItemsOf(field->window()) : nullptr;
 }
 
 }  // namespace
@@ -56,29 +53,31 @@ void CodeEditField::registerEditHandlers() {
     registerMenuHandler(QStringLiteral("EditPaste"), [this] { Paste(); });
 }
 
-void CodeEditField::enableMenuItems(MenuBar& bar) {
-    Event_EnableMenuItems(bar);
+void CodeEditField::enableMenuItems(MenuItemSet& items) {
+    Event_EnableMenuItems(items);
 }
 
-void CodeEditField::Event_EnableMenuItems(MenuBar& bar) {
+void CodeEditField::Event_EnableMenuItems(MenuItemSet& items) {
     const bool selection = SelLength() > 0;
-    setItemEnabled(bar, "EditCopy", selection);
-    setItemEnabled(bar, "EditClear", selection);
-    setItemEnabled(bar, "EditCut", selection);
-    setItemEnabled(bar, "EditPaste", clipboardHasText());
+    setItemEnabled(items, "EditCopy", selection);
+    setItemEnabled(items, "EditClear", selection);
+    setItemEnabled(items, "EditCut", selection);
+    setItemEnabled(items, "EditPaste", clipboardHasText());
     host().EnableMenuItems();
 }
 
 bool CodeEditField::ConstructContextualMenu(QMenu* base, int x, int y) {
     if (host().ConstructContextualMenu(base, x, y))
         return true;
+    MenuItemSet* items = editItemsFor(this);
+    if (!items)
+        return true;
     if (!base->actions().isEmpty())
         base->addSeparator();
-    MenuBar* bar = editItemsFor(this);
     for (const char* name : {"EditCut", "EditCopy", "EditPaste", "EditClear", "-", "EditSelectAll"}) {
         if (name[0] == '-')
             base->addSeparator();
-        else if (QAction* a = bar->item(QString::fromLatin1(name)))
+        else if (QAction* a = items->item(QString::fromLatin1(name)))
             base->addAction(a);
     }
     return true;
@@ -94,7 +93,8 @@ void CodeEditField::contextMenuEvent(QContextMenuEvent* event) {
         menu.actions().isEmpty())
         return;
     // The shared items show this field's enabling.
-    editItemsFor(this)->updateEnabled();
+    if (MenuItemSet* items = editItemsFor(this))
+        items->updateEnabled();
     EditFieldHooks::runMenu(menu, event->globalPos());
 }
 
