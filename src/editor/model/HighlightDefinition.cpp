@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <optional>
 #include <sstream>
 
@@ -315,9 +316,12 @@ HighlightContext::Ptr HighlightDefinition::highlight(QStringView text,
                                                      HighlightSteps* steps) const {
     if (steps) {
         steps->steps.clear();
+        if (steps->definition != serial)
+            steps->unitPlaces.clear();
         steps->definition = serial;
     }
-    return walk(text, 0, 0, previous, segments, steps ? &steps->steps : nullptr, nullptr, nullptr, true);
+    return walk(text, 0, 0, previous, segments, steps ? &steps->steps : nullptr, nullptr, nullptr, true,
+                steps ? &steps->unitPlaces : nullptr);
 }
 
 const std::vector<std::vector<char16_t>>& HighlightDefinition::contextUnits() const {
@@ -326,12 +330,20 @@ const std::vector<std::vector<char16_t>>& HighlightDefinition::contextUnits() co
         // A verb of one context can end the search for all: none is left
         // out then.
         if (subContexts.size() <= 64 && !searchPattern.contains(QLatin1String("(*"))) {
-            for (const auto& context : subContexts)
-                unitsOfContexts->push_back(
-                    LineRegex(context->contextRegEx(), _caseSensitive, true).requiredUnits());
+            startUnitsOfContexts.clear();
+            for (const auto& context : subContexts) {
+                const LineRegex regex(context->contextRegEx(), _caseSensitive, true);
+                unitsOfContexts->push_back(regex.requiredUnits());
+                startUnitsOfContexts.push_back(regex.startUnit());
+            }
         }
     }
     return *unitsOfContexts;
+}
+
+const std::vector<char16_t>& HighlightDefinition::contextStartUnits() const {
+    contextUnits();
+    return startUnitsOfContexts;
 }
 
 const LineRegex& HighlightDefinition::scannerWithout(uint64_t mask) const {
@@ -369,23 +381,27 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
                                                 HighlightContext::Ptr open,
                                                 std::vector<TextSegment>& segments,
                                                 std::vector<HighlightSteps::Step>* steps,
-                                                const LineUp& lineUp, bool* linedUp, bool whole) const {
+                                                const LineUp& lineUp, bool* linedUp, bool whole,
+                                                std::vector<std::pair<char16_t, int>>* places, int base) const {
     HighlightContext::Ptr result;
     const int length = int(text.size());
     SearchCursor cursor{0, _caseSensitive};
     const bool usable = scanner.isValid();
-    // Over a whole line, where each unit some context's matches hold last
-    // stands: a context none of whose matches can start from a search's
-    // start on is left out of it (its attempts could each read to the
-    // line's end). Found, in one pass from the line's end, once the line
-    // has taken many searches: a line of few costs no more than before.
+    // Where each unit some context's matches hold last stands in the line:
+    // a context none of whose matches can start from a search's start on is
+    // left out of it (its attempts could each read to the line's end). Over
+    // a whole line they are found in one pass from its end: at once when the
+    // steps are kept (an edit's colouring then leans on them), else once the
+    // line has taken many searches, so a line of few costs no more.
     static const std::vector<std::vector<char16_t>> none;
-    const auto& units = whole && usable ? contextUnits() : none;
-    std::vector<std::pair<char16_t, int>> lastUnits;
-    bool unitsFound = false;
+    const auto& units = usable && (whole || (places && !places->empty())) ? contextUnits() : none;
+    std::vector<std::pair<char16_t, int>> found;
+    std::vector<std::pair<char16_t, int>>& lastUnits = places ? *places : found;
+    bool unitsFound = !units.empty() && !lastUnits.empty();
     int searches = 0;
     const auto findUnits = [&] {
         unitsFound = true;
+        lastUnits.clear();
         for (const auto& list : units)
             for (const char16_t unit : list)
                 if (std::none_of(lastUnits.begin(), lastUnits.end(), [&](const auto& u) { return u.first == unit; }))
@@ -403,6 +419,8 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
         }
         unitsScanned += length - std::max(i, 0);
     };
+    if (whole && !units.empty() && !unitsFound && steps)
+        findUnits();
     const auto searchFor = [&](int start) -> const LineRegex& {
         if (units.empty() || (!unitsFound && ++searches < 64))
             return scanner;
@@ -412,7 +430,7 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
         for (size_t k = 0; k < units.size(); ++k)
             for (const char16_t unit : units[k])
                 for (const auto& [u, at] : lastUnits)
-                    if (u == unit && at < start)
+                    if (u == unit && at < start + base)
                         mask |= uint64_t(1) << k;
         return mask ? scannerWithout(mask) : scanner;
     };
@@ -421,13 +439,16 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
         const int searchFrom = from;
         const bool continuing = bool(open);
         int start = from, matchLength = 0;
+        const LineRegex* search = &scanner;
         if (continuing) {
             context = std::move(open);
             open.reset();
         } else {
             int i = 0;
-            if (!usable || from > length ||
-                nextContext(text, from, false, i, start, matchLength, &searchFor(from)) <= 0)
+            if (!usable || from > length)
+                break;
+            search = &searchFor(from);
+            if (nextContext(text, from, false, i, start, matchLength, search) <= 0)
                 break;
             context = subContexts[size_t(i)];
         }
@@ -445,10 +466,12 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
         if (matchLength == 0 && start >= length)
             from = length + 1;  // nothing is searched after an empty match at the end
         unitsScanned += std::min(std::max(last, from), length) - searchFrom;
-        if (steps)
-            steps->push_back({last, from,
-                              stepReach(text, searchFrom, continuing, *context, start, matchLength, last, from),
-                              leftOpen});
+        if (steps) {
+            bool leans = false;
+            const int reach =
+                stepReach(text, searchFrom, continuing, *context, start, matchLength, last, from, *search, leans);
+            steps->push_back({last, from, reach, leftOpen, leans});
+        }
         if (lineUp && lineUp(last, from)) {
             *linedUp = true;
             return result;
@@ -464,29 +487,40 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
 
 int HighlightDefinition::stepReach(QStringView text, int searchFrom, bool continuing,
                                    const HighlightContext& context, int start, int matchLength,
-                                   int last, int from) const {
+                                   int last, int from, const LineRegex& search, bool& leans) const {
     // The step's searches are run again on the text cut a little after the
     // stretch: when none of them reads up to the cut, text after it cannot
-    // change the step. Where one does, a later cut is tried.
+    // change the step. Where one does, a later cut is tried. A search with
+    // contexts left out is tried too where every context's is not decided
+    // by the cut (an attempt reads on to a unit the line lacks).
     const int length = int(text.size());
     const int end = std::max(last, std::min(from, length));
+    leans = false;
     for (const int slack : {8, 256, 8192}) {
         const int cut = end + slack;
         if (cut >= length)
             break;
         const QStringView head = text.left(cut);
-        unitsScanned += cut - searchFrom;
+        bool leansHere = false;
         if (!continuing) {
-            int i = 0, s = 0, l = 0;
-            if (nextContext(head, searchFrom, true, i, s, l) != 1 || subContexts[size_t(i)].get() != &context ||
-                s != start || l != matchLength)
-                continue;
+            const auto finds = [&](const LineRegex& regex) {
+                unitsScanned += cut - searchFrom;
+                int i = 0, s = 0, l = 0;
+                return nextContext(head, searchFrom, true, i, s, l, &regex) == 1 &&
+                       subContexts[size_t(i)].get() == &context && s == start && l == matchLength;
+            };
+            if (!finds(scanner)) {
+                if (&search == &scanner || !finds(search))
+                    continue;
+                leansHere = true;
+            }
         }
         if (context.isStartEnd()) {
             const LineRegex& stretchEnd = context.endRegex(_caseSensitive);
             if (stretchEnd.matchWithin(head, start + matchLength) != 1 || stretchEnd.matchEnd() != last)
                 continue;
         }
+        leans = leansHere;
         return cut;
     }
     return length;
@@ -531,6 +565,19 @@ size_t HighlightDefinition::highlightEdited(const LineText& text, std::vector<Te
         parts[k].shift += next.shift;
         parts.erase(parts.begin() + std::ptrdiff_t(k) + 1);
     };
+    // A context the edits let match again where the steps' searches left it
+    // out: those searches are made again, as one part from before the first.
+    const int before = steps.definition == serial ? moveUnitPlaces(text, steps, parts) : INT_MAX;
+    if (before != INT_MAX && parts.size() > 1) {
+        const auto& list = steps.steps;
+        for (size_t k = 0; k < list.size(); ++k) {
+            if (list[k].leans && (k == 0 ? 0 : list[k - 1].from) > before) {
+                while (parts.size() > 1)
+                    join(0);
+                break;
+            }
+        }
+    }
     while (i < parts.size()) {
         // The old step the part ends in reads into the next part (one long
         // stretch over both, as a comment typed into in two places): the
@@ -545,7 +592,7 @@ size_t HighlightDefinition::highlightEdited(const LineText& text, std::vector<Te
         const bool lastPart = i + 1 == parts.size();
         RunSplice splice;
         const int done = editedPart(text, runs, steps, parts[i], lastPart ? text.length : parts[i + 1].from,
-                                    previous, context, &splice);
+                                    before, previous, context, &splice);
         if (done == 1) {
             splices.push_back(std::move(splice));
             ++i;
@@ -559,9 +606,72 @@ size_t HighlightDefinition::highlightEdited(const LineText& text, std::vector<Te
     return i;
 }
 
+int HighlightDefinition::moveUnitPlaces(const LineText& text, HighlightSteps& record,
+                                        const std::vector<TextEdit>& parts) const {
+    auto& places = record.unitPlaces;
+    const auto& units = contextUnits();
+    if (places.empty() || units.empty())
+        return INT_MAX;
+    // The units' places before the edits.
+    const std::vector<std::pair<char16_t, int>> old = places;
+    const auto placeIn = [](const std::vector<std::pair<char16_t, int>>& list, char16_t unit) {
+        for (const auto& [u, last] : list)
+            if (u == unit)
+                return last;
+        return INT_MAX;
+    };
+    // Each place moves with the text after the part, falls back before a
+    // part that took it away (a bound: the unit may stand earlier), and goes
+    // to the part's last one of the unit where the part put one later.
+    std::vector<char16_t> grown;
+    for (const TextEdit& part : parts) {
+        const int newEnd = part.oldEnd + part.shift;
+        const QStringView added =
+            newEnd > part.from ? text.read(part.from, newEnd).left(newEnd - part.from) : QStringView();
+        for (auto& [unit, last] : places) {
+            if (last >= part.oldEnd)
+                last += part.shift;
+            else if (last >= part.from)
+                last = part.from - 1;
+            const qsizetype k = added.lastIndexOf(QChar(unit));
+            if (k >= 0 && part.from + int(k) > last) {
+                last = part.from + int(k);
+                if (std::find(grown.begin(), grown.end(), unit) == grown.end())
+                    grown.push_back(unit);
+            }
+        }
+    }
+    if (grown.empty())
+        return INT_MAX;
+    // A search from s left a context out when one of its units stood last
+    // before s. Where every such unit is one the edits put later, the
+    // context may match from s again: the search is made again, unless only
+    // its start unit allows it (its match then starts at the edits, after
+    // what a step before them found).
+    const auto& starts = contextStartUnits();
+    int before = INT_MAX;
+    for (size_t k = 0; k < units.size(); ++k) {
+        int cut = INT_MAX, kept = INT_MAX;  // the earliest place, of the units not put later
+        bool startGrown = false;
+        for (const char16_t unit : units[k]) {
+            const int last = placeIn(old, unit);
+            cut = std::min(cut, last);
+            if (std::find(grown.begin(), grown.end(), unit) == grown.end())
+                kept = std::min(kept, last);
+            else if (unit == starts[k])
+                startGrown = true;
+        }
+        const int danger = startGrown ? std::min(kept, placeIn(old, starts[k])) : kept;
+        if (danger > cut)
+            before = std::min(before, cut);
+    }
+    return before;
+}
+
 int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& record,
-                                    const TextEdit& edit, int limit, const HighlightContext::Ptr& previous,
-                                    HighlightContext::Ptr& context, RunSplice* splice) const {
+                                    const TextEdit& edit, int limit, int before,
+                                    const HighlightContext::Ptr& previous, HighlightContext::Ptr& context,
+                                    RunSplice* splice) const {
     using Step = HighlightSteps::Step;
     std::vector<Step>& steps = record.steps;
     const int from = edit.from, oldEnd = edit.oldEnd, shift = edit.shift;
@@ -577,13 +687,15 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
     int reach = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         reach = std::max(reach, steps[i].reach);
-        if (reach > from || reach >= oldLength)
+        // A step that leaned on a unit's place the edits moved on.
+        const bool moved = steps[i].leans && (i == 0 ? 0 : steps[i - 1].from) > before;
+        if (reach > from || reach >= oldLength || moved)
             break;
         resume = int(i);
     }
     // Before the first step, the state is the line's start, with the
     // context the line before left open.
-    const Step at = resume < 0 ? Step{0, 0, 0, false} : steps[size_t(resume)];
+    const Step at = resume < 0 ? Step{0, 0, 0, false, false} : steps[size_t(resume)];
     const int newEnd = oldEnd + shift;
     // The step after it is a long one that read to the line's end (a
     // region left open, a match as long as the line): colouring it again
@@ -639,7 +751,7 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
         linedUpAt = 0;
         const bool atStart = resume < 0 && freshSteps.empty();
         result = walk(piece, walkLast - base, walkFrom - base, atStart ? previous : nullptr, fresh, &freshSteps,
-                      lineUp, &linedUp);
+                      lineUp, &linedUp, false, &record.unitPlaces, base);
         if (end >= length && cap == length)
             break;
         const auto unsettled = std::find_if(freshSteps.begin(), freshSteps.end(),

@@ -1,0 +1,109 @@
+// One key on a long line of any kind is coloured by the text around it: the
+// colouring's work grows with the key's part of the line, not with the
+// line, and the runs are those of a fresh colouring.
+#include "ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QString repeatedTo(const QString& unit, int size) {
+    QString text;
+    text.reserve(size + int(unit.size()));
+    while (text.size() < size)
+        text += unit;
+    return text.left(size);
+}
+
+struct Kind {
+    const char* name;
+    std::function<QString(int)> line;
+    // The key's part of the line: the units its colouring may read, for a
+    // key at at in a line of n. Around the key, but for a word: its search
+    // reads on to the line end.
+    std::function<qint64(int n, int at)> part = [](int, int) { return qint64(4096); };
+};
+
+std::vector<Kind> kinds() {
+    return {
+        {"tag starts without a closing bracket", [](int n) { return repeatedTo(QStringLiteral("<a "), n); }},
+        {"PHP starts", [](int n) { return repeatedTo(QStringLiteral("<?php "), n); }},
+        {"comment-laden", [](int n) { return commentedPage(n).left(n); }},
+        {"minified", [](int n) { return minifiedPage(n).left(n); }},
+        {"one word", [](int n) { return repeatedTo(QStringLiteral("abcdefghij"), n); },
+         [](int n, int) { return qint64(n) + 4096; }},
+        {"long CSS",
+         [](int n) {
+             return QStringLiteral("<style>") +
+                    repeatedTo(QStringLiteral(".c p{color:#333;margin:0 auto;background:url(a.png)}"), n - 7);
+         }},
+        {"long JS",
+         [](int n) {
+             return QStringLiteral("<script>") +
+                    repeatedTo(QStringLiteral("function f(a,b){for(var i=0;i<a.length;i++){if(a[i]&&b)return\"x\";}}"),
+                               n - 8);
+         }},
+    };
+}
+
+// One key typed at at, the line coloured again: the units its colouring's
+// searches passed over; the runs are those of a fresh colouring.
+qint64 keyWork(const HighlightDefinition& html, const QString& text, int at, const QString& typed) {
+    Document doc(text);
+    const auto line = doc.lines.getLine(0);
+    line->Highlight(&html, doc.buffer, nullptr, 0);
+    doc.replace(at, 0, typed);
+    const qint64 before = HighlightDefinition::unitsScanned;
+    line->Highlight(&html, doc.buffer, nullptr, 0);
+    const qint64 work = HighlightDefinition::unitsScanned - before;
+    Document fresh(QString(text).insert(at, typed));
+    fresh.lines.getLine(0)->Highlight(&html, fresh.buffer, nullptr, 0);
+    EXPECT_EQ(describe(line->Words()), describe(fresh.lines.getLine(0)->Words()));
+    return work;
+}
+
+TEST(KeyOnLongLineTest, AKeyColoursItsPartOfTheLine) {
+    const auto html = htmlDefinition();
+    ASSERT_TRUE(html);
+    for (const Kind& kind : kinds()) {
+        for (const int n : {25000, 100000, 400000}) {
+            const QString text = kind.line(n);
+            for (const int at : {0, n / 2, n}) {
+                SCOPED_TRACE(QStringLiteral("%1, %2 units, key at %3").arg(QLatin1String(kind.name)).arg(n).arg(at).toStdString());
+                EXPECT_LE(keyWork(*html, text, at, QStringLiteral("x")), kind.part(n, at));
+            }
+        }
+    }
+}
+
+// A key that puts a unit some context's matches need where the line lacked
+// it (the closing bracket of a tag begun far before) colours again from where
+// such a match can start: at most about one colouring of the line, not its
+// square, with the colours of a fresh colouring.
+TEST(KeyOnLongLineTest, AKeyThatLetsAContextMatchAgainColoursFromWhereItCanStart) {
+    const auto html = htmlDefinition();
+    ASSERT_TRUE(html);
+    struct Row {
+        QString unit;
+        QString typed;
+    };
+    const std::vector<Row> rows = {{QStringLiteral("<a "), QStringLiteral(">")},
+                                   {QStringLiteral("<?php "), QStringLiteral(">")},
+                                   {QStringLiteral("<a "), QStringLiteral("<")},
+                                   {QStringLiteral("a&b "), QStringLiteral(";")},
+                                   {QStringLiteral("x <!- y -"), QStringLiteral("-")}};
+    for (const Row& row : rows) {
+        for (const int n : {25000, 100000}) {
+            const QString text = repeatedTo(row.unit, n);
+            for (const int at : {0, n / 2, n}) {
+                SCOPED_TRACE(QStringLiteral("\"%1\" in \"%2\", %3 units, at %4")
+                                 .arg(row.typed, row.unit).arg(n).arg(at).toStdString());
+                EXPECT_LE(keyWork(*html, text, at, row.typed), 2 * qint64(n) + 4096);
+            }
+        }
+    }
+}
+
+}  // namespace
