@@ -844,6 +844,7 @@ bool HighlightDefinition::markerMatches(const BlockMarker& marker, QStringView t
         proof->cuts.clear();
         proof->longStarts.clear();
         proof->unitBounds.clear();
+        proof->window = 0;
     }
     markerUnits += text.size();
     if (!regex.match(text, 0)) {
@@ -939,8 +940,12 @@ void HighlightDefinition::proveNoMatch(const BlockMarker& blockMarker, QStringVi
     int pos = 0;
     int end = whole(std::min(n, kMarkerPiece));
     int step = 0, steppedAt = -1;
+    // The attempts each search made before where it stopped read nothing
+    // from its piece's end on.
+    int window = 0;
     while (pos <= n) {
         markerUnits += end - pos;
+        window = std::max(window, end - pos);
         int found = marker.matchWithin(text.left(end), pos);
         // An attempt at the piece's end itself reads none of it.
         if (found < 0 && marker.partialStart() >= end)
@@ -981,6 +986,7 @@ void HighlightDefinition::proveNoMatch(const BlockMarker& blockMarker, QStringVi
         }
     }
     proof.none = true;
+    proof.window = window;
 }
 
 int HighlightDefinition::attemptAt(const LineRegex& marker, const LineText& text, int start, int behind,
@@ -1080,7 +1086,8 @@ int HighlightDefinition::matchAfterEdit(const BlockMarker& blockMarker, const Li
     for (const int c : proof.cuts)
         if (c <= from)
             cuts.push_back(c);
-    const int start = cuts.empty() ? 0 : cuts.back();
+    // Nor do the attempts that end before the edit, by the window.
+    const int start = std::max(cuts.empty() ? 0 : cuts.back(), proof.window > 0 ? from - proof.window : 0);
     // The long starts before it read into the edit: each is tried again.
     std::vector<int> longStarts;
     for (const int q : proof.longStarts) {
@@ -1090,26 +1097,43 @@ int HighlightDefinition::matchAfterEdit(const BlockMarker& blockMarker, const Li
             longStarts.push_back(q);
         }
     }
-    // The attempts from start up to same, in one piece: one that reads to
-    // its end is a long start, judged alone.
+    // The attempts from start up to same, in short pieces (so that the
+    // window stays short): one that reads to its piece's end is given a
+    // longer piece, and past that is a long start, judged alone.
+    const int searchEnd = int(std::min<qint64>(n, qint64(same) + 256));
     int base = std::max(0, start - behind - 1);
-    int end = int(std::min<qint64>(n, qint64(same) + 256));
+    int end = std::min(searchEnd, start + 256);
     int pos = start;
     int step = 0, steppedAt = -1;
+    int window = proof.window;
+    bool cutAtEnd = true;
     while (true) {
         const QStringView piece = text.read(base, end);
         end = base + int(piece.size());
         markerUnits += end - base;
+        window = std::max(window, end - pos);
         int found = marker.matchWithin(piece, pos - base);
         if (found < 0 && base + marker.partialStart() >= end)
             found = 0;
         if (found == 1)
             return 1;
-        if (found == 0)
-            break;
+        if (found == 0) {
+            if (end >= searchEnd)
+                break;
+            pos = end;
+            base = std::max(0, pos - behind - 1);
+            end = std::min(searchEnd, pos + 256);
+            continue;
+        }
         // An attempt near the piece's end is given a longer piece first, a
-        // little at first; those before it failed within the piece.
+        // little at first; those before it failed within the piece. From
+        // same on the attempts are those before the edit, moved: no cut at
+        // the piece's end then.
         const int p = std::max(pos, base + marker.partialStart());
+        if (p >= same) {
+            cutAtEnd = false;
+            break;
+        }
         if (end < n && end - p < kMarkerPiece) {
             step = p == steppedAt ? step * 4 : 16;
             steppedAt = p;
@@ -1134,12 +1158,18 @@ int HighlightDefinition::matchAfterEdit(const BlockMarker& blockMarker, const Li
         pos = p + 1;
         if (longStarts.size() > 4096)
             return -1;
-        if (pos > end)
-            break;
+        if (pos >= end) {
+            if (end >= searchEnd)
+                break;
+            base = std::max(0, pos - behind - 1);
+            end = std::min(n, std::max(searchEnd, pos + 1));
+            end = std::min(end, pos + 256);
+        }
     }
     // The old cuts and long starts past what was searched move with the
     // text.
-    cuts.push_back(end);
+    if (cutAtEnd)
+        cuts.push_back(end);
     for (const int c : proof.cuts)
         if (c + shift >= end && c > from)
             cuts.push_back(c + shift);
@@ -1152,6 +1182,7 @@ int HighlightDefinition::matchAfterEdit(const BlockMarker& blockMarker, const Li
     longStarts.erase(std::unique(longStarts.begin(), longStarts.end()), longStarts.end());
     proof.cuts = std::move(cuts);
     proof.longStarts = std::move(longStarts);
+    proof.window = window;
     return 0;
 }
 

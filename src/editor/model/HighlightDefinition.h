@@ -26,6 +26,9 @@ struct MarkerProof {
     bool none = false;
     std::vector<int> cuts;
     std::vector<int> longStarts;
+    // Kept with none: every attempt that starts at q, other than those at
+    // the long starts, reads no text from q + window on; 0 when not known.
+    int window = 0;
     // Kept with long starts: for each unit that every match of one of the
     // expression's alternatives holds, an offset at or after the unit's last
     // place in the text (-1: the text has none), exact or only a bound. An

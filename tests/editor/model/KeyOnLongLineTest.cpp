@@ -48,19 +48,30 @@ std::vector<Kind> kinds() {
     };
 }
 
-// One key typed at at, the line coloured again: the units its colouring's
-// searches passed over; the runs are those of a fresh colouring.
-qint64 keyWork(const HighlightDefinition& html, const QString& text, int at, const QString& typed) {
+struct KeyWork {
+    qint64 scanned = 0;   // units the colouring's searches passed over
+    qint64 searched = 0;  // units the block markers' searches were given
+};
+
+// One key typed at at, the line judged a block end as the key is handled
+// and coloured again. The runs and the block flags are those of a fresh
+// colouring.
+KeyWork keyWork(const HighlightDefinition& html, const QString& text, int at, const QString& typed) {
     Document doc(text);
     const auto line = doc.lines.getLine(0);
     line->Highlight(&html, doc.buffer, nullptr, 0);
     doc.replace(at, 0, typed);
-    const qint64 before = HighlightDefinition::unitsScanned;
+    const qint64 scanned = HighlightDefinition::unitsScanned;
+    const qint64 searched = HighlightDefinition::markerUnits;
+    line->textIsBlockEnd(html, doc.buffer);
     line->Highlight(&html, doc.buffer, nullptr, 0);
-    const qint64 work = HighlightDefinition::unitsScanned - before;
+    const KeyWork work{HighlightDefinition::unitsScanned - scanned, HighlightDefinition::markerUnits - searched};
     Document fresh(QString(text).insert(at, typed));
-    fresh.lines.getLine(0)->Highlight(&html, fresh.buffer, nullptr, 0);
-    EXPECT_EQ(describe(line->Words()), describe(fresh.lines.getLine(0)->Words()));
+    const auto freshLine = fresh.lines.getLine(0);
+    freshLine->Highlight(&html, fresh.buffer, nullptr, 0);
+    EXPECT_EQ(describe(line->Words()), describe(freshLine->Words()));
+    EXPECT_EQ(line->isBlockStart, freshLine->isBlockStart);
+    EXPECT_EQ(line->isBlockEnd, freshLine->isBlockEnd);
     return work;
 }
 
@@ -72,8 +83,22 @@ TEST(KeyOnLongLineTest, AKeyColoursItsPartOfTheLine) {
             const QString text = kind.line(n);
             for (const int at : {0, n / 2, n}) {
                 SCOPED_TRACE(QStringLiteral("%1, %2 units, key at %3").arg(QLatin1String(kind.name)).arg(n).arg(at).toStdString());
-                EXPECT_LE(keyWork(*html, text, at, QStringLiteral("x")), kind.part(n, at));
+                EXPECT_LE(keyWork(*html, text, at, QStringLiteral("x")).scanned, kind.part(n, at));
             }
+        }
+    }
+}
+
+// The block markers of a line whose every attempt reads into the next (PHP
+// starts six units apart, each looked at up to the next) are judged again
+// around a key in its middle, not over the line from its start.
+TEST(KeyOnLongLineTest, TheBlockMarkersOfALineOfOverlappingAttemptsAreJudgedAroundTheKey) {
+    const auto html = htmlDefinition();
+    ASSERT_TRUE(html);
+    for (const QString& unit : {QStringLiteral("<?php "), QStringLiteral("<a ")}) {
+        for (const int n : {25000, 100000, 400000}) {
+            SCOPED_TRACE(QStringLiteral("\"%1\", %2 units").arg(unit).arg(n).toStdString());
+            EXPECT_LE(keyWork(*html, repeatedTo(unit, n), n / 2, QStringLiteral("x")).searched, 16 * 1024);
         }
     }
 }
@@ -100,7 +125,7 @@ TEST(KeyOnLongLineTest, AKeyThatLetsAContextMatchAgainColoursFromWhereItCanStart
             for (const int at : {0, n / 2, n}) {
                 SCOPED_TRACE(QStringLiteral("\"%1\" in \"%2\", %3 units, at %4")
                                  .arg(row.typed, row.unit).arg(n).arg(at).toStdString());
-                EXPECT_LE(keyWork(*html, text, at, row.typed), 2 * qint64(n) + 4096);
+                EXPECT_LE(keyWork(*html, text, at, row.typed).scanned, 2 * qint64(n) + 4096);
             }
         }
     }
