@@ -3,6 +3,8 @@
 // line, and the runs are those of a fresh colouring.
 #include "ModelTestSupport.h"
 
+#include "core/SyntaxColoring.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,6 +50,16 @@ std::vector<Kind> kinds() {
     };
 }
 
+// The definitions the tests colour with: the test copy and the one the
+// program ships.
+std::vector<std::pair<const char*, std::shared_ptr<HighlightDefinition>>> definitions() {
+    auto shipped = std::make_shared<HighlightDefinition>();
+    EXPECT_TRUE(shipped->loadFromXml(
+        QPGlobals::HTMLSyntaxDefinitionText(QStringLiteral("#0000FF"), QStringLiteral("#FF0000"),
+                                            QStringLiteral("#008000"), QStringLiteral("#808080"))));
+    return {{"test definition", htmlDefinition()}, {"shipped definition", shipped}};
+}
+
 struct KeyWork {
     qint64 scanned = 0;   // units the colouring's searches passed over
     qint64 searched = 0;  // units the block markers' searches were given
@@ -76,14 +88,16 @@ KeyWork keyWork(const HighlightDefinition& html, const QString& text, int at, co
 }
 
 TEST(KeyOnLongLineTest, AKeyColoursItsPartOfTheLine) {
-    const auto html = htmlDefinition();
-    ASSERT_TRUE(html);
-    for (const Kind& kind : kinds()) {
-        for (const int n : {25000, 100000, 400000}) {
-            const QString text = kind.line(n);
-            for (const int at : {0, n / 2, n}) {
-                SCOPED_TRACE(QStringLiteral("%1, %2 units, key at %3").arg(QLatin1String(kind.name)).arg(n).arg(at).toStdString());
-                EXPECT_LE(keyWork(*html, text, at, QStringLiteral("x")).scanned, kind.part(n, at));
+    for (const auto& [name, html] : definitions()) {
+        SCOPED_TRACE(name);
+        for (const Kind& kind : kinds()) {
+            for (const int n : {25000, 100000, 400000}) {
+                const QString text = kind.line(n);
+                for (const int at : {0, n / 2, n}) {
+                    SCOPED_TRACE(QStringLiteral("%1, %2 units, key at %3")
+                                     .arg(QLatin1String(kind.name)).arg(n).arg(at).toStdString());
+                    EXPECT_LE(keyWork(*html, text, at, QStringLiteral("x")).scanned, kind.part(n, at));
+                }
             }
         }
     }
@@ -93,12 +107,13 @@ TEST(KeyOnLongLineTest, AKeyColoursItsPartOfTheLine) {
 // starts six units apart, each looked at up to the next) are judged again
 // around a key in its middle, not over the line from its start.
 TEST(KeyOnLongLineTest, TheBlockMarkersOfALineOfOverlappingAttemptsAreJudgedAroundTheKey) {
-    const auto html = htmlDefinition();
-    ASSERT_TRUE(html);
-    for (const QString& unit : {QStringLiteral("<?php "), QStringLiteral("<a ")}) {
-        for (const int n : {25000, 100000, 400000}) {
-            SCOPED_TRACE(QStringLiteral("\"%1\", %2 units").arg(unit).arg(n).toStdString());
-            EXPECT_LE(keyWork(*html, repeatedTo(unit, n), n / 2, QStringLiteral("x")).searched, 16 * 1024);
+    for (const auto& [name, html] : definitions()) {
+        SCOPED_TRACE(name);
+        for (const QString& unit : {QStringLiteral("<?php "), QStringLiteral("<a ")}) {
+            for (const int n : {25000, 100000, 400000}) {
+                SCOPED_TRACE(QStringLiteral("\"%1\", %2 units").arg(unit).arg(n).toStdString());
+                EXPECT_LE(keyWork(*html, repeatedTo(unit, n), n / 2, QStringLiteral("x")).searched, 16 * 1024);
+            }
         }
     }
 }
@@ -108,8 +123,6 @@ TEST(KeyOnLongLineTest, TheBlockMarkersOfALineOfOverlappingAttemptsAreJudgedArou
 // such a match can start: at most about one colouring of the line, not its
 // square, with the colours of a fresh colouring.
 TEST(KeyOnLongLineTest, AKeyThatLetsAContextMatchAgainColoursFromWhereItCanStart) {
-    const auto html = htmlDefinition();
-    ASSERT_TRUE(html);
     struct Row {
         QString unit;
         QString typed;
@@ -119,13 +132,16 @@ TEST(KeyOnLongLineTest, AKeyThatLetsAContextMatchAgainColoursFromWhereItCanStart
                                    {QStringLiteral("<a "), QStringLiteral("<")},
                                    {QStringLiteral("a&b "), QStringLiteral(";")},
                                    {QStringLiteral("x <!- y -"), QStringLiteral("-")}};
-    for (const Row& row : rows) {
-        for (const int n : {25000, 100000}) {
-            const QString text = repeatedTo(row.unit, n);
-            for (const int at : {0, n / 2, n}) {
-                SCOPED_TRACE(QStringLiteral("\"%1\" in \"%2\", %3 units, at %4")
-                                 .arg(row.typed, row.unit).arg(n).arg(at).toStdString());
-                EXPECT_LE(keyWork(*html, text, at, row.typed).scanned, 2 * qint64(n) + 4096);
+    for (const auto& [name, html] : definitions()) {
+        SCOPED_TRACE(name);
+        for (const Row& row : rows) {
+            for (const int n : {25000, 100000}) {
+                const QString text = repeatedTo(row.unit, n);
+                for (const int at : {0, n / 2, n}) {
+                    SCOPED_TRACE(QStringLiteral("\"%1\" in \"%2\", %3 units, at %4")
+                                     .arg(row.typed, row.unit).arg(n).arg(at).toStdString());
+                    EXPECT_LE(keyWork(*html, text, at, row.typed).scanned, 2 * qint64(n) + 4096);
+                }
             }
         }
     }
