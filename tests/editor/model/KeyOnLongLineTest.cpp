@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -142,6 +143,54 @@ TEST(KeyOnLongLineTest, AKeyThatLetsAContextMatchAgainColoursFromWhereItCanStart
                                      .arg(row.typed, row.unit).arg(n).arg(at).toStdString());
                     EXPECT_LE(keyWork(*html, text, at, row.typed).scanned, 2 * qint64(n) + 4096);
                 }
+            }
+        }
+    }
+}
+
+// Random keys on long lines of tag, PHP and comment starts that mostly lack
+// their ends: a unit a context needs typed or deleted far from where a
+// match of it can start, several keys before the line is coloured again.
+// After each round the runs, the context left open and the block flags are
+// those of a fresh colouring.
+TEST(KeyOnLongLineTest, RandomKeysOnLinesWithoutTheirEndsColourAsAFreshLine) {
+    const QStringList pieces = {QStringLiteral("<a "), QStringLiteral("<?php "), QStringLiteral("x "),
+                                QStringLiteral("<!-- "), QStringLiteral("a&b "), QStringLiteral("{ ")};
+    const QStringList typed = {QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("-"), QStringLiteral(";"),
+                               QStringLiteral("&"), QStringLiteral("x"), QStringLiteral(" "), QStringLiteral("}"),
+                               QStringLiteral("?")};
+    for (const auto& [name, html] : definitions()) {
+        SCOPED_TRACE(name);
+        for (const unsigned seed : {1u, 2u, 3u}) {
+            std::mt19937 random(seed);
+            const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+            QString text;
+            while (text.size() < 12000)
+                text += pieces[pick(3) == 0 ? pick(int(pieces.size())) : 0];
+            Document doc(text);
+            const auto line = doc.lines.getLine(0);
+            line->Highlight(html.get(), doc.buffer, nullptr, 0);
+            for (int round = 0; round < 80; ++round) {
+                for (int e = 1 + pick(3); e > 0; --e) {
+                    const int at = pick(int(text.size()) + 1);
+                    if (pick(3) == 0 && at < text.size()) {
+                        doc.remove(at, 1);
+                        text.remove(at, 1);
+                    } else {
+                        const QString ch = typed[pick(int(typed.size()))];
+                        doc.replace(at, 0, ch);
+                        text.insert(at, ch);
+                    }
+                }
+                line->textIsBlockEnd(*html, doc.buffer);
+                const auto open = line->Highlight(html.get(), doc.buffer, nullptr, 0);
+                Document fresh(text);
+                const auto freshLine = fresh.lines.getLine(0);
+                const auto freshOpen = freshLine->Highlight(html.get(), fresh.buffer, nullptr, 0);
+                ASSERT_EQ(describe(line->Words()), describe(freshLine->Words())) << "seed " << seed << ", round " << round;
+                ASSERT_EQ(open, freshOpen) << "seed " << seed << ", round " << round;
+                ASSERT_EQ(line->isBlockStart, freshLine->isBlockStart) << "seed " << seed << ", round " << round;
+                ASSERT_EQ(line->isBlockEnd, freshLine->isBlockEnd) << "seed " << seed << ", round " << round;
             }
         }
     }
