@@ -21,6 +21,10 @@
 #     line is coloured again and painted; goal 16 ms (one frame).
 #   "type-comments: N ms": the same on a 1 MB minified line with a comment
 #     every 200 characters and no tag that opens a block; goal 8 ms.
+#   "type-tag-starts: N ms" and "type-php: N ms": the slowest of 20 keys
+#     typed in the middle of a 1,000,000-character line of "<a " (tag
+#     starts without a closing bracket), or of "<?php ", repeated; goal
+#     16 ms each.
 #   "type-long-word: N ms": the slowest of 20 keys typed inside a
 #     1,000,000-character word; goal 16 ms.
 #   "print-long-word: N ms": one printed A4 page whose line holds a
@@ -140,6 +144,8 @@ r_rss=$(best open-rss "$build/ref-editor" open-rss "$work/page.html")
 o_minified=$(best type-minified "$build/bench-editor" type-minified "$def" 1000000)
 o_comments=$(best type-comments "$build/bench-editor" type-comments "$def" 1000000)
 o_longword=$(best type-long-word "$build/bench-editor" type-long-word "$def" 1000000)
+o_tags=$(best type-tag-starts "$build/bench-editor" type-tag-starts "$def" 1000000)
+o_php=$(best type-php "$build/bench-editor" type-php "$def" 1000000)
 o_print=$(best print-long-word "$build/bench-editor" print-long-word "$def" 200000)
 python3 - "$o_rep" "$r_rep" "$o_click" "$o_rss" "$r_rss" <<'PY'
 import sys
@@ -152,6 +158,8 @@ PY
 echo "type-minified: $o_minified ms"
 echo "type-comments: $o_comments ms"
 echo "type-long-word: $o_longword ms"
+echo "type-tag-starts: $o_tags ms"
+echo "type-php: $o_php ms"
 echo "print-long-word: $o_print ms"
 
 # Large pages: the body of the page repeated up to the size.

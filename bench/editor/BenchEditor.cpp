@@ -189,6 +189,28 @@ QString commentedPage(int length) {
     return page;
 }
 
+// A one-line page of length characters: unit repeated.
+QString repeatedPage(const QString& unit, int length) {
+    QString page;
+    page.reserve(length + unit.size());
+    while (page.size() < length)
+        page += unit;
+    page.truncate(length);
+    return page;
+}
+
+// The slowest of 20 keys typed in the middle of a one-line page (each just
+// after the one before). Printed as "name: N ms".
+void typeInMiddle(Field& field, Host& host, const QString& page, const char* name) {
+    field.setText(page);
+    waitColoured(field);
+    field.setSelStart(field.TextLength() / 2);
+    double worst = 0;
+    for (int k = 0; k < 20; ++k)
+        worst = std::max(worst, typeTimed(field, host, k) / 1e6);
+    std::printf("%s: %.2f ms\n", name, worst);
+}
+
 // The slowest of 50 keys typed on a one-line page: every other one at the
 // line's end, the rest at random places along it. Printed as "name: N ms".
 void typeOnLine(Field& field, Host& host, const QString& page, const char* name) {
@@ -482,6 +504,10 @@ int otherModes(const QString& mode, int argc, char** argv) {
         typeOnLine(field, host, minifiedPage(std::atoi(argv[3])), "type-minified");
     } else if (mode == QLatin1String("type-comments")) {
         typeOnLine(field, host, commentedPage(std::atoi(argv[3])), "type-comments");
+    } else if (mode == QLatin1String("type-tag-starts")) {
+        typeInMiddle(field, host, repeatedPage(QStringLiteral("<a "), std::atoi(argv[3])), "type-tag-starts");
+    } else if (mode == QLatin1String("type-php")) {
+        typeInMiddle(field, host, repeatedPage(QStringLiteral("<?php "), std::atoi(argv[3])), "type-php");
     } else if (mode == QLatin1String("type-long-word")) {
         typeLongWord(field, host, std::atoi(argv[3]));
     } else if (mode == QLatin1String("print-long-word")) {

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <optional>
 #include <sstream>
 
@@ -315,9 +316,12 @@ HighlightContext::Ptr HighlightDefinition::highlight(QStringView text,
                                                      HighlightSteps* steps) const {
     if (steps) {
         steps->steps.clear();
+        if (steps->definition != serial)
+            steps->unitPlaces.clear();
         steps->definition = serial;
     }
-    return walk(text, 0, 0, previous, segments, steps ? &steps->steps : nullptr, nullptr, nullptr, true);
+    return walk(text, 0, 0, previous, segments, steps ? &steps->steps : nullptr, nullptr, nullptr, true,
+                steps ? &steps->unitPlaces : nullptr);
 }
 
 const std::vector<std::vector<char16_t>>& HighlightDefinition::contextUnits() const {
@@ -326,12 +330,20 @@ const std::vector<std::vector<char16_t>>& HighlightDefinition::contextUnits() co
         // A verb of one context can end the search for all: none is left
         // out then.
         if (subContexts.size() <= 64 && !searchPattern.contains(QLatin1String("(*"))) {
-            for (const auto& context : subContexts)
-                unitsOfContexts->push_back(
-                    LineRegex(context->contextRegEx(), _caseSensitive, true).requiredUnits());
+            startUnitsOfContexts.clear();
+            for (const auto& context : subContexts) {
+                const LineRegex regex(context->contextRegEx(), _caseSensitive, true);
+                unitsOfContexts->push_back(regex.requiredUnits());
+                startUnitsOfContexts.push_back(regex.startUnit());
+            }
         }
     }
     return *unitsOfContexts;
+}
+
+const std::vector<char16_t>& HighlightDefinition::contextStartUnits() const {
+    contextUnits();
+    return startUnitsOfContexts;
 }
 
 const LineRegex& HighlightDefinition::scannerWithout(uint64_t mask) const {
@@ -369,23 +381,27 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
                                                 HighlightContext::Ptr open,
                                                 std::vector<TextSegment>& segments,
                                                 std::vector<HighlightSteps::Step>* steps,
-                                                const LineUp& lineUp, bool* linedUp, bool whole) const {
+                                                const LineUp& lineUp, bool* linedUp, bool whole,
+                                                std::vector<std::pair<char16_t, int>>* places, int base) const {
     HighlightContext::Ptr result;
     const int length = int(text.size());
     SearchCursor cursor{0, _caseSensitive};
     const bool usable = scanner.isValid();
-    // Over a whole line, where each unit some context's matches hold last
-    // stands: a context none of whose matches can start from a search's
-    // start on is left out of it (its attempts could each read to the
-    // line's end). Found, in one pass from the line's end, once the line
-    // has taken many searches: a line of few costs no more than before.
+    // Where each unit some context's matches hold last stands in the line:
+    // a context none of whose matches can start from a search's start on is
+    // left out of it (its attempts could each read to the line's end). Over
+    // a whole line they are found in one pass from its end: at once when the
+    // steps are kept (an edit's colouring then leans on them), else once the
+    // line has taken many searches, so a line of few costs no more.
     static const std::vector<std::vector<char16_t>> none;
-    const auto& units = whole && usable ? contextUnits() : none;
-    std::vector<std::pair<char16_t, int>> lastUnits;
-    bool unitsFound = false;
+    const auto& units = usable && (whole || (places && !places->empty())) ? contextUnits() : none;
+    std::vector<std::pair<char16_t, int>> found;
+    std::vector<std::pair<char16_t, int>>& lastUnits = places ? *places : found;
+    bool unitsFound = !units.empty() && !lastUnits.empty();
     int searches = 0;
     const auto findUnits = [&] {
         unitsFound = true;
+        lastUnits.clear();
         for (const auto& list : units)
             for (const char16_t unit : list)
                 if (std::none_of(lastUnits.begin(), lastUnits.end(), [&](const auto& u) { return u.first == unit; }))
@@ -403,6 +419,8 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
         }
         unitsScanned += length - std::max(i, 0);
     };
+    if (whole && !units.empty() && !unitsFound && steps)
+        findUnits();
     const auto searchFor = [&](int start) -> const LineRegex& {
         if (units.empty() || (!unitsFound && ++searches < 64))
             return scanner;
@@ -412,7 +430,7 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
         for (size_t k = 0; k < units.size(); ++k)
             for (const char16_t unit : units[k])
                 for (const auto& [u, at] : lastUnits)
-                    if (u == unit && at < start)
+                    if (u == unit && at < start + base)
                         mask |= uint64_t(1) << k;
         return mask ? scannerWithout(mask) : scanner;
     };
@@ -421,13 +439,16 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
         const int searchFrom = from;
         const bool continuing = bool(open);
         int start = from, matchLength = 0;
+        const LineRegex* search = &scanner;
         if (continuing) {
             context = std::move(open);
             open.reset();
         } else {
             int i = 0;
-            if (!usable || from > length ||
-                nextContext(text, from, false, i, start, matchLength, &searchFor(from)) <= 0)
+            if (!usable || from > length)
+                break;
+            search = &searchFor(from);
+            if (nextContext(text, from, false, i, start, matchLength, search) <= 0)
                 break;
             context = subContexts[size_t(i)];
         }
@@ -445,10 +466,12 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
         if (matchLength == 0 && start >= length)
             from = length + 1;  // nothing is searched after an empty match at the end
         unitsScanned += std::min(std::max(last, from), length) - searchFrom;
-        if (steps)
-            steps->push_back({last, from,
-                              stepReach(text, searchFrom, continuing, *context, start, matchLength, last, from),
-                              leftOpen});
+        if (steps) {
+            bool leans = false;
+            const int reach =
+                stepReach(text, searchFrom, continuing, *context, start, matchLength, last, from, *search, leans);
+            steps->push_back({last, from, reach, leftOpen, leans});
+        }
         if (lineUp && lineUp(last, from)) {
             *linedUp = true;
             return result;
@@ -464,29 +487,40 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
 
 int HighlightDefinition::stepReach(QStringView text, int searchFrom, bool continuing,
                                    const HighlightContext& context, int start, int matchLength,
-                                   int last, int from) const {
+                                   int last, int from, const LineRegex& search, bool& leans) const {
     // The step's searches are run again on the text cut a little after the
     // stretch: when none of them reads up to the cut, text after it cannot
-    // change the step. Where one does, a later cut is tried.
+    // change the step. Where one does, a later cut is tried. A search with
+    // contexts left out is tried too where every context's is not decided
+    // by the cut (an attempt reads on to a unit the line lacks).
     const int length = int(text.size());
     const int end = std::max(last, std::min(from, length));
+    leans = false;
     for (const int slack : {8, 256, 8192}) {
         const int cut = end + slack;
         if (cut >= length)
             break;
         const QStringView head = text.left(cut);
-        unitsScanned += cut - searchFrom;
+        bool leansHere = false;
         if (!continuing) {
-            int i = 0, s = 0, l = 0;
-            if (nextContext(head, searchFrom, true, i, s, l) != 1 || subContexts[size_t(i)].get() != &context ||
-                s != start || l != matchLength)
-                continue;
+            const auto finds = [&](const LineRegex& regex) {
+                unitsScanned += cut - searchFrom;
+                int i = 0, s = 0, l = 0;
+                return nextContext(head, searchFrom, true, i, s, l, &regex) == 1 &&
+                       subContexts[size_t(i)].get() == &context && s == start && l == matchLength;
+            };
+            if (!finds(scanner)) {
+                if (&search == &scanner || !finds(search))
+                    continue;
+                leansHere = true;
+            }
         }
         if (context.isStartEnd()) {
             const LineRegex& stretchEnd = context.endRegex(_caseSensitive);
             if (stretchEnd.matchWithin(head, start + matchLength) != 1 || stretchEnd.matchEnd() != last)
                 continue;
         }
+        leans = leansHere;
         return cut;
     }
     return length;
@@ -531,6 +565,19 @@ size_t HighlightDefinition::highlightEdited(const LineText& text, std::vector<Te
         parts[k].shift += next.shift;
         parts.erase(parts.begin() + std::ptrdiff_t(k) + 1);
     };
+    // A context the edits let match again where the steps' searches left it
+    // out: those searches are made again, as one part from before the first.
+    const int before = steps.definition == serial ? moveUnitPlaces(text, steps, parts) : INT_MAX;
+    if (before != INT_MAX && parts.size() > 1) {
+        const auto& list = steps.steps;
+        for (size_t k = 0; k < list.size(); ++k) {
+            if (list[k].leans && (k == 0 ? 0 : list[k - 1].from) > before) {
+                while (parts.size() > 1)
+                    join(0);
+                break;
+            }
+        }
+    }
     while (i < parts.size()) {
         // The old step the part ends in reads into the next part (one long
         // stretch over both, as a comment typed into in two places): the
@@ -545,7 +592,7 @@ size_t HighlightDefinition::highlightEdited(const LineText& text, std::vector<Te
         const bool lastPart = i + 1 == parts.size();
         RunSplice splice;
         const int done = editedPart(text, runs, steps, parts[i], lastPart ? text.length : parts[i + 1].from,
-                                    previous, context, &splice);
+                                    before, previous, context, &splice);
         if (done == 1) {
             splices.push_back(std::move(splice));
             ++i;
@@ -559,9 +606,72 @@ size_t HighlightDefinition::highlightEdited(const LineText& text, std::vector<Te
     return i;
 }
 
+int HighlightDefinition::moveUnitPlaces(const LineText& text, HighlightSteps& record,
+                                        const std::vector<TextEdit>& parts) const {
+    auto& places = record.unitPlaces;
+    const auto& units = contextUnits();
+    if (places.empty() || units.empty())
+        return INT_MAX;
+    // The units' places before the edits.
+    const std::vector<std::pair<char16_t, int>> old = places;
+    const auto placeIn = [](const std::vector<std::pair<char16_t, int>>& list, char16_t unit) {
+        for (const auto& [u, last] : list)
+            if (u == unit)
+                return last;
+        return INT_MAX;
+    };
+    // Each place moves with the text after the part, falls back before a
+    // part that took it away (a bound: the unit may stand earlier), and goes
+    // to the part's last one of the unit where the part put one later.
+    std::vector<char16_t> grown;
+    for (const TextEdit& part : parts) {
+        const int newEnd = part.oldEnd + part.shift;
+        const QStringView added =
+            newEnd > part.from ? text.read(part.from, newEnd).left(newEnd - part.from) : QStringView();
+        for (auto& [unit, last] : places) {
+            if (last >= part.oldEnd)
+                last += part.shift;
+            else if (last >= part.from)
+                last = part.from - 1;
+            const qsizetype k = added.lastIndexOf(QChar(unit));
+            if (k >= 0 && part.from + int(k) > last) {
+                last = part.from + int(k);
+                if (std::find(grown.begin(), grown.end(), unit) == grown.end())
+                    grown.push_back(unit);
+            }
+        }
+    }
+    if (grown.empty())
+        return INT_MAX;
+    // A search from s left a context out when one of its units stood last
+    // before s. Where every such unit is one the edits put later, the
+    // context may match from s again: the search is made again, unless only
+    // its start unit allows it (its match then starts at the edits, after
+    // what a step before them found).
+    const auto& starts = contextStartUnits();
+    int before = INT_MAX;
+    for (size_t k = 0; k < units.size(); ++k) {
+        int cut = INT_MAX, kept = INT_MAX;  // the earliest place, of the units not put later
+        bool startGrown = false;
+        for (const char16_t unit : units[k]) {
+            const int last = placeIn(old, unit);
+            cut = std::min(cut, last);
+            if (std::find(grown.begin(), grown.end(), unit) == grown.end())
+                kept = std::min(kept, last);
+            else if (unit == starts[k])
+                startGrown = true;
+        }
+        const int danger = startGrown ? std::min(kept, placeIn(old, starts[k])) : kept;
+        if (danger > cut)
+            before = std::min(before, cut);
+    }
+    return before;
+}
+
 int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& record,
-                                    const TextEdit& edit, int limit, const HighlightContext::Ptr& previous,
-                                    HighlightContext::Ptr& context, RunSplice* splice) const {
+                                    const TextEdit& edit, int limit, int before,
+                                    const HighlightContext::Ptr& previous, HighlightContext::Ptr& context,
+                                    RunSplice* splice) const {
     using Step = HighlightSteps::Step;
     std::vector<Step>& steps = record.steps;
     const int from = edit.from, oldEnd = edit.oldEnd, shift = edit.shift;
@@ -577,13 +687,15 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
     int reach = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         reach = std::max(reach, steps[i].reach);
-        if (reach > from || reach >= oldLength)
+        // A step that leaned on a unit's place the edits moved on.
+        const bool moved = steps[i].leans && (i == 0 ? 0 : steps[i - 1].from) > before;
+        if (reach > from || reach >= oldLength || moved)
             break;
         resume = int(i);
     }
     // Before the first step, the state is the line's start, with the
     // context the line before left open.
-    const Step at = resume < 0 ? Step{0, 0, 0, false} : steps[size_t(resume)];
+    const Step at = resume < 0 ? Step{0, 0, 0, false, false} : steps[size_t(resume)];
     const int newEnd = oldEnd + shift;
     // The step after it is a long one that read to the line's end (a
     // region left open, a match as long as the line): colouring it again
@@ -639,7 +751,7 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
         linedUpAt = 0;
         const bool atStart = resume < 0 && freshSteps.empty();
         result = walk(piece, walkLast - base, walkFrom - base, atStart ? previous : nullptr, fresh, &freshSteps,
-                      lineUp, &linedUp);
+                      lineUp, &linedUp, false, &record.unitPlaces, base);
         if (end >= length && cap == length)
             break;
         const auto unsettled = std::find_if(freshSteps.begin(), freshSteps.end(),
@@ -732,6 +844,7 @@ bool HighlightDefinition::markerMatches(const BlockMarker& marker, QStringView t
         proof->cuts.clear();
         proof->longStarts.clear();
         proof->unitBounds.clear();
+        proof->window = 0;
     }
     markerUnits += text.size();
     if (!regex.match(text, 0)) {
@@ -827,8 +940,12 @@ void HighlightDefinition::proveNoMatch(const BlockMarker& blockMarker, QStringVi
     int pos = 0;
     int end = whole(std::min(n, kMarkerPiece));
     int step = 0, steppedAt = -1;
+    // The attempts each search made before where it stopped read nothing
+    // from its piece's end on.
+    int window = 0;
     while (pos <= n) {
         markerUnits += end - pos;
+        window = std::max(window, end - pos);
         int found = marker.matchWithin(text.left(end), pos);
         // An attempt at the piece's end itself reads none of it.
         if (found < 0 && marker.partialStart() >= end)
@@ -869,6 +986,7 @@ void HighlightDefinition::proveNoMatch(const BlockMarker& blockMarker, QStringVi
         }
     }
     proof.none = true;
+    proof.window = window;
 }
 
 int HighlightDefinition::attemptAt(const LineRegex& marker, const LineText& text, int start, int behind,
@@ -968,7 +1086,8 @@ int HighlightDefinition::matchAfterEdit(const BlockMarker& blockMarker, const Li
     for (const int c : proof.cuts)
         if (c <= from)
             cuts.push_back(c);
-    const int start = cuts.empty() ? 0 : cuts.back();
+    // Nor do the attempts that end before the edit, by the window.
+    const int start = std::max(cuts.empty() ? 0 : cuts.back(), proof.window > 0 ? from - proof.window : 0);
     // The long starts before it read into the edit: each is tried again.
     std::vector<int> longStarts;
     for (const int q : proof.longStarts) {
@@ -978,26 +1097,43 @@ int HighlightDefinition::matchAfterEdit(const BlockMarker& blockMarker, const Li
             longStarts.push_back(q);
         }
     }
-    // The attempts from start up to same, in one piece: one that reads to
-    // its end is a long start, judged alone.
+    // The attempts from start up to same, in short pieces (so that the
+    // window stays short): one that reads to its piece's end is given a
+    // longer piece, and past that is a long start, judged alone.
+    const int searchEnd = int(std::min<qint64>(n, qint64(same) + 256));
     int base = std::max(0, start - behind - 1);
-    int end = int(std::min<qint64>(n, qint64(same) + 256));
+    int end = std::min(searchEnd, start + 256);
     int pos = start;
     int step = 0, steppedAt = -1;
+    int window = proof.window;
+    bool cutAtEnd = true;
     while (true) {
         const QStringView piece = text.read(base, end);
         end = base + int(piece.size());
         markerUnits += end - base;
+        window = std::max(window, end - pos);
         int found = marker.matchWithin(piece, pos - base);
         if (found < 0 && base + marker.partialStart() >= end)
             found = 0;
         if (found == 1)
             return 1;
-        if (found == 0)
-            break;
+        if (found == 0) {
+            if (end >= searchEnd)
+                break;
+            pos = end;
+            base = std::max(0, pos - behind - 1);
+            end = std::min(searchEnd, pos + 256);
+            continue;
+        }
         // An attempt near the piece's end is given a longer piece first, a
-        // little at first; those before it failed within the piece.
+        // little at first; those before it failed within the piece. From
+        // same on the attempts are those before the edit, moved: no cut at
+        // the piece's end then.
         const int p = std::max(pos, base + marker.partialStart());
+        if (p >= same) {
+            cutAtEnd = false;
+            break;
+        }
         if (end < n && end - p < kMarkerPiece) {
             step = p == steppedAt ? step * 4 : 16;
             steppedAt = p;
@@ -1022,12 +1158,18 @@ int HighlightDefinition::matchAfterEdit(const BlockMarker& blockMarker, const Li
         pos = p + 1;
         if (longStarts.size() > 4096)
             return -1;
-        if (pos > end)
-            break;
+        if (pos >= end) {
+            if (end >= searchEnd)
+                break;
+            base = std::max(0, pos - behind - 1);
+            end = std::min(n, std::max(searchEnd, pos + 1));
+            end = std::min(end, pos + 256);
+        }
     }
     // The old cuts and long starts past what was searched move with the
     // text.
-    cuts.push_back(end);
+    if (cutAtEnd)
+        cuts.push_back(end);
     for (const int c : proof.cuts)
         if (c + shift >= end && c > from)
             cuts.push_back(c + shift);
@@ -1040,6 +1182,7 @@ int HighlightDefinition::matchAfterEdit(const BlockMarker& blockMarker, const Li
     longStarts.erase(std::unique(longStarts.begin(), longStarts.end()), longStarts.end());
     proof.cuts = std::move(cuts);
     proof.longStarts = std::move(longStarts);
+    proof.window = window;
     return 0;
 }
 

@@ -26,6 +26,9 @@ struct MarkerProof {
     bool none = false;
     std::vector<int> cuts;
     std::vector<int> longStarts;
+    // Kept with none: every attempt that starts at q, other than those at
+    // the long starts, reads no text from q + window on; 0 when not known.
+    int window = 0;
     // Kept with long starts: for each unit that every match of one of the
     // expression's alternatives holds, an offset at or after the unit's last
     // place in the text (-1: the text has none), exact or only a bound. An
@@ -72,9 +75,17 @@ struct HighlightSteps {
         int reach;  // the outcome of the step ending here depends on no text
                     // from this offset on
         bool open;  // the step's context found no end
+        // reach holds only while the units' places do: the search left out
+        // contexts that could not match from where it started.
+        bool leans = false;
     };
     std::vector<Step> steps;
     quint64 definition = 0;  // Serial() of the definition that coloured
+    // For each unit that every match of some context holds, an offset at or
+    // after its last place in the line (-1: the line has none), moved with
+    // each edit; the steps' searches left out the contexts these show
+    // cannot match from where they started. Empty while not known.
+    std::vector<std::pair<char16_t, int>> unitPlaces;
     // Where the block markers matched (see MarkerProof).
     MarkerProof blockStart, blockEnd;
     // The block-end outcome of the text after edit (all the edits since the
@@ -208,19 +219,28 @@ private:
     // open by the line before (only from the start). With steps, records
     // the state after each step; with lineUp, stops after the first step
     // whose state it accepts and sets *linedUp.
-    // With whole (text is all of the line), a search from where a context's
-    // every match would need a unit the rest of the text lacks leaves that
-    // context out.
+    // A search from where a context's every match would need a unit the
+    // rest of the line lacks leaves that context out. The units' places are
+    // places (offsets in the line, text starting at base in it); with whole
+    // (text is all of the line) they are found when places is empty, at once
+    // when steps are recorded, else once the line has taken many searches.
     HighlightContext::Ptr walk(QStringView text, int last, int from, HighlightContext::Ptr open,
                                std::vector<TextSegment>& segments,
                                std::vector<HighlightSteps::Step>* steps, const LineUp& lineUp,
-                               bool* linedUp, bool whole = false) const;
-    // One part of highlightEdited, reading no text from limit on: 1 done,
-    // 0 no state to resume from, -1 the colouring would read from limit on
+                               bool* linedUp, bool whole = false,
+                               std::vector<std::pair<char16_t, int>>* places = nullptr, int base = 0) const;
+    // One part of highlightEdited, reading no text from limit on and
+    // resuming at no state a step before read from before on: 1 done, 0 no
+    // state to resume from, -1 the colouring would read from limit on
     // (nothing changed either way but for 1).
     int editedPart(const LineText& text, std::vector<TextSegment>& runs, HighlightSteps& steps,
-                   const TextEdit& edit, int limit, const HighlightContext::Ptr& previous,
+                   const TextEdit& edit, int limit, int before, const HighlightContext::Ptr& previous,
                    HighlightContext::Ptr& context, RunSplice* splice) const;
+    // Moves steps' unit places over the edits (as highlightEdited takes
+    // them); returns the offset (in the text before them) from which on a
+    // step's search may have left out a context the edits let match again,
+    // INT_MAX for none.
+    int moveUnitPlaces(const LineText& text, HighlightSteps& steps, const std::vector<TextEdit>& parts) const;
     // The next context the top-level search finds from from (empty matches
     // of contexts without an end are passed over): 1 found, 0 none; with
     // within, -1 when the outcome could change with text after text's end.
@@ -230,11 +250,16 @@ private:
     // cannot be left out of a search), and the scanner with the contexts in
     // mask (bits by index) left out.
     const std::vector<std::vector<char16_t>>& contextUnits() const;
+    // The unit every match of each context starts with (0 for none), as
+    // many as contextUnits.
+    const std::vector<char16_t>& contextStartUnits() const;
     const LineRegex& scannerWithout(uint64_t mask) const;
     // An offset from which on no text changes the outcome of the step that
     // searched from searchFrom and coloured context's stretch [start, last).
+    // search is the scanner the step searched with; leans is set when only
+    // its searches (some contexts left out) tell the offset.
     int stepReach(QStringView text, int searchFrom, bool continuing, const HighlightContext& context,
-                  int start, int matchLength, int last, int from) const;
+                  int start, int matchLength, int last, int from, const LineRegex& search, bool& leans) const;
     // The most units a top-level search looks back before where it tries.
     int lookbehindUnits() const;
     // Whether the marker expression matches text, through proof and edit as
@@ -292,5 +317,6 @@ private:
     mutable int lookbehind = -1;  // lookbehindUnits, once known
     std::vector<int> scannerStarts;  // where each context starts in searchPattern
     mutable std::optional<std::vector<std::vector<char16_t>>> unitsOfContexts;
+    mutable std::vector<char16_t> startUnitsOfContexts;
     mutable std::vector<std::pair<uint64_t, LineRegex>> reducedScanners;
 };

@@ -196,28 +196,37 @@ int LineRegex::maxLookbehind() const {
     return int(std::min<uint32_t>(characters, kUnbounded / 2)) * 2;
 }
 
+namespace {
+// The fixed unit the compiled pattern records under typeWhat and unitWhat;
+// 0 for none. A unit recorded under (?i) may match its other case: only
+// units that have none are taken.
+char16_t recordedUnit(const pcre2_code* code, uint32_t typeWhat, uint32_t unitWhat) {
+    uint32_t type = 0, unit = 0;
+    pcre2_pattern_info(code, typeWhat, &type);
+    if (type != 1)
+        return 0;
+    pcre2_pattern_info(code, unitWhat, &unit);
+    const QChar c{char16_t(unit)};
+    if (unit == 0 || unit > 0xFFFF || c.isSurrogate() || c.isLetter() || c.toLower() != c || c.toUpper() != c ||
+        c.toCaseFolded() != c)
+        return 0;
+    return char16_t(unit);
+}
+}  // namespace
+
 std::vector<char16_t> LineRegex::requiredUnits() const {
     std::vector<char16_t> units;
     if (!compiled)
         return units;
-    // A unit recorded under (?i) may match its other case: only units that
-    // have none are kept.
-    const auto add = [&](uint32_t typeWhat, uint32_t unitWhat) {
-        uint32_t type = 0, unit = 0;
-        pcre2_pattern_info(compiled->code, typeWhat, &type);
-        if (type != 1)
-            return;
-        pcre2_pattern_info(compiled->code, unitWhat, &unit);
-        const QChar c{char16_t(unit)};
-        if (unit > 0xFFFF || c.isSurrogate() || c.isLetter() || c.toLower() != c || c.toUpper() != c ||
-            c.toCaseFolded() != c)
-            return;
-        if (std::find(units.begin(), units.end(), char16_t(unit)) == units.end())
-            units.push_back(char16_t(unit));
-    };
-    add(PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT);
-    add(PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT);
+    for (const char16_t unit : {startUnit(), recordedUnit(compiled->code, PCRE2_INFO_LASTCODETYPE,
+                                                            PCRE2_INFO_LASTCODEUNIT)})
+        if (unit != 0 && std::find(units.begin(), units.end(), unit) == units.end())
+            units.push_back(unit);
     return units;
+}
+
+char16_t LineRegex::startUnit() const {
+    return compiled ? recordedUnit(compiled->code, PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT) : 0;
 }
 
 int LineRegex::partialStart() const {

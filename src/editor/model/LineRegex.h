@@ -41,6 +41,8 @@ public:
     // Units every match holds (the first and last fixed units the compiled
     // pattern records), only those without another case; empty for none.
     std::vector<char16_t> requiredUnits() const;
+    // The unit every match starts with, under the same rule; 0 for none.
+    char16_t startUnit() const;
     static constexpr int kUnbounded = 1 << 28;
     // -1 for a group that took no part in the match.
     int groupStart(int group) const;

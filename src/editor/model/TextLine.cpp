@@ -395,6 +395,8 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
         if (n >= kStepsFrom) {
             if (!colourSteps)
                 colourSteps = std::make_unique<HighlightSteps>();
+            else if (!typedInto)  // the units' places were not moved with the text
+                colourSteps->unitPlaces.clear();
         } else {
             colourSteps.reset();
         }

@@ -64,13 +64,6 @@ qint64 runBound(const TextLine& line) {
     return 8 * qint64(std::ceil(std::log2(double(line.Words().size()) + 1))) + 2 * (800 / 7) + 8;
 }
 
-QString minifiedPage(int size) {
-    const QString unit = QStringLiteral("<div class=\"c\"><p>lorem ipsum <a href=\"p.html\">link</a></p></div>");
-    QString page;
-    while (page.size() < size)
-        page += unit;
-    return page;
-}
 
 TEST(LongLineWorkTest, CaretPlacementAnywhereOnALongLineWalksFewRuns) {
     const auto html = htmlDefinition();
@@ -137,17 +130,6 @@ TEST(LongLineWorkTest, TypingOnAMinifiedLineWalksFewRunsPerKey) {
     EXPECT_EQ(line->isBlockEnd, html->isBlockEnd(page));
 }
 
-// A minified page with a comment every 200 characters and no tag that
-// opens a block: each of its thousands of comment starts could open one.
-QString commentedPage(int size) {
-    const QString unit =
-        QStringLiteral("<p class=\"c\">lorem ipsum <a href=\"p.html\">link</a> dolor sit amet, consectetur</p>"
-                       "<span>adipiscing elit sed do eiusmod tempor</span><em>incididunt ut labore et dolore magna</em> aliqua ut enim ad minim");
-    QString page;
-    for (int n = 0; page.size() < size; ++n)
-        page += unit.left(200 - 13) + QStringLiteral("<!-- c%1 -->").arg(n % 1000, 3, 10, QLatin1Char('0'));
-    return page;
-}
 
 // Typing on such a line: the block markers are judged around each key, as
 // the runs are coloured there. The block end's attempt at the line's start

@@ -164,3 +164,24 @@ struct Document {
     GapBuffer buffer;
     LineManager lines;
 };
+
+// A minified page of about size units on one line.
+inline QString minifiedPage(int size) {
+    const QString unit = QStringLiteral("<div class=\"c\"><p>lorem ipsum <a href=\"p.html\">link</a></p></div>");
+    QString page;
+    while (page.size() < size)
+        page += unit;
+    return page;
+}
+
+// A minified page with a comment every 200 characters and no tag that
+// opens a block: each of its thousands of comment starts could open one.
+inline QString commentedPage(int size) {
+    const QString unit =
+        QStringLiteral("<p class=\"c\">lorem ipsum <a href=\"p.html\">link</a> dolor sit amet, consectetur</p>"
+                       "<span>adipiscing elit sed do eiusmod tempor</span><em>incididunt ut labore et dolore magna</em> aliqua ut enim ad minim");
+    QString page;
+    for (int n = 0; page.size() < size; ++n)
+        page += unit.left(200 - 13) + QStringLiteral("<!-- c%1 -->").arg(n % 1000, 3, 10, QLatin1Char('0'));
+    return page;
+}
