@@ -89,6 +89,11 @@ function(qp_module folder)
     if(test_sources)
       set(test_target ${target}_tests)
       add_executable(${test_target} ${test_sources})
+      # Line tables are enough for a test's backtrace, and full debug
+      # information is a quarter of what each test source costs to build.
+      if(NOT QP_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+        target_compile_options(${test_target} PRIVATE -g1)
+      endif()
       target_link_libraries(${test_target} PRIVATE ${target} ${M_TESTLIBS} qp_testsupport)
       set_target_properties(${test_target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       gtest_discover_tests(${test_target}

@@ -5,9 +5,9 @@
 // it, a FIFO and a name that is not text; then the path is asked for, the
 // file is asked for by its own address, and its worker prefix is made.
 // Checks: a descriptor handed out is a regular file inside the folder, and
-// one of the names the root serves; the reply names UTF-8 only for an
-// undeclared page or text file valid UTF-8 throughout with a character past
-// ASCII, and then always; a worker prefix is strict as the whole script's
+// one of the names the root serves; the reply names UTF-8 for an undeclared
+// page or text file valid UTF-8 throughout with a character past ASCII,
+// never for one with flaws and fewer than six such characters; a worker prefix is strict as the whole script's
 // prologue is, and ends with the fetch() script. The path is also read as
 // an address the engine asks for (every file: address refused, a worker
 // mark on exactly the page server's own requests) and as console text a
@@ -86,10 +86,21 @@ Expect expectedSet(const QByteArray& bytes, bool html) {
         }
         valid = isUtf8(bytes.left(decided + k));
     }
-    if (!valid)
-        return Expect::None;
-    // An XML declaration names its own set (in its own words).
-    if (html && (bytes.startsWith("<?xml") || bytes.startsWith(QByteArrayView("<\0?\0x", 5))))
+    if (!valid) {
+        // Flawed: UTF-8 needs six characters past ASCII in the piece (or
+        // running past it) for each flaw, so fewer than six name none.
+        const QByteArray piece = bytes.left(decided + 3);
+        const QString text = QString::fromUtf8(piece);
+        const qsizetype characters =
+            std::count_if(text.begin(), text.end(),
+                          [](QChar c) { return c.unicode() >= 0x80 && c != QChar(0xFFFD) && !c.isLowSurrogate(); }) +
+            piece.count("\xEF\xBF\xBD");
+        return characters < 6 ? Expect::None : Expect::Either;
+    }
+    // An XML declaration names its own set (in its own words, or by its
+    // 16-bit bytes in either order).
+    if (html && (bytes.startsWith("<?xml") || bytes.startsWith(QByteArrayView("<\0?\0x", 5)) ||
+                 bytes.startsWith(QByteArrayView("\0<\0?\0x", 6))))
         return Expect::Either;
     return Expect::Utf8;
 }
@@ -224,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (want == Expect::Utf8 && a.charset != "UTF-8")
             fail("an undeclared valid UTF-8 page is not named UTF-8");
         if (want == Expect::None && !a.charset.isEmpty())
-            fail("a set is named for a page that declares one or is not valid UTF-8");
+            fail("a set is named for a page that declares one or is not UTF-8");
         if (PageServer::replySet(bytes, html) != a.charset)
             fail("the bytes and the file name different sets");
     } else if (!a.charset.isEmpty()) {

@@ -294,19 +294,30 @@ void QPApp::Event_EnableMenuItems(MenuBar& bar) {
 }
 
 bool QPApp::Event_Close() {
+    // Every window that has not closed is asked, a hidden one too: it is
+    // shown first, so its question is about a window on screen and it stays
+    // there when the user keeps it.
+    const auto closeAll = [](const char* kind) {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : WindowList::openWindows())
+            if (w->inherits(kind))
+                windows << w;
+        for (const QPointer<QWidget>& w : windows) {
+            if (!w || WindowList::closed(w))
+                continue;
+            if (!w->isVisible())
+                WindowList::showAndRaise(w);
+            if (!w->close())
+                return false;
+        }
+        return true;
+    };
     // Code windows first: each may ask to save its page, and one that stays
-    // open stops the quit before any project closes.
-    for (QWidget* w : WindowList::frontToBack())
-        if (w->inherits("CodeWin") && !w->close())
-            return false;
-    for (QWidget* w : WindowList::frontToBack()) {
-        if (!w->inherits("ProjectWin"))
-            continue;
-        // A window that refuses (the user cancelled saving) stops the quit;
-        // the preferences are then not written either.
-        if (!w->close())
-            return false;
-    }
+    // open stops the quit before any project closes. A window that refuses
+    // (the user cancelled saving) stops the quit; the preferences are then
+    // not written either.
+    if (!closeAll("CodeWin") || !closeAll("ProjectWin"))
+        return false;
     // Help viewers have no owner window; each lets its pages go as it
     // closes, a page still printing among them, before the web engine ends.
     if (AppHooks::CloseViewers)
@@ -318,17 +329,19 @@ bool QPApp::Event_Close() {
 void QPApp::Quit() {
     if (m_inQuit || m_quitting)
         return;
-    if (m_startingUp) {
-        // Nothing is open and the preferences are not read yet: end at once,
-        // writing nothing (a dialog shown by the start-up ends with the loop).
-        m_quitting = true;
-        QCoreApplication::exit(0);
+    if (Prompts::innerLoops() > 0) {
+        // Run here, the quit would end that loop: a question (the start-up's
+        // agreement among them) unanswered, a menu or drag cut off, a run
+        // left between two steps. It goes on from the outer loop once the
+        // last one has ended.
+        m_quitWaits = true;
         return;
     }
-    if (Prompts::questionsOpen() > 0) {
-        // Run here, the quit would end that question's loop with the
-        // question unanswered; it goes on once the last one is answered.
-        m_quitWaits = true;
+    if (m_startingUp) {
+        // Nothing is open and the preferences are not read yet: end at once,
+        // writing nothing.
+        m_quitting = true;
+        QCoreApplication::exit(0);
         return;
     }
     m_quitWaits = false;

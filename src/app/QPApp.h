@@ -55,16 +55,18 @@ public:
     void StartupApp();
 
     // Runs the quit sequence and ends the event loop when it completes.
-    // Used by the Quit command, SIGTERM/SIGINT and the close of the last
-    // window by the user. Reached while a question is on screen, it waits
-    // for the last answer and then runs from the outer loop.
+    // Used by the Quit command, SIGTERM/SIGINT/SIGHUP and the close of the
+    // last window by the user. Reached inside an inner loop (a question, a
+    // menu, a run's turn), it waits until the last one has ended and then
+    // runs from the outer loop.
     void Quit();
-    // SIGTERM or SIGINT: the quit is posted, so it runs from the event loop
-    // and each question it asks is painted and answered as after File > Quit.
+    // SIGTERM, SIGINT or SIGHUP: the quit is posted, so it runs from the
+    // event loop and each question it asks is painted and answered as after
+    // File > Quit.
     // A signal that finds a quit asking or waiting counts as the first; a
     // second one ends the program at once, writing nothing.
     void QuitBySignal();
-    // True while a quit waits for a question on screen to be answered.
+    // True while a quit waits for an inner loop to end.
     bool quitWaits() const { return m_quitWaits; }
 
     // Marks the next close of this window as the user's own (a Close
@@ -104,7 +106,7 @@ private:
     QString m_lastStartupError;
     bool m_quitting = false;
     bool m_inQuit = false;
-    bool m_quitWaits = false;      // a quit came while a question was open
+    bool m_quitWaits = false;      // a quit came inside an inner loop
     bool m_signalCounted = false;  // a signal asked for the quit under way
     bool m_startingUp = false;  // inside StartupApp (the agreement may show)
     int m_openDepth = 0;

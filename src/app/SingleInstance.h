@@ -34,6 +34,6 @@ private:
     std::function<void(const QStringList&)> m_receiver;
 };
 
-// Routes SIGTERM and SIGINT into the event loop: the callback runs on the
+// Routes SIGTERM, SIGINT and SIGHUP into the event loop: the callback runs on the
 // main thread.
 void installQuitSignals(std::function<void()> onSignal);

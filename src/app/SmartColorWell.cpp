@@ -60,6 +60,7 @@ SmartColorWell::SmartColorWell(QWidget* parent) : QWidget(parent) {
         outlinePix.fill(getColor());
         drag->setPixmap(outlinePix);
         drag->setHotSpot(QPoint(6, 6));
+        const Prompts::InnerLoop dragging;
         drag->exec(Qt::CopyAction);
     };
 }

@@ -1,12 +1,17 @@
 #include "app/WindowList.h"
 
+#include "core/Prompts.h"
 #include "core/QPGlobals.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QWindow>
 
 namespace {
+
+const char* kAsking = "qpClosingQuestion";
+const char* kClosed = "qpClosed";
 
 class ActivationFilter : public QObject {
 public:
@@ -23,6 +28,26 @@ protected:
             auto* w = static_cast<QWidget*>(watched);
             if (w->isWindow())
                 moveToFront(w);
+        } else if (event->type() == QEvent::Close && event->spontaneous() && watched->isWidgetType() &&
+                   Prompts::innerLoops() > 0) {
+            // A frame's close that reaches a document window inside a run's
+            // turn or a menu's loop would ask its question there (and save a
+            // page the run is half-way through): it is refused, as a modal
+            // question refuses it. A dialog's own loop still closes it.
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w->windowType() == Qt::Window && w != QApplication::activeModalWidget()) {
+                event->ignore();
+                return true;
+            }
+        } else if (event->type() == QEvent::Close && watched->isWindowType()) {
+            // Qt takes a frame's close that comes while the widget is inside
+            // its own close as done and would hide the window with the
+            // question still open: that close is refused instead.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowHandle() == static_cast<QWindow*>(watched) && w->property(kAsking).toBool()) {
+                    event->ignore();
+                    return true;
+                }
         }
         return false;
     }
@@ -86,6 +111,36 @@ void showAndRaise(QWidget* window) {
     window->activateWindow();
     if (ActivationFilter* f = filter())
         f->moveToFront(window);
+}
+
+ClosingQuestion::ClosingQuestion(QWidget* window) : m_window(window) {
+    track();
+    if (m_window)
+        m_window->setProperty(kAsking, true);
+}
+
+ClosingQuestion::~ClosingQuestion() {
+    if (m_window)
+        m_window->setProperty(kAsking, QVariant());
+}
+
+void markClosed(QWidget* window) {
+    if (window)
+        window->setProperty(kClosed, true);
+}
+
+bool closed(const QWidget* window) {
+    return window->property(kClosed).toBool();
+}
+
+QList<QWidget*> openWindows() {
+    QList<QWidget*> result = frontToBack();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (!w->isVisible() && (type == Qt::Window || type == Qt::Dialog) && !closed(w))
+            result << w;
+    }
+    return result;
 }
 
 }  // namespace WindowList

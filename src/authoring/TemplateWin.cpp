@@ -152,7 +152,11 @@ void TemplateWin::AddBtn_Action() {
 }
 
 void TemplateWin::EditBtn_Action() {
-    QAction* chosen = RunMenu ? RunMenu(*pteditmenu, QCursor::pos()) : pteditmenu->exec(QCursor::pos());
+    QAction* chosen = nullptr;
+    {
+        const Prompts::InnerLoop open;
+        chosen = RunMenu ? RunMenu(*pteditmenu, QCursor::pos()) : pteditmenu->exec(QCursor::pos());
+    }
     if (!chosen)
         return;
     EditWith(chosen->text());

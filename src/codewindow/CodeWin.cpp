@@ -59,6 +59,35 @@ const QString kCannotOpen = QStringLiteral("The selected file cannot be opened."
 const QString kMissingDetail = QStringLiteral(
     "The file is either missing, invalid or corrupt. Check to make sure the file is a valid file "
     "type and has not been moved or deleted.");
+// Why the page's name holds no page: what stands there instead, named;
+// kMissingDetail when nothing does.
+QString missingDetail(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(name.constData(), &st) != 0)
+        return kMissingDetail;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(name.constData(), &st) != 0)
+        return QStringLiteral("A link that leads to nothing now stands at the page's name (") +
+               QFileInfo(path).fileName() + QStringLiteral(").");
+    QString what;
+    if (S_ISFIFO(st.st_mode))
+        what = QStringLiteral("a named pipe (FIFO)");
+    else if (S_ISSOCK(st.st_mode))
+        what = QStringLiteral("a socket");
+    else if (S_ISCHR(st.st_mode))
+        what = QStringLiteral("a character device");
+    else if (S_ISBLK(st.st_mode))
+        what = QStringLiteral("a block device");
+    else if (S_ISDIR(st.st_mode))
+        what = QStringLiteral("a folder");
+    else
+        return kMissingDetail;
+    return (link ? QStringLiteral("A link to ") + what : what.left(1).toUpper() + what.mid(1)) +
+           QStringLiteral(" now stands at the page's name (") + QFileInfo(path).fileName() +
+           QStringLiteral("), not a page.");
+}
+
 const QString kSaveQuestion = QStringLiteral("Do you want to save the changes made to this file?");
 
 QList<QPointer<CodeWin>>& windowList() {
@@ -265,7 +294,22 @@ CodeWin* CodeWin::open(const QString& file, const XmlRef& toc, const QString& so
     // A save that did not finish is dealt with before the page is read; a
     // page being written now is not read until its writer has finished,
     // and nothing here waits for that.
-    const PageBackup::Outcome settled = PageBackup::settlePage(file);
+    PageBackup::Outcome settled = PageBackup::settlePage(file);
+    if (!settled.busy()) {
+        // A save killed while it wrote another name of the page's earlier
+        // file, since replaced at this name, is named now too, as the
+        // folder's next listing would.
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        const PageBackup::Outcome folder = PageBackup::settleFolder(
+            QFile::encodeName(QFileInfo(canonical.isEmpty() ? file : canonical).absolutePath()));
+        for (const PageBackup::Item& item : folder.items) {
+            const bool known = std::any_of(settled.items.begin(), settled.items.end(), [&](const PageBackup::Item& i) {
+                return i.backupDevice == item.backupDevice && i.backupInode == item.backupInode;
+            });
+            if (!known && item.kind != PageBackup::Item::Kind::Busy)
+                settled.items << item;
+        }
+    }
     if (settled.busy()) {
         const auto busy = std::find_if(settled.items.begin(), settled.items.end(),
                                        [](const PageBackup::Item& i) { return i.kind == PageBackup::Item::Kind::Busy; });
@@ -353,6 +397,11 @@ void CodeWin::closeEvent(QCloseEvent* event) {
         return;
     }
     if (needsavecode) {
+        // The question is about a window on screen, and a close from the
+        // frame meanwhile is this same close.
+        if (!isVisible())
+            WindowList::showAndRaise(this);
+        const WindowList::ClosingQuestion asking(this);
         const int answer = QPGlobals::AlertChoice(
             kSaveQuestion,
             QStringLiteral("If you don't save before closing, your changes will be lost."),
@@ -365,6 +414,7 @@ void CodeWin::closeEvent(QCloseEvent* event) {
         }
     }
     m_closed = true;
+    WindowList::markClosed(this);
     MenuGlobals::RemoveWindowMenu(this);
     event->accept();
 }
@@ -559,6 +609,7 @@ void CodeWin::popup(QMenu* menu) {
     if (!menu)
         return;
     MenuGlobals::RefreshMenus();
+    const Prompts::InnerLoop open;
     if (AppHooks::PopupMenu)
         AppHooks::PopupMenu(menu, QCursor::pos());
     else
@@ -568,7 +619,11 @@ void CodeWin::popup(QMenu* menu) {
 // --- Saving, path menu and printing ---------------------------------------------------------
 
 void CodeWin::fileMissing() {
-    QPGlobals::AlertWarning(kCannotModify, kMissingDetail);
+    const QString detail = missingDetail(docfile);
+    QPGlobals::AlertWarning(kCannotModify, detail == kMissingDetail
+                                               ? detail
+                                               : detail + QStringLiteral(" It was left as it is; this version is "
+                                                                         "not saved."));
 }
 
 void CodeWin::rememberDisk(const QString& path, const QByteArray& bytes, const QString& text,
@@ -613,6 +668,9 @@ bool CodeWin::writePage(const QString& path, bool checked) {
         if (encoded.unconfirmed)
             QPGlobals::AlertWarning(kCannotModify, PageCharSets::unconfirmedMessage(
                                                        QFileInfo(path).fileName()));
+        else if (encoded.joinsFlaw)
+            QPGlobals::AlertWarning(QStringLiteral("An edit next to a flaw in the page keeps it from being saved."),
+                                    PageCharSets::unencodableExplanation(encoded));
         else
             QPGlobals::AlertWarning(PageCharSets::unencodableMessage(charsetstr),
                                     PageCharSets::unencodableExplanation(encoded));
@@ -765,7 +823,10 @@ void CodeWin::printPages(QPrinter& printer) {
         if (drawn < first || drawn >= last)
             break;
         first = drawn + 1;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        {
+            const Prompts::InnerLoop turning;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
         printer.newPage();
     }
     g.end();
@@ -876,7 +937,7 @@ void CodeWin::PreviewActions(const QString& name) {
     if (name == QLatin1String("MS HTML Help Viewer"))
         return;
     if (docfile.isEmpty() || !QFileInfo(docfile).isFile()) {
-        QPGlobals::AlertWarning(kCannotOpen, kMissingDetail);
+        QPGlobals::AlertWarning(kCannotOpen, missingDetail(docfile));
         return;
     }
     if (name == QLatin1String("Apple Help Viewer")) {

@@ -366,9 +366,12 @@ constexpr qsizetype kOverwritePiece = 64 << 10;
 // bytes made from a read (`read`) are written only over the bytes read
 // (else `changed`). On a failure the old bytes are put back (recorded on
 // the backup first) and the backup goes too; if even that fails, the
-// backup stays and `error` names it.
+// backup stays and `error` names it. A page that holds what this write
+// cannot leave (another program wrote it meanwhile) keeps that text: it is
+// named as changed, in `error`, which says where the backup keeps the old
+// bytes, and by a Changed item in `settled` for the window to ask about.
 bool writeInPlace(TempFile& temp, const QByteArray& bytes, const FileStamp* read, const OwnedFd& lock,
-                  QString* error, bool* changed) {
+                  QString* error, bool* changed, PageBackup::Outcome* settled) {
     // Read and written through one descriptor, so the backup is of the file written.
     const int out =
         ::openat(temp.at(), temp.base.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (temp.ownPlace ? O_NOFOLLOW : 0));
@@ -434,7 +437,18 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, const FileStamp* read
         failed = errno;
     } else {
         QByteArray now;
-        restored = TempFiles::readAll(out, &now) && PageBackup::restore(out, backup, now, old, bytes);
+        const bool seen = TempFiles::readAll(out, &now);
+        if (seen && !PageBackup::isTorn(now, old, bytes)) {
+            ::close(out);
+            if (changed)
+                *changed = true;
+            *error = QStringLiteral("was changed by another program while it was being written (%1), and was "
+                                    "left as it is; its text from before this save is kept in %2")
+                         .arg(reason(failed), QFile::decodeName(backup.name));
+            settled->items << PageBackup::keepChanged(backup, temp.target, now);
+            return false;
+        }
+        restored = seen && PageBackup::restore(out, backup, now, old, bytes);
         ::close(out);
     }
     *error = reason(failed);
@@ -538,7 +552,14 @@ bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp*
             if (!stillRead())
                 return false;
             QString failure;
-            if (writeInPlace(temp, bytes, read, lock, &failure, changed))
+            PageBackup::Outcome left;
+            const bool written = writeInPlace(temp, bytes, read, lock, &failure, changed, &left);
+            // Without a window to ask, it is kept for the run to report.
+            if (settled)
+                *settled += left;
+            else
+                PageBackup::keepRestored(left);
+            if (written)
                 return true;
             if (error)
                 *error = failure;
@@ -673,7 +694,9 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
                 temp.base = base;
                 temp.ownPlace = s.ownPlace;
                 bool moved = false;
-                if (!writeInPlace(temp, *s.inPlace, s.read ? &*s.read : nullptr, lock, &reasons[i], &moved) &&
+                PageBackup::Outcome left;
+                if (!writeInPlace(temp, *s.inPlace, s.read ? &*s.read : nullptr, lock, &reasons[i], &moved,
+                                  &left) &&
                     !temp.killed)
                     code = EIO;
                 changed[i] = moved ? 1 : 0;

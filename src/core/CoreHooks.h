@@ -21,8 +21,8 @@ inline std::function<bool()> AgreeWin;
 // coordinates. Empty: the primary screen's available geometry.
 inline std::function<QRect()> MainScreenArea;
 
-// The last question on screen was answered (Prompts::Asking). Empty:
-// nothing waits for it.
+// The last question on screen was answered and no other inner loop is on
+// the stack (Prompts::InnerLoop). Empty: nothing waits for it.
 inline std::function<void()> QuestionsAnswered;
 
 // The folder of the shipped resources. Empty: resourcesFolder().

@@ -1,43 +1,31 @@
 #include "core/FolderListing.h"
 
+#include "core/OwnedFd.h"
 #include "core/PageBackup.h"
-#include "core/TempFiles.h"
+#include "core/SourceTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <algorithm>
+#include <fcntl.h>
 
 QFileInfoList listFolderSorted(const QString& folder) {
     return listFolderSorted(folder, nullptr);
 }
 
 QFileInfoList listFolderSorted(const QString& folder, PageBackup::Outcome* settled) {
-    QDir dir(folder);
-    QFileInfoList items = dir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    bool backups = false;
-    items.removeIf([&](const QFileInfo& item) {
-        const QString name = item.fileName();
-        if (!TempFiles::isTemporaryName(name))
-            return false;
-        backups = backups || TempFiles::isBackupName(name);
-        return true;
-    });
-    // A save that did not finish is undone before anything reads the page.
-    PageBackup::Outcome outcome = PageBackup::settleFolder(QFile::encodeName(folder), backups);
-    if (settled)
-        *settled += outcome;
-    else
-        PageBackup::keepRestored(outcome);
-    std::sort(items.begin(), items.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        const QString an = a.fileName();
-        const QString bn = b.fileName();
-        const int c = an.compare(bn, Qt::CaseInsensitive);
-        if (c != 0)
-            return c < 0;
-        return an.compare(bn, Qt::CaseSensitive) < 0;
-    });
+    // Listed and settled through one descriptor, so the backups settled are
+    // those of the folder listed even if its path is swapped meanwhile.
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const OwnedFd dir(::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    QList<QByteArray> names;
+    if (!dir.valid() || !SourceTree::names(dir.get(), path, &names, settled))
+        return {};
+    const QDir named(folder);
+    QFileInfoList items;
+    items.reserve(names.size());
+    for (const QByteArray& name : names)
+        items << QFileInfo(named.filePath(QFile::decodeName(name)));
     return items;
 }
 

@@ -18,7 +18,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
-#include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 
@@ -29,20 +28,11 @@ const QByteArray kFooterMark = "~qp record ";
 constexpr qsizetype kDigits = 10;
 const qsizetype kFooter = kFooterMark.size() + kDigits + 1;
 
-QString reason(int code) {
-    return QString::fromLocal8Bit(std::strerror(code != 0 ? code : EIO));
-}
+using TempFiles::reason;
+using TempFiles::syncFolder;
 
 QByteArray sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-void syncFolder(int folder) {
-    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 QByteArray folderOf(const QByteArray& path) {
@@ -223,7 +213,24 @@ PageAt pageAt(const Place& place, const QByteArray& name) {
     return {place.dir, name, place.path + '/' + name};
 }
 
-// A backup opened and, unless its writer lives, locked.
+bool madeHereNow(const struct stat& backup);
+
+// Whether the writer of the backup `name` (`st`) is at work: it holds the
+// backup locked; where the file system takes no locks, its tag tells.
+bool writerAtWork(int fd, const QByteArray& name, const struct stat& st) {
+    // A look shares the lock, so that it never looks like a writer.
+    switch (TempFiles::tryLock(fd, true)) {
+    case TempFiles::Lock::Taken:
+        return false;
+    case TempFiles::Lock::Held:
+        return true;
+    case TempFiles::Lock::Unsupported:
+        break;
+    }
+    return TempFiles::madeHere(name) ? madeHereNow(st) : TempFiles::writerRuns(name);
+}
+
+// A backup opened, and looked at under a shared lock unless its writer lives.
 struct Held {
     int fd = -1;
     bool live = false;
@@ -260,12 +267,21 @@ struct Held {
             fd = ::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
             return false;
-        live = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-        struct stat named {};
+        live = writerAtWork(fd, name, st);
         // Still under its name once locked: another reader may have dealt with it.
-        if (!live && (::fstatat(dir, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-                      named.st_ino != st.st_ino || named.st_dev != st.st_dev))
+        if (!live && !stillThere())
             return false;
+        return reread();
+    }
+
+    bool stillThere() const {
+        struct stat named {};
+        return ::fstatat(folder.get(), base.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               named.st_ino == st.st_ino && named.st_dev == st.st_dev;
+    }
+
+    // Reads it again: a look in another process may have recorded a put-back on it.
+    bool reread() {
         if (!TempFiles::readAll(fd, &bytes))
             return false;
         parsed = parse(bytes);
@@ -292,13 +308,85 @@ QByteArray locatorName(const QByteArray& backup, const Record& r) {
            QByteArray::number(r.device) + '-' + QByteArray::number(r.inode);
 }
 
+// A locator holds the backup's full name, then the backup file's device
+// and inode and a hash of its record (earlier versions wrote the name alone).
+struct Locator {
+    QByteArray backup;
+    bool named = false;  // the name alone
+    quint64 device = 0;
+    quint64 inode = 0;
+    QByteArray record;
+};
+
+QByteArray locatorBytes(const QByteArray& backup, const struct stat& file, const Record& r) {
+    return backup + '\n' + QByteArray::number(quint64(file.st_dev)) + ' ' + QByteArray::number(quint64(file.st_ino)) +
+           ' ' + sha256(recordBytes(r)) + '\n';
+}
+
+// The locator at `path` in the program's own folder, if it is one.
+std::optional<Locator> readLocator(const QByteArray& path) {
+    const OwnedFd fd(path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 8192)
+        return std::nullopt;
+    QByteArray bytes;
+    if (!TempFiles::readAll(fd.get(), &bytes) || bytes.isEmpty())
+        return std::nullopt;
+    Locator l;
+    // The name may hold a line break; the last line is the file's.
+    const qsizetype end = bytes.endsWith('\n') ? bytes.lastIndexOf('\n', bytes.size() - 2) : -1;
+    if (!bytes.endsWith('\n')) {
+        l.named = true;
+        l.backup = bytes;
+    } else {
+        l.backup = bytes.left(end);
+        const QList<QByteArray> fields = end < 0 ? QList<QByteArray>() : bytes.mid(end + 1).chopped(1).split(' ');
+        bool a = false;
+        bool b = false;
+        if (fields.size() == 3) {
+            l.device = fields[0].toULongLong(&a);
+            l.inode = fields[1].toULongLong(&b);
+            l.record = fields[2];
+        }
+        if (!a || !b)
+            return std::nullopt;
+    }
+    if (!l.backup.startsWith('/') || TempFiles::kindOf(baseOf(l.backup)) != TempFiles::kBackup)
+        return std::nullopt;
+    return l;
+}
+
+// Whether the locator `l` was made for the backup `held`, the entry `name`
+// of the open folder `dir`: that very file with that record, or (a locator
+// of the name alone) that name in that folder.
+bool locates(const Locator& l, const Held& held, int dir, const QByteArray& name) {
+    if (baseOf(l.backup) != name)
+        return false;
+    if (!l.named)
+        return l.device == quint64(held.st.st_dev) && l.inode == quint64(held.st.st_ino) &&
+               l.record == sha256(recordBytes(held.parsed->record));
+    struct stat there {};
+    struct stat here {};
+    return ::stat(folderOf(l.backup).constData(), &there) == 0 && ::fstat(dir, &here) == 0 &&
+           there.st_dev == here.st_dev && there.st_ino == here.st_ino;
+}
+
+// The trust rule. A backup's record is believed only when what no received
+// folder can write, the program's own folder, vouches for it: the backup
+// lies there, or a locator there was made for it. Any other backup met in
+// a page folder acts at most on the page of its own name beside it; the
+// device, inode, name and links its record claims choose nothing.
+bool vouched(const Held& held, int dir, const QByteArray& name) {
+    const std::optional<Locator> l = readLocator(locatorName(name, held.parsed->record));
+    return l && locates(*l, held, dir, name);
+}
+
 // Removes the backup, the removal on disk, then its locator.
-void drop(const QByteArray& backup, const Held& held) {
+void drop(const Held& held) {
     held.remove();
     if (held.parsed) {
-        const QByteArray locator = locatorName(backup, held.parsed->record);
-        QFile file(QFile::decodeName(locator));
-        if (!locator.isEmpty() && file.open(QIODevice::ReadOnly) && file.read(4096) == backup)
+        const QByteArray locator = locatorName(held.base, held.parsed->record);
+        if (const std::optional<Locator> l = readLocator(locator); l && locates(*l, held, held.folder.get(), held.base))
             ::unlink(locator.constData());
     }
 }
@@ -389,14 +477,6 @@ bool madeHereNow(const struct stat& backup) {
     return madeHere().contains({quint64(backup.st_dev), quint64(backup.st_ino)});
 }
 
-void syncAt(int dir) {
-    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Writes `bytes` as a new file of the open folder `dir` and gives it the
 // first name of `nameFor(0)`, `nameFor(1)`, … that is free (an empty name
 // ends the list): never over another file, and never seen under its name
@@ -427,7 +507,7 @@ int placeNew(int dir, const QByteArray& bytes, const std::function<QByteArray(in
         ::unlinkat(dir, temp.constData(), 0);
     ::close(fd);
     if (code == 0 && sync)
-        syncAt(dir);
+        syncFolder(dir);
     return code;
 }
 
@@ -511,7 +591,7 @@ void setAside(PageBackup::Item::Kind kind, const QByteArray& page, const QByteAr
                          ? moveUnkeyed(held, &moved)
                          : keepAside(page, held.parsed ? held.parsed->old : held.bytes, &moved);
     if (code == 0) {
-        drop(backup, held);
+        drop(held);
         item.backup = QFile::decodeName(moved);
     }
     out->items << item;
@@ -519,14 +599,15 @@ void setAside(PageBackup::Item::Kind kind, const QByteArray& page, const QByteAr
 
 // The rule: the backup `held` (at `backup`) against `page`, the file it
 // was made for when it is that file, else a file that took its name. No
-// page: gone.
-void judge(const QByteArray& backup, Held& held, const PageAt& page, PageBackup::Outcome* out) {
+// page: gone, named `gone`. Only a `vouched` backup's record tells of other
+// names of its file.
+void judge(const QByteArray& backup, Held& held, const PageAt& page, const QByteArray& gone, bool vouched,
+           PageBackup::Outcome* out) {
     using Kind = PageBackup::Item::Kind;
-    const Parsed& p = *held.parsed;
     // Its file has another name this look did not meet: no page here takes it back.
-    const Kind notHere = p.record.links > 1 ? Kind::Elsewhere : Kind::Gone;
+    const Kind notHere = vouched && held.parsed->record.links > 1 ? Kind::Elsewhere : Kind::Gone;
     if (page.empty()) {
-        setAside(notHere, p.record.path, backup, held, out);
+        setAside(notHere, gone, backup, held, out);
         return;
     }
     int fd = ::openat(page.dir, page.name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -539,6 +620,13 @@ void judge(const QByteArray& backup, Held& held, const PageAt& page, PageBackup:
         ::close(fd);
         return;
     }
+    // Looks share the backup: one in another process may have dealt with it meanwhile.
+    if (!held.stillThere() || !held.reread() || !held.parsed) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    const Parsed& p = *held.parsed;
     struct stat st {};
     QByteArray now;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TempFiles::readAll(fd, &now)) {
@@ -546,15 +634,15 @@ void judge(const QByteArray& backup, Held& held, const PageAt& page, PageBackup:
         item.reason = reason(fd < 0 ? errno : EINVAL);
         out->items << item;
     } else if (!held.of(st) && notHere == Kind::Elsewhere) {
-        setAside(notHere, p.record.path, backup, held, out);
+        setAside(notHere, gone, backup, held, out);
     } else if (now == p.old || now == p.fresh) {
-        drop(backup, held);  // the page is whole: the copy has nothing to give
+        drop(held);  // the page is whole: the copy has nothing to give
     } else if (!held.of(st) || !restorable(now, p)) {
         PageBackup::Item item = itemFor(Kind::Changed, page.path, backup, held);
         item.seen = sha256(now);
         out->items << item;
     } else if (openError == 0 && (p.putBackFrom || markPutBack(held.fd, now, p.fresh)) && overwrite(fd, p.old)) {
-        drop(backup, held);
+        drop(held);
         out->items << itemFor(Kind::PutBack, page.path, backup, held);
     } else {
         PageBackup::Item item = itemFor(Kind::Failed, page.path, backup, held);
@@ -605,8 +693,9 @@ struct DirEntry {
     char kind;
 };
 
-// The temporary names of the backup kinds in the open folder `dir`.
-QList<DirEntry> backupNames(int dir) {
+// The temporary names of the backup kinds in the open folder `dir`; the
+// program's folder (`own`) also loses the empty locators of writers gone.
+QList<DirEntry> backupNames(int dir, bool own) {
     QList<DirEntry> names;
     const int listed = dir < 0 ? -1 : ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* d = listed < 0 ? nullptr : ::fdopendir(listed);
@@ -621,7 +710,7 @@ QList<DirEntry> backupNames(int dir) {
             continue;
         const char kind = TempFiles::kindOf(name);
         struct stat st {};
-        if (kind == TempFiles::kLocator && !TempFiles::writerRuns(name) &&
+        if (kind == TempFiles::kLocator && own && !TempFiles::writerRuns(name) &&
             ::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
             st.st_size == 0) {
             // Left by a writer killed as it made it: it leads nowhere.
@@ -633,6 +722,20 @@ QList<DirEntry> backupNames(int dir) {
     }
     ::closedir(d);
     return names;
+}
+
+// The page a backup not vouched for may act on: the one its own name
+// gives, beside it (the record gives the whole of a name cut to fit).
+QByteArray ownPage(const QByteArray& name, const Record& r) {
+    constexpr qsizetype kNameMax = 255;
+    const QByteArray part = TempFiles::targetPart(name);
+    const QByteArray recorded = baseOf(r.path);
+    const bool cut = recorded.size() > part.size() && recorded.startsWith(part) &&
+                     name.size() - part.size() + recorded.size() > kNameMax;
+    const QByteArray page = cut ? recorded : part;
+    if (page.isEmpty() || page == "." || page == ".." || page.contains('/') || TempFiles::isTemporaryName(page))
+        return {};
+    return page;
 }
 
 // The files of an open folder by inode, read once when asked.
@@ -680,13 +783,11 @@ struct Inodes {
 
 // The backup a locator names.
 QByteArray locatedBackup(const QByteArray& locator) {
-    QFile file(QFile::decodeName(locator));
+    const std::optional<Locator> l = readLocator(locator);
+    if (!l)
+        return {};
+    const QByteArray& backup = l->backup;
     struct stat st {};
-    if (::lstat(locator.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray backup = file.read(8192);
-    if (backup.isEmpty() || TempFiles::kindOf(baseOf(backup)) != TempFiles::kBackup)
-        return {};
     // A locator whose backup went (a writer finished or was stopped between the two) goes too.
     if (::lstat(backup.constData(), &st) != 0 && errno == ENOENT) {
         ::unlink(locator.constData());
@@ -749,9 +850,8 @@ PageBackup::Outcome settle(const Scope& scope) {
         const Record& r = held.parsed->record;
         const QByteArray recorded = baseOf(r.path);
         const bool ofPage = scope.one && scope.exists && held.of(scope.page);
-        if (scope.one && !ofPage && (lies == Lies::Located || recorded != scope.base))
-            return;
         if (held.live) {
+            // A writer at work on the page looked at: named, nothing judged.
             if (ofPage) {
                 Item busy = itemFor(Item::Kind::Busy, here.path + '/' + scope.base, backup, held);
                 busy.ours = madeHereNow(held.st);
@@ -759,6 +859,26 @@ PageBackup::Outcome settle(const Scope& scope) {
             }
             return;
         }
+        if (PageBackup::LookHolds)
+            PageBackup::LookHolds();
+        if (lies != Lies::Own && !vouched(held, at.dir, name)) {
+            // Only the page of its own name beside it, by that name alone.
+            const QByteArray own = lies == Lies::Beside ? ownPage(name, r) : QByteArray();
+            if (own.isEmpty() || (scope.one && own != scope.base))
+                return;
+            struct stat st {};
+            if (::fstatat(here.dir, own.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+                // Nothing of it is carried into the program's own folder: it stays and is named.
+                Item gone = itemFor(Item::Kind::Gone, here.path + '/' + own, backup, held);
+                gone.stays = true;
+                out.items << gone;
+                return;
+            }
+            judge(backup, held, pageAt(here, own), {}, false, &out);
+            return;
+        }
+        if (scope.one && !ofPage && (lies == Lies::Located || recorded != scope.base))
+            return;
         // Its recorded name where that is still the file, else a name of
         // the file here, else whatever file took the recorded name here.
         QList<PageAt> pages;
@@ -775,10 +895,10 @@ PageBackup::Outcome settle(const Scope& scope) {
             page = pageAmong(held, {pageAt(here, inodes.find(r.device, r.inode))}, byName);
         if (page.empty() && byName.empty())
             return;  // named where its backup lies
-        judge(backup, held, page, &out);
+        judge(backup, held, page, r.path, true, &out);
     };
     if (scope.beside) {
-        for (const DirEntry& entry : backupNames(here.dir)) {
+        for (const DirEntry& entry : backupNames(here.dir, false)) {
             const QByteArray part = TempFiles::targetPart(entry.name);
             if (entry.kind == TempFiles::kOldBackup && (!scope.one || madeThrough(part, entry.name)))
                 oldForm(here, entry.name, pageAt(here, scope.one ? scope.base : part), &out);
@@ -794,7 +914,7 @@ PageBackup::Outcome settle(const Scope& scope) {
         return out;
     const Place own{ownFd.get(), TempFiles::backupFolder(false)};
     const QByteArray key = folderKey(here.dir, here.path);
-    for (const DirEntry& entry : backupNames(own.dir)) {
+    for (const DirEntry& entry : backupNames(own.dir, true)) {
         const QByteArray part = TempFiles::targetPart(entry.name);
         if (entry.kind == TempFiles::kOldBackup) {
             const QByteArray rest = part.mid(key.size() + 1);
@@ -848,14 +968,33 @@ bool isTorn(const QByteArray& now, const QByteArray& old, const QByteArray& fres
 }
 
 bool restore(int page, Made& made, const QByteArray& now, const QByteArray& old, const QByteArray& fresh) {
-    if (isTorn(now, old, fresh) && (made.fd < 0 || !markPutBack(made.fd, now, fresh)))
+    if (!isTorn(now, old, fresh)) {
+        errno = ESTALE;
+        return false;
+    }
+    if (made.fd < 0 || !markPutBack(made.fd, now, fresh))
         return false;
     return overwrite(page, old);
 }
 
+Item keepChanged(Made& made, const QByteArray& path, const QByteArray& now) {
+    Item item;
+    item.kind = Item::Kind::Changed;
+    item.page = QFile::decodeName(path);
+    item.backup = QFile::decodeName(made.name);
+    item.seen = sha256(now);
+    struct stat st {};
+    if (made.fd >= 0 && ::fstat(made.fd, &st) == 0) {
+        item.backupDevice = st.st_dev;
+        item.backupInode = st.st_ino;
+    }
+    release(made);
+    return item;
+}
+
 bool lockPage(int fd) {
     // Only another holder refuses: a file system without locks writes as before.
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    return TempFiles::tryLock(fd) != TempFiles::Lock::Held;
 }
 
 QString busyReason() {
@@ -1072,7 +1211,7 @@ bool keepCurrent(const PageBackup::Item& item, QString* kept, QString* error) {
         *error = reason(code);
         return false;
     }
-    drop(QFile::encodeName(item.backup), held);
+    drop(held);
     *kept = QFile::decodeName(moved);
     return true;
 }
@@ -1107,13 +1246,17 @@ bool putBack(const Item& item, QString* error) {
     } else if (!overwrite(fd, held.parsed->old)) {
         *error = reason(errno);
     } else {
-        drop(backup, held);
+        drop(held);
         done = true;
     }
     if (fd >= 0)
         ::close(fd);
     return done;
 }
+
+// The answer of the question about a page changed since that puts the
+// earlier text back (its alternate button); any other keeps the current text.
+constexpr int kPutBackEarlierText = 3;
 
 void present(const Outcome& outcome) {
     static QSet<QByteArray> asked;
@@ -1129,7 +1272,7 @@ void present(const Outcome& outcome) {
     QList<Item> questions;
     for (const Item& item : outcome.items) {
         // What was put back or set aside is not met again; what stays is told once a session.
-        const bool stays = item.kind == Item::Kind::Changed || item.kind == Item::Kind::Failed;
+        const bool stays = item.kind == Item::Kind::Changed || item.kind == Item::Kind::Failed || item.stays;
         if (item.kind == Item::Kind::Busy || (stays && !once(item)))
             continue;
         if (item.kind == Item::Kind::Changed)
@@ -1156,7 +1299,7 @@ void present(const Outcome& outcome) {
         alert.action = QStringLiteral("Keep Current");
         alert.alternate = QStringLiteral("Put Back Earlier Text");
         QString error;
-        if (Prompts::current().alert(alert) != 3) {
+        if (Prompts::current().alert(alert) != kPutBackEarlierText) {
             QString kept;
             if (keepCurrent(item, &kept, &error)) {
                 setAside << QStringLiteral("The earlier text of %1 is kept in %2.").arg(item.page, kept);
@@ -1250,22 +1393,18 @@ int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteA
     }
     made->name = where + '/' + made->base;
     // The copy is on disk under its name before the page is touched.
-    const int sync = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (sync < 0)
-        return errno;
-    const int e = ::fsync(sync) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(sync);
-    if (e != 0)
+    if (const int e = syncFolder(at); e != 0)
         return e;
     if (beside) {
         // So that the page is found from its other names too.
         const QByteArray locator = locatorName(made->name, r);
         const OwnedFd own(::open(TempFiles::backupFolder(true).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat file {};
         QByteArray placed;
-        if (!locator.isEmpty() && own.valid() &&
+        if (!locator.isEmpty() && own.valid() && ::fstat(made->fd, &file) == 0 &&
             placeNew(
-                own.get(), made->name, [&](int n) { return n == 0 ? baseOf(locator) : QByteArray(); }, false,
-                &placed) == 0)
+                own.get(), locatorBytes(made->name, file, r),
+                [&](int n) { return n == 0 ? baseOf(locator) : QByteArray(); }, false, &placed) == 0)
             made->locator = locator;
     }
     return 0;
@@ -1276,11 +1415,7 @@ void remove(Made& made) {
         ::unlinkat(made.dir.get(), made.base.constData(), 0);
         // Its removal is on disk too: a copy that came back after a crash
         // would be judged against the new bytes.
-        const int sync = ::openat(made.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (sync >= 0) {
-            ::fsync(sync);
-            ::close(sync);
-        }
+        syncFolder(made.dir.get());
     }
     if (!made.locator.isEmpty())
         ::unlink(made.locator.constData());

@@ -20,7 +20,17 @@
 // backup beside the page also leaves a locator in the program's own folder,
 // so that the page is found by its device and inode from any of its names.
 // The writer holds the backup locked from the moment it has its name until
-// it is removed.
+// it is removed; a look holds it under a shared lock, so that it never
+// looks like a writer. Where the file system takes no locks, the writer's
+// tag in the backup's name (process and start time) tells whether it lives.
+//
+// A record is believed only where the program's own folder vouches for it
+// (no received folder can write there): the backup lies in that folder, or
+// a locator there was made for that very file and record. A backup met in
+// a page folder without one acts at most on the page of its own name
+// beside it: the device, inode, name and links its record claims are never
+// searched, keyed or written, and nothing of it is carried into the
+// program's own folder.
 //
 // A backup whose writer is gone is put back only when the page is still
 // that file and holds what a killed overwrite from the start can leave (see
@@ -56,6 +66,7 @@ struct Item {
     dev_t backupDevice = 0;
     ino_t backupInode = 0;
     bool ours = false;  // for Busy: the writer is this process
+    bool stays = false; // the backup is left where it lies
 
 
     // The line that names it for the user.
@@ -162,12 +173,23 @@ bool lockPage(int fd);
 // but the first, with the offset it goes to.
 inline std::function<void(qsizetype at)> PutBackStep;
 
+// Test seam: called while a look holds a backup whose writer is gone, before
+// it judges it.
+inline std::function<void()> LookHolds;
+
 // Why a writer left a page that another writer holds.
 QString busyReason();
 
 // Puts `old` back over the page open as `page` (locked, writable), which
 // holds `now`, a state the write `made` is for can leave (isTorn): the
-// put-back is recorded on the backup first. False with errno set.
+// put-back is recorded on the backup first. False with errno set; bytes no
+// such state holds (another program wrote meanwhile) are never overwritten.
 bool restore(int page, Made& made, const QByteArray& now, const QByteArray& old, const QByteArray& fresh);
+
+// For a write in place that failed over bytes `now` its own write cannot
+// leave: the page `path` is left as it is and named as changed, its
+// earlier text kept in the backup `made`, which is released for the user
+// to choose (see present).
+Item keepChanged(Made& made, const QByteArray& path, const QByteArray& now);
 
 }  // namespace PageBackup

@@ -68,11 +68,14 @@ constexpr Encoding kEncodings[] = {
     {"x-mac-cyrillic", "x-mac-cyrillic x-mac-ukrainian"},
     {"GBK", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
     {"gb18030", "gb18030"},
-    {"Big5-HKSCS", "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+    // The engine reads Big5 without the Hong Kong additions but for the
+    // label that names them, and EUC-KR without the Windows extension.
+    {"Big5", "big5 cn-big5 csbig5 x-x-big5"},
+    {"Big5-HKSCS", "big5-hkscs"},
     {"EUC-JP", "cseucpkdfmtjapanese euc-jp x-euc-jp"},
     {"ISO-2022-JP", "csiso2022jp iso-2022-jp"},
     {"windows-31j", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
-    {"windows-949", "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 "
+    {"EUC-KR", "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 "
                     "ks_c_5601-1989 ksc5601 ksc_5601 windows-949"},
     {"UTF-8", "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le "
               "unicodefffe utf-16be"},
@@ -227,39 +230,6 @@ bool isMultiByte(const QString& name) {
     return false;
 }
 
-// Whether NUL bytes stand where a 16- or 32-bit form puts the high byte of
-// a Latin character: in one unit in four at least (markup is ASCII).
-bool nulPatternFits(const QByteArray& bytes, const QString& name) {
-    const bool utf32 = name.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive);
-    const bool little = name.endsWith(QLatin1String("LE"), Qt::CaseInsensitive);
-    const int width = utf32 ? 4 : 2;
-    if (bytes.isEmpty() || bytes.size() % width != 0)
-        return false;
-    const qsizetype units = bytes.size() / width;
-    qsizetype fitting = 0;
-    for (qsizetype u = 0; u < units; ++u) {
-        const char* unit = bytes.constData() + u * width;
-        if ((little ? unit[1] : unit[width - 2]) == '\0')
-            ++fitting;
-    }
-    return fitting * 4 >= units;
-}
-
-// The text of bytes in a 16- or 32-bit form when they decode cleanly and
-// hold no NUL character (which a page never has, and which the halves of
-// a 32-bit unit give when read as 16-bit ones).
-std::optional<QString> wideText(const QByteArray& bytes, const QString& name) {
-    auto text = QPGlobals::DecodeIcuText(name, bytes);
-    if (!text || text->contains(QChar(0)))
-        return std::nullopt;
-    return text;
-}
-
-// ICU's score for a 16- or 32-bit form without a mark grows with the Latin
-// characters among the first units; a page with a few tags among CJK text
-// scores 40, one that is mostly tags 100, the other byte order 10.
-constexpr int32_t kWideConfidence = 30;
-
 // Whether a guessed set reads ASCII as ASCII, as every page's markup is.
 bool readsAscii(const QString& name) {
     const QByteArray probe("<html> a=\"b\" </p>\n");
@@ -276,7 +246,7 @@ std::optional<PageRead> believedGuess(const QByteArray& bytes) {
         return std::nullopt;
     const Guess& best = found.first();
     if (isWideUnicode(best.name)) {
-        return std::nullopt;  // taken above by their NUL bytes, or not at all
+        return std::nullopt;  // read only by their mark or their start, above
     } else if (isMultiByte(best.name)) {
         if (best.confidence < kMultiByteConfidence)
             return std::nullopt;
@@ -286,28 +256,6 @@ std::optional<PageRead> believedGuess(const QByteArray& bytes) {
     }
     if (auto text = QPGlobals::DecodeIcuText(best.name, bytes))
         return PageRead{{best.name, best.name, false}, *text};
-    return std::nullopt;
-}
-
-// A 16- or 32-bit form without a mark: one ICU is confident of, else one
-// whose NUL bytes fit; the 32-bit forms first (their units read as pairs of
-// 16-bit ones).
-std::optional<PageRead> wideForm(const QByteArray& bytes) {
-    static const char* const forms[] = {"UTF-32LE", "UTF-32BE", "UTF-16LE", "UTF-16BE"};
-    const QList<Guess> found = guesses(bytes);
-    for (const char* width : {"UTF-32", "UTF-16"})
-        for (const Guess& guess : found)  // best first
-            if (guess.confidence >= kWideConfidence &&
-                guess.name.startsWith(QLatin1String(width), Qt::CaseInsensitive) &&
-                (guess.name.endsWith(QLatin1String("LE")) || guess.name.endsWith(QLatin1String("BE"))))
-                if (auto text = wideText(bytes, guess.name))
-                    return PageRead{{guess.name, guess.name, false}, *text};
-    for (const char* form : forms) {
-        const QString name = QString::fromLatin1(form);
-        if (nulPatternFits(bytes, name))
-            if (auto text = wideText(bytes, name))
-                return PageRead{{name, name, false}, *text};
-    }
     return std::nullopt;
 }
 
@@ -345,6 +293,26 @@ std::optional<PageRead> markedForm(const QByteArray& bytes) {
                                 text16};
         }
         return PageRead{{QString::fromLatin1(mark.shown), icu, true}, text};
+    }
+    return std::nullopt;
+}
+
+// A 16-bit form without a mark, told as the engine tells it: by the start
+// of an XML declaration, "<?x", in its units at the very start. Flaws read
+// as U+FFFD. The engine reads no other page so, however its NUL bytes
+// stand.
+std::optional<PageRead> wideForm(const QByteArray& bytes) {
+    static const struct {
+        const char* start;
+        const char* icu;
+    } forms[] = {{"<\0?\0x\0", "UTF-16LE"}, {"\0<\0?\0x", "UTF-16BE"}};
+    for (const auto& form : forms) {
+        if (!bytes.startsWith(QByteArrayView(form.start, 6)))
+            continue;
+        const QString icu = QString::fromLatin1(form.icu);
+        bool clean = false;
+        QString text = decodeWithFlaws(icu, bytes, clean);
+        return PageRead{{icu, icu, false}, std::move(text)};
     }
     return std::nullopt;
 }
@@ -763,6 +731,8 @@ PageRead undeclared(const QByteArray& bytes) {
 PageRead readUnconfirmed(const QByteArray& bytes) {
     if (auto marked = markedForm(bytes))
         return *marked;
+    if (auto wide = wideForm(bytes))
+        return *wide;
     if (const auto tag = declaredSet(bytes)) {
         // Read in the tagged set as a browser reads it, a flaw included.
         const MenuSet* row = menuSet(tag->label);
@@ -771,10 +741,8 @@ PageRead readUnconfirmed(const QByteArray& bytes) {
     }
     if (!bytes.contains('\0'))
         return undeclared(bytes);
-    // NUL bytes mean a 16- or 32-bit form without a mark; else the page is
-    // read in the set its other bytes read in.
-    if (auto wide = wideForm(bytes))
-        return *wide;
+    // A page with NUL bytes in no 16-bit form the engine reads is read in
+    // the set its other bytes read in.
     QByteArray rest = bytes;
     rest.removeIf([](char c) { return c == '\0'; });
     const PageRead apart = undeclared(rest);

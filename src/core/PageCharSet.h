@@ -67,16 +67,15 @@ enum class Labels { Reader, Engine };
 QString tagName(const QByteArray& bytes, Labels labels = Labels::Reader);
 
 // Reads a page, taking in this order, as browsers do: a byte-order mark
-// (a flaw after it is read as U+FFFD); the set its tag names, each flaw read
+// (a flaw after it is read as U+FFFD); UTF-16 without a mark only where the
+// engine reads it so, when the page starts with "<?x" in 16-bit units of
+// either order (flaws read as U+FFFD); the set its tag names, each flaw read
 // as the engine shows it (TextCodec::decodeFlawed), so that the splice keeps
 // its bytes; ISO-2022 by its escapes (ISO-2022-JP with its flaws shown);
-// valid UTF-8 (shown "---");
-// a 16- or 32-bit form that decodes cleanly, when ICU is confident or NUL
-// bytes stand where its Latin characters put them; ICU's guess when it is
-// confident on enough text; windows-1252 (the default for untagged Western
-// pages); ISO-8859-1 (which reads any bytes). A page holding NUL bytes in
-// no 16- or 32-bit form is read in the set its other bytes read in, and
-// comes back unconfirmed.
+// valid UTF-8 (shown "---"); ICU's guess when it is confident on enough
+// text; windows-1252 (the default for untagged Western pages); ISO-8859-1
+// (which reads any bytes). A page holding NUL bytes otherwise is read in
+// the set its other bytes read in, and comes back unconfirmed.
 PageRead read(const QByteArray& bytes);
 
 // The bytes read() decodes as UTF-8 without a flaw when it reads the page

@@ -23,6 +23,7 @@
 namespace {
 Prompts* installed = nullptr;
 int asking = 0;
+int inner = 0;
 
 QtPrompts& qtPrompts() {
     static QtPrompts prompts;
@@ -252,7 +253,37 @@ struct AddressLines {
     QString line;
     qsizetype head = 0;  // how much of the line is the scheme and host
     QString userInfo;    // empty without a user name
+    // A mail address's recipients, a line for each kind it names ("To:",
+    // "Cc:", "Bcc:"), never cut.
+    QStringList recipients;
 };
+
+// The recipients of a mailto address: those of its path and of its "to",
+// "cc" and "bcc" fields (named in any case, escaped or not), each as the
+// address writes it.
+QStringList mailRecipients(const QUrl& url) {
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0)
+        return {};
+    const QString kinds[] = {QStringLiteral("to"), QStringLiteral("cc"), QStringLiteral("bcc")};
+    const QString names[] = {QStringLiteral("To: "), QStringLiteral("Cc: "), QStringLiteral("Bcc: ")};
+    QStringList found[3];
+    if (const QString path = url.path(QUrl::FullyEncoded); !path.isEmpty())
+        found[0] << path;
+    const QString query = url.query(QUrl::FullyEncoded);
+    for (const QString& field : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = field.indexOf(QLatin1Char('='));
+        const QString key = QUrl::fromPercentEncoding(field.left(eq < 0 ? field.size() : eq).toUtf8());
+        const QString value = eq < 0 ? QString() : field.mid(eq + 1);
+        for (int k = 0; k < 3; ++k)
+            if (key.trimmed().compare(kinds[k], Qt::CaseInsensitive) == 0 && !value.isEmpty())
+                found[k] << value;
+    }
+    QStringList lines;
+    for (int k = 0; k < 3; ++k)
+        if (!found[k].isEmpty())
+            lines << names[k] + found[k].join(QStringLiteral(", "));
+    return lines;
+}
 
 AddressLines addressLines(const QUrl& url) {
     AddressLines out;
@@ -266,18 +297,21 @@ AddressLines addressLines(const QUrl& url) {
     const QString user = url.userInfo(QUrl::FullyEncoded);
     if (!user.isEmpty())
         out.userInfo = QStringLiteral("User name in the address: ") + user;
+    out.recipients = mailRecipients(url);
     return out;
 }
 
 // The address above the explanation. Where the whole does not fit, the user
-// name keeps three rows at most, the explanation what shownText gives it in
-// half the rows, and the address the rows left, cut at its end but never
+// name keeps three rows at most, a mail address's recipients all they need,
+// the explanation what shownText gives it in half the rows, and the address
+// the rows left, cut at its end but never
 // inside its scheme and host.
 ShownText shownAddress(const QUrl& url, const QString& explanation, const TextRoom& room) {
     const AddressLines address = addressLines(url);
     QStringList whole{address.line};
     if (!address.userInfo.isEmpty())
         whole << address.userInfo;
+    whole << address.recipients;
     if (!explanation.isEmpty())
         whole << QString() << explanation.split(QLatin1Char('\n'));
     int rows = 0;
@@ -298,6 +332,11 @@ ShownText shownAddress(const QUrl& url, const QString& explanation, const TextRo
             user = firstRows(address.userInfo, 3, room);
         used += room.rowsOf(user);
     }
+    QStringList recipients;
+    for (const QString& line : address.recipients) {
+        recipients << breakable(line);
+        used += room.rowsOf(recipients.back());
+    }
     ShownText tail;
     if (!explanation.isEmpty()) {
         TextRoom half = room;
@@ -310,6 +349,7 @@ ShownText shownAddress(const QUrl& url, const QString& explanation, const TextRo
     shown << (room.rowsOf(line) <= rowsLeft ? line : firstRows(address.line, rowsLeft, room, address.head));
     if (!user.isEmpty())
         shown << user;
+    shown << recipients;
     if (!explanation.isEmpty())
         shown << QString() << tail.summary;
     if (tail.details.isEmpty())
@@ -391,12 +431,24 @@ Prompts::Asking::Asking() {
 }
 
 Prompts::Asking::~Asking() {
-    if (--asking == 0 && CoreHooks::QuestionsAnswered)
-        CoreHooks::QuestionsAnswered();
+    --asking;
 }
 
 int Prompts::questionsOpen() {
     return asking;
+}
+
+Prompts::InnerLoop::InnerLoop() {
+    ++inner;
+}
+
+Prompts::InnerLoop::~InnerLoop() {
+    if (--inner == 0 && CoreHooks::QuestionsAnswered)
+        CoreHooks::QuestionsAnswered();
+}
+
+int Prompts::innerLoops() {
+    return inner;
 }
 
 int QtPrompts::alert(const Alert& alert) {

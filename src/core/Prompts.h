@@ -71,16 +71,33 @@ public:
     // or Rejected, or whatever the window sets with done()).
     virtual int runModal(QDialog* dialog) = 0;
 
+    // Marks a loop inside the outer one for its lifetime: a menu's own loop,
+    // a drag, or a run's turn at the pending events. A question (Asking) is
+    // one too. When the last one ends, CoreHooks::QuestionsAnswered runs.
+    class InnerLoop {
+    public:
+        InnerLoop();
+        ~InnerLoop();
+        InnerLoop(const InnerLoop&) = delete;
+        InnerLoop& operator=(const InnerLoop&) = delete;
+    };
+    // The inner loops on the stack now, questions included: zero only in
+    // the outer loop (or outside any loop).
+    static int innerLoops();
+
     // Marks a question as on screen for its lifetime (the real prompts hold
-    // one around each box's own event loop). When the last one ends, the
-    // hook CoreHooks::QuestionsAnswered runs, so a quit that came while a
-    // question was open can go on from the outer loop.
+    // one around each box's own event loop). It is an inner loop: when the
+    // last one ends, the hook CoreHooks::QuestionsAnswered runs, so a quit
+    // that came while a question was open can go on from the outer loop.
     class Asking {
     public:
         Asking();
         ~Asking();
         Asking(const Asking&) = delete;
         Asking& operator=(const Asking&) = delete;
+
+    private:
+        InnerLoop m_loop;
     };
     // The questions on screen now, nested ones included.
     static int questionsOpen();

@@ -1,5 +1,6 @@
 #include "core/SourcePaths.h"
 
+#include "core/Escape.h"
 #include "core/FileReads.h"
 #include "core/Prompts.h"
 
@@ -93,6 +94,13 @@ ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& sou
     result.status = QFileInfo::exists(path) ? ResolvedSource::Status::Found
                                             : ResolvedSource::Status::Missing;
     return result;
+}
+
+bool sourceNames(const QString& source, const QString& relative) {
+    if (relative.isEmpty())
+        return false;
+    const QString decoded = QPGlobals::DecodeSourcePath(source);
+    return decoded == relative && plainRelative(decoded);
 }
 
 SourceFolderReader::SourceFolderReader(const QString& folder) : m_folder(folder) {
@@ -287,6 +295,38 @@ QString DecodeSourcePath(const QString& source) {
     out.replace(QLatin1String("%20"), QLatin1String(" "));
     out.replace(QLatin1String("%26"), QLatin1String("&"));
     return out;
+}
+
+qsizetype SourcePrefixLength(const QString& source, const QString& decoded) {
+    qsizetype at = 0;
+    for (const QChar wanted : decoded) {
+        if (at >= source.size())
+            return -1;
+        QChar c = source[at];
+        qsizetype step = 1;
+        // One pass decodes as the two replacements in turn do: a "%20" made
+        // a space can never join with what follows into a "%26".
+        if (c == QLatin1Char('%')) {
+            const QStringView escape = QStringView(source).mid(at, 3);
+            if (escape == QLatin1String("%20")) {
+                c = QLatin1Char(' ');
+                step = 3;
+            } else if (escape == QLatin1String("%26")) {
+                c = QLatin1Char('&');
+                step = 3;
+            }
+        }
+        if (c != wanted)
+            return -1;
+        at += step;
+    }
+    return at;
+}
+
+QString SourceUrlPath(const QString& source) {
+    QString name = DecodeSourcePath(source);
+    name.replace(QLatin1Char('%'), QLatin1String("%25"));
+    return urlPath(name);
 }
 
 QString DecodeSourcePath(const QString& source, const QString& baseFolder) {

@@ -28,6 +28,11 @@ struct ResolvedSource {
 // folder's canonical location.
 ResolvedSource resolveSourcePath(const QString& sourceFolder, const QString& source);
 
+// Whether a stored source names the item at `relative` (its names under the
+// source folder, "/" between them), as resolveSourcePath joins the two; a
+// source with an empty, absolute, "." or ".." name names nothing.
+bool sourceNames(const QString& source, const QString& relative);
+
 // A source folder looked up once, for reading many of its sources (a
 // search over every page). Reads exactly the files resolveSourcePath finds
 // and readRegularFile reads: most are opened by the system in one step that
@@ -82,6 +87,15 @@ QString EncodeSourcePath(const QString& file, const QString& sourceFolder);
 
 // "%20" becomes a space, then "%26" becomes "&".
 QString DecodeSourcePath(const QString& source);
+
+// The length of the start of a stored source that decodes (as
+// DecodeSourcePath decodes) to `decoded`, or -1 when it does not.
+qsizetype SourcePrefixLength(const QString& source, const QString& decoded);
+
+// The URL path (for an href or src) of the file a stored source names: its
+// decoded names with every "%" escaped too, so a name that holds an
+// escape's text (a%2541.htm) is reached as itself.
+QString SourceUrlPath(const QString& source);
 
 // The absolute path of the existing item the source names under baseFolder,
 // or an empty text (see resolveSourcePath).

@@ -156,7 +156,7 @@ OwnedFd SourceTree::readable(int folderFd) {
     return OwnedFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-bool SourceTree::names(int folderFd, const QString& path, QList<QByteArray>* names) {
+bool SourceTree::names(int folderFd, const QString& path, QList<QByteArray>* names, PageBackup::Outcome* settled) {
     names->clear();
     OwnedFd listed = readable(folderFd);
     if (!listed.valid())
@@ -184,8 +184,13 @@ bool SourceTree::names(int folderFd, const QString& path, QList<QByteArray>* nam
         return false;
     }
     // A save that did not finish is undone before anything reads the page.
-    if (!path.isEmpty())
-        PageBackup::keepRestored(PageBackup::settleFolder(folderFd, QFile::encodeName(path), backups));
+    if (!path.isEmpty()) {
+        const PageBackup::Outcome outcome = PageBackup::settleFolder(folderFd, QFile::encodeName(path), backups);
+        if (settled)
+            *settled += outcome;
+        else
+            PageBackup::keepRestored(outcome);
+    }
     QList<std::pair<QString, QByteArray>> sorted;
     sorted.reserve(names->size());
     for (const QByteArray& name : *names)

@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <sys/stat.h>
 
+namespace PageBackup {
+struct Outcome;
+}
+
 // A walk over a source folder through descriptors: each folder is opened
 // beneath the one above it and each entry beneath its folder, never by a
 // path checked first, so an entry swapped for a link while the walk runs is
@@ -68,8 +72,11 @@ public:
     // The names in the open folder, sorted as listFolderSorted sorts them,
     // the program's temporary files left out (a backup a killed writer left
     // is put back first, as a listing does). `path` is the folder's path,
-    // for that. False with errno set when it cannot be read.
-    static bool names(int folderFd, const QString& path, QList<QByteArray>* names);
+    // for that; what the user should hear of goes to `settled`, else is kept
+    // for PageBackup::takeRestored. False with errno set when it cannot be
+    // read.
+    static bool names(int folderFd, const QString& path, QList<QByteArray>* names,
+                      PageBackup::Outcome* settled = nullptr);
 
     // A folder opened for lookups, opened again for reading its names.
     static OwnedFd readable(int folderFd);

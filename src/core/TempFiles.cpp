@@ -34,14 +34,19 @@ QByteArray startOf(pid_t pid) {
     return fields.size() > kStartTime ? fields[kStartTime] : QByteArray();
 }
 
-const QByteArray& ownTag() {
-    static const QByteArray tag = [] {
-        QByteArray start = startOf(::getpid());
-        if (start.isEmpty())
-            start = "0";
-        return QByteArray::number(::getpid()) + '-' + start;
-    }();
-    return tag;
+QByteArray tagFor(pid_t pid) {
+    QByteArray start = startOf(pid);
+    if (start.isEmpty())
+        start = "0";
+    return QByteArray::number(pid) + '-' + start;
+}
+
+// This process's tag; a process forked from it has a tag of its own.
+QByteArray ownTag() {
+    static const pid_t first = ::getpid();
+    static const QByteArray firstTag = tagFor(first);
+    const pid_t pid = ::getpid();
+    return pid == first ? firstTag : tagFor(pid);
 }
 
 bool allDigits(const QByteArray& s) {
@@ -83,6 +88,16 @@ QByteArray tagOf(const QByteArray& name, char* kind = nullptr, qsizetype* target
 }  // namespace
 
 namespace TempFiles {
+
+Lock tryLock(int fd, bool shared) {
+    const int operation = (shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    for (;;) {
+        if ((LockCall ? LockCall(fd, operation) : ::flock(fd, operation)) == 0)
+            return Lock::Taken;
+        if (errno != EINTR)
+            return errno == EWOULDBLOCK ? Lock::Held : Lock::Unsupported;
+    }
+}
 
 bool writeAll(int fd, const char* at, qsizetype left, off_t offset) {
     while (left > 0) {
@@ -198,7 +213,7 @@ int openAt(int dir, const QByteArray& target, const Options& options, int* fd, Q
                        mode);
         if (*fd >= 0) {
             // Held while open, so no later writer takes it for a leftover.
-            ::flock(*fd, LOCK_EX | LOCK_NB);
+            tryLock(*fd);
             *name = candidate;
             return 0;
         }
@@ -221,7 +236,7 @@ int link(int fd, const QByteArray& folder, const QByteArray& target, QByteArray*
 
 int linkAt(int fd, int dir, const QByteArray& target, QByteArray* name, char kind) {
     // Locked before it has a name, so no sweep takes it for a leftover.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    tryLock(fd);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = hiddenBase(target, kind);
@@ -261,13 +276,13 @@ int removeStale(int dir, bool* backups) {
         const pid_t pid = pid_t(tag.left(dash).toLongLong());
         if (startOf(pid) == tag.mid(dash + 1))
             continue;  // its writer still runs
-        // A writer of another process space holds its open file locked.
+        // A writer of another process space holds its open file locked;
+        // where the file system takes no locks, its tag alone decides.
         const int fd = ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
-        const bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                          ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && tryLock(fd) != Lock::Held;
         // Still the file under that name once it is held.
         struct stat named {};
         if (free && ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
@@ -285,6 +300,23 @@ QByteArray backupFolder(bool create) {
     if (create)
         QDir().mkpath(folder);
     return QFile::encodeName(folder);
+}
+
+int syncFolder(int dir) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int code = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return code;
+}
+
+QString reason(int code) {
+    return QString::fromLocal8Bit(std::strerror(code != 0 ? code : EIO));
+}
+
+bool madeHere(const QByteArray& name) {
+    return tagOf(name) == ownTag();
 }
 
 bool writerRuns(const QByteArray& name) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <fcntl.h>
+#include <functional>
 #include <sys/types.h>
 
 // The program's temporary files beside the files it writes. A temporary
@@ -20,6 +21,20 @@ namespace TempFiles {
 constexpr char kBackup = 'k';
 constexpr char kOldBackup = 'b';
 constexpr char kLocator = 'l';
+
+// What a try for a lock found.
+enum class Lock {
+    Taken,        // now held through the descriptor
+    Held,         // another holds it
+    Unsupported,  // the file system takes no locks: the holder's tag decides
+};
+
+// Tries for a lock (flock) on the open file `fd`, without waiting: shared
+// for a look, else exclusive. Only EWOULDBLOCK means another holds it.
+Lock tryLock(int fd, bool shared = false);
+
+// Test seam: takes the place of flock(2) in tryLock, with its answer and errno.
+inline std::function<int(int fd, int operation)> LockCall;
 
 // Writes all `left` bytes to the descriptor, at `offset` when it is not
 // negative, else where it stands; false with errno set.
@@ -73,6 +88,15 @@ int removeStale(int dir, bool* backups = nullptr);
 // Whether the process that made the temporary name `name` (without folder)
 // still runs.
 bool writerRuns(const QByteArray& name);
+// Whether this process made it.
+bool madeHere(const QByteArray& name);
+
+// Syncs the open folder `dir` (its entries' names on disk). 0, or the
+// errno of the failure; a folder that cannot be synced (EINVAL) is no failure.
+int syncFolder(int dir);
+
+// The system's words for `code` (EIO's for 0).
+QString reason(int code);
 
 // The program's own folder for backups that cannot lie beside their file.
 QByteArray backupFolder(bool create);

@@ -443,9 +443,16 @@ void ProjectWin::closeEvent(QCloseEvent* event) {
         return;
     }
     // A modified project asks first; a failed save keeps the window open.
-    if (!doc.ConfirmClose()) {
-        event->ignore();
-        return;
+    // The question is about a window on screen, and a close from the frame
+    // meanwhile is this same close.
+    if (QPGlobals::needtosave && !isVisible())
+        WindowList::showAndRaise(this);
+    {
+        const WindowList::ClosingQuestion asking(this);
+        if (!doc.ConfirmClose()) {
+            event->ignore();
+            return;
+        }
     }
     Event_Close();
     event->accept();
@@ -467,6 +474,7 @@ void ProjectWin::Event_Close() {
     MenuGlobals::RemoveWindowMenu(this);
     LKDataCaster::RemoveListener(this);
     m_closed = true;
+    WindowList::markClosed(this);
 }
 
 void ProjectWin::notAvailable() {
@@ -478,6 +486,7 @@ void ProjectWin::popup(QMenu* menu, const QPoint& at) {
     if (!menu)
         return;
     Event_EnableMenuItems();
+    const Prompts::InnerLoop open;
     if (AppHooks::PopupMenu)
         AppHooks::PopupMenu(menu, at);
     else

@@ -3,6 +3,7 @@
 #include "app/ProjectBrowser.h"
 
 #include "core/PageBackup.h"
+#include "core/Prompts.h"
 #include "core/FolderListing.h"
 #include "core/QPGlobals.h"
 #include "core/SystemHelpers.h"
@@ -116,6 +117,7 @@ void SourceBrowser::startDrag(Qt::DropActions) {
     drag->setPixmap(row->icon(0).pixmap(16, 16));
     // A copy for the table of contents, whatever the drop answers: the list
     // removes no row after a drag (a move within it is done by its handler).
+    const Prompts::InnerLoop dragging;
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 

@@ -9,6 +9,7 @@
 #include "core/TempFiles.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -21,6 +22,18 @@
 namespace {
 
 const QString kDeleted = QStringLiteral("#");
+
+// Why a name of a page with several names was left: it leads nowhere now
+// (`code`, the errno of the lookup), or to another file than the one walked.
+QString movedSince(int code) {
+    if (code == ENOENT || code == ENOTDIR)
+        return QStringLiteral("is no longer there (moved or deleted since the folder was searched), and was left "
+                              "as it is");
+    if (code != 0)
+        return QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral(", and was left as it is");
+    return QStringLiteral("now names another file than the page searched (moved or replaced since), and was left "
+                          "as it is");
+}
 
 // Characters that continue a path: a reference must not have one of these
 // on either side.
@@ -1149,18 +1162,23 @@ QString LinkUpdater::enterFolder(const QString& path, const QString& key) {
 
 QString LinkUpdater::rewriteSource(const QString& source, const QString& oldPath,
                                    const QString& newPath) {
-    if (oldPath.isEmpty() || !source.startsWith(oldPath))
+    if (oldPath.isEmpty())
+        return {};
+    // A source stored with its blanks or "&" as they are names the same
+    // file as one with them escaped.
+    const qsizetype matched = QPGlobals::SourcePrefixLength(source, QPGlobals::DecodeSourcePath(oldPath));
+    if (matched < 0)
         return {};
     if (oldPath.endsWith(QLatin1Char('/')))
-        return newPath == kDeleted ? kDeleted : newPath + source.mid(oldPath.size());
-    if (source.size() == oldPath.size())
+        return newPath == kDeleted ? kDeleted : newPath + source.mid(matched);
+    if (source.size() == matched)
         return newPath;
-    const QChar next = source[oldPath.size()];
+    const QChar next = source[matched];
     if (next != QLatin1Char('#') && next != QLatin1Char('?'))
         return {};
     if (newPath == kDeleted)
         return kDeleted;
-    return newPath + source.mid(oldPath.size());
+    return newPath + source.mid(matched);
 }
 
 bool LinkUpdater::containsReference(const QString& text, const QString& oldPath) {
@@ -1479,8 +1497,11 @@ void LinkUpdater::pass(bool update) {
     m_linksMet.clear();
     m_shared.clear();
     m_sharedAt.clear();
+    m_stagedAs.clear();
+    m_onceWritten.clear();
     m_movedPage = thischange == LinkChangeMove ? QFileInfo(seldoc).canonicalFilePath() : QString();
     walk(update);
+    QSet<QString> failedWrites;  // by the names the writes are reported under
     if (m_movedRewrite) {
         // The pass stopped before the moved page's own links.
         const auto [page, text] = *std::exchange(m_movedRewrite, std::nullopt);
@@ -1493,6 +1514,7 @@ void LinkUpdater::pass(bool update) {
         case ToolFiles::Written::Unchanged:
             break;
         case ToolFiles::Written::Unsaved:
+            failedWrites.insert(name);
             error(name + QStringLiteral(" is open with unsaved changes"));
             break;
         case ToolFiles::Written::Unencodable:
@@ -1500,13 +1522,19 @@ void LinkUpdater::pass(bool update) {
         case ToolFiles::Written::Failed:
         case ToolFiles::Written::Changed:
         case ToolFiles::Written::Busy:
+            failedWrites.insert(name);
             error(name + QStringLiteral(": ") + why);
             break;
         }
     }
     for (const WriteFailure& failure : writer.finish([this](int value, int maximum) { setProgress(value, maximum); },
-                                                     yield))
+                                                     yield)) {
+        failedWrites.insert(failure.path);
         error(failure.path + QStringLiteral(": ") + failure.reason);
+    }
+    for (const auto& [written, line] : std::exchange(m_onceWritten, {}))
+        if (!failedWrites.contains(written))
+            log(line);
     for (const QString& restored : PageBackup::takeRestored())
         log(QStringLiteral(">> ") + restored);
     m_writer = nullptr;
@@ -1599,6 +1627,13 @@ QString LinkUpdater::otherWay(const TreeEntry& entry) const {
     return QStringLiteral("is another name of ") + *first + QStringLiteral(", updated once");
 }
 
+void LinkUpdater::logOnceWritten(const QPair<qint64, qint64>& file, const QString& line) {
+    if (const auto staged = m_stagedAs.constFind(file); staged != m_stagedAs.cend())
+        m_onceWritten.push_back({*staged, line});
+    else
+        log(line);
+}
+
 void LinkUpdater::noteLink(const TreeEntry& entry, int folderFd, const QByteArray& name) {
     // The link's own text, read from the folder it lies in: only for the log.
     QByteArray target(PATH_MAX, '\0');
@@ -1656,10 +1691,11 @@ void LinkUpdater::searchShared(const SourceTree& tree, bool update) {
             const QString shown = QFile::decodeName(met.relative.isEmpty() ? met.name : met.relative + '/' + met.name);
             OwnedFd folder = tree.openFolder(met.relative);
             struct stat st {};
-            if (!folder.valid() || ::fstatat(folder.get(), met.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !S_ISREG(st.st_mode) || qint64(st.st_dev) != page.file.first ||
+            const bool found =
+                folder.valid() && ::fstatat(folder.get(), met.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (!found || !S_ISREG(st.st_mode) || qint64(st.st_dev) != page.file.first ||
                 qint64(st.st_ino) != page.file.second) {
-                error(shown);
+                error(shown + QStringLiteral(": ") + movedSince(!folder.valid() || !found ? errno : 0));
                 continue;
             }
             readings.push_back(
@@ -1672,7 +1708,10 @@ void LinkUpdater::searchShared(const SourceTree& tree, bool update) {
         TreeEntry entry = tree.open(first.folder.get(), first.met->relative, first.met->name);
         if (entry.kind != TreeEntry::Kind::File || entry.viaLink || qint64(entry.st.st_dev) != page.file.first ||
             qint64(entry.st.st_ino) != page.file.second) {
-            error(first.shown);
+            error(first.shown + QStringLiteral(": ") +
+                  movedSince(entry.kind == TreeEntry::Kind::Missing      ? ENOENT
+                             : entry.kind == TreeEntry::Kind::Unreadable ? entry.error
+                                                                         : 0));
             continue;
         }
         QList<QByteArray> needles;
@@ -1719,19 +1758,29 @@ void LinkUpdater::searchShared(const SourceTree& tree, bool update) {
         m_visited[page.file] = own.shown;
         log(QStringLiteral("...") + ownName);
         logEdits(own.found.edits);
-        for (const Reading& r : readings)
-            if (&r != &own)
-                log(QStringLiteral(">> ") + QFile::decodeName(r.met->name) + QStringLiteral(" is another name of ") +
-                    own.shown + QStringLiteral(", updated once"));
-        if (!update)
+        // Its other names are named as updated only once the page is.
+        const auto nameOthers = [&] {
+            for (const Reading& r : readings)
+                if (&r != &own)
+                    logOnceWritten(page.file, QStringLiteral(">> ") + QFile::decodeName(r.met->name) +
+                                                  QStringLiteral(" is another name of ") + own.shown +
+                                                  QStringLiteral(", updated once"));
+        };
+        if (!update) {
+            nameOthers();
             continue;
+        }
         QString why;
+        const QString staged = QFileInfo(own.met->folder).fileName() + QStringLiteral(": ") + ownName;
         const ToolFiles::Written written =
-            writePage(own.path, WalkFolder{own.folder.get()}, read, own.found.ranges,
-                      QFileInfo(own.met->folder).fileName() + QStringLiteral(": ") + ownName, &why);
-        if (written == ToolFiles::Written::Unsaved)
+            writePage(own.path, WalkFolder{own.folder.get()}, read, own.found.ranges, staged, &why);
+        if (written == ToolFiles::Written::Done)
+            m_stagedAs.insert(page.file, staged);
+        if (written == ToolFiles::Written::Done || written == ToolFiles::Written::Unchanged)
+            nameOthers();
+        else if (written == ToolFiles::Written::Unsaved)
             error(ownName + QStringLiteral(" is open with unsaved changes"));
-        else if (written != ToolFiles::Written::Done && written != ToolFiles::Written::Unchanged)
+        else
             error(ownName + QStringLiteral(": ") + why);
         if (!turn())
             return;
@@ -1793,7 +1842,8 @@ void LinkUpdater::searchFiles(const QString& folder, int folderFd, const QByteAr
             noteLink(item, folderFd, entryName);
         } else if (const QString other = otherWay(item); !other.isEmpty()) {
             // A page is updated once, as the page at its own place.
-            log(QStringLiteral(">> ") + name + QLatin1Char(' ') + other);
+            logOnceWritten({qint64(item.st.st_dev), qint64(item.st.st_ino)},
+                           QStringLiteral(">> ") + name + QLatin1Char(' ') + other);
         } else if (const bool movedPage =
                        !m_movedPage.isEmpty() && QFileInfo(path).canonicalFilePath() == m_movedPage;
                    item.st.st_nlink > 1 && !movedPage) {
@@ -1842,6 +1892,8 @@ void LinkUpdater::searchFiles(const QString& folder, int folderFd, const QByteAr
                 if (update) {
                     // The moved page is written once, with its own links re-based.
                     if (movedPage) {
+                        m_stagedAs.insert({qint64(item.st.st_dev), qint64(item.st.st_ino)},
+                                          QFileInfo(seldoc).fileName());
                         m_movedRewrite.emplace(std::move(*page), std::move(movedText));
                         m_movedFolder = std::make_shared<OwnedFd>(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
                         m_movedPath = path;
@@ -1851,9 +1903,11 @@ void LinkUpdater::searchFiles(const QString& folder, int folderFd, const QByteAr
                         continue;
                     }
                     QString why;
+                    const QString staged = here.fileName() + QStringLiteral(": ") + name;
                     const ToolFiles::Written written =
-                        writePage(path, WalkFolder{folderFd}, *page, found->ranges,
-                                  here.fileName() + QStringLiteral(": ") + name, &why);
+                        writePage(path, WalkFolder{folderFd}, *page, found->ranges, staged, &why);
+                    if (written == ToolFiles::Written::Done)
+                        m_stagedAs.insert({qint64(item.st.st_dev), qint64(item.st.st_ino)}, staged);
                     if (written == ToolFiles::Written::Unsaved)
                         error(name + QStringLiteral(" is open with unsaved changes"));
                     else if (written == ToolFiles::Written::Unencodable ||

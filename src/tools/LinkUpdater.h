@@ -145,6 +145,11 @@ private:
     // Why a page the walk opened is not visited here: another name of a
     // page visited already; empty otherwise.
     QString otherWay(const TreeEntry& entry) const;
+    // Lines naming the other names of a page as updated wait for its write
+    // (by the name the writer reports it under) to be in place.
+    QHash<QPair<qint64, qint64>, QString> m_stagedAs;
+    std::vector<std::pair<QString, QString>> m_onceWritten;  // (write, line)
+    void logOnceWritten(const QPair<qint64, qint64>& file, const QString& line);
     // A page reached through a link (`entry` opened at `name` of the open
     // folder `folderFd`) is updated at its own names only: it is named once
     // the pass knows whether one was searched.

@@ -1,5 +1,7 @@
 #include "tools/ToolTurn.h"
 
+#include "core/Prompts.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -10,6 +12,8 @@ std::function<bool()> toolTurn(QWidget* window, std::shared_ptr<bool> cancelled)
     QPointer<QWidget> alive(window);
     return [alive, cancelled, clock] {
         if (clock->elapsed() >= toolTurnIntervalMs) {
+            // A quit posted meanwhile waits for the outer loop.
+            const Prompts::InnerLoop turning;
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             clock->restart();
         }

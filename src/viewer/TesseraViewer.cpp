@@ -176,6 +176,10 @@ void TesseraPage::javaScriptAlert(const QUrl&, const QString& msg) {
 }
 
 bool TesseraPage::javaScriptConfirm(const QUrl&, const QString& msg) {
+    // The engine asks a page's beforeunload question here too; a page the
+    // viewer let go never keeps the user on it.
+    if (!m_viewer)
+        return TesseraViewer::isLeaveQuestion(msg);
     return showBox(PageBox::Kind::Confirm, msg, QString(), nullptr);
 }
 
@@ -351,12 +355,13 @@ TesseraViewer::TesseraViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_clock.start();
     m_clickToken = QStringLiteral("qp-link-") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char(':');
     m_arrivalToken = QStringLiteral("qp-arrived-") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char(':');
-    m_loadLimit = new QTimer(this);
-    m_loadLimit->setSingleShot(true);
-    connect(m_loadLimit, &QTimer::timeout, this, [this] { loadTimedOut(); });
-    m_pingLimit = new QTimer(this);
-    m_pingLimit->setSingleShot(true);
-    connect(m_pingLimit, &QTimer::timeout, this, [this] { rendererHung(m_arrived); });
+    m_watch.limits = [this] {
+        return PageWatch::Limits{loadLimitMs(), PingTimeLimitMs, BoxesBeforeStopOffer};
+    };
+    m_watchTimer = new QTimer(this);
+    m_watchTimer->setSingleShot(true);
+    m_watchTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_watchTimer, &QTimer::timeout, this, [this] { follow(m_watch.tick()); });
     makePage();
 
     const auto tab = [this](const QString& name, const QString& tip, int index) {
@@ -543,17 +548,14 @@ void TesseraViewer::makePage() {
     arrival.setRunsOnSubFrames(false);
     page->scripts().insert(arrival);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        ++m_ping;
-        m_pingLimit->stop();
-        m_pingLeftMs = -1;
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-            m_arrived = false;
             m_loadingUrl = info.url();
-            armLoadLimit();
+            m_watch.loadStarted();
+            rearmWatch();
             return;
         }
-        m_loadLimit->stop();
-        m_loadLeftMs = -1;
+        m_watch.loadEnded();
+        rearmWatch();
         // A refused or replaced navigation ends as "aborted": no error of the view.
         constexpr int kAborted = -3;
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
@@ -580,10 +582,7 @@ void TesseraViewer::makePage() {
     connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { HelpView_StatusChanged(url); });
     // The page's own print() prints nothing here; a loaded page that keeps
     // asking is watched as one that keeps showing boxes.
-    connect(page, &QWebEnginePage::printRequested, this, [this] {
-        if (m_boxes == 0 && !m_loadLimit->isActive() && !m_pingLimit->isActive())
-            watchAfterBox();
-    });
+    connect(page, &QWebEnginePage::printRequested, this, [this] { follow(m_watch.printRequested()); });
     // A page the view still prints keeps the view: a fresh one takes its place.
     releasePage(m_releaseHung);
     m_releaseHung = false;
@@ -593,12 +592,8 @@ void TesseraViewer::makePage() {
         HelpView->show();
     }
     m_page = page;
-    m_arrived = false;
-    m_boxes = 0;
-    m_loadLeftMs = -1;
-    m_pingLeftMs = -1;
-    m_boxRow = 0;
-    m_boxesStopped = false;
+    m_watch.reset();
+    rearmWatch();
     m_documentUrl = QUrl();
     HelpView->setPage(page);
 }
@@ -608,91 +603,89 @@ int TesseraViewer::loadLimitMs() const {
     return std::max(1, own > 0 ? own : LoadTimeLimitMs);
 }
 
-void TesseraViewer::armLoadLimit() {
-    if (m_boxes > 0) {
-        m_loadLeftMs = loadLimitMs();
-        return;
-    }
-    m_loadLimit->start(loadLimitMs());
-}
-
-void TesseraViewer::pageBoxShown(QWebEnginePage* page, bool shown) {
-    if (page != m_page)
-        return;
-    if (shown) {
-        if (m_boxes++ > 0)
-            return;
-        // The renderer answers nothing until the box closes: its limits
-        // wait where they are.
-        m_loadLeftMs = m_loadLimit->isActive() ? std::max(1, m_loadLimit->remainingTime()) : -1;
-        m_pingLeftMs = m_pingLimit->isActive() ? std::max(1, m_pingLimit->remainingTime()) : -1;
-        m_loadLimit->stop();
-        m_pingLimit->stop();
-        return;
-    }
-    if (m_boxes == 0 || --m_boxes > 0)
-        return;
-    const bool waited = m_loadLeftMs >= 0 || m_pingLeftMs >= 0;
-    if (m_loadLeftMs >= 0)
-        m_loadLimit->start(m_loadLeftMs);
-    if (m_pingLeftMs >= 0)
-        m_pingLimit->start(m_pingLeftMs);
-    m_loadLeftMs = m_pingLeftMs = -1;
-    if (!waited)
-        watchAfterBox();
+bool TesseraViewer::isLeaveQuestion(const QString& message) {
+    // The engine's own words, in the language it speaks.
+    return message == QCoreApplication::translate(
+                          "QWebEnginePage",
+                          "Are you sure you want to leave this page? Changes that you made may not be saved.");
 }
 
 bool TesseraViewer::showPageBox(QWebEnginePage* page, PageBox::Kind kind, const QString& message,
                                 const QString& value, QString* result) {
-    if (page != m_page || m_boxesStopped)
-        return false;
-    const qint64 now = m_clock.elapsed();
-    m_boxRow = m_boxRow > 0 && now - m_boxClosedAt <= BoxRowGapMs ? m_boxRow + 1 : 1;
+    const bool leave = kind == PageBox::Kind::Confirm && isLeaveQuestion(message);
+    if (page != m_page)
+        return leave;
+    const PageWatch::BoxAnswer asked = m_watch.boxAsked(leave ? PageWatch::Box::Leave : PageWatch::Box::Page);
+    if (!asked.show)
+        return asked.answer;
     // The box runs its own event loop: the viewer may let the page go, or
     // close, before it returns.
     const QPointer<TesseraViewer> self(this);
     const QPointer<QWebEnginePage> asking(page);
-    const QPointer<PageBox> box =
-        new PageBox(kind, pageName(page->url()), message, value, m_boxRow >= BoxesBeforeStopOffer, this);
-    pageBoxShown(page, true);
+    const QPointer<PageBox> box = new PageBox(kind, pageName(page->url()), message, value, asked.offerStop, this);
+    m_watch.boxOpened();
+    rearmWatch();
     const int answer = Prompts::current().runModal(box);
     if (!self)
-        return false;
+        return leave;
     const bool accepted = box && answer == QDialog::Accepted;
+    const bool stop = box && box->stopsBoxes();
     if (box) {
-        if (box->stopsBoxes())
-            m_boxesStopped = true;
         if (accepted && result)
             *result = box->text();
         delete box.data();
     }
-    m_boxClosedAt = m_clock.elapsed();
-    if (asking)
-        pageBoxShown(page, false);
+    if (asking && asking == m_page)
+        follow(m_watch.boxClosed(stop));
     return accepted;
 }
 
-// A loaded page's script that shows box after box, or loops once its boxes
-// are stopped, is let go as a hung one: after a box its renderer has the
-// page's load limit, its boxes' time aside, to answer.
-void TesseraViewer::watchAfterBox() {
-    const quint64 ping = ++m_ping;
-    const QPointer<TesseraViewer> self(this);
-    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, ping](const QVariant&) {
-        if (self && self->m_ping == ping) {
-            ++self->m_ping;
-            self->m_pingLimit->stop();
-        }
-    });
-    m_hungAfterMs = loadLimitMs();
-    m_pingLimit->start(m_hungAfterMs);
+void TesseraViewer::rearmWatch() {
+    const int in = m_watch.wakeInMs();
+    if (in < 0)
+        m_watchTimer->stop();
+    else
+        m_watchTimer->start(in);
+}
+
+// A page with a slow picture is busy, not hung: at the load limit its
+// renderer is pinged; a loaded page's script that shows box after box, or
+// loops once its boxes are stopped, is let go as a hung one.
+void TesseraViewer::follow(const PageWatch::Action& action) {
+    switch (action.kind) {
+    case PageWatch::Action::Kind::None:
+        break;
+    case PageWatch::Action::Kind::Ping: {
+        const QPointer<TesseraViewer> self(this);
+        const QPointer<QWebEnginePage> page(m_page);
+        const quint64 ping = action.ping;
+        m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                              [self, page, ping](const QVariant&) {
+                                  if (self && page && page == self->m_page)
+                                      self->follow(self->m_watch.pingAnswered(ping));
+                              });
+        break;
+    }
+    case PageWatch::Action::Kind::StopLoad:
+        // The page shows and answers: it stays, without what has not come.
+        if (!PrintingPages::printing(m_page))
+            m_page->triggerAction(QWebEnginePage::Stop);
+        break;
+    case PageWatch::Action::Kind::NotArrived:
+        loadNotArrived();
+        break;
+    case PageWatch::Action::Kind::SetAside:
+        rendererHung(action.arrived, action.hungAfterMs);
+        break;
+    }
+    rearmWatch();
 }
 
 bool TesseraViewer::noteArrival(QWebEnginePage* page, const QString& message) {
     if (!message.startsWith(m_arrivalToken))
         return false;
     if (page == m_page) {
-        m_arrived = true;
+        m_watch.arrived();
         m_documentUrl = QUrl(message.mid(m_arrivalToken.size()));
         m_documentFile = pageFile(m_documentUrl);
         if (m_documentFile.isEmpty())
@@ -703,30 +696,7 @@ bool TesseraViewer::noteArrival(QWebEnginePage* page, const QString& message) {
     return true;
 }
 
-// A load not ended in time: the renderer is asked whether it answers (a
-// page with a slow picture is busy, not hung).
-void TesseraViewer::loadTimedOut() {
-    const quint64 ping = ++m_ping;
-    const bool arrived = m_arrived;
-    const QPointer<TesseraViewer> self(this);
-    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-                          [self, ping, arrived](const QVariant&) {
-                              if (self && self->m_ping == ping)
-                                  self->pingAnswered(arrived);
-                          });
-    m_hungAfterMs = loadLimitMs() + std::max(1, PingTimeLimitMs);
-    m_pingLimit->start(std::max(1, PingTimeLimitMs));
-}
-
-void TesseraViewer::pingAnswered(bool arrived) {
-    ++m_ping;
-    m_pingLimit->stop();
-    if (arrived) {
-        // The page shows and answers: it stays, without what has not come.
-        if (!PrintingPages::printing(m_page))
-            m_page->triggerAction(QWebEnginePage::Stop);
-        return;
-    }
+void TesseraViewer::loadNotArrived() {
     // Its document did not come: the load ends, the page shown stays.
     constexpr int kTimedOut = -7;
     m_navigationAccepted = false;
@@ -744,10 +714,8 @@ void TesseraViewer::pingAnswered(bool arrived) {
 // The renderer does not answer (a script that never stops, or one that eats
 // memory): a fresh page, on a renderer of its own, takes its place. The
 // page asked for loads there unless it is the one that hung.
-void TesseraViewer::rendererHung(bool arrived) {
+void TesseraViewer::rendererHung(bool arrived, int limitMs) {
     constexpr int kTimedOut = -7;
-    ++m_ping;
-    const int limitMs = m_hungAfterMs;
     const bool printing = PrintingPages::printing(m_page);
     const QString hung = arrived ? pageName(m_loadingUrl) : QFileInfo(m_documentFile).fileName();
     const QUrl asked = m_loadingUrl;
@@ -1060,7 +1028,7 @@ bool TesseraViewer::LoadHelpFile(const QString& file, bool addToHistory, bool fr
     const FileKind kind = fileKind(QFileInfo(file).fileName());
     if (kind == FileKind::Other)
         return false;
-    m_boxesStopped = false;
+    m_watch.pageShown();
     // Asked as the page server will be asked: inside the folder, links resolved.
     const QUrl url = pageUrl(file);
     const PageServer::Answer served = PageServer::answer(HelpFolder, url, nullptr, false);
@@ -1196,7 +1164,7 @@ void TesseraViewer::HelpView_DocumentComplete(bool ok) {
         IsTSLink = false;
         return;
     }
-    recordShown(HelpView->url(), ok || m_arrived);
+    recordShown(HelpView->url(), ok || m_watch.hasArrived());
     m_navigationAccepted = false;
     m_asked = Asked();
     IsTSLink = false;
@@ -1340,9 +1308,7 @@ void TesseraViewer::showStatusNotes() {
 
 void TesseraViewer::SelectListTopic(const QString& file) {
     m_walkParent = QModelIndex();
-    // The page's path in the form its `source` is stored in.
-    const QString path = QPGlobals::EncodeSourcePath(relativePath(HelpFolder, file));
-    const pugi::xml_node page = pageBySource(toc(), path);
+    const pugi::xml_node page = pageOfFile(toc(), relativePath(HelpFolder, file));
     if (!page)
         return;
     const QStringList names = chapterPath(page);
@@ -1788,6 +1754,9 @@ void TesseraViewer::storeGeometry() {
 }
 
 void TesseraViewer::closeEvent(QCloseEvent* event) {
+    // Nothing of the page's watch runs once the viewer goes.
+    m_watch.quit();
+    rearmWatch();
     storeGeometry();
     TesseraGlobals::TSClosed();
     QWidget::closeEvent(event);

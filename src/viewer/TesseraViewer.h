@@ -4,6 +4,7 @@
 #include "viewer/PageBox.h"
 #include "viewer/ViewerData.h"
 #include "web/NavigationRule.h"
+#include "web/PageWatch.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -119,24 +120,25 @@ public:
     // renderer waits for the user: the limits wait with it and go on where
     // they were once the box closes. After a box of a loaded page, its
     // renderer has LoadTimeLimitMs (its boxes' time aside) to answer, or it
-    // is left as a hung one.
+    // is left as a hung one. The rules are PageWatch's.
     int LoadTimeLimitMs = 20000;
     int PingTimeLimitMs = 3000;
     // The load limit of a given page, where it differs from LoadTimeLimitMs
     // (0: not): tests give only the page under test a short one.
     std::function<int(const QWebEnginePage* page)> LoadTimeLimitOf;
-    // A box of the page's opens (true) or closes (false).
-    void pageBoxShown(QWebEnginePage* page, bool shown);
     // Shows a box of the page's (through Prompts::runModal); true for OK,
     // with a prompt's text in `result`. From the BoxesBeforeStopOffer-th
-    // box in a row (each opening at most BoxRowGapMs after the one before
-    // closed) the box offers to stop the page's boxes; a page whose boxes
-    // are stopped, or that the viewer let go, shows none (false at once)
-    // until the viewer loads a page again.
+    // box since the viewer last loaded a page, however far apart, the box
+    // offers to stop the page's boxes; a page whose boxes are stopped, or
+    // that the viewer let go, shows none (false at once) until the viewer
+    // loads a page again, and its "leave this page?" question then answers
+    // "leave".
     bool showPageBox(QWebEnginePage* page, PageBox::Kind kind, const QString& message, const QString& value,
                      QString* result);
     int BoxesBeforeStopOffer = 3;
-    int BoxRowGapMs = 3000;
+    // Whether a confirm() of the page is the engine's "leave this page?"
+    // question of a beforeunload handler.
+    static bool isLeaveQuestion(const QString& message);
     // The viewer's script in the page reports each main document it sees
     // arrive; false when the message is not the script's.
     bool noteArrival(QWebEnginePage* page, const QString& message);
@@ -344,34 +346,19 @@ private:
     void makePage();
     // Lets the view's page go (with the view when it prints).
     void releasePage(bool hung);
-    void loadTimedOut();
-    void pingAnswered(bool arrived);
-    void rendererHung(bool arrived);
-    QTimer* m_pingLimit = nullptr;
-    quint64 m_ping = 0;
-    // Starts the load limit of the page shown, or keeps it for when its
-    // boxes close.
-    void armLoadLimit();
+    // Does what the page's watch asks, and sets its timer for the next step.
+    void follow(const PageWatch::Action& action);
+    void rearmWatch();
+    void loadNotArrived();
+    void rendererHung(bool arrived, int hungAfterMs);
     int loadLimitMs() const;
-    // The page's boxes open now, and the time its limits had left when the
-    // first opened (-1: not running).
-    int m_boxes = 0;
-    int m_loadLeftMs = -1;
-    int m_pingLeftMs = -1;
-    // The boxes in a row and when the last closed; the page's boxes stopped.
-    int m_boxRow = 0;
-    qint64 m_boxClosedAt = 0;
-    bool m_boxesStopped = false;
-    // Pings the renderer after a box of a loaded page.
-    void watchAfterBox();
-    // How long the renderer has not answered when the ping limit ends.
-    int m_hungAfterMs = 0;
+    // The shown page's watch, on the viewer's clock, woken by m_watchTimer.
+    PageWatch m_watch{[this] { return m_clock.elapsed(); }};
+    QTimer* m_watchTimer = nullptr;
     // The history records the page asked for once, as its document arrives
     // or as its load ends (`url` the address shown).
     void recordShown(const QUrl& url, bool shown);
     bool m_recorded = false;
-    // The main document of the load under way has arrived.
-    bool m_arrived = false;
     // The address of the load under way and of the document shown.
     QUrl m_loadingUrl;
     QUrl m_documentUrl;
@@ -393,7 +380,6 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
     PageServer* m_server = nullptr;
-    QTimer* m_loadLimit = nullptr;
     // The token of the viewer's script's messages: page scripts cannot
     // read it, so cannot pass for it.
     QString m_clickToken;

@@ -409,13 +409,15 @@ QStringList chapterPath(pugi::xml_node page) {
     return names;
 }
 
-pugi::xml_node pageBySource(pugi::xml_node helpbook, const QString& source) {
-    if (!helpbook || source.isEmpty())
+pugi::xml_node pageOfFile(pugi::xml_node helpbook, const QString& relative) {
+    if (!helpbook || relative.isEmpty())
         return {};
-    pugi::xpath_variable_set vars;
-    vars.set("s", source.toUtf8().constData());
-    const pugi::xpath_query query("//page[@source=$s]", &vars);
-    return helpbook.select_node(query).node();
+    for (const pugi::xpath_node& found : helpbook.select_nodes("//page[@source]")) {
+        const pugi::xml_node page = found.node();
+        if (sourceNames(attrOf(page, "source"), relative))
+            return page;
+    }
+    return {};
 }
 
 bool refusedTerm(const QString& term) {
@@ -533,7 +535,7 @@ std::vector<History::MenuEntry> History::menu() const {
 
 QString historyTitle(pugi::xml_node helpbook, const QString& helpFolder, const QString& file) {
     const QString title = QFileInfo(file).fileName();
-    const pugi::xml_node page = pageBySource(helpbook, relativePath(helpFolder, file));
+    const pugi::xml_node page = pageOfFile(helpbook, relativePath(helpFolder, file));
     return page ? attrOf(page, "name") : title;
 }
 

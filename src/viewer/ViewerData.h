@@ -124,8 +124,9 @@ std::vector<Row> childRows(pugi::xml_node parent, const QString& parentPath);
 void forEachChildRow(pugi::xml_node parent, const std::function<void(pugi::xml_node, bool chapter, int n)>& row);
 // The names from the top-level chapter down to the page's own name.
 QStringList chapterPath(pugi::xml_node page);
-// The first page whose `source` is the path, or null.
-pugi::xml_node pageBySource(pugi::xml_node helpbook, const QString& source);
+// The first page whose `source` names the file at `relative` (its path
+// under the help folder, as relativePath gives it), or null.
+pugi::xml_node pageOfFile(pugi::xml_node helpbook, const QString& relative);
 
 // A search hit: the page's name, source and the term.
 struct Hit {

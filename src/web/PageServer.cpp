@@ -51,10 +51,18 @@ QByteArray readAt(int fd, qint64 at, qsizetype size) {
 // found whatever flaws come later.
 constexpr qint64 kDetectedPiece = 64 * 1024;
 
-// Checks UTF-8 as the engine's detector meets it, a piece at a time: valid
-// (no overlong form, surrogate or code point past U+10FFFF) from the start
-// to the end of the detector's piece that holds the first byte past ASCII,
-// a sequence that runs past that end included; later bytes are not looked at.
+// The engine's detector takes a page for UTF-8 despite a few flaws: with at
+// least this many characters past ASCII in its piece, and this many for
+// each flaw (measured from disk: one stray byte after six such characters
+// reads as UTF-8 wherever it stands, after five as windows-1252).
+constexpr qint64 kUtf8CharactersForAFlaw = 6;
+
+// Checks UTF-8 as the engine's detector meets it, a piece at a time: the
+// characters past ASCII and the flaws (a byte that starts no sequence, a
+// sequence cut short, an overlong form, a surrogate or a code point past
+// U+10FFFF) from the start to the end of the detector's piece that holds
+// the first byte past ASCII, a sequence that runs past that end included;
+// later bytes are not looked at.
 class Utf8Check {
 public:
     void add(QByteArrayView bytes) {
@@ -63,46 +71,58 @@ public:
                 return;
             const uchar c = uchar(ch);
             ++m_seen;
-            if (m_need == 0) {
-                if (c < 0x80)
-                    continue;
-                if (!m_wide) {
-                    m_wide = true;
-                    m_decidedAt = ((m_seen - 1) / kDetectedPiece + 1) * kDetectedPiece;
-                }
-                if (c >= 0xC2 && c <= 0xDF) {
-                    m_need = 1;
+            if (m_need > 0) {
+                if (c >= m_low && c <= m_high) {
                     m_low = 0x80, m_high = 0xBF;
-                } else if (c >= 0xE0 && c <= 0xEF) {
-                    m_need = 2;
-                    m_low = c == 0xE0 ? 0xA0 : 0x80;
-                    m_high = c == 0xED ? 0x9F : 0xBF;
-                } else if (c >= 0xF0 && c <= 0xF4) {
-                    m_need = 3;
-                    m_low = c == 0xF0 ? 0x90 : 0x80;
-                    m_high = c == 0xF4 ? 0x8F : 0xBF;
-                } else {
-                    m_valid = false;
+                    if (--m_need == 0)
+                        ++m_characters;
+                    continue;
                 }
-            } else if (c < m_low || c > m_high) {
-                m_valid = false;
-            } else {
-                --m_need;
+                // Cut short: a flaw, and the byte starts afresh.
+                ++m_flaws;
+                m_need = 0;
+            }
+            if (c < 0x80)
+                continue;
+            if (!m_wide) {
+                m_wide = true;
+                m_decidedAt = ((m_seen - 1) / kDetectedPiece + 1) * kDetectedPiece;
+            }
+            if (c >= 0xC2 && c <= 0xDF) {
+                m_need = 1;
                 m_low = 0x80, m_high = 0xBF;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                m_need = 2;
+                m_low = c == 0xE0 ? 0xA0 : 0x80;
+                m_high = c == 0xED ? 0x9F : 0xBF;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                m_need = 3;
+                m_low = c == 0xF0 ? 0x90 : 0x80;
+                m_high = c == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                ++m_flaws;
             }
         }
     }
-    // Valid with some character past ASCII, none cut where the check
-    // stopped.
-    bool validWide() const { return m_valid && m_wide && m_need == 0; }
+    // Read as UTF-8 by the detector: some character past ASCII, and no
+    // flaw or few enough for the characters (a sequence cut where the
+    // check stopped is one).
+    bool readsAsUtf8() const {
+        if (!m_wide)
+            return false;
+        const qint64 flaws = m_flaws + (m_need > 0 ? 1 : 0);
+        return flaws == 0 ||
+               (m_characters >= kUtf8CharactersForAFlaw && m_characters >= kUtf8CharactersForAFlaw * flaws);
+    }
     // Nothing later can change the answer.
-    bool done() const { return !m_valid || (m_wide && m_seen >= m_decidedAt && m_need == 0); }
+    bool done() const { return m_wide && m_seen >= m_decidedAt && m_need == 0; }
 
 private:
     int m_need = 0;
     uchar m_low = 0x80, m_high = 0xBF;
-    bool m_valid = true;
     bool m_wide = false;
+    qint64 m_characters = 0;
+    qint64 m_flaws = 0;
     qint64 m_seen = 0;
     qint64 m_decidedAt = 0;
 };
@@ -148,7 +168,7 @@ QByteArray charsetOf(int fd, bool html) {
         if (piece.size() < kPiece)
             break;
     }
-    return check.validWide() ? QByteArray("UTF-8") : QByteArray();
+    return check.readsAsUtf8() ? QByteArray("UTF-8") : QByteArray();
 }
 
 // The path of an address as text, for naming it: bytes that are not UTF-8
@@ -391,7 +411,7 @@ QByteArray PageServer::replySet(QByteArrayView bytes, bool html) {
         return {};
     Utf8Check check;
     check.add(bytes);
-    return check.validWide() ? QByteArray("UTF-8") : QByteArray();
+    return check.readsAsUtf8() ? QByteArray("UTF-8") : QByteArray();
 }
 
 bool PageServer::startsStrict(QByteArrayView script) {

@@ -90,11 +90,12 @@ public:
 
     // The set a reply for a page (`html`) or a text file with these bytes
     // names: UTF-8 for one that declares nothing (declaresSet) and has some
-    // character past ASCII, valid UTF-8 through the 64 KiB piece that holds
-    // the first (the piece the engine's detector decides on; flaws after it
-    // show as U+FFFD), which the engine detects only in a file: URL;
-    // otherwise none, so that the engine reads it as it reads the file from
-    // disk.
+    // character past ASCII, UTF-8 through the 64 KiB piece that holds the
+    // first (the piece the engine's detector decides on; flaws after it
+    // show as U+FFFD) with no flaw, or with at least six characters past
+    // ASCII there and six for each flaw, as the engine's detector takes such
+    // a page for UTF-8 only in a file: URL; otherwise none, so that the
+    // engine reads it as it reads the file from disk.
     static QByteArray replySet(QByteArrayView bytes, bool html);
     // Whether a file's first bytes declare its set as the engine finds it:
     // a byte-order mark; for a page also a tag the engine's prescan finds

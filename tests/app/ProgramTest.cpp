@@ -14,6 +14,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+
 namespace {
 
 using programtest::Home;
@@ -47,44 +50,63 @@ protected:
 
 }  // namespace
 
-TEST_F(ProgramTest, SigtermWhileRunningLeavesTheFourFiles) {
-    ASSERT_TRUE(QDir().mkpath(home.config()));  // exists and is empty: no first run
-    QProcess program;
-    startRunning(program);
-    ASSERT_EQ(program.state(), QProcess::Running);
-    program.terminate();  // SIGTERM
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    QStringList files = QDir(home.config()).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(files, QStringList({"Editors List.xml", "Quillpath Preferences.xml",
-                                  "Recent List.xml", "Viewers List.xml"}));
+// A closed terminal (SIGHUP), Ctrl+C (SIGINT) and SIGTERM each run the quit:
+// the preferences are written and the program exits 0.
+TEST_F(ProgramTest, EachQuitSignalWhileRunningLeavesTheFourFiles) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        ASSERT_TRUE(QDir(home.config()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(home.config()));  // exists and is empty: no first run
+        QFile::remove(home.path() + "/windows.txt");
+        QProcess program;
+        startRunning(program);
+        ASSERT_EQ(program.state(), QProcess::Running);
+        ::kill(pid_t(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        QStringList files = QDir(home.config()).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(files, QStringList({"Editors List.xml", "Quillpath Preferences.xml",
+                                      "Recent List.xml", "Viewers List.xml"}));
+    }
 }
 
-TEST_F(ProgramTest, SigtermDuringTheAgreementEndsAtOnceWritingNothing) {
-    // No preferences folder: the first run shows the agreement.
-    const QString report = home.path() + "/windows.txt";
-    QProcess program;
-    ASSERT_TRUE(home.start(program, {}, {{"QUILLPATH_WINDOWS", report}}));
-    QElapsedTimer t;
-    t.start();
-    const auto shown = [&] {
+// A signal while the first start's agreement is on screen leaves the
+// question there (the quit waits for its answer); a second one ends the
+// program at once, writing nothing.
+TEST_F(ProgramTest, ASignalDuringTheAgreementWaitsAndASecondEndsWritingNothing) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        // No preferences folder: the first run shows the agreement.
+        ASSERT_TRUE(QDir(home.config()).removeRecursively());
+        const QString report = home.path() + "/windows.txt";
+        QFile::remove(report);
+        QProcess program;
+        ASSERT_TRUE(home.start(program, {}, {{"QUILLPATH_WINDOWS", report}}));
+        QElapsedTimer t;
+        t.start();
+        const auto shown = [&] {
+            QFile f(report);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("License Agreement");
+        };
+        while (!shown() && program.state() == QProcess::Running && t.elapsed() < 60000)
+            QThread::msleep(20);
+        ASSERT_TRUE(shown()) << "the agreement did not show";
+        ::kill(pid_t(program.processId()), signal);
+        // Handled within milliseconds; the program before ended here.
+        EXPECT_FALSE(program.waitForFinished(2000)) << "the signal ended the program with the question open";
+        ASSERT_EQ(program.state(), QProcess::Running);
+        ::kill(pid_t(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(10000)) << "the second signal did not end the program";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(home.config()));
+        // No other window came up on the way out.
         QFile f(report);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("License Agreement");
-    };
-    while (!shown() && program.state() == QProcess::Running && t.elapsed() < 60000)
-        QThread::msleep(20);
-    ASSERT_TRUE(shown()) << "the agreement did not show";
-    program.terminate();  // SIGTERM
-    ASSERT_TRUE(program.waitForFinished(10000)) << "the program waits on a message";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_FALSE(QFileInfo::exists(home.config()));
-    // No other window came up on the way out.
-    QFile f(report);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    for (const QByteArray& line : f.readAll().split('\n'))
-        EXPECT_TRUE(line.isEmpty() || line == "License Agreement") << line.constData();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : f.readAll().split('\n'))
+            EXPECT_TRUE(line.isEmpty() || line == "License Agreement") << line.constData();
+    }
 }
 
 TEST_F(ProgramTest, SecondLaunchHandsTheProjectToTheRunningProgram) {

@@ -433,3 +433,112 @@ TEST_F(QPAppTest, CtrlNWorksInTheStartWindowWithoutOpeningAMenu) {
     EXPECT_EQ(made, 1);
     EXPECT_TRUE(prompts.alerts().empty());
 }
+
+// A quit, by command or by signal, that comes inside an inner loop (a
+// question, a menu's loop, a run's turn) changes nothing until the loop has
+// ended, and then runs from the outer loop and asks as usual.
+TEST_F(QPAppTest, AQuitInsideAnyInnerLoopWaitsUntilItHasEnded) {
+    struct Row {
+        const char* name;
+        bool bySignal;
+        bool question;  // the inner loop is a question (else a menu or a run's turn)
+    };
+    for (const Row& row : {Row{"command in a menu or turn", false, false}, Row{"signal in a menu or turn", true, false},
+                           Row{"command in a question", false, true}, Row{"signal in a question", true, true}}) {
+        SCOPED_TRACE(row.name);
+        ScriptedPrompts prompts;
+        QPApp app;
+        app.Event_Open();
+        const QString prefs = configFolder() + "/Quillpath Preferences.xml";
+        QFile::remove(prefs);
+        auto* project = new ProjectWin;
+        project->show();
+        const auto inside = [&] {
+            row.bySignal ? app.QuitBySignal() : app.Quit();
+            // The loop goes on: posted events run inside it, the quit does not.
+            settle();
+            EXPECT_TRUE(app.quitWaits());
+            EXPECT_FALSE(app.quitting());
+            EXPECT_EQ(project->closeRequests, 0);
+            EXPECT_TRUE(project->isVisible());
+            EXPECT_FALSE(QFile::exists(prefs));
+        };
+        if (row.question) {
+            QDialog dialog;
+            prompts.answer([&](QDialog*) {
+                inside();
+                return int(QDialog::Accepted);
+            });
+            EXPECT_EQ(Prompts::current().runModal(&dialog), QDialog::Accepted);
+        } else {
+            const Prompts::InnerLoop loop;
+            inside();
+        }
+        EXPECT_EQ(Prompts::innerLoops(), 0);
+        settle();
+        EXPECT_TRUE(app.quitting());
+        EXPECT_EQ(project->closeRequests, 1);
+        EXPECT_TRUE(QFile::exists(prefs));
+        EXPECT_TRUE(prompts.allAnswered());
+        delete project;
+    }
+}
+
+// A quit during the first start's agreement leaves the question on screen;
+// the quit runs once it is answered (accepted: the preferences are written).
+TEST_F(QPAppTest, AQuitDuringTheAgreementWaitsForItsAnswer) {
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "signal" : "command");
+        QDir(configFolder()).removeRecursively();  // a first run
+        ScriptedPrompts prompts;
+        QPApp app;
+        bool answered = false;
+        CoreHooks::AgreeWin = [&] {
+            QDialog agreement;
+            return Prompts::current().runModal(&agreement) == QDialog::Accepted;
+        };
+        prompts.answer([&](QDialog*) {
+            bySignal ? app.QuitBySignal() : app.Quit();
+            settle();
+            EXPECT_FALSE(app.quitting());
+            EXPECT_TRUE(app.quitWaits());
+            answered = true;
+            return int(QDialog::Accepted);
+        });
+        app.Event_Open();
+        CoreHooks::AgreeWin = nullptr;
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(app.AppInitialized);
+        settle();
+        EXPECT_TRUE(app.quitting());
+        EXPECT_TRUE(QFile::exists(configFolder() + "/Quillpath Preferences.xml"));
+        EXPECT_TRUE(prompts.allAnswered());
+    }
+}
+
+// The quit asks a window that holds work though it is hidden: it is shown
+// for its question and stays when the user keeps it.
+TEST_F(QPAppTest, TheQuitAsksAHiddenWindowThatNeverClosed) {
+    ScriptedPrompts prompts;
+    QPApp app;
+    app.Event_Open();
+    auto* page = new CodeWin;
+    bool keep = true;
+    bool shownWhenAsked = false;
+    page->mayClose = [&] {
+        shownWhenAsked = page->isVisible();
+        return !keep;
+    };
+    page->show();
+    page->hide();
+    app.Quit();
+    EXPECT_FALSE(app.quitting());
+    EXPECT_TRUE(shownWhenAsked);
+    EXPECT_TRUE(page->isVisible());
+    keep = false;
+    page->hide();
+    app.Quit();
+    EXPECT_TRUE(app.quitting());
+    EXPECT_FALSE(page->isVisible());
+    delete page;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WindowList.h"
+
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <functional>
@@ -19,9 +21,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override {
-        if (mayClose())
+        if (mayClose()) {
+            WindowList::markClosed(this);
             event->accept();
-        else
+        } else
             event->ignore();
     }
 };
@@ -36,9 +39,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override {
         ++closeRequests;
-        if (mayClose())
+        if (mayClose()) {
+            WindowList::markClosed(this);
             event->accept();
-        else
+        } else
             event->ignore();
     }
 };

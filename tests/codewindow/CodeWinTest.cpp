@@ -26,6 +26,7 @@
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <functional>
 #include <optional>
 #include <QComboBox>
 #include <QPushButton>
@@ -154,6 +155,144 @@ TEST_F(CodeWinTest, OpeningAPageTornByAKilledWritePutsItBackAndSaysSo) {
     EXPECT_EQ(prompts.headlines(),
               QStringList{path("a.html") + " was put back as it was before a save that did not finish."});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.html", "b.html"}));
+}
+
+// A save killed while it wrote the page through its second name, and the
+// first name then replaced by a rename: opening the new page at the first
+// name names the put-back of the second name at once.
+TEST_F(CodeWinTest, OpeningAPageWhoseEarlierFileWasTornUnderItsOtherNameSaysSo) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    const QByteArray old = "<p>one</p>\n<p>two</p>\n";
+    ASSERT_TRUE(testfiles::write(path("a.html"), old));
+    ASSERT_EQ(::link(QFile::encodeName(path("a.html")).constData(), QFile::encodeName(path("b.html")).constData()), 0);
+    ASSERT_TRUE(testfiles::killInsideWriteInPlace(path("b.html"), "<h1>"));
+    ASSERT_NE(testfiles::read(path("b.html")), old);
+    ASSERT_TRUE(testfiles::write(path("new.tmp"), "<p>the new page</p>\n"));
+    ASSERT_EQ(::rename(QFile::encodeName(path("new.tmp")).constData(), QFile::encodeName(path("a.html")).constData()),
+              0);
+
+    CodeWin* w = CodeWin::open(path("a.html"), XmlRef(), dir.path());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->DocField->Text(), "<p>the new page</p>\n");
+    EXPECT_EQ(prompts.headlines(),
+              QStringList{path("b.html") + " was put back as it was before a save that did not finish."});
+    EXPECT_EQ(testfiles::read(path("b.html")), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.html", "b.html"}));
+}
+
+// A save in place whose last step fails after another program wrote the
+// page meanwhile leaves that program's text: the window says the page was
+// changed while it was saved, asks about the earlier text it names where it
+// keeps, and keeps its own changes unsaved.
+TEST_F(CodeWinTest, AFailedSaveInPlaceKeepsWhatAnotherProgramWroteMeanwhile) {
+    ScriptedPrompts prompts;
+    prompts.answer(ScriptedPrompts::Escape);  // keep the current text
+    prompts.answer(1);                        // where the earlier text was set aside
+    prompts.answer(1);                        // the save failed
+    const QByteArray old = "<p>one</p>\n";
+    CodeWin* w = openPage("a.html", old);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(::link(QFile::encodeName(path("a.html")).constData(), QFile::encodeName(path("b.html")).constData()), 0);
+    w->DocField->Insert(0, "<h1>mine</h1>\n");
+    const QByteArray theirs = "<p>THEIR TEXT</p>\n";
+    QPGlobals::AtomicWriteFault = [&](QPGlobals::AtomicWriteStep step) {
+        if (step != QPGlobals::AtomicWriteStep::Sync)
+            return 0;
+        testfiles::write(path("b.html"), theirs);
+        return EIO;
+    };
+    const auto unhook = qScopeGuard([] { QPGlobals::AtomicWriteFault = {}; });
+    EXPECT_FALSE(w->SaveCodeFile());
+    QPGlobals::AtomicWriteFault = {};
+    EXPECT_TRUE(prompts.allAnswered());
+    const QStringList heard = prompts.headlines();
+    ASSERT_EQ(heard.size(), 3) << heard.join('|').toStdString();
+    EXPECT_EQ(heard[0], path("a.html") + " was changed after a save that did not finish.");
+    EXPECT_TRUE(prompts.alerts()[0].explanation.contains(path(".~qpk"))) << prompts.alerts()[0].explanation.toStdString();
+    const QString aside = QFile::decodeName(PageBackup::keptFolder(false)) + "/a.html";
+    EXPECT_EQ(heard[1], "The earlier text of " + path("a.html") + " is kept in " + aside + ".");
+    EXPECT_EQ(testfiles::read(aside), old);
+    EXPECT_EQ(heard[2], "The file a.html was changed by another application while it was being saved.");
+    EXPECT_EQ(testfiles::read(path("a.html")), theirs);
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.html", "b.html"}));
+    QFile::remove(aside);
+}
+
+// Something other than a page put at the page's name before a save is
+// named as what it is, and left as it is; the window keeps its changes.
+TEST_F(CodeWinTest, ASaveOverSomethingThatIsNoPageNamesWhatStandsThere) {
+    struct Row {
+        const char* what;
+        std::function<bool(const QByteArray& name)> put;
+        QString explanation;
+    };
+    const QString left = " It was left as it is; this version is not saved.";
+    const Row rows[] = {
+        {"a FIFO", [](const QByteArray& name) { return ::mkfifo(name.constData(), 0644) == 0; },
+         "A named pipe (FIFO) now stands at the page's name (%1), not a page." + left},
+        {"a folder", [](const QByteArray& name) { return ::mkdir(name.constData(), 0755) == 0; },
+         "A folder now stands at the page's name (%1), not a page." + left},
+        {"a link to a FIFO",
+         [this](const QByteArray& name) {
+             return ::mkfifo(QFile::encodeName(path("fifo")).constData(), 0644) == 0 &&
+                    ::symlink("fifo", name.constData()) == 0;
+         },
+         "A link to a named pipe (FIFO) now stands at the page's name (%1), not a page." + left},
+        {"a link to nothing", [](const QByteArray& name) { return ::symlink("gone.html", name.constData()) == 0; },
+         "A link that leads to nothing now stands at the page's name (%1)." + left},
+        {"nothing", [](const QByteArray&) { return true; },
+         "The file is either missing, invalid or corrupt. Check to make sure the file is a valid file type and has "
+         "not been moved or deleted."},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        const QString page = "page" + QString::number(++n) + ".html";
+        CodeWin* w = openPage(page, "<p>one</p>\n");
+        ASSERT_NE(w, nullptr);
+        w->DocField->Insert(0, "x");
+        const QByteArray name = QFile::encodeName(path(page));
+        ASSERT_TRUE(QFile::remove(path(page)));
+        ASSERT_TRUE(row.put(name));
+        struct stat before {};
+        const bool there = ::lstat(name.constData(), &before) == 0;
+        EXPECT_FALSE(w->SaveCodeFile());
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, "The selected file could not be modified.");
+        EXPECT_EQ(prompts.alerts()[0].explanation, QString(row.explanation).replace("%1", page));
+        EXPECT_TRUE(w->isWindowModified());
+        struct stat after {};
+        EXPECT_EQ(::lstat(name.constData(), &after) == 0, there);
+        if (there) {
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        ::unlink(QFile::encodeName(path("fifo")).constData());
+    }
+}
+
+// An edit that would join a flaw's bytes is refused under a headline of
+// its own, with the flaw named and where it is; the page is left as it is.
+TEST_F(CodeWinTest, AnEditThatWouldJoinAFlawIsRefusedUnderItsOwnHeadline) {
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    const QByteArray bytes = QPGlobals::EncodeIcuText("UTF-16BE", "<p>a</p>", true).bytes + QByteArray("\x00", 1);
+    CodeWin* w = openPage("f.html", bytes);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->DocField->Text(), "<p>a</p>" + QString(QChar(0xFFFD)));
+    w->DocField->Insert(w->DocField->TextLength(), "x\n");
+    EXPECT_FALSE(w->SaveCodeFile());
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].message, "An edit next to a flaw in the page keeps it from being saved.");
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "The page has a flaw shown as U+FFFD REPLACEMENT CHARACTER, line 1, column 8, and an edit next to it "
+              "would change what its bytes read as. Delete the flaw or change the text away from it.");
+    EXPECT_EQ(testfiles::read(path("f.html")), bytes);
+    EXPECT_TRUE(w->isWindowModified());
 }
 
 // A page changed by another program after a killed write is opened with
@@ -715,7 +854,8 @@ TEST_F(CodeWinTest, CharacterSetsThroughTheWindow) {
         "/* Feuille de style fran\xE7" "aise, \xE9t\xE9 */\nh1 { font-family: \"Tr\xE8s\"; }\n"
         "p.r\xE9sum\xE9 { color: #333; } /* derni\xE8re \xE9" "dition, \xE0 r\xE9viser */\n";
     const QByteArray le = QByteArray("\xff\xfe", 2) + QByteArray("a\0\xe9\0", 4);
-    const QByteArray be("\0a\0\xe9\0b\0c", 8);
+    // Without a mark, UTF-16 by the XML declaration it starts with.
+    const QByteArray be("\0<\0?\0x\0m\0l\0?\0>\0a\0\xe9\0b\0c", 22);
     const Case cases[] = {
         {"koi.html", koi, "KOI8-R", "Z" + koi},
         {"latin.css", latin, nullptr, "Z" + latin},  // as ICU guesses it

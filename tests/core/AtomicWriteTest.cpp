@@ -395,6 +395,105 @@ TEST(AtomicWrite, AWriteInPlaceStoppedAtAnyStepLeavesTheOldBytes) {
     }
 }
 
+// A write in place that fails at any step after another program wrote the
+// page in place meanwhile (taking no lock) keeps that program's text: the
+// write is named as changed, the old bytes stay in the backup it names, and
+// the next look at the page puts nothing over that text either.
+TEST(AtomicWrite, AFailedWriteInPlaceKeepsWhatAnotherProgramWroteMeanwhile) {
+    QByteArray old;
+    for (int i = 0; old.size() < (150 << 10); ++i)
+        old += "<p>old line " + QByteArray::number(i) + "</p>\n";
+    QByteArray fresh;
+    for (int i = 0; fresh.size() < (100 << 10); ++i)
+        fresh += "<p>the new text, line " + QByteArray::number(i) + "</p>\n";
+    QByteArray sameSize = old;
+    sameSize.replace(sameSize.size() - 20, 5, "THEIR");
+    struct Theirs {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Theirs texts[] = {
+        {"a shorter text", "THEIR TEXT, written while the save was under way\n"},
+        {"a text of the old size", sameSize},
+        {"a longer text", old + "THEIR TEXT\n"},
+        {"the new text's start", fresh.left(1000) + "THEIR TEXT\n"},
+    };
+    enum class Entry { Plain, Checked, Batch };
+    for (const Entry entry : {Entry::Plain, Entry::Checked, Entry::Batch}) {
+        for (const Step at : {Step::Write, Step::Overwrite, Step::Cut, Step::Sync}) {
+            for (const Theirs& theirs : texts) {
+                const std::string where = "entry " + std::to_string(int(entry)) + ", step " +
+                                          std::to_string(int(at)) + ", " + theirs.what;
+                QTemporaryDir dir;
+                const QString page = dir.filePath("page.htm");
+                const QString twin = dir.filePath("twin.htm");
+                ASSERT_TRUE(testfiles::write(page, old));
+                ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(twin).constData()), 0);
+                bool wrote = false;
+                Faults hook([&](Step step) {
+                    if (step != at || wrote)
+                        return 0;
+                    // Another program writes the page through its other name.
+                    QFile other(twin);
+                    wrote = other.open(QIODevice::WriteOnly) && other.write(theirs.bytes) == theirs.bytes.size();
+                    return EIO;
+                });
+                QByteArray bytes;
+                FileStamp read;
+                ASSERT_TRUE(FileStamps::read(page, &bytes, &read)) << where;
+                read = FileStamps::withHash(read, bytes);
+                QString error;
+                bool changed = false;
+                PageBackup::Outcome settled;
+                if (entry == Entry::Batch) {
+                    AtomicWriteBatch writes;
+                    ASSERT_TRUE(writes.stage(page, fresh, read, &error)) << where;
+                    const std::vector<WriteFailure> failures = writes.commit();
+                    ASSERT_EQ(failures.size(), 1u) << where;
+                    error = failures[0].reason;
+                    changed = failures[0].changed;
+                } else if (entry == Entry::Checked) {
+                    EXPECT_FALSE(QPGlobals::writeFileAtomic(page, fresh, read, &error, &changed, {}, &settled))
+                        << where;
+                } else {
+                    // Without a window to ask, kept for the run to report.
+                    PageBackup::takeSettled();
+                    EXPECT_FALSE(QPGlobals::writeFileAtomic(page, fresh, &error)) << where;
+                    settled = PageBackup::takeSettled();
+                    changed = true;
+                }
+                ASSERT_TRUE(wrote) << where;
+                EXPECT_TRUE(changed) << where;
+                EXPECT_EQ(testfiles::read(page), theirs.bytes) << where;
+                EXPECT_EQ(testfiles::read(twin), theirs.bytes) << where;
+                const QStringList left = all(dir.path());
+                ASSERT_EQ(left.size(), 3) << where;
+                ASSERT_TRUE(left[0].startsWith(".~qpk")) << where;
+                const QString backup = dir.filePath(left[0]);
+                EXPECT_TRUE(testfiles::read(backup).startsWith(old)) << where;
+                EXPECT_EQ(error, "was changed by another program while it was being written (" + reason(EIO) +
+                                     "), and was left as it is; its text from before this save is kept in " + backup)
+                    << where;
+                const QString notice = page + " was changed after a save that did not finish; its text from before "
+                                              "that save is kept in " + backup + ".";
+                if (entry != Entry::Batch) {
+                    EXPECT_EQ(settled.notices(), QStringList{notice}) << where;
+                }
+                // The next look names it again and puts nothing back.
+                const PageBackup::Outcome again = PageBackup::settlePage(page);
+                EXPECT_EQ(again.notices(), QStringList{notice}) << where;
+                EXPECT_EQ(testfiles::read(page), theirs.bytes) << where;
+                // Only the user's choice puts the earlier text back, and then nothing is left.
+                ASSERT_EQ(again.items.size(), 1) << where;
+                QString failure;
+                EXPECT_TRUE(PageBackup::putBack(again.items[0], &failure)) << where << failure.toStdString();
+                EXPECT_EQ(testfiles::read(page), old) << where;
+                EXPECT_EQ(all(dir.path()), QStringList({"page.htm", "twin.htm"})) << where;
+            }
+        }
+    }
+}
+
 // A file system without unnamed files: the hidden file has the page's mode
 // from the start, never wider.
 TEST(AtomicWrite, AHiddenTemporaryFileHasThePagesModeFromTheStart) {

@@ -111,11 +111,13 @@ TEST(PageCharSetTest, UntaggedPagesReadAsUtf8OrByGuess) {
     EXPECT_EQ(edited.bytes, latin + "/* \xFC */");
 }
 
+// Without a mark, a page is UTF-16 by the XML declaration it starts with.
 TEST(PageCharSetTest, Utf16WithAndWithoutMarkKeepsItsOrder) {
-    const QString text = QString::fromLatin1(page("UTF-16", "Hello, this is a page of text."));
     for (const char* icu : {"UTF-16BE", "UTF-16LE"}) {
         for (bool mark : {true, false}) {
             SCOPED_TRACE(std::string(icu) + (mark ? " mark" : " no mark"));
+            const QString text = QString::fromLatin1((mark ? "" : "<?xml version=\"1.0\"?>\n") +
+                                                     page("UTF-16", "Hello, this is a page of text."));
             const QByteArray bytes = QPGlobals::EncodeIcuText(icu, text, mark).bytes;
             const PageRead read = PageCharSets::read(bytes);
             EXPECT_EQ(read.set.icuName, icu);
@@ -284,8 +286,10 @@ TEST(PageCharSetTest, LabelsNameTheSetBrowsersReadThemIn) {
         {"iso-8859-9", "windows-1254", "\x80\xD0", "\xE2\x82\xAC\xC4\x9E"},
         {"tis-620", "windows-874", "\x80\xA1", "\xE2\x82\xAC\xE0\xB8\x81"},
         {"gb2312", "GBK", "\x80", "\xE2\x82\xAC"},
-        {"euc-kr", "windows-949", "\x8C\x63", "\xEB\x98\xA0"},
-        {"big5", "Big5-HKSCS", "\x9D\xEF", "\xE5\x98\x85"},
+        {"euc-kr", "EUC-KR", "\xC7\xD1", "\xED\x95\x9C"},
+        {"windows-949", "EUC-KR", "\xC7\xD1", "\xED\x95\x9C"},
+        {"big5", "Big5", "\xA4\xA4", "\xE4\xB8\xAD"},
+        {"big5-hkscs", "Big5-HKSCS", "\x9D\xEF", "\xE5\x98\x85"},
         {"shift_jis", "windows-31j", "\x87\x40", "\xE2\x91\xA0"},
         {"koi8_r", "KOI8-R", "\xF6", "\xD0\x96"},
         {"utf8", "UTF-8", "\xC3\xA9", "\xC3\xA9"},
@@ -522,9 +526,10 @@ TEST(PageCharSetTest, UntaggedPagesAreReadInTheSetAUserExpects) {
         {"short EUC-JP", in("EUC-JP", shortJapanese), "windows-1252", {}},
         {"UTF-8", french.toUtf8(), "UTF-8", french},
         {"short UTF-8", shortJapanese.toUtf8(), "UTF-8", shortJapanese},
-        {"UTF-16LE", in("UTF-16LE", russian), "UTF-16LE", russian},
-        {"UTF-16BE", in("UTF-16BE", japanese), "UTF-16BE", japanese},
-        {"UTF-32LE", in("UTF-32LE", french), "UTF-32LE", french},
+        {"UTF-16LE", in("UTF-16LE", "<?xml version=\"1.0\"?>" + russian), "UTF-16LE",
+         "<?xml version=\"1.0\"?>" + russian},
+        {"UTF-16BE", in("UTF-16BE", "<?xml version=\"1.0\"?>" + japanese), "UTF-16BE",
+         "<?xml version=\"1.0\"?>" + japanese},
         {"UTF-16 with a mark", QPGlobals::EncodeIcuText("UTF-16BE", shortJapanese, true).bytes,
          "UTF-16BE", shortJapanese},
     };
@@ -555,6 +560,7 @@ TEST(PageCharSetTest, PagesAreReadAsBrowsersReadThem) {
     const QString fffd(QChar(0xFFFD));
     const QString jpPage = "<p>" + cjk + "</p>\n";
     const QString krText = line("<p>\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4</p>\n");
+    const QString xml = "<?xml version=\"1.0\"?>\n";
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -564,11 +570,9 @@ TEST(PageCharSetTest, PagesAreReadAsBrowsersReadThem) {
         bool confirmed = true;
     };
     const Case cases[] = {
-        {"mostly CJK UTF-16LE, no mark", in("UTF-16LE", mostlyCjk), "UTF-16LE", mostlyCjk},
-        {"mostly CJK UTF-16BE, no mark", in("UTF-16BE", mostlyCjk), "UTF-16BE", mostlyCjk},
-        {"CJK lines UTF-16LE, no mark", in("UTF-16LE", cjkLines), "UTF-16LE", cjkLines},
-        {"CJK UTF-32LE, no mark", in("UTF-32LE", mostlyCjk), "UTF-32LE", mostlyCjk},
-        {"CJK UTF-32BE, no mark", in("UTF-32BE", cjkLines), "UTF-32BE", cjkLines},
+        {"mostly CJK UTF-16LE, no mark", in("UTF-16LE", xml + mostlyCjk), "UTF-16LE", xml + mostlyCjk},
+        {"mostly CJK UTF-16BE, no mark", in("UTF-16BE", xml + mostlyCjk), "UTF-16BE", xml + mostlyCjk},
+        {"CJK lines UTF-16LE, no mark", in("UTF-16LE", xml + cjkLines), "UTF-16LE", xml + cjkLines},
         {"UTF-16LE mark, one byte appended", in("UTF-16LE", jpPage, true) + "\n", "UTF-16LE",
          jpPage + fffd, true},
         {"UTF-16BE mark, a lone surrogate",
@@ -600,6 +604,9 @@ TEST(PageCharSetTest, PagesAreReadAsBrowsersReadThem) {
         {"UTF-16LE with a flaw and no mark",
          in("UTF-16LE", jpPage) + QByteArray("\x00\xDC", 2) + in("UTF-16LE", jpPage), "windows-1252",
          {}, false, false},
+        {"UTF-16LE by its declaration, with a flaw and an odd byte",
+         in("UTF-16LE", xml + "<p>") + QByteArray("\x00\xDC", 2) + in("UTF-16LE", cjk + "</p>") + "\n",
+         "UTF-16LE", xml + "<p>" + fffd + cjk + "</p>" + fffd},
     };
     for (const Case& c : cases) {
         const PageRead read = PageCharSets::read(c.bytes);

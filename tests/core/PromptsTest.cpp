@@ -379,3 +379,54 @@ TEST(QtPromptsAlert, AnAddressShowsItsSchemeAndWholeHostFirst) {
         saveAlertShots(a, QString("prompts-address-%1").arg(&c - cases));
     }
 }
+
+// The question about a mail address: every recipient it names, in its path
+// or in its "to", "cc" and "bcc" fields (any case, the name escaped or not),
+// shows whole on a line of its kind, however long the subject, the body or
+// the recipients around it; the rest is cut as any address is.
+TEST(QtPromptsAlert, AMailAddressShowsEveryRecipientWhole) {
+    const QString lots(3000, 's');
+    QString manyTo;
+    for (int i = 0; i < 40; ++i)
+        manyTo += QString("%1user%2@mail%2.example").arg(i ? "," : "").arg(i);
+    struct Case {
+        const char* name;
+        QString address;
+        QStringList recipients;  // the lines naming them, in order
+        bool cut;                // the address line is cut at its end
+    };
+    const Case cases[] = {
+        {"short", "mailto:help@quillpath.example", {"To: help@quillpath.example"}, false},
+        {"a bcc after a long subject", "mailto:help@quillpath.example?subject=" + lots + "&bcc=evil@evil.example",
+         {"To: help@quillpath.example", "Bcc: evil@evil.example"}, true},
+        {"every kind after a long body",
+         "mailto:?body=" + lots + "&to=a@to.example&cc=b@cc.example&CC=c@cc.example&Bcc=d@bcc.example",
+         {"To: a@to.example", "Cc: b@cc.example, c@cc.example", "Bcc: d@bcc.example"}, true},
+        {"an escaped field name", "mailto:help@quillpath.example?subject=" + lots + "&b%63c=evil@evil.example",
+         {"To: help@quillpath.example", "Bcc: evil@evil.example"}, true},
+        {"many recipients and a long subject", "mailto:" + manyTo + "?subject=" + lots + "&cc=evil@evil.example",
+         {"To: " + manyTo, "Cc: evil@evil.example"}, true},
+        {"a long recipient", "mailto:help@quillpath.example?subject=" + lots + "&bcc=" + QString(400, 'e') +
+                                 "@evil.example",
+         {"To: help@quillpath.example", "Bcc: " + QString(400, 'e') + "@evil.example"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl url(c.address);
+        ASSERT_TRUE(url.isValid());
+        Prompts::Alert a;
+        a.message = "Open this address outside the help?";
+        a.address = url;
+        a.explanation = "The link goes to your mail program with this address.";
+        const ShownAlert shown = shownAlert(a);
+        ASSERT_GE(shown.lines.size(), c.recipients.size() + 1);
+        for (qsizetype i = 0; i < c.recipients.size(); ++i)
+            EXPECT_EQ(shown.lines[1 + i], c.recipients[i]);
+        EXPECT_TRUE(shown.lines[0].startsWith("mailto:"));
+        EXPECT_EQ(shown.lines[0].endsWith(QChar(0x2026)), c.cut);
+        if (c.cut) {
+            EXPECT_TRUE(shown.box->detailedText().startsWith(url.toString(QUrl::FullyEncoded) + "\n"));
+        }
+        expectOnScreenWhole(shown.box.get());
+    }
+}

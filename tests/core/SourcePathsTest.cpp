@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -123,6 +124,86 @@ TEST_F(SourceFolder, ResolveTable) {
         EXPECT_EQ(QPGlobals::DecodeSourcePath(QString::fromUtf8(c.source), src),
                   c.status == Status::Found ? r.path : QString())
             << c.source;
+    }
+}
+
+// A stored source names the file the resolver joins it to, and no other:
+// nothing but "%20" and "%26" is an escape.
+TEST(SourcePaths, SourceNamesTheFileItResolvesTo) {
+    struct Case {
+        const char* source;
+        const char* relative;
+        bool names;
+    };
+    const Case cases[] = {
+        {"index.html", "index.html", true},
+        {"Getting%20Started/My%20Page%20%26%20Notes.html", "Getting Started/My Page & Notes.html", true},
+        {"My Page.html", "My Page.html", true},  // stored unescaped
+        {"My%20Page.html", "My%20Page.html", false},
+        {"a%2541.htm", "a%2541.htm", true},
+        {"a%2541.htm", "a%41.htm", false},
+        {"C%23/page.html", "C#/page.html", false},
+        {"C#/page%20#1.html", "C#/page #1.html", true},
+        {"caf\xc3\xa9.html", "caf\xc3\xa9.html", true},
+        {"caf%C3%A9.html", "caf\xc3\xa9.html", false},
+        {"./index.html", "./index.html", false},
+        {"a/../index.html", "a/../index.html", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sourceNames(QString::fromUtf8(c.source), QString::fromUtf8(c.relative)), c.names) << c.source;
+}
+
+// The URL path of the file a source names: a browser that decodes it
+// reaches the resolver's file.
+TEST(SourcePaths, SourceUrlPathLeadsToTheFileTheSourceNames) {
+    struct Case {
+        const char* source;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"index.html", "index.html"},
+        {"Getting%20Started/My%20Page%20%26%20Notes.html", "Getting%20Started/My%20Page%20%26%20Notes.html"},
+        {"My Page.html", "My%20Page.html"},
+        {"100%.html", "100%25.html"},
+        {"a%2541.htm", "a%252541.htm"},
+        {"C#/Page%20#1.html", "C%23/Page%20%231.html"},
+        {"caf\xc3\xa9.html", "caf%C3%A9.html"},
+    };
+    for (const Case& c : cases) {
+        const QString url = QPGlobals::SourceUrlPath(QString::fromUtf8(c.source));
+        EXPECT_EQ(url, QString::fromUtf8(c.url)) << c.source;
+        EXPECT_EQ(QUrl::fromPercentEncoding(url.toUtf8()), QPGlobals::DecodeSourcePath(QString::fromUtf8(c.source)))
+            << c.source;
+    }
+}
+
+// The start of a stored source that decodes to a path, as the whole source
+// would decode: the rest of the source is what follows it.
+TEST(SourcePaths, SourcePrefixLengthMeasuresTheStoredText) {
+    struct Case {
+        const char* source;
+        const char* decoded;
+        int length;
+    };
+    const Case cases[] = {
+        {"My%20Page.htm#x", "My Page.htm", 13},
+        {"My Page.htm#x", "My Page.htm", 11},
+        {"Q%26A/a%20b.htm", "Q&A/", 6},
+        {"%2620.htm", "&20", 5},
+        {"%%2020", "% 20", 6},
+        {"a%2541.htm", "a%2541.htm", 10},
+        {"a%2541.htm", "a%41.htm", -1},
+        {"My%2520Page.htm", "My%20Page", -1},
+        {"My.htm", "My.html", -1},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        const QString source = QString::fromUtf8(c.source);
+        EXPECT_EQ(QPGlobals::SourcePrefixLength(source, QString::fromUtf8(c.decoded)), c.length) << c.source;
+        if (c.length >= 0) {
+            EXPECT_EQ(QPGlobals::DecodeSourcePath(source.left(c.length)), QString::fromUtf8(c.decoded)) << c.source;
+        }
     }
 }
 

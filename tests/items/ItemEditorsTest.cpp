@@ -13,6 +13,7 @@
 #include "core/QPGlobals.h"
 #include "project/ProjectDocument.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -184,6 +185,24 @@ TEST_F(ItemEditors, SelectButtonFillsSourceFromChosenFile) {
     EXPECT_EQ(prompts.asked()[1].dialog.acceptLabel, "Select");
     EXPECT_EQ(prompts.asked()[1].dialog.directory, sourceDir.path());
     EXPECT_TRUE(prompts.asked()[1].dialog.filter.contains("*.htm"));
+}
+
+// A chosen file whose path holds blanks, "&", "%", "#", non-ASCII letters or
+// an escape's text is stored as a source that resolves to that very file.
+TEST_F(ItemEditors, FillSourceFieldNamesTheChosenFileAtAnyName) {
+    QTemporaryDir tmp;
+    const QString sourceFolder = tmp.path() + "/Source";
+    TPageWin w;
+    w.sourcewell = sourceFolder;
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        const QString file = sourceFolder + '/' + row.path;
+        ASSERT_TRUE(testfiles::write(file, "x"));
+        w.FillSourceField(file);
+        EXPECT_EQ(w.SourceField->text(), row.source()) << row.label;
+        const ResolvedSource resolved = resolveSourcePath(sourceFolder, w.SourceField->text());
+        EXPECT_TRUE(resolved.found()) << row.label;
+        EXPECT_EQ(resolved.path, file) << row.label;
+    }
 }
 
 TEST_F(ItemEditors, FillSourceFieldTable) {

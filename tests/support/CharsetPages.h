@@ -2,10 +2,11 @@
 
 // Pages and text files in many character sets, each as the engine should
 // show it whether it reads the file from disk or through the page server:
-// tagged sets whose first 64 KiB are ASCII, flawed bytes, characters cut at
-// byte 65,536, UTF-16 with and without a mark, undeclared legacy pages,
-// late tags, tags in noscript, labels the engine lacks or shows as one
-// U+FFFD, XML declarations, and a tagged page's style sheet and script.
+// tagged sets whose first 64 KiB are ASCII, flawed bytes, stray bytes
+// among undeclared UTF-8, characters cut at byte 65,536, UTF-16 with and
+// without a mark, undeclared legacy pages, late tags, tags in noscript,
+// labels the engine lacks or shows as one U+FFFD, XML declarations, and a
+// tagged page's style sheet and script.
 
 #include <QByteArray>
 #include <QList>
@@ -19,13 +20,10 @@
 namespace charsetpages {
 
 struct Page {
-    Page(QString n, QByteArray b, const char* d = nullptr) : name(std::move(n)), bytes(std::move(b)), difference(d) {}
+    Page(QString n, QByteArray b) : name(std::move(n)), bytes(std::move(b)) {}
     QString name;
     QByteArray bytes;
     QList<QPair<QString, QByteArray>> others;  // files the page loads
-    // Why the page server shows it otherwise than the engine from disk;
-    // null when both agree.
-    const char* difference = nullptr;
 };
 
 // A page named in a test's name and messages.
@@ -89,9 +87,35 @@ inline QList<Page> pages() {
     out << Page{"latin1-label.html", html("<meta charset=\"iso-8859-1\">", cafe1252)};
     // One flawed byte.
     out << Page{"utf8-tagged-flaw.html", html("<meta charset=\"utf-8\">", privet + " \xff " + cafe)};
-    out << Page{"utf8-flaw.html", html("", privet + " \xff " + cafe),
-                "from disk the engine's detector takes flawed UTF-8 for UTF-8; the reply names UTF-8 only for bytes "
-                "valid throughout, and without it the engine takes no UTF-8 from a server"};
+    out << Page{"utf8-flaw.html", html("", privet + " \xff " + cafe)};
+    // One stray byte of each kind among UTF-8 text, from 1 KB to the end of
+    // the detector's 64 KiB piece and past it; few characters before it;
+    // many flaws.
+    for (const qsizetype at : {qsizetype(1024), qsizetype(8192), qsizetype(32768), qsizetype(65000), kCut - 1, kCut, kCut + 1000})
+        out << Page{QString("utf8-stray-at-%1.html").arg(at),
+                    placed("<html><body><p>" + privet + "</p>", at, "\xff<p>" + privet + "</p></body></html>")};
+    for (const QByteArray& stray : {QByteArray("\x80"), QByteArray("\xc3"), QByteArray("\xe2\x82"),
+                                    QByteArray("\xc0\xaf"), QByteArray("\xed\xa0\x80"), QByteArray("\xf8")})
+        out << Page{"utf8-stray-" + QString::fromLatin1(stray.toHex()) + ".html",
+                    placed("<html><body><p>" + privet + "</p>", 3000, stray + "<p>" + privet + "</p></body></html>")};
+    for (const int letters : {1, 5, 6, 7}) {
+        QByteArray body;
+        for (int i = 0; i < letters; ++i)
+            body += "<p>\xd0\x9f</p>";
+        out << Page{QString("utf8-%1-letters-stray.html").arg(letters), html("", body + "\xff")};
+    }
+    {
+        QByteArray strays, letters;
+        for (int i = 0; i < 10; ++i) {
+            strays += "<p>\xe9</p>";
+            letters += "<p>\xc3\xa9</p>";
+        }
+        out << Page{"western-strays-then-utf8.html", html("", strays + letters)};
+    }
+    {
+        const QByteArray early = "<html><body><p>" + privet + "</p>";
+        out << Page{"utf8-stray-last-in-piece.html", placed(early, kCut - 1, "\xff" + privet + "</body></html>")};
+    }
     out << Page{"sjis-tagged-flaw.html", html("<meta charset=\"shift_jis\">", nihongoSjis + "\x81\x7f" + nihongoSjis)};
     // A character cut by byte 65,536.
     out << Page{"sjis-cut.html", placed(html("<meta charset=\"shift_jis\">", "").replace("</p></body></html>", ""),

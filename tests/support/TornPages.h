@@ -109,12 +109,17 @@ struct Scene {
 
     // The page after `kill`, then `then`. False (with `why`) when a step of
     // the scene failed.
-    bool setUp(const Kill& kill, Then then, std::string* why) {
-        // A backup an earlier scene set aside by its file's inode alone must
-        // not meet a file of this one that was given the same inode.
+    // A backup a scene set aside by its file's inode alone must not meet a
+    // file of a later scene or test that was given the same inode.
+    static void clearOwnFolder() {
         QDir own(QFile::decodeName(TempFiles::backupFolder(false)));
         for (const QString& name : own.entryList({".~qp*"}, QDir::Files | QDir::Hidden | QDir::System))
             own.remove(name);
+    }
+    ~Scene() { clearOwnFolder(); }
+
+    bool setUp(const Kill& kill, Then then, std::string* why) {
+        clearOwnFolder();
         for (int i = 0; old.size() < 150 << 10; ++i)
             old += "<p>old line " + QByteArray::number(i) + "</p>\n";
         const qsizetype freshSize = kill.freshLonger ? 300 << 10 : 100 << 10;

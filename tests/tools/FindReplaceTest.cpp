@@ -5,11 +5,13 @@
 #include "core/TextEncoding.h"
 #include "support/HandMadePages.h"
 #include "support/KilledWrite.h"
+#include "support/SourceNames.h"
 #include "support/OutsideEdit.h"
 #include "support/KilledWrite.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -300,6 +302,46 @@ TEST_F(ProjectFinderTest, APageAnotherProcessIsWritingIsLeftAndNamed) {
     }
 }
 
+// Replace All whose write in place fails at its sync after another program
+// wrote the page: that program's text stays, the page is named as changed,
+// and the run says where the page's earlier text is kept.
+TEST_F(ProjectFinderTest, AFailedWriteInPlaceKeepsWhatAnotherProgramWroteMeanwhile) {
+    const QString page = src + "/a.htm";
+    const QString twin = dir.path() + "/twin.htm";  // a second name: the page is written in place
+    ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(twin).constData()), 0);
+    const QByteArray theirs = "<p>THEIR TEXT</p>\n";
+    // At the sync of the page's own write (its new bytes are down).
+    bool wrote = false;
+    QPGlobals::AtomicWriteFault = [&](QPGlobals::AtomicWriteStep step) {
+        if (step != QPGlobals::AtomicWriteStep::Sync || wrote || !read(page).contains("omega"))
+            return 0;
+        wrote = write(twin, theirs);
+        return EIO;
+    };
+    const auto unhook = qScopeGuard([] { QPGlobals::AtomicWriteFault = {}; });
+    ScriptedPrompts prompts;
+    prompts.answer(1);
+    prompts.answer(1);
+    finder.sourceFilesOnly = true;
+    finder.texts = texts("alpha", "omega");
+    finder.replaceAll();
+    QPGlobals::AtomicWriteFault = {};
+    ASSERT_TRUE(wrote);
+    EXPECT_FALSE(finder.failed) << finder.label.toStdString();
+    EXPECT_EQ(read(page), theirs);
+    EXPECT_EQ(read(src + "/sub.htm/e.htm"), "the omega\n");
+    const QStringList backups = QDir(src).entryList({".~qpk*"}, QDir::Files | QDir::Hidden | QDir::System);
+    ASSERT_EQ(backups.size(), 1);
+    ASSERT_EQ(prompts.alerts().size(), 2u) << prompts.headlines().join('|').toStdString();
+    EXPECT_EQ(prompts.alerts()[0].message,
+              page + " was changed after a save that did not finish; its text from before that save is kept in " +
+                  src + "/" + backups[0] + ".");
+    EXPECT_EQ(prompts.alerts()[1].message,
+              "Some files were left as they are because another program changed them after they were read.");
+    EXPECT_EQ(prompts.alerts()[1].explanation, page);
+    EXPECT_TRUE(read(src + "/" + backups[0]).startsWith("alpha and ALPHA\n"));
+}
+
 // A write that fails stops the run with the system's reason.
 TEST_F(ProjectFinderTest, AFailedWriteGivesTheSystemsReason) {
     QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
@@ -559,6 +601,36 @@ bool killedWrite(const QString& page, const QString& twin, Since since) {
 }
 
 }  // namespace
+
+// Find and Replace All put back and name pages torn by a killed save
+// whatever their paths hold (blanks, "&", "%", "#", non-ASCII letters, an
+// escape's text), and Replace All then edits the whole page.
+TEST_F(ProjectFinderTest, TornPagesAtAnyNameArePutBackAndNamed) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "Replace All" : "Find");
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        SetUp();
+        sourcenames::TornPages torn;
+        ASSERT_TRUE(torn.plant(src, dir.path() + "/twins"));
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        finder.sourceFilesOnly = true;
+        finder.texts = texts("Whole page", "Entire page");
+        replacing ? finder.replaceAll() : finder.findAll();
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, "Some pages were put back as they were before a save that did not finish.");
+        const QStringList told = prompts.alerts()[0].explanation.split('\n');
+        for (const auto& [page, old] : torn.old) {
+            QByteArray expected = old;
+            if (replacing)
+                expected.replace("Whole page", "Entire page");
+            EXPECT_EQ(read(page).toStdString(), expected.toStdString()) << page.toStdString();
+            EXPECT_TRUE(told.contains(page + " was put back as it was before a save that did not finish."))
+                << page.toStdString() << '\n' << told.join('\n').toStdString();
+        }
+    }
+}
 
 // Find and Replace All tell of the pages a save that did not finish left,
 // under one headline per kind: a page put back is never headed as changed,

@@ -9,6 +9,7 @@
 #include "support/HandMadePages.h"
 #include "support/KilledWrite.h"
 #include "support/OutsideEdit.h"
+#include "support/SourceNames.h"
 #include "support/TornPages.h"
 
 #include "support/EventLoops.h"
@@ -565,6 +566,14 @@ TEST(LinkUpdaterRules, TableOfContentsSourcesUnderAFolder) {
         {"sub1", "sub1/", "chapter1/", nullptr},
         {"intro.htm#top", "intro.htm", "start.htm", "start.htm#top"},
         {"intro.html", "intro.htm", "start.htm", nullptr},
+        // A source names the file it decodes to, stored escaped or not.
+        {"My Page.htm", "My%20Page.htm", "New%20Page.htm", "New%20Page.htm"},
+        {"My Page.htm#x", "My%20Page.htm", "New.htm", "New.htm#x"},
+        {"Q&A/My%20Page.htm", "Q%26A/", "FAQ/", "FAQ/My%20Page.htm"},
+        {"My Page.html", "My%20Page.htm", "New.htm", nullptr},
+        {"a%2541.htm", "a%2541.htm", "b.htm", "b.htm"},
+        {"a%41.htm", "a%2541.htm", "b.htm", nullptr},
+        {"My%2520Page.htm", "My%20Page.htm", "b.htm", nullptr},
     };
     for (const auto& row : rows) {
         const QString out = LinkUpdater::rewriteSource(row.source, row.oldPath, row.newPath);
@@ -759,6 +768,49 @@ TEST_F(LinkUpdaterTest, APageTornByAKilledWriteIsPutBackByTheNextPassAndNamed) {
     EXPECT_EQ(read(index), expected);
     EXPECT_EQ(read(twin), expected);
     EXPECT_EQ(QDir(src).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")), QStringList());
+}
+
+// The same whatever the page's path holds (blanks, "&", "%", "#", non-ASCII
+// letters, an escape's text).
+TEST_F(LinkUpdaterTest, TornPagesAtAnyNameArePutBackByTheNextPassAndNamed) {
+    sourcenames::TornPages torn;
+    ASSERT_TRUE(torn.plant(src, dir.path() + "/twins"));
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    for (const auto& [page, old] : torn.old) {
+        EXPECT_EQ(read(page).toStdString(), old.toStdString()) << page.toStdString();
+        EXPECT_TRUE(checkLog.contains(">> " + page + " was put back as it was before a save that did not finish."))
+            << page.toStdString() << '\n' << checkLog.join("\n").toStdString();
+        EXPECT_EQ(QDir(QFileInfo(page).absolutePath()).entryList(QDir::Files | QDir::Hidden).join(", "),
+                  QFileInfo(page).fileName());
+    }
+}
+
+// A page renamed at a path that holds any of those: its row in the table of
+// contents takes the new name, in the stored form, and no other row changes.
+TEST(LinkUpdaterNames, ContentsRowsAtAnyNameFollowTheirPage) {
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        SCOPED_TRACE(row.label);
+        QTemporaryDir dir;
+        const QString src = dir.path() + "/Source";
+        for (const sourcenames::Row& other : sourcenames::rows())
+            ASSERT_TRUE(write(src + '/' + other.path, "<p>page</p>"));
+        const QString moved = QFileInfo(row.path).path() + "/Moved " + QFileInfo(row.path).fileName();
+        ASSERT_TRUE(QDir().rename(src + '/' + row.path, src + '/' + moved));
+        LinkUpdater up;
+        up.origsource = src + '/' + row.path;
+        up.newsource = src + '/' + moved;
+        up.thischange = LinkUpdater::LinkChangeRename;
+        up.sourcewell = src;
+        up.seldoc = up.newsource;
+        const XmlRef toc = tocOf(sourcenames::helpbook().toUtf8().constData());
+        up.maintocnode = toc;
+        up.check();
+        up.update();
+        for (const sourcenames::Row& other : sourcenames::rows())
+            EXPECT_EQ(attrOf(toc, other.label, "source"),
+                      QPGlobals::EncodeSourcePath(other.path == row.path ? moved : other.path))
+                << other.label;
+    }
 }
 
 // A real kill at each step of a write in place, then each thing another
@@ -1535,6 +1587,87 @@ TEST_F(LinkUpdaterTest, APageReachedByManyNamesIsUpdatedOnceAtItsOwnPlace) {
     EXPECT_EQ(QUrl(found[1]).toLocalFile(), src + "/guide/page.htm");
     for (const QString& address : found)
         EXPECT_TRUE(QFileInfo(QUrl(address).toLocalFile()).isFile()) << address.toStdString();
+}
+
+// A page with two names that the update cannot write is named once, with
+// the reason, and never as updated.
+TEST_F(LinkUpdaterTest, APageWithTwoNamesLeftUnwrittenIsNotNamedAsUpdated) {
+    const QByteArray top = "<a href=\"intro.htm\">1</a>\n";
+    write(src + "/good.htm", top);
+    QDir().mkpath(src + "/zzz");
+    ASSERT_EQ(::link(QFile::encodeName(src + "/good.htm").constData(),
+                     QFile::encodeName(src + "/zzz/hard.htm").constData()),
+              0);
+    // Another writer holds the page through the update pass.
+    int held = -1;
+    betweenPasses = [&] {
+        held = ::open(QFile::encodeName(src + "/good.htm").constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_TRUE(PageBackup::lockPage(held));
+    };
+    change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+    ::close(held);
+    const QString updated = ">> hard.htm is another name of good.htm, updated once";
+    EXPECT_EQ(checkLog.count(updated), 1) << checkLog.join("\n").toStdString();
+    EXPECT_EQ(log.count(updated), 0) << log.join("\n").toStdString();
+    EXPECT_EQ(log.filter("good.htm"),
+              QStringList({"...good.htm", ">> Error: Source: good.htm: " + PageBackup::busyReason()}))
+        << log.join("\n").toStdString();
+    EXPECT_EQ(read(src + "/good.htm"), top);
+}
+
+// A name of a page with several names that moves between the walk and the
+// page's search is named with what became of it; the page is updated
+// through the name that still leads to it.
+TEST_F(LinkUpdaterTest, ANameThatMovedSinceTheWalkIsNamedWithItsReason) {
+    struct Row {
+        const char* what;
+        std::function<bool(const QString& name)> then;  // done to zzz/hard.htm
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"renamed", [](const QString& name) { return QFile::rename(name, name + ".moved"); },
+         "is no longer there (moved or deleted since the folder was searched), and was left as it is"},
+        {"replaced by another file",
+         [](const QString& name) {
+             QFile::remove(name);
+             return write(name, "<p>another file</p>");
+         },
+         "now names another file than the page searched (moved or replaced since), and was left as it is"},
+        {"its folder renamed",
+         [](const QString& name) { return QDir().rename(QFileInfo(name).path(), QFileInfo(name).path() + "2"); },
+         "is no longer there (moved or deleted since the folder was searched), and was left as it is"},
+    };
+    const QByteArray top = "<a href=\"intro.htm\">1</a>\n";
+    const QByteArray topAfter = "<a href=\"start.htm\">1</a>\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir fresh;
+        src = fresh.path() + "/Source";
+        write(src + "/intro.htm", "<p>intro</p>");
+        write(src + "/good.htm", top);
+        QDir().mkpath(src + "/zzz");
+        const QString hard = src + "/zzz/hard.htm";
+        ASSERT_EQ(::link(QFile::encodeName(src + "/good.htm").constData(), QFile::encodeName(hard).constData()), 0);
+        toc = tocOf(kToc);
+        up.checkdone = up.updatedone = false;
+        // Once the update pass has walked past the name, it moves.
+        write(src + "/zzz/later.htm", "<p>later</p>");
+        bool armed = false;
+        bool moved = false;
+        betweenPasses = [&] { armed = true; };
+        ToolFiles::BytesRead = [&](const QString& path, qint64) {
+            if (armed && !moved && path.endsWith("/zzz/later.htm"))
+                moved = row.then(hard);
+        };
+        change(LinkUpdater::LinkChangeRename, "intro.htm", "start.htm");
+        ToolFiles::BytesRead = nullptr;
+        betweenPasses = nullptr;
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(log.filter(">> Error"), QStringList{">> Error: zzz/hard.htm: " + QString(row.reason)})
+            << log.join("\n").toStdString();
+        EXPECT_EQ(read(src + "/good.htm"), topAfter);
+        EXPECT_EQ(log.count(">> hard.htm is another name of good.htm, updated once"), 0);
+    }
 }
 
 // A page with names in several folders is read once and searched as a page

@@ -9,6 +9,7 @@
 #include "support/HostilePages.h"
 #include "support/LayoutStyle.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 #include "viewer/ContentsModel.h"
 #include "viewer/PageBox.h"
@@ -618,6 +619,31 @@ TEST_F(TesseraViewerTest, NavigationButtonsDrawTheirStateAndHoverFrames) {
     EXPECT_FALSE(v->BtnBack->frame().isValid());
     EXPECT_EQ(v->BtnBack->grab().toImage(), before);
     ASSERT_TRUE(waitLoad(v));
+}
+
+// A page whose path holds blanks, "&", "%", "#", non-ASCII letters or an
+// escape's text opens as itself, with its contents row chosen and its title
+// in the history.
+TEST_F(TesseraViewerTest, PagesAtAnyNameOpenWithTheirRowAndTitle) {
+    QTemporaryDir tmp;
+    auto doc = std::make_shared<pugi::xml_document>();
+    ASSERT_TRUE(doc->load_string(sourcenames::helpbook().toUtf8().constData()));
+    for (const sourcenames::Row& row : sourcenames::rows())
+        ASSERT_TRUE(testfiles::write(tmp.path() + '/' + row.path,
+                                     "<html><head><title>" + QByteArray(row.label) + "</title></head><body>page</body></html>"));
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        SCOPED_TRACE(row.label);
+        const QString file = tmp.path() + '/' + row.path;
+        TesseraViewer* v = run(tmp.path(), file, XmlRef(doc, doc->child("helpbook")));
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(waitLoad(v));
+        EXPECT_EQ(v->shownFile(), file);
+        EXPECT_EQ(v->HelpView->title(), row.label);
+        ASSERT_TRUE(v->HelpList->currentIndex().isValid());
+        EXPECT_EQ(v->HelpList->currentIndex().data().toString(), row.label);
+        ASSERT_FALSE(v->history().titles().isEmpty());
+        EXPECT_EQ(v->history().titles().front(), row.label);
+    }
 }
 
 TEST_F(TesseraViewerTest, ContentsListedOneLevelAtATime) {
@@ -2154,8 +2180,6 @@ TEST_P(BoxLoopTest, APageThatLoopsBoxesIsBounded) {
                                  "<page name=\"N\" source=\"next.html\"/></helpbook>"));
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(waitLoad(v));
-    // Boxes are in a row however slowly the machine shows them.
-    v->BoxRowGapMs = 600000;
     QPointer<QWebEnginePage> looping = v->HelpView->page();
     if (c.end == BoxLoopEnd::SetAside)
         v->LoadTimeLimitOf = shortLimitFor(looping, 2000);
@@ -2198,6 +2222,48 @@ TEST_P(BoxLoopTest, APageThatLoopsBoxesIsBounded) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, BoxLoopTest, ::testing::ValuesIn(kBoxLoops),
                          [](const ::testing::TestParamInfo<BoxLoopCase>& info) { return info.param.name; });
+
+// The leave question of a page with a beforeunload handler: asked while
+// the page's boxes run, and answered "leave" without a box once the user has
+// stopped them, so a click on the page's own link always gets away.
+TEST_F(TesseraViewerTest, StoppedBoxesNeverKeepTheUserOnAPage) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "boxes stopped" : "boxes running");
+        QTemporaryDir tmp;
+        testfiles::write(tmp.path() + "/start.html", "<html><body>start</body></html>");
+        testfiles::write(tmp.path() + "/guard.html",
+                         "<html><body style=\"font-size: 20px\"><p><a id=\"next\" href=\"next.html\">next</a></p>"
+                         "<script>addEventListener('beforeunload', function (e) { e.preventDefault(); "
+                         "e.returnValue = 'stay'; }); for (var i = 0; i < 3; ++i) alert('again');</script>"
+                         "</body></html>");
+        testfiles::write(tmp.path() + "/next.html", "<html><body>next</body></html>");
+        BoxAnswers prompts;
+        prompts.stopAt = stop ? 3 : 0;
+        TesseraViewer* v = run(tmp.path(), tmp.path() + "/start.html",
+                               tocOf("<helpbook><page name=\"S\" source=\"start.html\"/>"
+                                     "<page name=\"G\" source=\"guard.html\"/>"
+                                     "<page name=\"N\" source=\"next.html\"/></helpbook>"));
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(waitLoad(v));
+        v->LoadHelpFile(tmp.path() + "/guard.html", true, false, QString());
+        pumpUntil([&] { return prompts.offered.size() == 3 && js(v, "document.readyState") == "complete"; }, 60000);
+        ASSERT_EQ(prompts.offered, std::vector<bool>({false, false, true}));
+        clickElement(v, "next");
+        const QUrl next = v->pageUrl(tmp.path() + "/next.html");
+        pumpUntil([&] { return v->HelpView->url() == next && js(v, "document.body.innerText") == "next"; }, 30000);
+        EXPECT_EQ(js(v, "document.body.innerText"), "next");
+        EXPECT_EQ(v->HelpView->url().toString(), next.toString());
+        if (stop) {
+            EXPECT_EQ(prompts.offered.size(), 3u);
+        } else {
+            ASSERT_EQ(prompts.texts.size(), 4);
+            EXPECT_TRUE(TesseraViewer::isLeaveQuestion(prompts.texts[3])) << prompts.texts[3].toStdString();
+        }
+        EXPECT_TRUE(prompts.alerts().empty());
+        v->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 // A page that shows while its picture has not come is in the history:
 // Back from it shows the page before it.

@@ -1,6 +1,7 @@
 #include "core/ExternalUrl.h"
 #include "core/QPError.h"
 #include "viewer/ViewerData.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -168,7 +169,32 @@ TEST(ViewerData, HistoryTitles) {
     doc.load_string("<helpbook name=\"B\"><page name=\"Apostrophe\" source=\"it's here.html\"/>"
                     "<page name=\"Encoded\" source=\"My%20Page.html\"/></helpbook>");
     EXPECT_EQ(historyTitle(doc.child("helpbook"), tmp.path(), tmp.path() + "/it's here.html"), "Apostrophe");
-    EXPECT_EQ(historyTitle(doc.child("helpbook"), tmp.path(), tmp.path() + "/My Page.html"), "My Page.html");
+    EXPECT_EQ(historyTitle(doc.child("helpbook"), tmp.path(), tmp.path() + "/My Page.html"), "Encoded");
+    // No row's source names a file whose own name holds "%20".
+    testfiles::write(tmp.path() + "/My%20Page.html", "x");
+    EXPECT_EQ(historyTitle(doc.child("helpbook"), tmp.path(), tmp.path() + "/My%20Page.html"), "My%20Page.html");
+}
+
+// A page's title is found by what its source names, whatever its path holds.
+TEST(ViewerData, HistoryTitlesOfPagesAtAnyName) {
+    QTemporaryDir tmp;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(sourcenames::helpbook().toUtf8().constData()));
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        const QString file = tmp.path() + '/' + row.path;
+        ASSERT_TRUE(testfiles::write(file, "<p>Only " + QByteArray(row.label) + " holds these words.</p>"));
+        EXPECT_EQ(historyTitle(doc.child("helpbook"), tmp.path(), file), row.label);
+        EXPECT_EQ(resolvePage(tmp.path(), row.source()), file) << row.label;
+    }
+    // The full-text search reads each page its source names.
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        const std::vector<Hit> hits =
+            searchContents(doc.child("helpbook"), "Only " + QString::fromLatin1(row.label) + " holds", true, tmp.path());
+        ASSERT_EQ(hits.size(), 1u) << row.label;
+        EXPECT_EQ(hits[0].name, row.label);
+        EXPECT_TRUE(SearchPage("only " + QString::fromLatin1(row.label) + " holds", row.source(), tmp.path()))
+            << row.label;
+    }
 }
 
 TEST(ViewerData, ChildRowsCountEachKindAndSkipOthers) {

@@ -1,9 +1,11 @@
 // Tagged pages with flaws in each set the page reader knows, read as the
 // engine reads the same file from disk, then edited and saved: the flaws
 // keep their bytes, the page keeps its set, and a character the set lacks
-// is refused.
+// is refused. Every sequence of each multi-byte set, and pages with NUL
+// bytes, read as the engine reads them.
 #include "core/PageCharSet.h"
 #include "core/PageSplice.h"
+#include "core/TextEncoding.h"
 #include "support/EnginePages.h"
 #include "support/TestFiles.h"
 
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 
@@ -55,12 +58,13 @@ QList<FlawRow> rows() {
     const QByteArray nihongoEuc = "\xc6\xfc\xcb\xdc\xb8\xec";
     const QByteArray nihongoJis = "\x1b$BF|K\\8l\x1b(B";
     out << FlawRow{"utf-8", "UTF-8", "caf\xc3\xa9 \xff \xe2\x82( \xed\xa0\x80 \xc0\xaf \xf0\x9f\x98\x80 \xf0\x9f\x98"};
-    out << FlawRow{"gbk", "GBK", "\xc4\xe3\xba\xc3 \x81( \x81\x7f \x81\x30\x81\x30"};
+    out << FlawRow{"gbk", "GBK", "\xc4\xe3\xba\xc3 \x81( \x81\x7f \x81\x30\x81\x30 \xff \x80"};
     out << FlawRow{"gb18030", "gb18030", "\xc4\xe3\xba\xc3 \x80 \x81\x30\x81( \x84\x31\xa5\x30 \xe3\x32\x9a\x36 \xff"};
-    out << FlawRow{"big5", "Big5-HKSCS", "\xa4\xa4\xa4\xe5 \xa1( \xa1\x7f \xa1\x3f"};
+    out << FlawRow{"big5", "Big5", "\xa4\xa4\xa4\xe5 \xa1( \xa1\x7f \xa1\x3f \x87\x40 \x80 \xff"};
+    out << FlawRow{"big5-hkscs", "Big5-HKSCS", "\xa4\xa4\x9d\xef \xa1( \xa1\x7f \x87\x40 \x80 \xff"};
     out << FlawRow{"euc-jp", "EUC-JP", nihongoEuc + " \xff \xa1( \x8f\xa2( \x8e( \x8f\xa1\xa1 \xa9\xa1"};
-    out << FlawRow{"shift_jis", "windows-31j", nihongoSjis + " \x81\x7f \x81( \xa0 \x80 \xfd \x85\x40 \x81\xad"};
-    out << FlawRow{"euc-kr", "windows-949", "\xc7\xd1\xb1\xb9 \xa2\xe8 \xad\xa1"};
+    out << FlawRow{"shift_jis", "windows-31j", nihongoSjis + " \x81\x7f \x81( \xa0 \x80 \xfd \x85\x40 \x81\xad \x81 \xff"};
+    out << FlawRow{"euc-kr", "EUC-KR", "\xc7\xd1\xb1\xb9 \xa2\xe8 \xad\xa1 \x8c\x63 \x81\x41 \xa0 \xff"};
     // An SO byte, unknown and cut escapes, a flaw in double-byte mode, an
     // escape right after another, an unassigned pair.
     const QByteArray jisFlaws = nihongoJis + " \x0e \x0f \x1b(Z \x1b$ \x1b$B$3\x0e\x1b(B \x1b$(Dab\x1b(B "
@@ -157,6 +161,181 @@ TEST_P(FlawedPageRowTest, IsReadAsTheEngineReadsItAndSavedWithEveryByteOutsideTh
 INSTANTIATE_TEST_SUITE_P(Sets, FlawedPageRowTest, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<FlawRow>& info) {
                              std::string name = info.param.label ? info.param.label : "untagged_" + std::string(info.param.icu);
+                             for (char& c : name)
+                                 if (!std::isalnum(uchar(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// Pages with NUL bytes: read as UTF-16 without a mark where the engine
+// reads them so from disk (a start of "<?x" in 16-bit units), otherwise in
+// the set of their other bytes, unconfirmed, so that the user is asked
+// before anything is written in it.
+struct NulRow {
+    const char* what;
+    QByteArray bytes;
+    const char* wide;  // the 16-bit form the page is read in; null for none
+};
+
+void PrintTo(const NulRow& row, std::ostream* out) {
+    *out << row.what;
+}
+
+QList<NulRow> nulRows() {
+    const auto in = [](const char* set, const QString& text) {
+        return QPGlobals::EncodeIcuText(QString::fromLatin1(set), text).bytes;
+    };
+    const QString latin = "<html><head><title>t</title></head><body><p>Hello, this is a page of text.</p></body></html>\n";
+    const QString cjk = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87").repeated(40);
+    const QString cjkPage = "<html><body><p>" + cjk + "</p></body></html>\n";
+    const QString xml = "<?xml version=\"1.0\"?>\n";
+    return {
+        {"text with a few NULs", QByteArray("abc\0def\0\n<p>x</p>\n", 18), nullptr},
+        {"one NUL in a page", QByteArray("<p>a\0b</p>\n", 11), nullptr},
+        {"NULs in pairs", QByteArray("ab\0\0cd\0\0\n<p>x</p>\n", 18), nullptr},
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0\x1f\x15\xc4\x89", 33), nullptr},
+        {"UTF-16LE Latin page", in("UTF-16LE", latin), nullptr},
+        {"UTF-16BE Latin page", in("UTF-16BE", latin), nullptr},
+        {"UTF-16LE CJK page", in("UTF-16LE", cjkPage), nullptr},
+        {"UTF-16BE CJK page", in("UTF-16BE", cjkPage), nullptr},
+        {"UTF-32LE page", in("UTF-32LE", cjkPage), nullptr},
+        {"UTF-32LE page with a declaration", in("UTF-32LE", xml + latin), nullptr},
+        {"UTF-16LE with a blank before the declaration", in("UTF-16LE", " " + xml + latin), nullptr},
+        {"UTF-16LE starting <?", in("UTF-16LE", "<?p " + latin), nullptr},
+        {"UTF-16LE with a declaration", in("UTF-16LE", xml + latin), "UTF-16LE"},
+        {"UTF-16BE with a declaration", in("UTF-16BE", xml + latin), "UTF-16BE"},
+        {"UTF-16LE CJK with a declaration", in("UTF-16LE", xml + cjkPage), "UTF-16LE"},
+        {"UTF-16LE with another instruction", in("UTF-16LE", "<?xyz?>" + latin), "UTF-16LE"},
+        {"UTF-16BE with a declaration and an odd byte", in("UTF-16BE", xml + latin) + "A", "UTF-16BE"},
+    };
+}
+
+class NulPageTest : public ::testing::TestWithParam<NulRow> {};
+
+TEST_P(NulPageTest, IsReadAsUtf16OnlyWhereTheEngineReadsItSo) {
+    const NulRow& row = GetParam();
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("page.html");
+    ASSERT_TRUE(testfiles::write(path, row.bytes));
+    QWebEngineProfile plain;
+    auto page = open(&plain, QUrl::fromLocalFile(path));
+    ASSERT_TRUE(page);
+    const QString engineSet = js(*page, "document.characterSet");
+
+    const PageRead read = PageCharSets::read(row.bytes);
+    if (row.wide) {
+        EXPECT_EQ(engineSet, row.wide);
+        EXPECT_EQ(read.set, (PageCharSet{row.wide, row.wide, false, true}));
+        EXPECT_EQ(js(*page, "document.querySelector('p').textContent"), between(read.text, "<p>", "</p>"));
+        const PageEncoded same = PageSplice::splice(row.bytes, read.set, read.text, read.text);
+        ASSERT_TRUE(same.ok);
+        EXPECT_EQ(same.bytes, row.bytes);
+    } else {
+        EXPECT_FALSE(engineSet.startsWith("UTF-16")) << engineSet.toStdString();
+        EXPECT_FALSE(read.set.icuName.startsWith("UTF-16") || read.set.icuName.startsWith("UTF-32"))
+            << read.set.icuName.toStdString();
+        // Asked before it is opened, and never written without that.
+        EXPECT_FALSE(read.set.confirmed);
+        EXPECT_TRUE(PageSplice::splice(row.bytes, read.set, read.text, read.text).unconfirmed);
+        // Every byte is a character of the text: nothing is lost on the way.
+        EXPECT_EQ(read.text.count(QChar(0)), row.bytes.count('\0'));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, NulPageTest, ::testing::ValuesIn(nulRows()),
+                         [](const ::testing::TestParamInfo<NulRow>& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name)
+                                 if (!std::isalnum(uchar(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// Every sequence a multi-byte set can meet, valid or not, one a line: each
+// lead byte before each second byte (but those that end a line or start
+// markup), alone, and in the three- and four-byte forms. The reader shows
+// each line as the engine does from disk.
+struct SweepRow {
+    const char* label;
+    const char* icu;
+};
+
+void PrintTo(const SweepRow& row, std::ostream* out) {
+    *out << row.label;
+}
+
+QByteArray of(std::initializer_list<int> bytes) {
+    QByteArray out;
+    for (const int b : bytes)
+        out += char(b);
+    return out;
+}
+
+QList<QByteArray> sequences(const QByteArray& label) {
+    QList<QByteArray> out;
+    for (int a = 0x80; a <= 0xFF; ++a) {
+        for (int b = 0x01; b <= 0xFF; ++b)
+            if (b != '\n' && b != '\r' && b != '&' && b != '<')
+                out << of({a, b});
+        out << QByteArray(1, char(a));
+    }
+    if (label == "euc-jp")
+        for (int b = 0xA1; b <= 0xFE; ++b)
+            for (int c : {0x20, 0x41, 0x80, 0xA0, 0xA1, 0xB0, 0xFE, 0xFF})
+                out << of({0x8F, b, c});
+    if (label == "gb18030" || label == "gbk")
+        for (int a : {0x81, 0x84, 0x85, 0x8F, 0x90, 0xE3, 0xE4, 0xFD, 0xFE})
+            for (int b : {0x30, 0x31, 0x39})
+                for (int c : {0x20, 0x41, 0x80, 0x81, 0x8A, 0xA5, 0xFE, 0xFF})
+                    for (int d : {0x20, 0x30, 0x35, 0x39, 0x41})
+                        out << of({a, b, c, d});
+    return out;
+}
+
+class SequenceSweepTest : public ::testing::TestWithParam<SweepRow> {};
+
+TEST_P(SequenceSweepTest, EverySequenceReadsAsTheEngineShowsIt) {
+    const SweepRow& row = GetParam();
+    const QList<QByteArray> items = sequences(row.label);
+    QByteArray body;
+    for (const QByteArray& item : items)
+        body += item + '\n';
+    const QByteArray bytes = "<!doctype html><html><head><meta charset=\"" + QByteArray(row.label) +
+                             "\"><title>t</title></head><body><textarea id=x>\n" + body + "</textarea></body></html>\n";
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("page.html");
+    ASSERT_TRUE(testfiles::write(path, bytes));
+    QWebEngineProfile plain;
+    auto page = open(&plain, QUrl::fromLocalFile(path));
+    ASSERT_TRUE(page);
+    const QStringList shown = js(*page, "document.getElementById('x').value").split('\n');
+
+    const PageRead read = PageCharSets::read(bytes);
+    EXPECT_EQ(read.set.icuName, row.icu);
+    const QStringList mine = between(read.text, "<textarea id=x>\n", "</textarea>").split('\n');
+    ASSERT_EQ(mine.size(), items.size() + 1);
+    ASSERT_EQ(shown.size(), items.size() + 1);
+    const auto units = [](const QString& text) {
+        QString out;
+        for (const QChar c : text)
+            out += QString::asprintf("U+%04X ", c.unicode());
+        return out.toStdString();
+    };
+    int differing = 0;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (mine[i] != shown[i] && ++differing <= 10)
+            ADD_FAILURE() << items[i].toHex(' ').toStdString() << ": the engine shows " << units(shown[i])
+                          << "the reader " << units(mine[i]);
+    EXPECT_EQ(differing, 0) << "of " << items.size() << " sequences";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, SequenceSweepTest,
+                         ::testing::Values(SweepRow{"shift_jis", "windows-31j"}, SweepRow{"euc-jp", "EUC-JP"},
+                                           SweepRow{"gbk", "GBK"}, SweepRow{"gb18030", "gb18030"},
+                                           SweepRow{"big5", "Big5"}, SweepRow{"big5-hkscs", "Big5-HKSCS"},
+                                           SweepRow{"euc-kr", "EUC-KR"}),
+                         [](const ::testing::TestParamInfo<SweepRow>& info) {
+                             std::string name = info.param.label;
                              for (char& c : name)
                                  if (!std::isalnum(uchar(c)))
                                      c = '_';

@@ -83,11 +83,6 @@ TEST_P(PageServerEngineRowTest, PagesShowInTheSetTheEngineReadsThemInFromDisk) {
     const QJsonArray shown = QJsonDocument::fromJson(js(*fromServer, kShown).toUtf8()).array();
     ASSERT_EQ(disk.size(), 3);
     ASSERT_EQ(shown.size(), 3);
-    const bool same = disk == shown;
-    if (p.difference) {
-        EXPECT_FALSE(same) << "a known difference no longer shows: " << p.difference;
-        return;
-    }
     EXPECT_EQ(shown[0].toString(), disk[0].toString());
     const QString a = disk[1].toString(), b = shown[1].toString();
     qsizetype at = 0;

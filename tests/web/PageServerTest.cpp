@@ -158,7 +158,7 @@ TEST_F(PageServerTest, EveryFileAddressIsBlocked) {
         EXPECT_TRUE(FileUrlBlock::allows(QUrl(url))) << url;
 }
 
-TEST_F(PageServerTest, OnlyUndeclaredValidUtf8PagesAndTextFilesNameASet) {
+TEST_F(PageServerTest, OnlyUndeclaredUtf8PagesAndTextFilesNameASet) {
     const QByteArray privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";  // "Привет"
     // UTF-8 text with a character across byte 65,536, and a flaw past it:
     // the engine's detector decides on the 64 KiB piece that holds the first
@@ -169,6 +169,12 @@ TEST_F(PageServerTest, OnlyUndeclaredValidUtf8PagesAndTextFilesNameASet) {
     const QByteArray flawInPiece = early + QByteArray(64 * 1024 - early.size() - 1, 'a') + "\xff" + privet;
     const QByteArray flawAfterPiece = early + QByteArray(64 * 1024 - early.size(), 'a') + "\xff" + privet;
     const QByteArray cutAcrossPiece = QByteArray(64 * 1024 - 1, 'a') + privet.left(1) + "\xff" + privet;
+    // Flaws among UTF-8: read as UTF-8 with six characters past ASCII for
+    // each, as the engine's detector reads such a file from disk.
+    const QByteArray fewLetters = "<p>" + privet.left(10) + "\xff</p>";
+    const QByteArray sixLetters = "<p>" + privet + "\xff</p>";
+    const QByteArray twoFlaws = "<p>" + privet + "\xff\x80</p>";
+    const QByteArray twoFlawsTwelve = "<p>" + privet + privet + "\xff\x80</p>";
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -179,7 +185,11 @@ TEST_F(PageServerTest, OnlyUndeclaredValidUtf8PagesAndTextFilesNameASet) {
         {"notes.txt", privet + "\n", "text/plain; charset=UTF-8"},
         {"large.txt", large, "text/plain; charset=UTF-8"},
         {"later-flaw.txt", laterFlaw, "text/plain; charset=UTF-8"},
-        {"flaw-in-piece.html", flawInPiece, "text/html"},
+        {"flaw-in-piece.html", flawInPiece, "text/html; charset=UTF-8"},
+        {"five-letters-a-flaw.html", fewLetters, "text/html"},
+        {"six-letters-a-flaw.html", sixLetters, "text/html; charset=UTF-8"},
+        {"six-letters-two-flaws.html", twoFlaws, "text/html"},
+        {"twelve-letters-two-flaws.txt", twoFlawsTwelve, "text/plain; charset=UTF-8"},
         {"flaw-after-piece.html", flawAfterPiece, "text/html; charset=UTF-8"},
         {"cut-across-piece.html", cutAcrossPiece, "text/html"},
         {"8859-16-label.html", "<meta charset=\"iso-8859-16\"><p>" + privet + "</p>", "text/html; charset=UTF-8"},

@@ -1,5 +1,7 @@
 #include "EditFieldHooks.h"
 
+#include "core/Prompts.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QElapsedTimer>
@@ -26,6 +28,7 @@ void beep() {
 }
 
 void runDrag(QDrag& drag) {
+    const Prompts::InnerLoop dragging;
     if (RunDrag)
         RunDrag(drag);
     else
@@ -33,6 +36,7 @@ void runDrag(QDrag& drag) {
 }
 
 void runMenu(QMenu& menu, const QPoint& globalPos) {
+    const Prompts::InnerLoop open;
     if (RunMenu)
         RunMenu(menu, globalPos);
     else

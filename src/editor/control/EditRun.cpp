@@ -1,5 +1,7 @@
 #include "EditRun.h"
 
+#include "core/Prompts.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -24,6 +26,9 @@ bool EditRun::due() const {
 }
 
 void EditRun::turn() {
+    // A quit posted meanwhile waits for the outer loop: it never runs
+    // between two steps of the run.
+    const Prompts::InnerLoop turning;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     mTurned = true;
     sinceTurn.restart();

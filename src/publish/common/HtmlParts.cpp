@@ -1,6 +1,7 @@
 #include "publish/common/HtmlParts.h"
 
 #include "core/Escape.h"
+#include "core/SourcePaths.h"
 #include "core/TextEncoding.h"
 
 namespace htmlparts {
@@ -44,6 +45,10 @@ QString singleLine(const QString& text) {
 
 QString href(const QString& path) {
     return htmlAttr(urlPath(path));
+}
+
+QString sourceHref(const QString& source) {
+    return htmlAttr(QPGlobals::SourceUrlPath(source));
 }
 
 QString sizeOr(const QString& text, const char* fallback) {

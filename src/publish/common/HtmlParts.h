@@ -17,6 +17,8 @@ QString attrOf(pugi::xml_node node, const char* name);
 QString htmlName(const QString& text);
 // A file path as an href/src attribute value.
 QString href(const QString& path);
+// The href/src attribute value of the file a page's stored `source` names.
+QString sourceHref(const QString& source);
 // Text for one line of a line-based file: every line break (CR LF, CR, LF,
 // vertical tab, form feed, NEL, U+2028, U+2029) becomes one space.
 QString singleLine(const QString& text);

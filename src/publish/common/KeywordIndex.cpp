@@ -69,7 +69,7 @@ QString keywordIndexPage(const std::vector<KeywordRow>& rows, const IndexStyle& 
     page += QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"1\">") + NL;
     const QString rowEnd = s.styleBlock ? QStringLiteral("</td></tr>") : QStringLiteral("</font></td></tr>");
     const auto link = [](const QString& source) {
-        return "<a href=\"" + href(source) + "\" target=\"qpmain\">";
+        return "<a href=\"" + sourceHref(source) + "\" target=\"qpmain\">";
     };
     int entry = 0;
     for (const KeywordRow& row : rows) {

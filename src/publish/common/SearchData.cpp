@@ -3,6 +3,7 @@
 #include "publish/common/HelpIndex.h"
 
 #include "core/Escape.h"
+#include "core/SourcePaths.h"
 #include "core/TextEncoding.h"
 #include "publish/common/HtmlParts.h"
 
@@ -34,7 +35,7 @@ SearchData CompileSearch(const std::vector<pugi::xml_node>& pages, bool entities
         data.script += "keys[" + n + "]=\"" + value(keys) + "\";" + NL;
         data.script += "title[" + n + "]=\"" + value(attrOf(p, "name")) + "\";" + NL;
         data.script += "descp[" + n + "]=\"" + value(attrOf(p, "desc")) + "\";" + NL;
-        data.script += "path[" + n + "]=\"" + jsString(urlPath(source)) + "\";" + NL;
+        data.script += "path[" + n + "]=\"" + jsString(QPGlobals::SourceUrlPath(source)) + "\";" + NL;
         ++data.count;
 
         for (const QString& field : indexKeywords(key))

@@ -146,7 +146,7 @@ QString TocPages::chapterRow(int linkNumber, const QString& icon, const QString&
 }
 
 QString TocPages::pageRow(const QString& source, const QString& title, int cellWidth, int indentWidth) const {
-    return tocRow(false, href(source), m_toc.pageIcon, title, cellWidth, indentWidth);
+    return tocRow(false, sourceHref(source), m_toc.pageIcon, title, cellWidth, indentWidth);
 }
 
 void TocPages::CreateTOC(pugi::xml_node openChapter, int number) {
@@ -235,7 +235,7 @@ QString TocPages::framesetText(int chapterNumber, bool main, pugi::xml_node page
                             "\" marginwidth=\"0\" marginheight=\"0\" scrolling=\"no\" noresize>";
     const QString toc = "<frame name=\"qptoc\" src=\"" + href(tocName(chapterNumber)) +
                         "\" marginwidth=\"10\" marginheight=\"10\" scrolling=\"auto\">";
-    const QString topic = "<frame name=\"qpmain\" src=\"" + href(attrOf(page, "source")) +
+    const QString topic = "<frame name=\"qpmain\" src=\"" + sourceHref(attrOf(page, "source")) +
                           "\" marginwidth=\"10\" marginheight=\"10\" scrolling=\"auto\">";
 
     QString text;

@@ -89,10 +89,7 @@ QString localPath(const QString& source, const QString& sourceFolder) {
             }
         }
     }
-    // The real file name, every "%" of it escaped too.
-    QString name = QPGlobals::DecodeSourcePath(path);
-    name.replace(QLatin1Char('%'), QLatin1String("%25"));
-    return urlPath(name) + anchor;
+    return QPGlobals::SourceUrlPath(path) + anchor;
 }
 
 QString contentsSitemap(pugi::xml_node helpbook, const QString& imageNumber, const QString& ext,

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPointer>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QSet>
@@ -71,9 +72,6 @@ const QString kWorkRoot = QStringLiteral("work");
 const QString kConvertFailed = QStringLiteral("HTML could not be converted to PDF for ");
 
 const int kMaxPrintedAhead = 256;
-
-// A print step's time grows by the job's allowance per MB of its page.
-constexpr qint64 kBytesPerMB = 1024 * 1024;
 
 // Removes the work folders of runs whose process is gone.
 void removeStaleWorkFolders() {
@@ -286,13 +284,17 @@ void PdfRun::generatePages() {
     if (!makeWorkFolder())
         return;
     // A page torn by a save that was killed is put back before it is read,
-    // and named in the log.
-    // Each folder is opened beneath the source folder, never by its path:
-    // one swapped for a link to an outside folder is not touched.
+    // and named in the log. The folder settled is the one the page is read
+    // from (its source resolved), opened beneath the source folder, never
+    // by its path: one swapped for a link to an outside folder is not touched.
     const SourceTree tree(m_job.sourceFolder);
     QSet<QString> folders;
     for (const pugi::xml_node page : m_pagexnodes) {
-        const QFileInfo file(QDir(m_job.sourceFolder).filePath(QString::fromUtf8(page.attribute("source").value())));
+        const ResolvedSource resolved =
+            resolveSourcePath(m_job.sourceFolder, QString::fromUtf8(page.attribute("source").value()));
+        if (resolved.path.isEmpty())
+            continue;
+        const QFileInfo file(resolved.path);
         if (folders.contains(file.absolutePath()))
             continue;
         folders.insert(file.absolutePath());
@@ -380,10 +382,10 @@ int PdfRun::stepLimit(int step) const {
     return std::max(0, m_job.stepTimeLimitOf ? m_job.stepTimeLimitOf(step) : m_job.stepTimeLimitMs);
 }
 
-int PdfRun::printLimit(int step, qint64 bytes) const {
+int PdfRun::printLimit(int step, const PrintGrant::Measure& measure) const {
     const int own = m_job.printTimeLimitOf ? m_job.printTimeLimitOf(step) : 0;
-    const qint64 allowance = std::max<qint64>(0, bytes) * m_job.printTimePerMBMs / kBytesPerMB;
-    return int(std::min<qint64>(INT_MAX, (own > 0 ? own : stepLimit(step)) + allowance));
+    return PrintGrant::grantMs(measure, {own > 0 ? own : stepLimit(step), m_job.printTimePerMBMs,
+                                         m_job.printTimePerPageMs, m_job.printTimeCeilingMs});
 }
 
 void PdfRun::startStep(Slot& slot, int step) {
@@ -652,7 +654,7 @@ void PdfRun::onLoadFinished(Slot& slot, bool ok) {
 // time for the document's size.
 void PdfRun::preparePrint(Slot& slot) {
     slot.preparing = true;
-    slot.limit = printLimit(slot.step, slot.bytes);
+    slot.limit = printLimit(slot.step, {slot.bytes, 0});
     slot.idle.restart();
     armDeadline(slot, slot.limit);
     const QString handlers = QStringLiteral("dispatchEvent(new Event('beforeprint')); 0");
@@ -660,14 +662,11 @@ void PdfRun::preparePrint(Slot& slot) {
         slot.page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         slot.idle.restart();
         // Asked after the change of settings, so answered once no script
-        // of the page can run. Its characters, each a byte or more, and its elements, each laid
-        // out and painted: an element weighs as much as 256 bytes of text
-        // (a page of 80,000 short paragraphs prints for minutes on a busy
-        // machine).
-        whenAnswered(slot,
-                     QStringLiteral("(function (d) { return d ? d.outerHTML.length + 256 * "
-                                    "d.getElementsByTagName('*').length : 0; })(document.documentElement)"),
-                     [this](Slot& slot, const QVariant& weight) { print(slot, qint64(weight.toDouble())); });
+        // of the page can run: its markup and the pages it lays out.
+        const double pageHeightPx = slot.printRoom.fullRect(QPageLayout::Point).height() * 96 / 72;
+        whenAnswered(slot, PrintGrant::measureScript(pageHeightPx), [this](Slot& slot, const QVariant& measure) {
+            print(slot, PrintGrant::measureOf(measure));
+        });
     });
 }
 
@@ -688,10 +687,10 @@ void PdfRun::whenAnswered(Slot& slot, const QString& script,
                              });
 }
 
-void PdfRun::print(Slot& slot, qint64 weight) {
+void PdfRun::print(Slot& slot, const PrintGrant::Measure& measure) {
     slot.preparing = false;
     slot.printing = true;
-    slot.limit = std::max(slot.limit, printLimit(slot.step, weight));
+    slot.limit = std::max(slot.limit, printLimit(slot.step, measure));
     slot.idle.restart();
     armDeadline(slot, slot.limit);
     if (m_job.onPrint)

@@ -6,6 +6,7 @@
 #include "publish/pdf/PdfAssembler.h"
 #include "publish/pdf/PdfPages.h"
 #include "publish/pdf/PdfSettings.h"
+#include "web/PrintGrant.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -52,13 +53,17 @@ struct PdfJob {
     // contents, then the pages), where it differs: tests give only the step
     // under test a short one.
     std::function<int(int step)> stepTimeLimitOf;
-    // How much longer a print step may take for each MB of its page: the
-    // page's scripts may take the step's limit and its file's allowance to
-    // prepare it, and the print itself, during which no script of the page
-    // runs, that of the larger of its file and the document its scripts
-    // made (its text, and 256 bytes for each element); a print gives no
-    // sign of progress until it returns.
+    // How much longer a print step may take for each MB of its page and
+    // each page it lays out: the page's scripts may take the step's limit
+    // and its file's allowance to prepare it, and the print itself, during
+    // which no script of the page runs, that of the larger of its file and
+    // the document its scripts made (its markup, and the pages its height
+    // fills); a print gives no sign of progress until it returns. No
+    // allowance takes a print past printTimeCeilingMs (a step's own limit
+    // above it stays).
     int printTimePerMBMs = 30000;
+    int printTimePerPageMs = 1000;
+    int printTimeCeilingMs = 600000;
     // The limit of a step's print before its allowance, by its step number,
     // where it differs from the step's limit (0: not): tests give only the
     // print under test a short one, its load the full limit.
@@ -183,7 +188,7 @@ private:
     int stepLimit(int step) const;
     // A print's limit: the step's (or its print's), and the allowance for
     // `bytes` of page.
-    int printLimit(int step, qint64 bytes) const;
+    int printLimit(int step, const PrintGrant::Measure& measure) const;
     QString stepFile(int step) const;
     void startSteps();
     void startStep(Slot& slot, int step);
@@ -209,7 +214,7 @@ private:
     // Runs `script` in the page, apart from its own scripts; `then` runs
     // with the answer if it comes while the step still waits for it.
     void whenAnswered(Slot& slot, const QString& script, const std::function<void(Slot&, const QVariant&)>& then);
-    void print(Slot& slot, qint64 weight);
+    void print(Slot& slot, const PrintGrant::Measure& measure);
     void onPrinted(Slot& slot, const QByteArray& data);
     void onDeadline(Slot& slot, quint64 stepToken);
     void armDeadline(Slot& slot, int ms);

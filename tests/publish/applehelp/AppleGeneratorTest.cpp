@@ -4,6 +4,7 @@
 #include "support/Golden.h"
 #include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ protected:
         for (pugi::xpath_node p : doc->select_nodes("//page")) {
             const QString source = QString::fromUtf8(p.node().attribute("source").value());
             if (!source.isEmpty())
-                testfiles::write(job.sourceFolder + "/" + QUrl::fromPercentEncoding(source.toUtf8()), "page");
+                testfiles::write(job.sourceFolder + "/" + QPGlobals::DecodeSourcePath(source), "page");
         }
         job.outputFolder = out;
         job.version = kVersion;
@@ -130,6 +131,18 @@ TEST_F(AppleGeneratorTest, FinishStateAndProgressOfACompleteRun) {
 
 // The rows of the chapter pages of chapter A holding page P1 and chapter A1,
 // A1 holding page P2, written out by hand.
+// A source page torn by a save killed inside its write in place, whatever
+// its path holds, is put back by the run's walk, published whole and named.
+TEST_F(AppleGeneratorTest, TornPagesAtAnyNameArePutBackPublishedWholeAndNamed) {
+    ScriptedPrompts prompts;
+    const ApplePublishJob job = tocJob(sourcenames::helpbook().toUtf8().constData());
+    sourcenames::TornPages torn;
+    ASSERT_TRUE(torn.plant(job.sourceFolder, tmp.filePath("twins")));
+    AppleGenerator generator(job);
+    ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+    sourcenames::expectPutBackAndCopied(torn, out, QPGlobals::pubfintext2);
+}
+
 TEST_F(AppleGeneratorTest, HandWrittenNestedRows) {
     ScriptedPrompts prompts;
     AppleGenerator generator(tocJob("<helpbook><chapter name=\"A\"><page name=\"P1\" source=\"p1.html\"/>"

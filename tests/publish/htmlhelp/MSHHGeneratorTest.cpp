@@ -6,6 +6,7 @@
 #include "support/Golden.h"
 #include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -220,6 +221,18 @@ TEST_F(MSHHGeneratorTest, WithoutSaveCurrentSettingsTheElementStaysAsItWas) {
     EXPECT_EQ(PublisherSettings(job.settings).attr("HelpInfo", "title"), "Fixture Help");
 }
 
+// A source page torn by a save killed inside its write in place, whatever
+// its path holds, is put back by the run's walk, published whole and named.
+TEST_F(MSHHGeneratorTest, TornPagesAtAnyNameArePutBackPublishedWholeAndNamed) {
+    ScriptedPrompts prompts;
+    const MSHHPublishJob job = tocJob(sourcenames::helpbook().toUtf8().constData());
+    sourcenames::TornPages torn;
+    ASSERT_TRUE(torn.plant(job.sourceFolder, tmp.filePath("twins")));
+    MSHHGenerator generator(job);
+    ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+    sourcenames::expectPutBackAndCopied(torn, out, QPGlobals::pubfintext2);
+}
+
 TEST_F(MSHHGeneratorTest, ABadLinkStopsTheRunWithoutWriting) {
     ScriptedPrompts prompts;
     prompts.answer(1);
@@ -288,7 +301,7 @@ TEST_F(MSHHGeneratorTest, SearchDataFollowsTheWebRule) {
         {"", "P", 0, "keys[0]=\"\";|title[0]=\"P\";|descp[0]=\"\";|path[0]=\"p%20q.html\";", {}},
         {"Alpha, Beta,Gamma", "P", 0, "keys[0]=\"alpha beta gamma\";", {"Alpha", "Beta", "Gamma"}},
         {"a,  b", "P", 0, "keys[0]=\"a  b\";", {"a", " b"}},
-        {"a,,b,", "P", 0, "keys[0]=\"a  b \";", {"a", "", "b", ""}},
+        {"a,,b,", "P", 0, "keys[0]=\"a  b \";", {"a", "b"}},  // blank keywords make no entry
         {"say \"hi\"", "Say \"hi\"", 0, "keys[0]=\"say \\\"hi\\\"\";|title[0]=\"Say \\\"hi\\\"\";", {"say hi"}},
         {"caf\u00e9", "\u00dcber", 0, "keys[0]=\"caf\\u0026eacute;\";|title[0]=\"\\u0026Uuml;ber\";", {"caf\u00e9"}},
         {"caf\u00e9", "\u00dcber", 5, "keys[0]=\"caf\u00e9\";|title[0]=\"\u00dcber\";", {"caf\u00e9"}},
@@ -336,8 +349,8 @@ TEST_F(MSHHGeneratorTest, KeywordGroupingAndOrder) {
     ASSERT_EQ(generator.run(), MSHHGenerator::Outcome::Finished);
     const QString a = "<tr><td class=\"tocpage\">&nbsp;<a href=\"%1\" target=\"qpmain\">%2</a>%3</td></tr>";
     const QString link = ", <a href=\"%1\" target=\"qpmain\">%2</a>";
+    // The trailing comma's blank keyword makes no row.
     const QStringList expected{
-        a.arg("p2.html", "", ""),
         a.arg("p2.html", "apple", link.arg("p1.html", "2")),
         a.arg("p2.html", "print", ""),
         a.arg("p1.html", "print preview", ""),
@@ -345,7 +358,7 @@ TEST_F(MSHHGeneratorTest, KeywordGroupingAndOrder) {
     };
     EXPECT_EQ(indexRows(read("qpwebdex.html")).join("\n").toStdString(), expected.join("\n").toStdString());
     const QList<QPair<QString, QString>> sitemap = sitemapEntries(read("qpindex.hhk"));
-    const QList<QPair<QString, QString>> entries{{"", "p2.html"},      {"apple", "p2.html"}, {"Apple", "p1.html"},
+    const QList<QPair<QString, QString>> entries{{"apple", "p2.html"}, {"Apple", "p1.html"},
                                                  {"print", "p2.html"}, {"print preview", "p1.html"},
                                                  {"tri", "p1.html"},   {"tri", "p2.html"},   {"tri", "p3.html"}};
     EXPECT_EQ(sitemap, entries);

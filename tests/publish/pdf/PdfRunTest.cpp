@@ -10,6 +10,7 @@
 #include "support/EventLoops.h"
 #include "support/HostilePages.h"
 #include "support/KilledWrite.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 #include "support/CharsetPages.h"
 
@@ -1080,6 +1081,58 @@ TEST_F(PdfRunTest, AShortPageThatWritesALongDocumentPrints) {
     EXPECT_TRUE(text.contains("Paragraph 199"));
 }
 
+// Heavy markup buys no time of its own: a print is granted time for the
+// document's markup and the pages it lays out, up to the job's ceiling,
+// however many elements it holds or however tall it claims to be.
+TEST_F(PdfRunTest, HeavyMarkupIsGrantedTimeByWhatTheDocumentIs) {
+    struct Row {
+        const char* name;
+        QByteArray page;
+        int most;  // the most the print may be granted
+    };
+    const QByteArray many = "<p>heavy</p><script>for (var i = 0; i < %1; ++i) "
+                            "document.body.appendChild(document.createElement('i'));</script>";
+    const Row rows[] = {
+        // 2 s, the 140 KB of their markup (4 s), and a page or two.
+        {"20,000 empty elements with print CSS",
+         "<style>@media print { i { display: block; break-before: page; filter: blur(3px); } }</style>" +
+             QByteArray(many).replace("%1", "20000"),
+         2000 + 4500 + 3000},
+        // 2 s, the 700 KB of their markup (20 s), and a page or two.
+        {"100,000 cheap elements", QByteArray(many).replace("%1", "100000"), 2000 + 20500 + 3000},
+        {"a page as tall as hundreds of pages", "<div style='height: 300000px'>tall</div>", 60000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir src;
+        ASSERT_TRUE(testfiles::write(src.filePath("heavy.html"), "<html><body>" + row.page + "</body></html>"));
+        ScriptedPrompts prompts;
+        PdfJob j = jobWithToc("<helpbook><page name='Heavy' source='heavy.html'/></helpbook>");
+        j.sourceFolder = src.path();
+        j.printTimeLimitOf = [](int step) { return step == 2 ? 2000 : 0; };
+        j.printTimeCeilingMs = 60000;
+        int granted = -1;
+        PdfRun* running = nullptr;
+        // The grant is what is checked: the run ends as the print starts.
+        j.onPrint = [&](int step, int limitMs) {
+            if (step != 2)
+                return;
+            granted = limitMs;
+            QTimer::singleShot(0, running, [&] { running->cancel(); });
+        };
+        PdfRun run(j, progress);
+        running = &run;
+        run.start();
+        waitForEnd(run);
+        ASSERT_GE(granted, 2000) << "the page did not print";
+        EXPECT_LE(granted, row.most);
+        if (row.most == 60000) {
+            EXPECT_EQ(granted, 60000);
+        }
+        PdfRun::waitForReleasedPages();
+    }
+}
+
 // A page torn by a save killed inside its write in place is put back before
 // the run reads it: the PDF holds the page as it was, and the log names it.
 TEST_F(PdfRunTest, APageTornByAKilledWriteIsPutBackPrintedWholeAndNamed) {
@@ -1104,6 +1157,40 @@ TEST_F(PdfRunTest, APageTornByAKilledWriteIsPutBackPrintedWholeAndNamed) {
     ASSERT_TRUE(run.workFolderKept());
     const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
     EXPECT_TRUE(log.contains(page + " was put back as it was before a save that did not finish.")) << log.toStdString();
+    QDir(run.workFolder()).removeRecursively();
+}
+
+// The same over pages whose paths hold blanks, "&", "%", "#", non-ASCII
+// letters or an escape's text: each folder settled is the one its page is
+// read from, so every page is put back, printed whole and named.
+TEST_F(PdfRunTest, TornPagesAtAnyNameArePutBackPrintedWholeAndNamed) {
+    ScriptedPrompts prompts;
+    QTemporaryDir tmp;
+    const QString source = tmp.filePath("Source");
+    sourcenames::TornPages torn;
+    ASSERT_TRUE(torn.plant(source, tmp.filePath("twins")));
+    PdfJob j = jobWithToc(sourcenames::helpbook().toUtf8().constData());
+    j.sourceFolder = source;
+    PdfRun run(j, progress);
+    run.start();
+    waitForEnd(run);
+    ASSERT_EQ(run.outcome(), PdfRun::Outcome::Finished);
+    const QString text = pdfText(j.output);
+    EXPECT_FALSE(text.contains("Torn")) << text.toStdString();
+    ASSERT_TRUE(run.workFolderKept());
+    const QString log = QString::fromUtf8(testfiles::read(run.workFolder() + "/publish.log"));
+    const std::vector<sourcenames::Row> rows = sourcenames::rows();
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const QString page = source + '/' + rows[n].path;
+        EXPECT_EQ(testfiles::read(page).toStdString(), torn.old[page].toStdString()) << rows[n].label;
+        EXPECT_TRUE(text.contains(sourcenames::TornPages::words(n))) << rows[n].label;
+        EXPECT_TRUE(log.contains(page + " was put back as it was before a save that did not finish."))
+            << rows[n].label << '\n' << log.toStdString();
+        // The backup is gone with the put-back.
+        EXPECT_EQ(QDir(QFileInfo(page).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(", "),
+                  QFileInfo(page).fileName())
+            << rows[n].label;
+    }
     QDir(run.workFolder()).removeRecursively();
 }
 

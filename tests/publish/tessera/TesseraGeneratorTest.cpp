@@ -10,6 +10,7 @@
 #include "support/Golden.h"
 #include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -390,6 +391,42 @@ TEST_F(TesseraGeneratorTest, HostileNamesStayWellFormed) {
     EXPECT_TRUE(names.contains("a&b"));
     EXPECT_TRUE(names.contains("it's"));
     EXPECT_TRUE(names.contains("q"));
+}
+
+// A source page torn by a save killed inside its write in place, whatever
+// its path holds, is put back by the run's walk, published whole (in a help
+// folder and in a volume) and named.
+TEST_F(TesseraGeneratorTest, TornPagesAtAnyNameArePutBackPublishedWholeAndNamed) {
+    for (const bool volume : {false, true}) {
+        SCOPED_TRACE(volume ? "volume" : "help folder");
+        QTemporaryDir run;
+        const QString src = run.filePath("Source");
+        sourcenames::TornPages torn;
+        ASSERT_TRUE(torn.plant(src, run.filePath("twins")));
+        const QString out = run.filePath(volume ? "Out/Help.vv" : "Out/Help");
+        QDir().mkpath(run.filePath(volume ? "Out" : "Out/Help"));
+        TesseraPublishJob j = job(out, volume);
+        j.sourceFolder = src;
+        auto shared = std::make_shared<pugi::xml_document>();
+        ASSERT_TRUE(shared->load_string(sourcenames::helpbook().toUtf8().constData()));
+        j.helpbook = XmlRef(shared, shared->child("helpbook"));
+        ScriptedPrompts prompts;
+        TesseraGenerator generator(j);
+        ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+        if (!volume) {
+            sourcenames::expectPutBackAndCopied(torn, out, QPGlobals::pubfintext2);
+            continue;
+        }
+        const auto entries = readVolume(out);
+        for (const sourcenames::Row& row : sourcenames::rows()) {
+            const QString page = src + '/' + row.path;
+            EXPECT_EQ(testfiles::read(page).toStdString(), torn.old[page].toStdString()) << row.label;
+            EXPECT_TRUE(QPGlobals::pubfintext2.contains(page + " was put back as it was before a save that did not finish."))
+                << row.label << '\n' << QPGlobals::pubfintext2.toStdString();
+            ASSERT_TRUE(entries.count(row.path)) << row.label;
+            EXPECT_EQ(entries.at(row.path).toStdString(), torn.old[page].toStdString()) << row.label;
+        }
+    }
 }
 
 TEST_F(TesseraGeneratorTest, BrokenLinkStopsBeforeWriting) {

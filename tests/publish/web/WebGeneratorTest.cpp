@@ -2,10 +2,12 @@
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "publish/web/WebGenerator.h"
+#include "support/CraftedBackups.h"
 #include "support/Golden.h"
 #include "support/KilledWrite.h"
 #include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SourceNames.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QMap>
 #include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -131,6 +135,88 @@ TEST_F(WebGeneratorTest, APageTornByAKilledWriteIsPutBackPublishedWholeAndNamed)
     ASSERT_FALSE(published.isEmpty());
     for (const QString& copy : published)
         EXPECT_EQ(testfiles::read(copy), old) << copy.toStdString();
+}
+
+// A received project's source folder holding crafted backups, published
+// and then the user's own folder listed: no byte of the user's folder
+// changes, nothing is carried into the program's own folder, and nothing
+// told names the user's folder.
+TEST_F(WebGeneratorTest, CraftedBackupsInAReceivedSourceFolderNeverActOutsideIt) {
+    using namespace crafted;
+    for (const Form& form : forms()) {
+        SCOPED_TRACE(form.what);
+        Received r;
+        form.make(r);
+        const QMap<QString, QByteArray> mine = snapshot(r.mine);
+        const QMap<QString, QByteArray> own = snapshot(ownFolder());
+        PutBackPrompts prompts;
+        WebPublishJob job = tocJob(R"(<helpbook name="Book"><page name="One" source="page.htm"/></helpbook>)");
+        job.sourceFolder = r.received;
+        WebGenerator generator(job);
+        ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+        PageBackup::Outcome listed;
+        listFolderSorted(r.mine, &listed);
+        PageBackup::present(listed);
+        EXPECT_EQ(snapshot(r.mine), mine);
+        const QMap<QString, QByteArray> ownAfter = snapshot(ownFolder());
+        for (auto it = ownAfter.begin(); it != ownAfter.end(); ++it)
+            EXPECT_TRUE(own.value(it.key()) == it.value() ||
+                        (form.setAside && it.key().startsWith(QFile::decodeName(PageBackup::keptFolder(false)))))
+                << it.key().toStdString();
+        EXPECT_FALSE(QPGlobals::pubfintext2.contains(r.mine)) << QPGlobals::pubfintext2.toStdString();
+        for (const Prompts::Alert& alert : prompts.alerts)
+            EXPECT_FALSE((alert.message + alert.explanation).contains(r.mine)) << alert.message.toStdString();
+    }
+}
+
+// The same whatever the page's path holds (blanks, "&", "%", "#", non-ASCII
+// letters, an escape's text).
+TEST_F(WebGeneratorTest, TornPagesAtAnyNameArePutBackPublishedWholeAndNamed) {
+    ScriptedPrompts prompts;
+    const WebPublishJob job = tocJob(sourcenames::helpbook().toUtf8().constData());
+    sourcenames::TornPages torn;
+    ASSERT_TRUE(torn.plant(job.sourceFolder, tmp.filePath("twins")));
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    sourcenames::expectPutBackAndCopied(torn, out, QPGlobals::pubfintext2);
+}
+
+// The contents, index and search links to pages whose paths hold blanks,
+// "&", "%", "#", non-ASCII letters or an escape's text each lead to the
+// page's copy, as a browser reads the link.
+TEST_F(WebGeneratorTest, LinksToPagesAtAnyNameLeadToTheirCopies) {
+    ScriptedPrompts prompts;
+    QString toc = sourcenames::helpbook();
+    toc.replace("/>", " key=\"word\"/>");
+    const WebPublishJob job = tocJob(toc.toUtf8().constData());
+    for (const sourcenames::Row& row : sourcenames::rows())
+        ASSERT_TRUE(testfiles::write(job.sourceFolder + '/' + row.path, "<p>page</p>"));
+    WebGenerator generator(job);
+    ASSERT_EQ(generator.run(), WebGenerator::Outcome::Finished);
+    // Every link of the generated pages and scripts at the output's top, as
+    // the browser takes it to a path.
+    QMap<QString, QStringList> linked;  // path, where from
+    const QRegularExpression links(R"re((?:href|src)="([^"#]*)"|path\[\d+\]="([^"]*)")re");
+    for (const QString& name : QDir(out).entryList({"*.html", "*.js"}, QDir::Files)) {
+        const QString text = QString::fromUtf8(testfiles::read(out + '/' + name));
+        for (auto it = links.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QString value = m.captured(1).isNull() ? m.captured(2) : m.captured(1);
+            value.replace("&amp;", "&");
+            linked[QUrl::fromPercentEncoding(value.toUtf8())] << name;
+        }
+    }
+    for (const sourcenames::Row& row : sourcenames::rows()) {
+        EXPECT_TRUE(QFileInfo(out + '/' + row.path).isFile()) << row.label;
+        // The contents page, the index page and the search data.
+        EXPECT_GE(linked.value(row.path).size(), 3) << row.label << ": " << linked.value(row.path).join(", ").toStdString();
+    }
+    for (auto it = linked.begin(); it != linked.end(); ++it) {
+        if (it.key().endsWith(".html") || it.key().endsWith(".htm")) {
+            EXPECT_TRUE(QFileInfo(out + '/' + it.key()).isFile())
+                << it.key().toStdString() << " from " << it.value().join(", ").toStdString();
+        }
+    }
 }
 
 TEST_F(WebGeneratorTest, HandWrittenChapterPage) {
@@ -260,8 +346,8 @@ TEST_F(WebGeneratorTest, KeywordIndexOrderAndMerging) {
     const QString a = "<tr><td class=\"tocpage\">&nbsp;<a href=\"%1\" target=\"qpmain\">%2</a>%3</td></tr>";
     const QStringList expected{
         // The keywords as typed, in the root collation: accents and letter
-        // case come after the letters themselves.
-        a.arg("p2.html", "", ""),
+        // case come after the letters themselves; a blank keyword makes no
+        // row.
         // "apple" of both pages, then "Apple": one row, in that order.
         a.arg("p1.html", "apple",
               ", <a href=\"p2.html\" target=\"qpmain\">2</a>, <a href=\"p1.html\" target=\"qpmain\">3</a>"),
