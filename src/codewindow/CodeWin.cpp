@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -402,10 +403,12 @@ void CodeWin::closeEvent(QCloseEvent* event) {
         if (!isVisible())
             WindowList::showAndRaise(this);
         const WindowList::ClosingQuestion asking(this);
+        // The question names the page and stands over its window.
         const int answer = QPGlobals::AlertChoice(
             kSaveQuestion,
-            QStringLiteral("If you don't save before closing, your changes will be lost."),
-            QPGlobals::StyleSave);
+            QDir::toNativeSeparators(docfile) +
+                QStringLiteral("\n\nIf you don't save before closing, your changes will be lost."),
+            QPGlobals::StyleSave, this);
         // Only Don't Save or a save that succeeded closes: Cancel, a save that
         // fails and a box ended without an answer keep the window and its edit.
         if (answer != 3 && !(answer == 1 && SaveCodeFile())) {

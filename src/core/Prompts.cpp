@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextBoundaryFinder>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -371,6 +372,11 @@ QMessageBox* QtPrompts::buildAlert(const Alert& alert) {
     auto* box = new AlertBox;
     box->installEventFilter(new AltOnlyMnemonics(box));
     box->setWindowModality(Qt::ApplicationModal);
+    if (alert.window) {
+        box->winId();
+        if (QWindow* over = alert.window->window()->windowHandle())
+            box->windowHandle()->setTransientParent(over);
+    }
     box->setIcon(alert.icon == Alert::Icon::Caution ? QMessageBox::Warning
                                                     : QMessageBox::Information);
     // Texts come from projects and file names: never interpret them as markup

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <QUrl>
 #include <memory>
 
@@ -35,6 +37,9 @@ public:
         // Return chooses cancel instead of the action: where the action is
         // the one to think twice about.
         bool cancelIsDefault = false;
+        // The window the question is about: the box stands over it, not over
+        // whichever window was raised since.
+        QPointer<QWidget> window;
     };
 
     // The answer Escape and the close button give: the button that changes

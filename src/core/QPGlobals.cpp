@@ -49,6 +49,10 @@ void AlertWarning(const QString& message, const QString& explanation) {
 }
 
 int AlertChoice(const QString& message, const QString& explanation, int style) {
+    return AlertChoice(message, explanation, style, nullptr);
+}
+
+int AlertChoice(const QString& message, const QString& explanation, int style, QWidget* window) {
     struct Row {
         int style;
         const char* action;
@@ -83,6 +87,7 @@ int AlertChoice(const QString& message, const QString& explanation, int style) {
     alert.escapeIsAlternate = row->escapeIsAlternate;
     alert.message = message;
     alert.explanation = explanation;
+    alert.window = window;
     const int pressed = Prompts::current().alert(alert);
     if (pressed == 1 || pressed == 2 || (pressed == 3 && row->alternate))
         return pressed;

@@ -87,6 +87,8 @@ enum AlertChoiceStyle : int {
 // Returns 1 for the action button, 2 for cancel, 3 for the alternate button,
 // 0 for any other outcome.
 int AlertChoice(const QString& message, const QString& explanation, int style);
+// The same about one window: the box stands over it.
+int AlertChoice(const QString& message, const QString& explanation, int style, QWidget* window);
 
 // --- Window geometry ----------------------------------------------------------
 

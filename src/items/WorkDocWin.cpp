@@ -68,8 +68,9 @@ WorkDocWin::WorkDocWin(QWidget* parent)
     connect(URLBtn, &QToolButton::clicked, this, &WorkDocWin::URLBtn_Action);
     connect(EmailBtn, &QToolButton::clicked, this, &WorkDocWin::EmailBtn_Action);
 
-    setFieldOrder({TitleField, ParentPMenu, StatusPMenu, DetailsField, PlatformField, BrowserField,
-                   URLField, ReporterField, EmailField});
+    // Down the title's column, then down the other one.
+    setFieldOrder({TitleField, DetailsField, ParentPMenu, StatusPMenu, PlatformField, BrowserField,
+                   URLField, URLBtn, ReporterField, EmailField, EmailBtn});
     Event_Open();
 }
 

@@ -54,7 +54,7 @@ QToolButton* WorkItemEditor::addPictureButton(const QString& name, const QString
     auto* button = new QToolButton(content());
     button->setObjectName(name);
     button->setGeometry(place);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setAutoRaise(false);
     if (QPGlobals::NamedPicture)
         button->setIcon(QPGlobals::NamedPicture(picture));

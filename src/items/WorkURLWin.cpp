@@ -27,7 +27,8 @@ WorkURLWin::WorkURLWin(QWidget* parent)
     ModifyLabel = addLabel(QStringLiteral("ModifyLabel"), QString(), {12, 235, 230, 16});
     connect(URLBtn, &QToolButton::clicked, this, &WorkURLWin::URLBtn_Action);
 
-    setFieldOrder({URLField, TitleField, DetailsField, ParentPMenu, StatusPMenu});
+    // The address row, then down one column and the other.
+    setFieldOrder({URLField, URLBtn, TitleField, ParentPMenu, StatusPMenu, DetailsField});
     Event_Open();
 }
 

@@ -821,11 +821,13 @@ TEST_F(CodeWinTest, CloseQuestion) {
         if (c.deleteFirst)
             prompts.answer(1);
         EXPECT_EQ(w->close(), c.closed);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_GE(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].window, w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(prompts.alerts()[0].message, "Do you want to save the changes made to this file?");
+        // It names the page and stands over its window.
         EXPECT_EQ(prompts.alerts()[0].explanation,
-                  "If you don't save before closing, your changes will be lost.");
+                  path("q.html") + "\n\nIf you don't save before closing, your changes will be lost.");
         if (c.deleteFirst) {
             ASSERT_EQ(prompts.alerts().size(), 2u);
             EXPECT_EQ(prompts.alerts()[1].message, "The selected file could not be modified.");

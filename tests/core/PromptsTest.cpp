@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -173,6 +174,24 @@ TEST(QtPromptsAlert, ShortenedPathsKeepTheirNames) {
         EXPECT_TRUE(shown[i].contains(QChar(0x2026)));
         EXPECT_LT(shown[i].size(), lines[i].size() / 2);
     }
+}
+
+// A question about a window stands over that window; one whose window has
+// gone since stands alone.
+TEST(QtPromptsAlert, AQuestionAboutAWindowStandsOverIt) {
+    auto window = std::make_unique<QWidget>();
+    window->show();
+    Prompts::Alert a;
+    a.message = "Do you want to save the changes made to this file?";
+    a.window = window.get();
+    std::unique_ptr<QMessageBox> box(QtPrompts::buildAlert(a));
+    ASSERT_NE(box->windowHandle(), nullptr);
+    EXPECT_EQ(box->windowHandle()->transientParent(), window->windowHandle());
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    window.reset();
+    EXPECT_EQ(a.window, nullptr);
+    std::unique_ptr<QMessageBox> alone(QtPrompts::buildAlert(a));
+    EXPECT_TRUE(alone->windowHandle() == nullptr || alone->windowHandle()->transientParent() == nullptr);
 }
 
 TEST(QtPromptsAlert, BothTextsArePlainTextWithTheirLineBreaks) {

@@ -329,7 +329,7 @@ TEST_F(ItemEditors, NewDocumentOpensWithTheTitleFocused) {
         QTest::keyClicks(w->focusWidget(), "Code sample");
         EXPECT_EQ(w->TitleField->text(), "Code sample");
         EXPECT_EQ(w->ParentPMenu->currentText(), "To Do Items");
-        EXPECT_EQ(w->TitleField->nextInFocusChain(), w->ParentPMenu);
+        EXPECT_EQ(w->TitleField->nextInFocusChain(), w->DetailsField);
         w->CancelBtn->click();
     }));
     EXPECT_EQ(ItemOpeners::WorkshopDocNew(project, &window, preset), QDialog::Rejected);
@@ -613,13 +613,29 @@ TEST(ItemEditorFocus, EachEditorOpensWithItsFirstFieldFocused) {
         EXPECT_EQ(focusWhenActive(&w), w.TitleField);
     }
     {
-        // The title, not the Category pop-up that typing would change.
+        // The title, not the Category pop-up that typing would change; Tab
+        // goes down its column, then down the other one, the picture
+        // buttons beside their fields.
         WorkDocWin w;
         EXPECT_EQ(focusWhenActive(&w), w.TitleField);
+        const QList<QWidget*> order{w.DetailsField, w.ParentPMenu,   w.StatusPMenu, w.PlatformField,
+                                    w.BrowserField, w.URLField,      w.URLBtn,      w.ReporterField,
+                                    w.EmailField,   w.EmailBtn,      w.SaveBtn,     w.CancelBtn,
+                                    w.TitleField};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+        }
     }
     {
         WorkURLWin w;
         EXPECT_EQ(focusWhenActive(&w), w.URLField);
+        const QList<QWidget*> order{w.URLBtn,       w.TitleField, w.ParentPMenu, w.StatusPMenu,
+                                    w.DetailsField, w.SaveBtn,    w.CancelBtn,   w.URLField};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+        }
     }
 }
 

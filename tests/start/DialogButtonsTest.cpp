@@ -107,6 +107,16 @@ protected:
             prefs->KeyColorBtn->setFocus(Qt::TabFocusReason);
             return prefs;
         }
+        if (name == "WorkDocWinGlobeFocused") {
+            auto* doc = new WorkDocWin(win);
+            doc->URLBtn->setFocus(Qt::TabFocusReason);
+            return doc;
+        }
+        if (name == "WorkURLWinGlobeFocused") {
+            auto* url = new WorkURLWin(win);
+            url->URLBtn->setFocus(Qt::TabFocusReason);
+            return url;
+        }
         if (name == "UpdateWin") return new UpdateWin;
         if (name == "TChapWin") return new TChapWin(win);
         if (name == "TPageWin") return new TPageWin(win);
@@ -776,7 +786,8 @@ TEST_F(DialogButtonsTest, Screenshots) {
         {"PrefsWinWellFocused", "prefswin-wellfocused"},
         {"TagPlugin", "tagplugin"}, {"LinkManWin", "linkmanwin"}, {"HTMLDefWin", "htmldefwin"},
         {"CEFindWin", "cefindwin"}, {"IntroWin", "introwin"}, {"TemplateWin", "templatewin"},
-        {"FarsightWin", "farsightwin"}};
+        {"FarsightWin", "farsightwin"}, {"WorkDocWinGlobeFocused", "workdocwin-globefocused"},
+        {"WorkURLWinGlobeFocused", "workurlwin-globefocused"}};
     for (const auto layout : kLayouts) {
         QApplication::setStyle(new LayoutStyle(layout));
         for (const auto& [name, file] : shots) {
