@@ -102,6 +102,7 @@ public:
     using CodeEditField::KeyAction;
     using CodeEditField::KeyMods;
     using CodeEditField::XposForOffset;
+    using CodeEditField::offsetForXPos;
     bool key(KeyAction action, const QString& text = QString(), bool word = false) {
         KeyMods mods;
         mods.word = word;
@@ -165,6 +166,38 @@ std::string difference(F& edited, F& fresh) {
         if (got != expected)
             return "line " + std::to_string(i) + ":\n  got   " + got.toStdString() + "\n  fresh " +
                    expected.toStdString();
+    }
+    return {};
+}
+
+// The caret's x at every offset of every line and where a click at each
+// of those x lands, as the edited field stands now (coloured or not),
+// against a fresh field holding the same text, not coloured: what is
+// measured and hit comes from the line's current text. Empty when they
+// agree, else the first difference.
+template <class F>
+std::string caretDifference(F& edited, F& fresh) {
+    fresh.setText(edited.Text());
+    LineManager& a = *edited.lineManager();
+    LineManager& b = *fresh.lineManager();
+    if (a.Count() != b.Count())
+        return "line count " + std::to_string(a.Count()) + ", fresh " + std::to_string(b.Count());
+    for (int i = 0; i < a.Count(); ++i) {
+        TextLine& got = *a.getLine(i);
+        TextLine& expected = *b.getLine(i);
+        if (got.offset != expected.offset || got.length() != expected.length())
+            return "line " + std::to_string(i) + " spans differ";
+        for (int at = 0; at <= got.length() - got.delimiterLength; ++at) {
+            const double x = edited.XposForOffset(got, got.offset + at);
+            const double fx = fresh.XposForOffset(expected, expected.offset + at);
+            const int click = edited.offsetForXPos(got, int(fx) + 1) - got.offset;
+            const int freshClick = fresh.offsetForXPos(expected, int(fx) + 1) - expected.offset;
+            if (QString::number(x, 'f', 2) != QString::number(fx, 'f', 2) || click != freshClick)
+                return "line " + std::to_string(i) + " of " + std::to_string(got.length()) + " units, offset " +
+                       std::to_string(at) + ": x " + QString::number(x, 'f', 2).toStdString() + ", fresh " +
+                       QString::number(fx, 'f', 2).toStdString() + "; a click there lands at " +
+                       std::to_string(click) + ", fresh " + std::to_string(freshClick);
+        }
     }
     return {};
 }
