@@ -707,12 +707,13 @@ void TextLine::layOut(const GapBuffer& buffer) {
             e.unmeasured.push_back(int(i0 + j));
     }
     const size_t count = made.size();
+    const bool treeWas = treeValid();
     words.erase(words.begin() + std::ptrdiff_t(i0), words.begin() + std::ptrdiff_t(i1));
     words.insert(words.begin() + std::ptrdiff_t(i0), std::make_move_iterator(made.begin()),
                  std::make_move_iterator(made.end()));
     for (size_t j = i0 + count; j < words.size(); ++j)
         words[j].offset += shift;
-    treeInvalidate();
+    treeSpliced(treeWas, i0, e.laidRemoved, count);
     e.laidFirst = i0;
     e.laidMade = count;
     e.laid = true;
@@ -746,8 +747,11 @@ void TextLine::unlay() {
     }
     for (size_t j = i1; j < words.size(); ++j)
         words[j].offset -= e.shift;
+    const bool treeWas = treeValid();
+    const std::vector<TextSegment> made(words.begin() + std::ptrdiff_t(i0), words.begin() + std::ptrdiff_t(i1));
     words.erase(words.begin() + std::ptrdiff_t(i0), words.begin() + std::ptrdiff_t(i1));
     words.insert(words.begin() + std::ptrdiff_t(i0), e.laidRemoved.begin(), e.laidRemoved.end());
+    treeSpliced(treeWas, i0, made, e.laidRemoved.size());
     // The runs measured meanwhile keep their widths; the unmeasured ones
     // of the colouring's runs are listed again.
     std::vector<int> unmeasured;
@@ -773,7 +777,22 @@ void TextLine::unlay() {
     e.laidStretches = {};
     e.laidUnmeasured = {};
     e.laid = false;
-    treeInvalidate();
+}
+
+void TextLine::treeSpliced(bool wasValid, size_t first, const std::vector<TextSegment>& removed, size_t added) {
+    // As after a colouring's splice: the sums changed in place, or the tail
+    // added again when the runs changed near the end; else built anew.
+    if (!wasValid) {
+        treeInvalidate();
+    } else if (added == removed.size()) {
+        widthTree.resize(words.size() + 1);
+        for (size_t j = first; j < first + added; ++j)
+            treeAdd(j, knownOf(words[j]) - knownOf(removed[j - first]));
+    } else if ((words.size() - first) * 16 <= words.size()) {
+        treeAppend(first);
+    } else {
+        treeInvalidate();
+    }
 }
 
 QString TextLine::tabText() const {

@@ -208,6 +208,9 @@ private:
     void treeInvalidate() { widthTree.clear(); }
     bool treeValid() const { return !widthTree.empty() && widthTree.size() == words.size() + 1; }
     void treeBuild();
+    // Brings the sums up to date after the runs [first, first + removed)
+    // were replaced by added runs (wasValid: the sums held the old runs).
+    void treeSpliced(bool wasValid, size_t first, const std::vector<TextSegment>& removed, size_t added);
     void treeAdd(size_t index, double delta);
     // Appends the runs from words[from] on to a tree that holds the runs
     // before them.
