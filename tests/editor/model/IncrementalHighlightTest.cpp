@@ -446,6 +446,38 @@ TEST(IncrementalHighlightTest, BlockMarkersAroundEditsAsTheWholeLine) {
     }
 }
 
+// A block marker whose only match is an empty one at the line's very end
+// (after a semicolon there) is found once an edit makes it, as the whole
+// text's search finds it: the end of the line is no piece's end that more
+// text could follow.
+TEST(IncrementalHighlightTest, AnEmptyMarkerMatchAtTheLineEndIsFoundAfterAnEdit) {
+    const auto markers = load(QStringLiteral(R"~(<?xml version="1.0" encoding="UTF-8"?>
+<highlightDefinition version="1.1">
+<name>Markers</name>
+<blockStartMarker indent="1">(?&lt;=\{)\z</blockStartMarker>
+<blockEndMarker>(?&lt;=;)\z</blockEndMarker>
+<contexts defaultColor="#0" caseSensitive="yes"></contexts>
+</highlightDefinition>
+)~"));
+    ASSERT_TRUE(markers);
+    for (const QString& typed : {QStringLiteral(";"), QStringLiteral("{")}) {
+        SCOPED_TRACE(typed.toStdString());
+        QString text = QStringLiteral("a ").repeated(1500);
+        Document doc(text);
+        const auto line = doc.lines.getLine(0);
+        line->Highlight(markers.get(), doc.buffer, nullptr, 0);
+        EXPECT_FALSE(line->isBlockStart || line->isBlockEnd);
+        doc.replace(int(text.size()), 0, typed);
+        text += typed;
+        EXPECT_EQ(line->textIsBlockEnd(*markers, doc.buffer), markers->isBlockEnd(text));
+        line->Highlight(markers.get(), doc.buffer, nullptr, 0);
+        const Colouring expected = whole(*markers, text, nullptr);
+        EXPECT_TRUE(expected.blockStart || expected.blockEnd);
+        EXPECT_EQ(line->isBlockStart, expected.blockStart);
+        EXPECT_EQ(line->isBlockEnd, expected.blockEnd);
+    }
+}
+
 // A run on a background colour typed into a long line that had none shows
 // its background, and goes when it is deleted again.
 TEST(IncrementalHighlightTest, ABackgroundRunTypedIntoALongLineShows) {
