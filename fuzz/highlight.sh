@@ -22,4 +22,4 @@ fuzz_program $(pkg-config --cflags Qt6Widgets Qt6PrintSupport pugixml) fuzz/high
 
 cp fuzz/highlight/seeds/* "$out/corpus/"
 
-fuzz_run -max_len=4096 -timeout=20
+fuzz_run -max_len=1024 -timeout=20

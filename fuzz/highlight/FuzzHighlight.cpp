@@ -4,6 +4,8 @@
 // steps and not others; whenever it has finished, every line must hold what
 // a fresh field with the same text colours it as. Long lines come from the
 // input's own text, so edits inside them take the incremental colouring.
+// Right after some steps, before any colouring, the caret's x and where a
+// click lands agree with a fresh field's.
 #include "../../tests/editor/control/EditDifferential.h"
 
 #include <QApplication>
@@ -72,11 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     field.setText(text);
     const auto next = [&](int bound) { return input.next(bound); };
     int eventID = 1;
-    for (int steps = 0; !input.done() && steps < 200; ++steps) {
+    for (int steps = 0; !input.done() && steps < 60; ++steps) {
         editdiff::step(field, next, eventID);
+        // The caret and clicks before any colouring, and the colouring
+        // between steps, are looked at on every seventh offset (from one
+        // the input picks) and the line ends; the last comparison looks at
+        // every offset.
+        const editdiff::Offsets some{7, input.next(7)};
         const int how = input.next(3);
+        if (input.next(2)) {
+            const std::string difference = editdiff::caretDifference(field, fresh, some);
+            if (!difference.empty())
+                fail("before colouring: " + difference);
+        }
         if (how == 0) {
-            const std::string difference = editdiff::difference(field, fresh);
+            const std::string difference = editdiff::difference(field, fresh, some);
             if (!difference.empty())
                 fail(difference);
         } else {

@@ -1113,8 +1113,10 @@ int HighlightDefinition::matchAfterEdit(const BlockMarker& blockMarker, const Li
         markerUnits += end - base;
         window = std::max(window, end - pos);
         int found = marker.matchWithin(piece, pos - base);
+        // An attempt at the piece's end itself reads none of it: at the
+        // text's end it is made for good.
         if (found < 0 && base + marker.partialStart() >= end)
-            found = 0;
+            found = end >= n && marker.matchAt(piece, end - base) ? 1 : 0;
         if (found == 1)
             return 1;
         if (found == 0) {

@@ -111,7 +111,17 @@ int LineRegex::matchWithin(QStringView text, qsizetype start, bool anchored) con
                                        compiled->data, matchContext());
     if (compiled->lastResult == PCRE2_ERROR_PARTIAL)
         return -1;
-    return compiled->lastResult >= 0 ? 1 : 0;
+    if (compiled->lastResult < 0)
+        return 0;
+    // An attempt at the text's end reads no character, so its word
+    // boundaries, line ends and look-aheads say nothing of the text that
+    // may follow: a match found there (empty, as /\bfun|/ gives) may be
+    // another or longer once more text comes.
+    if (qsizetype(pcre2_get_ovector_pointer(compiled->data)[0]) >= text.size()) {
+        compiled->lastResult = PCRE2_ERROR_PARTIAL;
+        return -1;
+    }
+    return 1;
 }
 
 namespace {

@@ -25,6 +25,37 @@ QString runText(const GapBuffer& buffer, int start, int length) {
 }  // namespace
 
 namespace {
+// Splits text into runs as an uncoloured line has them: words, and each
+// blank, tab and line end (CR LF one) on its own; add(at, length, type).
+template <class Add>
+void splitRuns(QStringView text, Add add) {
+    const int n = int(text.size());
+    int p = 0;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        int type, len = 1;
+        if (c == QLatin1Char(' '))
+            type = TextSegment::Space;
+        else if (c == QLatin1Char('\t'))
+            type = TextSegment::Tab;
+        else if (c == QLatin1Char('\n'))
+            type = TextSegment::LineEnd;
+        else if (c == QLatin1Char('\r')) {
+            type = TextSegment::LineEnd;
+            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                len = 2;
+        } else
+            continue;
+        if (i > p)
+            add(p, i - p, int(TextSegment::Word));
+        add(i, len, type);
+        i += len - 1;
+        p = i + 1;
+    }
+    if (p < n)
+        add(p, n - p, int(TextSegment::Word));
+}
+
 const QString kPilcrow = QStringLiteral("\u00B6");
 const QString kMiddleDot = QStringLiteral("\u00B7");
 const QString kTabArrow = QStringLiteral("\u279D");
@@ -90,7 +121,9 @@ size_t TextLine::heldBytes() const {
                     heapBytes(entry.second.widths.capacity() * sizeof(double));
     }
     if (pending)
-        held += heapBytes(sizeof(Pending)) + heapBytes(pending->unmeasured.capacity() * sizeof(int));
+        held += heapBytes(sizeof(Pending)) + heapBytes(pending->unmeasured.capacity() * sizeof(int)) +
+                heapBytes(pending->laidRemoved.capacity() * sizeof(TextSegment)) +
+                heapBytes(pending->laidUnmeasured.capacity() * sizeof(int));
     if (iconPicture)
         held += heapBytes(sizeof(QImage)) + size_t(iconPicture->sizeInBytes());
     // A symbol map node: the key, the symbol and the tree's links.
@@ -105,6 +138,7 @@ void TextLine::addWord(int offset, int length, int type, RgbColor color) {
 }
 
 void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
+    unlay();
     colourSteps.reset();
     backgroundRuns = false;
     std::vector<TextSegment> old;
@@ -128,29 +162,7 @@ void TextLine::ParseLine(const GapBuffer& buffer, RgbColor color) {
         q = i + 1;
     }
     words.reserve(runs);
-    int p = 0;
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        int type, len = 1;
-        if (c == QLatin1Char(' '))
-            type = Space;
-        else if (c == QLatin1Char('\t'))
-            type = Tab;
-        else if (c == QLatin1Char('\n'))
-            type = LineEnd;
-        else if (c == QLatin1Char('\r')) {
-            type = LineEnd;
-            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                len = 2;
-        } else
-            continue;
-        addWord(p, i - p, Word, color);
-        addWord(i, len, type, color);
-        i += len - 1;
-        p = i + 1;
-    }
-    if (p < n)
-        addWord(p, n - p, Word, color);
+    splitRuns(text, [&](int at, int len, int type) { addWord(at, len, type, color); });
     words.shrink_to_fit();
     carryWidths(old, std::move(oldStretches));
 }
@@ -170,6 +182,7 @@ void TextLine::LengthChanged() {
 }
 
 void TextLine::editText(int at, int removed, int inserted) {
+    unlay();
     if (!pending)
         pending = std::make_unique<Pending>();
     if (colourSteps)
@@ -317,6 +330,7 @@ HighlightContext::Ptr TextLine::Highlight(const HighlightDefinition* definition,
                                           const HighlightContext::Ptr& previousContext,
                                           RgbColor defaultColor) {
 
+    unlay();
     LineSymbols.clear();
     const bool wasHighlighted = highlighted;
     highlighted = false;
@@ -604,14 +618,183 @@ LineText TextLine::lineText(const GapBuffer& buffer, bool withEnd) const {
                     }};
 }
 
-bool TextLine::touchedSinceMade(const TextSegment& s) const {
-    return pending && pending->edited && s.EndOffset() > pending->from && s.offset < pending->oldEnd;
+void TextLine::layOut(const GapBuffer& buffer) {
+    if (!pending || !pending->edited || pending->laid || words.empty())
+        return;
+    Pending& e = *pending;
+    const int shift = e.shift;
+    const int from = e.from, oldEnd = e.oldEnd;
+    if (editUnknown || from < 0 || oldEnd < from || words.back().EndOffset() != length() - shift) {
+        // The runs do not follow from the edits: made again from the text.
+        ParseLine(buffer, words.front().textColor);
+        return;
+    }
+    // The runs the edits touched: from the one that ends where they start
+    // (typing at a word's end lengthens it) to the one that starts where
+    // they end.
+    const auto first = std::partition_point(words.begin(), words.end(),
+                                            [from](const TextSegment& s) { return s.EndOffset() < from; });
+    const auto last = std::partition_point(first, words.end(),
+                                           [oldEnd](const TextSegment& s) { return s.offset <= oldEnd; });
+    const size_t i0 = size_t(first - words.begin()), i1 = size_t(last - words.begin());
+    const int a = first->offset, b = words[i1 - 1].EndOffset();
+    const int inserted = oldEnd + shift - from;
+    // The old run whose style the text now at q takes: the text kept keeps
+    // its own; put-in text takes the style of what came before it.
+    auto styleAt = [&, k = i0](int q) mutable -> const TextSegment& {
+        int old = q < from ? q : q >= from + inserted ? q - shift : std::max(a, from - 1);
+        while (k + 1 < i1 && words[k].EndOffset() <= old)
+            ++k;
+        return words[k];
+    };
+    std::vector<TextSegment> made;
+    const QString text = runText(buffer, offset + a, b + shift - a);
+    splitRuns(text, [&](int at, int len, int type) {
+        const TextSegment& o = styleAt(a + at);
+        made.emplace_back(a + at, len, type, o.textColor, o.backgroundColor, o.bold, o.italic, o.underline);
+        made.back().hasBackgroundColor = o.hasBackgroundColor;
+    });
+    // A long word typed into keeps the widths of its stretches away from
+    // the edits.
+    StretchList kept;
+    if (stretches)
+        for (auto& entry : *stretches) {
+            if (entry.first < i0 || entry.first >= i1)
+                continue;
+            const TextSegment& o = words[entry.first];
+            for (size_t j = 0; j < made.size(); ++j) {
+                const TextSegment& m = made[j];
+                if (m.offset == o.offset && m.Type == Word && o.Type == Word && m.length() > kLongRun &&
+                    o.offset <= from && oldEnd <= o.EndOffset() && o.length() + shift == m.length() &&
+                    m.bold == o.bold && m.italic == o.italic && m.underline == o.underline) {
+                    Stretches copy = entry.second;
+                    copy.edit(from - o.offset, oldEnd - o.offset, shift, o.length());
+                    kept.emplace_back(i0 + j, std::move(copy));
+                }
+            }
+        }
+    const std::ptrdiff_t moved = std::ptrdiff_t(made.size()) - std::ptrdiff_t(i1 - i0);
+    e.laidRemoved.assign(words.begin() + std::ptrdiff_t(i0), words.begin() + std::ptrdiff_t(i1));
+    for (const TextSegment& o : e.laidRemoved)
+        knownWidth -= knownOf(o);
+    e.laidStretches.clear();
+    if (stretches) {
+        StretchList others;
+        for (auto& entry : *stretches) {
+            if (entry.first < i0)
+                others.push_back(std::move(entry));
+            else if (entry.first >= i1)
+                others.emplace_back(size_t(std::ptrdiff_t(entry.first) + moved), std::move(entry.second));
+            else
+                e.laidStretches.push_back(std::move(entry));
+        }
+        *stretches = std::move(others);
+    }
+    if (!kept.empty()) {
+        if (!stretches)
+            stretches = std::make_unique<StretchList>();
+        for (auto& entry : kept)
+            stretches->push_back(std::move(entry));
+    }
+    e.laidUnmeasured = std::move(e.unmeasured);
+    e.unmeasured.clear();
+    if (!allUnmeasured) {
+        for (const int i : e.laidUnmeasured) {
+            if (size_t(i) < i0)
+                e.unmeasured.push_back(i);
+            else if (size_t(i) >= i1)
+                e.unmeasured.push_back(int(std::ptrdiff_t(i) + moved));
+        }
+        for (size_t j = 0; j < made.size(); ++j)
+            e.unmeasured.push_back(int(i0 + j));
+    }
+    const size_t count = made.size();
+    const bool treeWas = treeValid();
+    words.erase(words.begin() + std::ptrdiff_t(i0), words.begin() + std::ptrdiff_t(i1));
+    words.insert(words.begin() + std::ptrdiff_t(i0), std::make_move_iterator(made.begin()),
+                 std::make_move_iterator(made.end()));
+    for (size_t j = i0 + count; j < words.size(); ++j)
+        words[j].offset += shift;
+    treeSpliced(treeWas, i0, e.laidRemoved, count);
+    e.laidFirst = i0;
+    e.laidMade = count;
+    e.laid = true;
 }
 
-int TextLine::textStart(const TextSegment& s) const {
-    if (pending && pending->edited && s.offset >= pending->oldEnd && s.EndOffset() > pending->from)
-        return offset + s.offset + pending->shift;
-    return offset + s.offset;
+void TextLine::unlay() {
+    if (!pending || !pending->laid)
+        return;
+    Pending& e = *pending;
+    const size_t i0 = e.laidFirst, i1 = i0 + e.laidMade;
+    const std::ptrdiff_t moved = std::ptrdiff_t(e.laidRemoved.size()) - std::ptrdiff_t(e.laidMade);
+    for (size_t j = i0; j < i1; ++j)
+        knownWidth -= knownOf(words[j]);
+    for (const TextSegment& o : e.laidRemoved)
+        knownWidth += knownOf(o);
+    if (stretches) {
+        StretchList others;
+        for (auto& entry : *stretches) {
+            if (entry.first < i0)
+                others.push_back(std::move(entry));
+            else if (entry.first >= i1)
+                others.emplace_back(size_t(std::ptrdiff_t(entry.first) + moved), std::move(entry.second));
+        }
+        *stretches = std::move(others);
+    }
+    if (!e.laidStretches.empty()) {
+        if (!stretches)
+            stretches = std::make_unique<StretchList>();
+        for (auto& entry : e.laidStretches)
+            stretches->push_back(std::move(entry));
+    }
+    for (size_t j = i1; j < words.size(); ++j)
+        words[j].offset -= e.shift;
+    const bool treeWas = treeValid();
+    const std::vector<TextSegment> made(words.begin() + std::ptrdiff_t(i0), words.begin() + std::ptrdiff_t(i1));
+    words.erase(words.begin() + std::ptrdiff_t(i0), words.begin() + std::ptrdiff_t(i1));
+    words.insert(words.begin() + std::ptrdiff_t(i0), e.laidRemoved.begin(), e.laidRemoved.end());
+    treeSpliced(treeWas, i0, made, e.laidRemoved.size());
+    // The runs measured meanwhile keep their widths; the unmeasured ones
+    // of the colouring's runs are listed again.
+    std::vector<int> unmeasured;
+    if (!allUnmeasured) {
+        for (const int i : e.laidUnmeasured)
+            if (size_t(i) < words.size() && words[size_t(i)].width < 0)
+                unmeasured.push_back(i);
+        for (size_t j = i0; j < i0 + e.laidRemoved.size(); ++j)
+            if (words[j].width < 0)
+                unmeasured.push_back(int(j));
+        for (const int i : e.unmeasured) {
+            const size_t k = size_t(i);
+            if (k < i0)
+                unmeasured.push_back(i);
+            else if (k >= i1 && words[size_t(std::ptrdiff_t(k) + moved)].width < 0)
+                unmeasured.push_back(int(std::ptrdiff_t(k) + moved));
+        }
+        std::sort(unmeasured.begin(), unmeasured.end());
+        unmeasured.erase(std::unique(unmeasured.begin(), unmeasured.end()), unmeasured.end());
+    }
+    e.unmeasured = std::move(unmeasured);
+    e.laidRemoved = {};
+    e.laidStretches = {};
+    e.laidUnmeasured = {};
+    e.laid = false;
+}
+
+void TextLine::treeSpliced(bool wasValid, size_t first, const std::vector<TextSegment>& removed, size_t added) {
+    // As after a colouring's splice: the sums changed in place, or the tail
+    // added again when the runs changed near the end; else built anew.
+    if (!wasValid) {
+        treeInvalidate();
+    } else if (added == removed.size()) {
+        widthTree.resize(words.size() + 1);
+        for (size_t j = first; j < first + added; ++j)
+            treeAdd(j, knownOf(words[j]) - knownOf(removed[j - first]));
+    } else if ((words.size() - first) * 16 <= words.size()) {
+        treeAppend(first);
+    } else {
+        treeInvalidate();
+    }
 }
 
 QString TextLine::tabText() const {
@@ -627,11 +810,21 @@ QString TextLine::tabText() const {
 
 void TextLine::setTabWidth(int width) {
     tabWidth = qint16(std::clamp(width, 0, 0x7FFF));
+    forgetWidths();
+}
+
+void TextLine::forgetWidths() {
     for (TextSegment& s : words)
         s.width = -1;
     knownWidth = 0;
     allUnmeasured = true;
     treeInvalidate();
+    if (pending) {
+        pending->unmeasured.clear();
+        pending->laidUnmeasured.clear();
+        for (TextSegment& s : pending->laidRemoved)
+            s.width = -1;
+    }
 }
 
 QString TextLine::CharToDisplayAt(const GapBuffer& buffer, int index, bool showInvisible) const {
@@ -771,8 +964,7 @@ const TextLine::Stretches& TextLine::stretchesOf(const GapBuffer& buffer, LineGr
     }
     const TextSegment& s = words[index];
     const bool measured = !found->starts.empty() && found->font == g.textFont() && found->size == g.textSize();
-    // Only the stretches of the text the run was made from are kept.
-    Stretches& r = touchedSinceMade(s) && (!measured || found->stale) ? pending->scratch : *found;
+    Stretches& r = *found;
     if (&r == found && measured) {
         if (r.stale)
             measureStale(buffer, g, s, r);
@@ -871,13 +1063,7 @@ void TextLine::holdWidthsFor(LineGraphics& g, bool showInv) {
     const int size = g.textSize();
     if (font == widthFont && size == widthSize && showInv == widthInvisible)
         return;
-    for (TextSegment& s : words)
-        s.width = -1;
-    knownWidth = 0;
-    allUnmeasured = true;
-    treeInvalidate();
-    if (pending)
-        pending->unmeasured.clear();
+    forgetWidths();
     widthFont = font;
     widthSize = qint16(size);
     widthInvisible = showInv;
@@ -887,14 +1073,6 @@ double TextLine::runWidth(const GapBuffer& buffer, LineGraphics& g, size_t index
     TextSegment& s = words[index];
     if (s.width >= 0)
         return s.width;
-    if (touchedSinceMade(s)) {
-        if (s.Type == Word && s.length() > kLongRun) {
-            const Stretches& r = stretchesOf(buffer, g, index);
-            return r.ends.empty() ? 0.0 : r.ends.back();
-        }
-        setStyle(g, s);
-        return g.stringWidth(segmentText(buffer, textStart(s) - s.offset, s, tabText(), showInv));
-    }
     if (s.Type == Word && s.length() > kLongRun) {
         const Stretches& r = stretchesOf(buffer, g, index);
         s.width = float(r.ends.empty() ? 0.0 : r.ends.back());
@@ -929,6 +1107,7 @@ double TextLine::TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showIn
     if (count == 0)
         return 0;
     ensureWords(buffer, 0);
+    layOut(buffer);
     if (words.empty())
         return count < 0 ? 0 : g.stringWidth(buffer.getText(offset, std::min(count, length())));
     if (count < 0 || count >= length())
@@ -962,6 +1141,7 @@ double TextLine::TextWidth(const GapBuffer& buffer, LineGraphics& g, bool showIn
 
 int TextLine::OffsetAtX(const GapBuffer& buffer, LineGraphics& g, bool showInv, double x) {
     ensureWords(buffer, 0);
+    layOut(buffer);
     if (words.empty() || x <= 0)
         return 0;
     holdWidthsFor(g, showInv);
@@ -1037,10 +1217,22 @@ void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>
                                       int lineIndex) const {
     if (!backgroundRuns)
         return;
+    // Runs not yet laid out on edits since they were made: their ends are
+    // moved as the text moved (an end inside the changed text goes to its
+    // end).
+    const bool moving = pending && pending->edited && !pending->laid;
+    auto now = [&](int p) {
+        if (!moving || p <= pending->from)
+            return p;
+        return p >= pending->oldEnd ? p + pending->shift : pending->oldEnd + pending->shift;
+    };
     for (const TextSegment& s : words)
-        if (s.hasBackgroundColor)
-            selections.push_back(std::make_shared<CharSelection>(
-                offset + s.offset, s.length(), lineIndex, lineIndex, s.backgroundColor));
+        if (s.hasBackgroundColor) {
+            const int from = now(s.offset), to = now(s.EndOffset());
+            if (to > from)
+                selections.push_back(std::make_shared<CharSelection>(offset + from, to - from, lineIndex,
+                                                                     lineIndex, s.backgroundColor));
+        }
 }
 
 void TextLine::styleForDrawing(LineGraphics& g, const TextSegment& s, RgbColor textColor,
@@ -1076,6 +1268,7 @@ void TextLine::drawSegment(const GapBuffer& buffer, LineGraphics& g, const TextS
 void TextLine::Paint(const GapBuffer& buffer, LineGraphics& g, double x, double y,
                      RgbColor textColor, bool showInv, bool drawLeadingWhitespace) {
     ensureWords(buffer, textColor);
+    layOut(buffer);
     // Only the runs whose width is unknown are measured; only the ones
     // that show are drawn, and the walk ends at the surface's right edge.
     const double whole = wholeWidth(buffer, g, showInv);
@@ -1225,6 +1418,7 @@ int TextLine::PrinterPaint(const GapBuffer& buffer, LineGraphics& g, double x, d
     const int left = int(x);
     int rows = 1;
     ensureWords(buffer, textColor);
+    layOut(buffer);
     lineWidth = 0;
     double cx = x;
     const RgbColor mark = EditFieldGlobals::DarkerColor(g.highlightColor(), 50);

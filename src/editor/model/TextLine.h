@@ -129,12 +129,18 @@ protected:
     void LengthChanged() override;
 
 private:
-    // Where the run's text starts in the buffer now. Runs made before edits
-    // not yet coloured hold the old offsets: those after the edits moved
-    // with the text; those the edits touched changed (their own offset is
-    // given, and nothing measured of them is kept).
-    int textStart(const TextSegment& s) const;
-    bool touchedSinceMade(const TextSegment& s) const;
+    // Where the run's text starts in the buffer (the runs are laid out).
+    int textStart(const TextSegment& s) const { return offset + s.offset; }
+    // Lays the runs out on the text as it is now: after edits not yet
+    // coloured, the runs they touched are split again from the current
+    // text (styled as the text around them was) and those after them move,
+    // so what is drawn, measured and hit follows the text at every moment.
+    // The colouring's own runs are kept aside and put back (unlay) before
+    // the line is coloured or edited again.
+    void layOut(const GapBuffer& buffer);
+    void unlay();
+    // Forgets every width the runs hold, those kept aside included.
+    void forgetWidths();
     // The line's text read in pieces from the buffer; withEnd appends a CR.
     LineText lineText(const GapBuffer& buffer, bool withEnd) const;
     QString segmentDisplay(const GapBuffer& buffer, const TextSegment& s, bool showInvisible) const;
@@ -201,6 +207,9 @@ private:
     void treeInvalidate() { widthTree.clear(); }
     bool treeValid() const { return !widthTree.empty() && widthTree.size() == words.size() + 1; }
     void treeBuild();
+    // Brings the sums up to date after the runs [first, first + removed)
+    // were replaced by added runs (wasValid: the sums held the old runs).
+    void treeSpliced(bool wasValid, size_t first, const std::vector<TextSegment>& removed, size_t added);
     void treeAdd(size_t index, double delta);
     // Appends the runs from words[from] on to a tree that holds the runs
     // before them.
@@ -243,9 +252,16 @@ private:
         std::array<Part, kParts> parts{};
         int partCount = 0;
         std::vector<int> unmeasured;
-        // The stretches of a run the edits touched, measured before it is
-        // made again: used once, never kept.
-        Stretches scratch;
+        // While laid out (see layOut): the colouring's runs from index
+        // laidFirst on that the edits touched, replaced by laidMade runs of
+        // the current text; their stretches and the unmeasured list of the
+        // colouring's runs.
+        bool laid = false;
+        size_t laidFirst = 0;
+        size_t laidMade = 0;
+        std::vector<TextSegment> laidRemoved;
+        StretchList laidStretches;
+        std::vector<int> laidUnmeasured;
     };
     std::unique_ptr<Pending> pending;
     // See usesTree; empty when not built.

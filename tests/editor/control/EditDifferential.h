@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,6 +104,7 @@ public:
     using CodeEditField::KeyAction;
     using CodeEditField::KeyMods;
     using CodeEditField::XposForOffset;
+    using CodeEditField::offsetForXPos;
     bool key(KeyAction action, const QString& text = QString(), bool word = false) {
         KeyMods mods;
         mods.word = word;
@@ -147,11 +150,58 @@ QString caretXs(F& field, TextLine& line) {
     return text;
 }
 
+// An x as the comparisons see it: in hundredths of a pixel (sums made in
+// another order differ far below that).
+inline long long hundredths(double x) {
+    return std::llround(x * 100);
+}
+
+// Whether two lines hold what describeLine shows of them, compared as they
+// are (making the text of every run of every line costs more than the
+// colouring compared).
+inline bool sameLine(const TextLine& a, const TextLine& b) {
+    const auto contextName = [](const TextLine& line) {
+        return line.Context ? line.Context->Name() : QStringLiteral("none");
+    };
+    if (a.offset != b.offset || a.length() != b.length() || contextName(a) != contextName(b) ||
+        a.isBlockStart != b.isBlockStart || a.isBlockEnd != b.isBlockEnd || a.highlighted != b.highlighted)
+        return false;
+    return std::equal(a.Words().begin(), a.Words().end(), b.Words().begin(), b.Words().end(),
+                      [](const TextSegment& s, const TextSegment& t) {
+                          return s.offset == t.offset && s.length() == t.length() && s.Type == t.Type &&
+                                 s.textColor == t.textColor && s.bold == t.bold && s.italic == t.italic &&
+                                 s.underline == t.underline;
+                      });
+}
+
+// The offsets of a line's text that a comparison looks at: every one, or
+// (stride > 1) every stride-th from phase on, and the line's end.
+struct Offsets {
+    int stride = 1;
+    int phase = 0;
+    template <class Visit>
+    bool all(int end, Visit visit) const {
+        for (int at = stride > 1 ? phase % stride : 0; at < end; at += stride)
+            if (!visit(at))
+                return false;
+        return visit(end);
+    }
+};
+
+// Whether the caret's x agrees at the offsets of the two lines.
+template <class F>
+bool sameCaretXs(F& edited, TextLine& a, F& fresh, TextLine& b, Offsets offsets = {}) {
+    return offsets.all(a.textEnd() - a.offset, [&](int at) {
+        return hundredths(edited.XposForOffset(a, a.offset + at)) == hundredths(fresh.XposForOffset(b, b.offset + at));
+    });
+}
+
 // Compares every line of the field, coloured to the end, with a fresh field
 // holding its text: its runs, context, block flags and the caret's x at
-// every offset. Empty when they agree, else the first difference.
+// every offset (or those offsets names). Empty when they agree, else the
+// first difference.
 template <class F>
-std::string difference(F& edited, F& fresh) {
+std::string difference(F& edited, F& fresh, Offsets offsets = {}) {
     edited.lineHighlighter()->runToEnd();
     fresh.setText(edited.Text());
     fresh.lineHighlighter()->runToEnd();
@@ -160,11 +210,50 @@ std::string difference(F& edited, F& fresh) {
     if (a.Count() != b.Count())
         return "line count " + std::to_string(a.Count()) + ", fresh " + std::to_string(b.Count());
     for (int i = 0; i < a.Count(); ++i) {
-        const QString got = describeLine(*a.getLine(i)) + QLatin1Char('\n') + caretXs(edited, *a.getLine(i));
-        const QString expected = describeLine(*b.getLine(i)) + QLatin1Char('\n') + caretXs(fresh, *b.getLine(i));
-        if (got != expected)
-            return "line " + std::to_string(i) + ":\n  got   " + got.toStdString() + "\n  fresh " +
-                   expected.toStdString();
+        TextLine& got = *a.getLine(i);
+        TextLine& expected = *b.getLine(i);
+        if (sameLine(got, expected) && sameCaretXs(edited, got, fresh, expected, offsets))
+            continue;
+        return "line " + std::to_string(i) + ":\n  got   " +
+               (describeLine(got) + QLatin1Char('\n') + caretXs(edited, got)).toStdString() + "\n  fresh " +
+               (describeLine(expected) + QLatin1Char('\n') + caretXs(fresh, expected)).toStdString();
+    }
+    return {};
+}
+
+// The caret's x at every offset of every line (or those offsets names) and
+// where a click at each of those x lands, as the edited field stands now
+// (coloured or not), against a fresh field holding the same text, not
+// coloured: what is measured and hit comes from the line's current text.
+// Empty when they agree, else the first difference.
+template <class F>
+std::string caretDifference(F& edited, F& fresh, Offsets offsets = {}) {
+    fresh.setText(edited.Text());
+    LineManager& a = *edited.lineManager();
+    LineManager& b = *fresh.lineManager();
+    if (a.Count() != b.Count())
+        return "line count " + std::to_string(a.Count()) + ", fresh " + std::to_string(b.Count());
+    for (int i = 0; i < a.Count(); ++i) {
+        TextLine& got = *a.getLine(i);
+        TextLine& expected = *b.getLine(i);
+        if (got.offset != expected.offset || got.length() != expected.length())
+            return "line " + std::to_string(i) + " spans differ";
+        std::string found;
+        offsets.all(got.length() - got.delimiterLength, [&](int at) {
+            const double x = edited.XposForOffset(got, got.offset + at);
+            const double fx = fresh.XposForOffset(expected, expected.offset + at);
+            const int click = edited.offsetForXPos(got, int(fx) + 1) - got.offset;
+            const int freshClick = fresh.offsetForXPos(expected, int(fx) + 1) - expected.offset;
+            if (hundredths(x) == hundredths(fx) && click == freshClick)
+                return true;
+            found = "line " + std::to_string(i) + " of " + std::to_string(got.length()) + " units, offset " +
+                    std::to_string(at) + ": x " + QString::number(x, 'f', 2).toStdString() + ", fresh " +
+                    QString::number(fx, 'f', 2).toStdString() + "; a click there lands at " +
+                    std::to_string(click) + ", fresh " + std::to_string(freshClick);
+            return false;
+        });
+        if (!found.empty())
+            return found;
     }
     return {};
 }

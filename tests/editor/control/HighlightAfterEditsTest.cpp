@@ -50,6 +50,14 @@ QString padded(QString text, int length) {
     return text;
 }
 
+// A minified line of script and markup of the given length.
+QString minified(int length) {
+    QString text;
+    while (text.size() < length)
+        text += QStringLiteral("function f(a){return e[/x/]<b>a</b>;}<script>var s=\"t\";</script>if(e[/y/])g();");
+    return text.left(length);
+}
+
 // Edits that once left lines coloured as they were before an edit above them.
 TEST_F(HighlightAfterEditsTest, EditedLinesAreColouredAsAFreshFieldColoursThem) {
     const QString page = QStringLiteral("<p>one</p>\n<!-- two -->\n<b class=\"x\">x</b>\n<i>end</i>\n<p>five</p>");
@@ -127,8 +135,20 @@ TEST(CaretAfterEditsTest, CaretStandsWhereAFreshFieldPutsIt) {
              f.Replace(1, 0, QStringLiteral("x"), 1);
              measure(f);
          }},
+        {"a Replace All over a long minified line, coloured before and after", "html", minified(2048),
+         [](editdiff::Field& f) {
+             f.ReplaceAll(QStringLiteral("e[/"), QStringLiteral("</script>"), false, 1, {});
+             colour(f);
+         }},
+        {"a Replace All over a long minified line, measured, then coloured", "script", minified(3241),
+         [](editdiff::Field& f) {
+             f.ReplaceAll(QStringLiteral("e[/"), QStringLiteral("</script>"), false, 1, {});
+             measure(f);
+             colour(f);
+         }},
     };
     for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
         editdiff::Field field, fresh;
         const auto definition = definitionNamed(QString::fromLatin1(c.definition));
         editdiff::prepare(field, definition);
@@ -137,6 +157,45 @@ TEST(CaretAfterEditsTest, CaretStandsWhereAFreshFieldPutsIt) {
         colour(field);
         c.edits(field);
         EXPECT_EQ(editdiff::difference(field, fresh), "") << c.name;
+    }
+}
+
+// Right after every step, before any colouring, and again after some of
+// the line is coloured or all of it, the caret stands and a click lands
+// where a fresh field puts them at every offset, on short lines and on
+// long minified ones (whose colouring resumes around the edits).
+TEST_F(HighlightAfterEditsTest, CaretAndClicksFollowTheTextBeforeAndAfterColouring) {
+    const QString line = minified(2600);
+    const struct {
+        const char* definition;
+        QString text;
+        quint32 seed;
+        int steps;
+    } sessions[] = {
+        {"html", QStringLiteral("<html>\n<!-- c -->\r\n<p a=\"1\">x</p>\r{\n  `t`\n}\n"), 67, 300},
+        {"script", QStringLiteral("function f() {\n\treturn `${x}`; // x\n}\n/* a */ b\n"), 68, 300},
+        {"html", line, 69, 60},
+        {"script", line + QStringLiteral("\n") + line.left(300), 70, 40},
+    };
+    for (const auto& session : sessions) {
+        use(QString::fromLatin1(session.definition));
+        field.setText(session.text);
+        colour(field);
+        QRandomGenerator random(session.seed);
+        const auto next = [&](int bound) { return bound <= 1 ? 0 : int(random.bounded(bound)); };
+        int eventID = 1000;
+        for (int i = 0; i < session.steps; ++i) {
+            editdiff::step(field, next, eventID);
+            ASSERT_EQ(editdiff::caretDifference(field, fresh), "")
+                << session.definition << ", seed " << session.seed << ", step " << i << ", before colouring";
+            const int how = next(3);
+            editdiff::letHighlighterRun(field, how);
+            if (how != 2) {
+                ASSERT_EQ(editdiff::caretDifference(field, fresh), "")
+                    << session.definition << ", seed " << session.seed << ", step " << i << ", coloured " << how;
+            }
+        }
+        EXPECT_EQ(editdiff::difference(field, fresh), "") << session.definition << ", seed " << session.seed;
     }
 }
 

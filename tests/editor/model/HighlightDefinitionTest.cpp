@@ -624,6 +624,59 @@ TEST(DefinitionXmlTest, HugeIndentsAreHeldToTheLargestLevel) {
 
 namespace {
 
+// A search within a prefix answers a match or none only when more text
+// cannot change it; the whole text then finds the same. An attempt at the
+// prefix's end reads no character, so a match there (an empty one, through
+// a word boundary, a line end or a look-ahead that the text after could
+// turn) is never final.
+TEST(MatchWithinTest, SettlesOnlyWhatMoreTextCannotChange) {
+    struct Row {
+        const char* pattern;
+        const char* text;
+        int cut, start;
+        bool anchored;
+        int within;  // 1 a match, 0 none, -1 more text needed
+        int from, to;  // the match, for 1
+    };
+    const Row rows[] = {
+        {"\\bfun|", "fun", 0, 0, false, -1, 0, 0},
+        {"\\bfun|", "fun", 0, 0, true, -1, 0, 0},
+        {"fun|", "fun", 0, 0, false, -1, 0, 0},
+        {"\\B|x", "x", 0, 0, false, -1, 0, 0},
+        {"$|x", "abx", 2, 0, false, -1, 0, 0},
+        {"(?!y)|yz", "ayz", 1, 1, true, -1, 0, 0},
+        {"\\bfun|", "xfun", 1, 0, false, 1, 0, 0},
+        {"\\bfun|", "fun x", 4, 0, false, 1, 0, 3},
+        {"fun|", "a fun", 1, 0, false, 1, 0, 0},
+        {"a|ab", "ab", 1, 0, false, 1, 0, 1},
+        {"ab|a", "ab", 1, 0, false, -1, 0, 0},
+        {"x*", "xxy", 2, 0, false, -1, 0, 0},
+        {"x*", "xxy", 3, 0, false, 1, 0, 2},
+        {"\\bif\\b", "if x", 2, 0, false, -1, 0, 0},
+        {"\\bif\\b", "if x", 3, 0, false, 1, 0, 2},
+    };
+    for (const Row& r : rows) {
+        const QString text = QString::fromUtf8(r.text);
+        SCOPED_TRACE(std::string("/") + r.pattern + "/ in \"" + r.text + "\" cut at " + std::to_string(r.cut) +
+                     (r.anchored ? ", anchored" : ""));
+        const LineRegex regex(QString::fromUtf8(r.pattern), true, false);
+        ASSERT_TRUE(regex.isValid());
+        const int within = regex.matchWithin(QStringView(text).left(r.cut), r.start, r.anchored);
+        EXPECT_EQ(within, r.within);
+        const int from = regex.matchStart(), to = regex.matchEnd();
+        if (within == 1) {
+            EXPECT_EQ(std::make_pair(from, to), std::make_pair(r.from, r.to));
+        }
+        const bool whole = r.anchored ? regex.matchAt(text, r.start) : regex.match(text, r.start);
+        if (within == 1) {
+            EXPECT_TRUE(whole);
+            EXPECT_EQ(std::make_pair(regex.matchStart(), regex.matchEnd()), std::make_pair(from, to));
+        } else if (within == 0) {
+            EXPECT_FALSE(whole && regex.matchStart() < r.cut);
+        }
+    }
+}
+
 // How far back a search may look, in UTF-16 units: a character outside the
 // BMP takes two, and a look-behind inside another cannot be bounded by the
 // longest single one (their reaches add up).

@@ -200,7 +200,7 @@ HighlightContext::Ptr contextNamed(const HighlightDefinition& definition, const 
 }
 
 struct Colouring {
-    QStringList runs;
+    std::vector<TextSegment> runs;
     HighlightContext::Ptr context;
     int width = 0;
     bool blockStart = false, blockEnd = false;
@@ -221,8 +221,20 @@ Colouring whole(const HighlightDefinition& definition, const QString& text, cons
     const auto context = line->Highlight(&definition, fresh.buffer, open, 0);
     FakeGraphics g;
     line->Paint(fresh.buffer, g, 0, 20, 0, false, true);
-    return {describe(line->Words()), context, line->TotalWidth(), line->isBlockStart, line->isBlockEnd,
+    return {line->Words(), context, line->TotalWidth(), line->isBlockStart, line->isBlockEnd,
             markedRuns(*line)};
+}
+
+// Whether two colourings hold the same runs: what describe shows of them
+// (compared as they are, without making the text of each run).
+bool sameRuns(const std::vector<TextSegment>& got, const std::vector<TextSegment>& expected) {
+    return std::equal(got.begin(), got.end(), expected.begin(), expected.end(),
+                      [](const TextSegment& a, const TextSegment& b) {
+                          return a.offset == b.offset && a.length() == b.length() && a.Type == b.Type &&
+                                 a.textColor == b.textColor && a.hasBackgroundColor == b.hasBackgroundColor &&
+                                 (!a.hasBackgroundColor || a.backgroundColor == b.backgroundColor) &&
+                                 a.bold == b.bold && a.italic == b.italic && a.underline == b.underline;
+                      });
 }
 
 // Where two colourings part, with a few runs around.
@@ -353,9 +365,9 @@ TEST_P(IncrementalHighlightSeeds, EditsOnLongLinesColourAsTheWholeLineDoes) {
                     incremental += roundIncremental;
                     afresh += roundAfresh;
                 }
-                ASSERT_EQ(describe(line->Words()), expected.runs)
+                ASSERT_TRUE(sameRuns(line->Words(), expected.runs))
                     << "line " << lineNo << ", round " << round << ", "
-                    << firstDifference(describe(line->Words()), expected.runs);
+                    << firstDifference(describe(line->Words()), describe(expected.runs));
                 ASSERT_EQ(context, expected.context) << "line " << lineNo << ", round " << round << " expected "
                                                     << (expected.context ? expected.context->Name().toStdString() : "none")
                                                     << " got " << (context ? context->Name().toStdString() : "none")
@@ -434,6 +446,38 @@ TEST(IncrementalHighlightTest, BlockMarkersAroundEditsAsTheWholeLine) {
     }
 }
 
+// A block marker whose only match is an empty one at the line's very end
+// (after a semicolon there) is found once an edit makes it, as the whole
+// text's search finds it: the end of the line is no piece's end that more
+// text could follow.
+TEST(IncrementalHighlightTest, AnEmptyMarkerMatchAtTheLineEndIsFoundAfterAnEdit) {
+    const auto markers = load(QStringLiteral(R"~(<?xml version="1.0" encoding="UTF-8"?>
+<highlightDefinition version="1.1">
+<name>Markers</name>
+<blockStartMarker indent="1">(?&lt;=\{)\z</blockStartMarker>
+<blockEndMarker>(?&lt;=;)\z</blockEndMarker>
+<contexts defaultColor="#0" caseSensitive="yes"></contexts>
+</highlightDefinition>
+)~"));
+    ASSERT_TRUE(markers);
+    for (const QString& typed : {QStringLiteral(";"), QStringLiteral("{")}) {
+        SCOPED_TRACE(typed.toStdString());
+        QString text = QStringLiteral("a ").repeated(1500);
+        Document doc(text);
+        const auto line = doc.lines.getLine(0);
+        line->Highlight(markers.get(), doc.buffer, nullptr, 0);
+        EXPECT_FALSE(line->isBlockStart || line->isBlockEnd);
+        doc.replace(int(text.size()), 0, typed);
+        text += typed;
+        EXPECT_EQ(line->textIsBlockEnd(*markers, doc.buffer), markers->isBlockEnd(text));
+        line->Highlight(markers.get(), doc.buffer, nullptr, 0);
+        const Colouring expected = whole(*markers, text, nullptr);
+        EXPECT_TRUE(expected.blockStart || expected.blockEnd);
+        EXPECT_EQ(line->isBlockStart, expected.blockStart);
+        EXPECT_EQ(line->isBlockEnd, expected.blockEnd);
+    }
+}
+
 // A run on a background colour typed into a long line that had none shows
 // its background, and goes when it is deleted again.
 TEST(IncrementalHighlightTest, ABackgroundRunTypedIntoALongLineShows) {
@@ -493,7 +537,7 @@ TEST(IncrementalHighlightTest, TypingOnAMinifiedMegabyteLineScansLittlePerKey) {
     typeAndColour(QStringLiteral(">"));
     for (int k = 0; k < 10; ++k)
         EXPECT_LE(typeAndColour(QStringLiteral("x")), 4096) << "key " << k;
-    EXPECT_EQ(describe(line->Words()), whole(*html, page, nullptr).runs);
+    EXPECT_EQ(describe(line->Words()), describe(whole(*html, page, nullptr).runs));
 }
 
 }  // namespace
@@ -546,8 +590,8 @@ TEST(IncrementalHighlightTest, EditsApartAndAtTheLineStartColourAroundThemselves
         const qint64 before2 = HighlightDefinition::unitsScanned;
         const Colouring expected = whole(*code, text, open);
         const qint64 afresh = HighlightDefinition::unitsScanned - before2;
-        EXPECT_EQ(describe(line->Words()), expected.runs)
-            << firstDifference(describe(line->Words()), expected.runs);
+        EXPECT_TRUE(sameRuns(line->Words(), expected.runs))
+            << firstDifference(describe(line->Words()), describe(expected.runs));
         EXPECT_EQ(context, expected.context);
         EXPECT_LT(incremental * 20, afresh) << incremental << " units against " << afresh;
     }

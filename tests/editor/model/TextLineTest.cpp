@@ -346,4 +346,74 @@ TEST(PrinterPaintTest, ALongWordIsMeasuredAboutOnce) {
     EXPECT_EQ(g.texts(), QStringList({"see"}));
 }
 
+// After edits, before the line is coloured again, what is drawn, the
+// caret's x and where a click lands come from the line's current text:
+// every word is drawn once where its columns are (tabs take four), and x
+// and clicks follow the columns (7 pixels each) at every offset. On short
+// lines and on long ones (whose colouring keeps its steps).
+TEST(TextLineTest, AnEditedLineIsDrawnMeasuredAndHitFromItsTextBeforeColouring) {
+    struct Edit {
+        int at, removed;
+        const char* inserted;
+    };
+    struct Row {
+        const char* name;
+        QString text;
+        std::vector<Edit> edits;
+    };
+    const QString pad = QStringLiteral("<p class=\"c\">lorem ipsum</p> ").repeated(90);
+    const QString section = QStringLiteral("Section 299901 <b>text</b> more\n");
+    const Row rows[] = {
+        {"a word replaced by a shorter one", section, {{0, 7, "Part"}}},
+        {"a word replaced by a longer one", section, {{8, 6, "1234567890"}}},
+        {"typed at a word's end", section, {{7, 0, "s"}}},
+        {"typed at a word's start", section, {{8, 0, "#"}}},
+        {"a blank typed inside a word", section, {{3, 0, " "}}},
+        {"a tab typed inside a word", section, {{3, 0, "\t"}}},
+        {"a deletion over words and blanks", section, {{5, 12, ""}}},
+        {"two edits apart", section, {{0, 1, "s"}, {20, 0, "xy z"}}},
+        {"a long line typed into at three places", pad + section, {{5, 0, "ab"}, {1500, 3, ""}, {2600, 0, "\tq "}}},
+        {"a long line: a word replaced by a shorter one", pad + section, {{int(pad.size()), 7, "Part"}}},
+    };
+    const auto html = htmlDefinition();
+    ASSERT_TRUE(html);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Document doc(r.text);
+        const auto line = doc.lines.getLine(0);
+        line->Highlight(html.get(), doc.buffer, nullptr, 0);
+        FakeGraphics g;
+        g.surfaceWidth = 1 << 20;
+        line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+        for (const Edit& e : r.edits)
+            doc.replace(e.at, e.removed, QString::fromUtf8(e.inserted));
+        ASSERT_EQ(doc.lines.getLine(0), line);  // edited in place
+        const QString text = doc.buffer.getText(line->offset, line->textEnd() - line->offset);
+        // The column each offset starts at.
+        std::vector<int> column(size_t(text.size()) + 1, 0);
+        for (int i = 0; i < text.size(); ++i)
+            column[size_t(i) + 1] = column[size_t(i)] + (text[i] == QLatin1Char('\t') ? 4 : 1);
+        g.drawn.clear();
+        line->Paint(doc.buffer, g, 0, 20, 0, false, true);
+        QString words = text;
+        words.remove(QLatin1Char(' ')).remove(QLatin1Char('\t'));
+        QString drawn;
+        for (const FakeGraphics::Drawn& d : g.drawn) {
+            const auto at = std::find(column.begin(), column.end(), d.x / 7) - column.begin();
+            ASSERT_EQ(d.x % 7, 0);
+            ASSERT_LT(size_t(at), column.size()) << d.text.toStdString();
+            EXPECT_EQ(d.text, text.mid(at, d.text.size()));
+            drawn += d.text;
+        }
+        EXPECT_EQ(drawn, words);
+        EXPECT_EQ(line->TotalWidth(), 7 * column.back());
+        for (int at = 0; at <= text.size(); ++at) {
+            ASSERT_EQ(line->TextWidth(doc.buffer, g, false, at), 7.0 * column[size_t(at)]) << "offset " << at;
+            if (at < text.size() && text[at] != QLatin1Char('\t')) {
+                ASSERT_EQ(line->OffsetAtX(doc.buffer, g, false, 7.0 * column[size_t(at)] + 1), at) << "offset " << at;
+            }
+        }
+    }
+}
+
 }  // namespace
