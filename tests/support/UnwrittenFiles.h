@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Prompts.h"
+#include "core/QPGlobals.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace unwritten {
+
+// A publish run whose writes the system refused: one alert, which names
+// the system's reason and the files (each absent from the disk) and asks
+// for no report; the finish state tells that the run failed and names no
+// file that was not written. Returns the files the alert names.
+inline QStringList expectOneAlert(const std::vector<Prompts::Alert>& alerts, const QString& reason,
+                                  const QString& failedHeadline) {
+    EXPECT_EQ(alerts.size(), 1u);
+    if (alerts.empty())
+        return {};
+    const Prompts::Alert& alert = alerts[0];
+    EXPECT_EQ(alert.message, "One or more help files could not be published.");
+    EXPECT_TRUE(alert.explanation.startsWith(reason + ".")) << alert.explanation.toStdString();
+    EXPECT_FALSE(alert.explanation.contains("Please report")) << alert.explanation.toStdString();
+    QStringList files;
+    for (const QString& line : alert.explanation.split('\n'))
+        if (line.startsWith('/'))
+            files << line;
+    EXPECT_FALSE(files.isEmpty()) << alert.explanation.toStdString();
+    for (const QString& file : files) {
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_FALSE(QPGlobals::pubfintext2.contains(QFileInfo(file).fileName()))
+            << QPGlobals::pubfintext2.toStdString();
+    }
+    EXPECT_TRUE(QPGlobals::pubfinsuccess);
+    EXPECT_EQ(QPGlobals::pubfintext1, failedHeadline);
+    EXPECT_TRUE(QPGlobals::pubfintext2.startsWith("These steps failed: ")) << QPGlobals::pubfintext2.toStdString();
+    return files;
+}
+
+}  // namespace unwritten
