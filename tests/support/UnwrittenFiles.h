@@ -12,8 +12,8 @@ namespace unwritten {
 
 // A publish run whose writes the system refused: one alert, which names
 // the system's reason and the files (each absent from the disk) and asks
-// for no report; the finish state tells that the run failed and names no
-// file that was not written. Returns the files the alert names.
+// for no report; the finish state tells that the run failed, and its guide
+// points to no file that was not written. Returns the files the alert names.
 inline QStringList expectOneAlert(const std::vector<Prompts::Alert>& alerts, const QString& reason,
                                   const QString& failedHeadline) {
     EXPECT_EQ(alerts.size(), 1u);
@@ -28,10 +28,13 @@ inline QStringList expectOneAlert(const std::vector<Prompts::Alert>& alerts, con
         if (line.startsWith('/'))
             files << line;
     EXPECT_FALSE(files.isEmpty()) << alert.explanation.toStdString();
+    // The guide after the failed steps points to no file that is not there.
+    const QString why = "The messages shown during publishing tell why.";
+    const QString guide = QPGlobals::pubfintext2.mid(QPGlobals::pubfintext2.indexOf(why) + why.size());
+    EXPECT_TRUE(QPGlobals::pubfintext2.contains(why)) << QPGlobals::pubfintext2.toStdString();
     for (const QString& file : files) {
         EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
-        EXPECT_FALSE(QPGlobals::pubfintext2.contains(QFileInfo(file).fileName()))
-            << QPGlobals::pubfintext2.toStdString();
+        EXPECT_FALSE(guide.contains(QFileInfo(file).fileName())) << QPGlobals::pubfintext2.toStdString();
     }
     EXPECT_TRUE(QPGlobals::pubfinsuccess);
     EXPECT_EQ(QPGlobals::pubfintext1, failedHeadline);
