@@ -79,20 +79,22 @@ void StepFailures::tellUnwritten() {
     }
     m_told = m_unwritten.size();
     QStringList parts;
-    for (qsizetype r = 0; r < reasons.size(); ++r) {
-        QStringList& list = files[r];
-        list.sort();
-        QString part = reasons[r];
-        if (!part.endsWith(QLatin1Char('.')))
-            part += QLatin1Char('.');
-        part += list.size() == 1 ? QStringLiteral(" This file could not be written:\n")
-                                 : QStringLiteral(" These %1 files could not be written:\n").arg(list.size());
-        part += list.mid(0, kFilesNamed).join(QLatin1Char('\n'));
-        if (list.size() > kFilesNamed)
-            part += QStringLiteral("\n... and %1 more.").arg(list.size() - kFilesNamed);
-        parts.append(part);
-    }
+    for (qsizetype r = 0; r < reasons.size(); ++r)
+        parts.append(unwrittenDetail(reasons[r], files[r]));
     QPGlobals::AlertWarning(headline(), parts.join(QStringLiteral("\n\n")));
+}
+
+QString StepFailures::unwrittenDetail(const QString& reason, QStringList files) {
+    files.sort();
+    QString text = reason;
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    text += files.size() == 1 ? QStringLiteral(" This file could not be written:\n")
+                              : QStringLiteral(" These %1 files could not be written:\n").arg(files.size());
+    text += files.mid(0, kFilesNamed).join(QLatin1Char('\n'));
+    if (files.size() > kFilesNamed)
+        text += QStringLiteral("\n... and %1 more.").arg(files.size() - kFilesNamed);
+    return text;
 }
 
 QStringList StepFailures::unwrittenFiles() const {

@@ -67,6 +67,9 @@ public:
     const QString& className() const { return m_className; }
 
     static QString headline();
+    // "<reason>. These 3 files could not be written:" and the files, sorted
+    // (the first kFilesNamed of them, the rest counted).
+    static QString unwrittenDetail(const QString& reason, QStringList files);
 
     // Files an alert names at most; the rest are counted.
     static constexpr int kFilesNamed = 20;
