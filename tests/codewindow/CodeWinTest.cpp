@@ -19,6 +19,7 @@
 #include "editor/control/CodeEditField.h"
 #include "editor/control/EditRun.h"
 #include "app/AppHooks.h"
+#include "support/AlertShots.h"
 #include "support/HandMadePages.h"
 #include "support/KilledWrite.h"
 #include "support/OutsideEdit.h"
@@ -692,6 +693,7 @@ TEST_F(CodeWinTest, SavingADeletedPageOffersToSaveItAgain) {
             EXPECT_EQ(asked.action, "Save Again");
             EXPECT_EQ(asked.cancel, "Cancel");
         }
+        saveAlertShots(asked, QString("codewin-deleted-%1").arg(row.folderGone ? "folder" : "page"));
         EXPECT_EQ(w->DocField->Text(), text);
         EXPECT_EQ(w->isWindowModified(), !row.saved);
         EXPECT_EQ(w->needsavecode, !row.saved);

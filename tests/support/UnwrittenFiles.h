@@ -4,6 +4,7 @@
 #include "core/QPGlobals.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <vector>
@@ -23,10 +24,18 @@ inline QStringList expectOneAlert(const std::vector<Prompts::Alert>& alerts, con
     EXPECT_EQ(alert.message, "One or more help files could not be published.");
     EXPECT_TRUE(alert.explanation.startsWith(reason + ".")) << alert.explanation.toStdString();
     EXPECT_FALSE(alert.explanation.contains("Please report")) << alert.explanation.toStdString();
+    // The paths, or the names below the folder the alert names.
     QStringList files;
-    for (const QString& line : alert.explanation.split('\n'))
-        if (line.startsWith('/'))
+    QString folder;
+    const QRegularExpression several("files in (/.*) could not be written:$");
+    for (const QString& line : alert.explanation.split('\n')) {
+        if (const QRegularExpressionMatch m = several.match(line); m.hasMatch())
+            folder = m.captured(1);
+        else if (line.startsWith('/'))
             files << line;
+        else if (!folder.isEmpty() && !line.isEmpty() && !line.startsWith("... and "))
+            files << folder + '/' + line;
+    }
     EXPECT_FALSE(files.isEmpty()) << alert.explanation.toStdString();
     // The guide after the failed steps points to no file that is not there.
     const QString why = "The messages shown during publishing tell why.";

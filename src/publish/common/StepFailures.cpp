@@ -89,9 +89,25 @@ QString StepFailures::unwrittenDetail(const QString& reason, QStringList files) 
     QString text = reason;
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
-    text += files.size() == 1 ? QStringLiteral(" This file could not be written:\n")
-                              : QStringLiteral(" These %1 files could not be written:\n").arg(files.size());
-    text += files.mid(0, kFilesNamed).join(QLatin1Char('\n'));
+    // Several files are named below the folder that holds them all.
+    QString folder;
+    if (files.size() > 1) {
+        folder = files.first().left(files.first().lastIndexOf(QLatin1Char('/')));
+        for (const QString& file : std::as_const(files))
+            while (!folder.isEmpty() && !file.startsWith(folder + QLatin1Char('/')))
+                folder.truncate(qMax(0, folder.lastIndexOf(QLatin1Char('/'))));
+    }
+    if (files.size() == 1)
+        text += QStringLiteral(" This file could not be written:\n");
+    else if (folder.isEmpty())
+        text += QStringLiteral(" These %1 files could not be written:\n").arg(files.size());
+    else
+        text += QStringLiteral(" These %1 files in %2 could not be written:\n").arg(files.size()).arg(folder);
+    QStringList named = files.mid(0, kFilesNamed);
+    if (!folder.isEmpty())
+        for (QString& file : named)
+            file.remove(0, folder.size() + 1);
+    text += named.join(QLatin1Char('\n'));
     if (files.size() > kFilesNamed)
         text += QStringLiteral("\n... and %1 more.").arg(files.size() - kFilesNamed);
     return text;

@@ -67,8 +67,10 @@ public:
     const QString& className() const { return m_className; }
 
     static QString headline();
-    // "<reason>. These 3 files could not be written:" and the files, sorted
-    // (the first kFilesNamed of them, the rest counted).
+    // "<reason>. This file could not be written:" and its path, or "<reason>.
+    // These 3 files in <folder> could not be written:" and their paths below
+    // the folder that holds them all, sorted (the first kFilesNamed of them,
+    // the rest counted).
     static QString unwrittenDetail(const QString& reason, QStringList files);
 
     // Files an alert names at most; the rest are counted.

@@ -4,8 +4,10 @@
 #include "core/QPGlobals.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectFile.h"
+#include "publish/common/FinishedWin.h"
 #include "publish/common/PublishProject.h"
 #include "publish/web/PubWebWin.h"
+#include "support/AlertShots.h"
 #include "support/FileSizeLimit.h"
 #include "support/Golden.h"
 #include "support/ScriptedPrompts.h"
@@ -564,6 +566,16 @@ TEST_F(PubWebWinTest, RefusedWritesGiveOneAlertAndAFinishThatNamesOnlyWrittenFil
         EXPECT_EQ(QPGlobals::pubfintext2.contains("Context-Sensitive Help.txt"), row.listWritten)
             << QPGlobals::pubfintext2.toStdString();
         EXPECT_TRUE(prompts.allAnswered());
+        if (const QString shots = qEnvironmentVariable("QP_SCREENSHOTS"); !shots.isEmpty() && !prompts.alerts().empty()) {
+            const QString name = QString("pubwebwin-refused-%1").arg(row.room);
+            saveAlertShots(prompts.alerts()[0], name);
+            FinishedWin finished;
+            finished.FinTitle->setText(QPGlobals::pubfintext1);
+            finished.FinText->setText(QPGlobals::pubfintext2);
+            finished.show();
+            QApplication::processEvents();
+            finished.grab().save(shots + "/" + name + "-finished.png");
+        }
     }
 }
 

@@ -311,9 +311,8 @@ TEST_F(WebGeneratorTest, RefusedWritesFailTheirStepsAndAreToldInOneAlert) {
     told.tellUnwritten();
     ASSERT_EQ(prompts.alerts().size(), 1u);
     const QString out = job.outputFolder;
-    EXPECT_EQ(prompts.alerts()[0].explanation,
-              "No such file or directory. These 4 files could not be written:\n" + out + "/index.html\n" + out +
-                  "/index_q.html\n" + out + "/toc.html\n" + out + "/toc1.html");
+    EXPECT_EQ(prompts.alerts()[0].explanation, "No such file or directory. These 4 files in " + out +
+                                                   " could not be written:\nindex.html\nindex_q.html\ntoc.html\ntoc1.html");
     told.tellUnwritten();  // told once
     EXPECT_EQ(prompts.alerts().size(), 1u);
     // The list still names every frameset, as the run settled its name.
