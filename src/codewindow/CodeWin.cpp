@@ -30,6 +30,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
@@ -46,6 +47,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -621,6 +623,12 @@ void CodeWin::popup(QMenu* menu) {
 
 // --- Saving, path menu and printing ---------------------------------------------------------
 
+// Nothing of that name is there, not even a link.
+static bool nothingAt(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+}
+
 void CodeWin::fileMissing() {
     const QString detail = missingDetail(docfile);
     QPGlobals::AlertWarning(kCannotModify, detail == kMissingDetail
@@ -719,7 +727,40 @@ bool CodeWin::writePage(const QString& path, bool checked) {
     return true;
 }
 
+bool CodeWin::saveDeletedPage() {
+    const QFileInfo info(docfile);
+    const QString name = info.fileName();
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    if (!QFileInfo(info.absolutePath()).isDir()) {
+        QPGlobals::AlertWarning(QStringLiteral("The file ") + name + QStringLiteral(" was deleted, and so was its folder."),
+                                QStringLiteral("The folder ") + folder +
+                                    QStringLiteral(" is gone. Use Save As to save this page elsewhere."));
+        return false;
+    }
+    Prompts::Alert alert;
+    alert.icon = Prompts::Alert::Icon::Caution;
+    alert.message = QStringLiteral("The file ") + name + QStringLiteral(" was deleted.");
+    alert.explanation = QStringLiteral("It is no longer in ") + folder +
+                        QStringLiteral(". Do you want to save this page there again, as a new file?");
+    alert.action = QStringLiteral("Save Again");
+    alert.cancel = QStringLiteral("Cancel");
+    if (Prompts::current().alert(alert) != 1)
+        return false;
+    // A file that came there while the question was open is treated as any
+    // page changed on disk.
+    if (!nothingAt(docfile))
+        return SaveCodeFile();
+    if (!writePage(docfile))
+        return false;
+    LKDataCaster::Send(LKDataCaster::MsgSourceFileAdded, {docfile, 0});
+    UpdateDocInfo();
+    StatusCode(false);
+    return true;
+}
+
 bool CodeWin::SaveCodeFile() {
+    if (!docfile.isEmpty() && nothingAt(docfile))
+        return saveDeletedPage();
     if (docfile.isEmpty() || !QFileInfo(docfile).isFile()) {
         fileMissing();
         return false;

@@ -145,6 +145,9 @@ private:
     bool writePage(const QString& path, bool checked = false);
     void populate(const QByteArray& bytes, const PageRead& page, const FileStamp* read = nullptr);
     void fileMissing();
+    // Save of a page deleted while open: asks whether to write it again as
+    // a new file at its path.
+    bool saveDeletedPage();
     bool m_closed = false;
 
     // The file as last read or written: its bytes, the text and set they

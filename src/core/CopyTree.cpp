@@ -72,7 +72,11 @@ public:
         : m_options(options), m_report(report), m_tree(tree) {}
 
     void issue(const QString& path, const QString& reason) {
-        m_report.issues.push_back({path, reason});
+        m_report.issues.push_back({path, reason, QString(), QString()});
+    }
+    // The system refused to write `target`.
+    void refused(const QString& path, const QString& reason, const QString& target, int error) {
+        m_report.issues.push_back({path, reason, target, errnoText(error)});
     }
 
     // The entry `name` of the open source folder `from` (at `relative`
@@ -132,14 +136,18 @@ public:
                 return;
             }
         } else if (mkdirat(into, name.constData(), 0777) != 0) {
-            issue(source, QStringLiteral("could not be copied: the folder ") + target +
-                              QStringLiteral(" could not be created."));
+            const int error = errno;
+            refused(source, QStringLiteral("could not be copied: the folder ") + target +
+                                QStringLiteral(" could not be created: ") + errnoText(error),
+                    target, error);
             return;
         }
         const OwnedFd out(openat(into, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!out.valid()) {
-            issue(source, QStringLiteral("could not be copied: the folder ") + target +
-                              QStringLiteral(" could not be opened: ") + errnoText(errno));
+            const int error = errno;
+            refused(source, QStringLiteral("could not be copied: the folder ") + target +
+                                QStringLiteral(" could not be opened: ") + errnoText(error),
+                    target, error);
             return;
         }
         QList<QByteArray> names;
@@ -193,8 +201,8 @@ public:
         if (error != 0) {
             if (out >= 0)
                 unlinkat(into, name.constData(), 0);  // no half-written file left behind
-            issue(source, QStringLiteral("could not be copied to ") + target +
-                              QStringLiteral(": ") + errnoText(error));
+            refused(source, QStringLiteral("could not be copied to ") + target + QStringLiteral(": ") + errnoText(error),
+                    target, error);
             return;
         }
         ++m_report.copiedFiles;

@@ -46,6 +46,10 @@ CopyOptions publishOmissions();
 struct CopyIssue {
     QString path;    // the item that was not copied
     QString reason;  // why, in words for the user
+    // Where the system refused to write the copy (a full disk, no
+    // permission, ...) and the reason it named; empty for anything else.
+    QString target;
+    QString refusal;
 };
 
 struct CopyReport {

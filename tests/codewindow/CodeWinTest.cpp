@@ -20,6 +20,7 @@
 #include "editor/control/EditFieldHooks.h"
 #include "editor/control/EditRun.h"
 #include "app/AppHooks.h"
+#include "support/AlertShots.h"
 #include "support/HandMadePages.h"
 #include "support/KilledWrite.h"
 #include "support/OutsideEdit.h"
@@ -795,19 +796,20 @@ TEST_F(CodeWinTest, StatusSizeFollowsTheFileOnDiskThroughEdits) {
 }
 
 // The close question: Cancel keeps the window, "Don't Save" leaves the
-// file, Save writes it; a save that fails keeps the window and the edit.
+// file, Save writes it; a save that is not done keeps the window and the edit.
 TEST_F(CodeWinTest, CloseQuestion) {
     struct Case {
         int answer;
-        bool deleteFirst;
+        int saveAgain;  // the page is deleted first; 0: it is not
         bool closed;
         const char* onDisk;
     };
     const Case cases[] = {
-        {2, false, false, "old"},
-        {3, false, true, "old"},
-        {1, false, true, "newold"},
-        {1, true, false, nullptr},
+        {2, 0, false, "old"},
+        {3, 0, true, "old"},
+        {1, 0, true, "newold"},
+        {1, 1, true, "newold"},
+        {1, 2, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -815,11 +817,11 @@ TEST_F(CodeWinTest, CloseQuestion) {
         CodeWin* w = openPage("q.html", "old");
         ASSERT_NE(w, nullptr);
         w->DocField->Insert(0, "new");
-        if (c.deleteFirst)
+        if (c.saveAgain)
             QFile::remove(path("q.html"));
         prompts.answer(c.answer);
-        if (c.deleteFirst)
-            prompts.answer(1);
+        if (c.saveAgain)
+            prompts.answer(c.saveAgain);
         EXPECT_EQ(w->close(), c.closed);
         ASSERT_GE(prompts.alerts().size(), 1u);
         EXPECT_EQ(prompts.alerts()[0].window, w);
@@ -828,9 +830,12 @@ TEST_F(CodeWinTest, CloseQuestion) {
         // It names the page and stands over its window.
         EXPECT_EQ(prompts.alerts()[0].explanation,
                   path("q.html") + "\n\nIf you don't save before closing, your changes will be lost.");
-        if (c.deleteFirst) {
+        if (c.saveAgain) {
             ASSERT_EQ(prompts.alerts().size(), 2u);
-            EXPECT_EQ(prompts.alerts()[1].message, "The selected file could not be modified.");
+            EXPECT_EQ(prompts.alerts()[1].message, "The file q.html was deleted.");
+        }
+        if (!c.onDisk) {
+            EXPECT_FALSE(QFileInfo::exists(path("q.html")));
         }
         EXPECT_EQ(CodeWin::openWindows().size(), c.closed ? 0 : 1);
         if (!c.closed) {
@@ -843,6 +848,78 @@ TEST_F(CodeWinTest, CloseQuestion) {
             EXPECT_EQ(testfiles::read(path("q.html")), QByteArray(c.onDisk));
         }
         EXPECT_TRUE(prompts.allAnswered());
+    }
+}
+
+// A page deleted while open: Save says so and offers to write it again as
+// a new file; Cancel (or Escape) leaves the window open and modified. With
+// its folder gone too there is nowhere to write it again.
+TEST_F(CodeWinTest, SavingADeletedPageOffersToSaveItAgain) {
+    struct Row {
+        const char* what;
+        int answer;         // to the question; 0: none is asked
+        bool folderGone;
+        bool saved;
+    };
+    const Row rows[] = {
+        {"save again", 1, false, true},
+        {"cancel", 2, false, false},
+        {"escape", ScriptedPrompts::Escape, false, false},
+        {"folder gone", 0, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        recorder.got.clear();
+        QDir().mkpath(path("pages"));
+        ScriptedPrompts prompts;
+        CodeWin* w = openPage("pages/d.html", "<p>caf\xe9</p>\n");
+        ASSERT_NE(w, nullptr);
+        w->DocField->Insert(0, "x");
+        const QString text = w->DocField->Text();
+        ASSERT_TRUE(QFile::remove(path("pages/d.html")));
+        if (row.folderGone) {
+            ASSERT_TRUE(QDir(path("pages")).removeRecursively());
+        }
+        if (row.answer)
+            prompts.answer(row.answer);
+        else
+            prompts.answer(1);  // the alert's OK
+        EXPECT_EQ(w->SaveCodeFile(), row.saved);
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        const Prompts::Alert asked = prompts.alerts()[0];
+        if (row.folderGone) {
+            EXPECT_EQ(asked.message, "The file d.html was deleted, and so was its folder.");
+            EXPECT_EQ(asked.explanation,
+                      "The folder " + path("pages") + " is gone. Use Save As to save this page elsewhere.");
+        } else {
+            EXPECT_EQ(asked.message, "The file d.html was deleted.");
+            EXPECT_EQ(asked.explanation, "It is no longer in " + path("pages") +
+                                             ". Do you want to save this page there again, as a new file?");
+            EXPECT_EQ(asked.action, "Save Again");
+            EXPECT_EQ(asked.cancel, "Cancel");
+        }
+        saveAlertShots(asked, QString("codewin-deleted-%1").arg(row.folderGone ? "folder" : "page"));
+        EXPECT_EQ(w->DocField->Text(), text);
+        EXPECT_EQ(w->isWindowModified(), !row.saved);
+        EXPECT_EQ(w->needsavecode, !row.saved);
+        if (row.saved) {
+            // The page's own bytes, in the set it was read in.
+            EXPECT_EQ(testfiles::read(path("pages/d.html")), "x<p>caf\xe9</p>\n");
+            ASSERT_EQ(recorder.got.size(), 1);
+            EXPECT_EQ(recorder.got[0].second, QVariantList({path("pages/d.html"), 0}));
+            // Known again: the next save asks nothing.
+            w->DocField->Insert(0, "y");
+            EXPECT_TRUE(w->SaveCodeFile());
+            EXPECT_EQ(testfiles::read(path("pages/d.html")), "yx<p>caf\xe9</p>\n");
+            EXPECT_EQ(prompts.alerts().size(), 1u);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path("pages/d.html")));
+            EXPECT_TRUE(recorder.got.isEmpty());
+        }
+        EXPECT_TRUE(prompts.allAnswered());
+        w->needsavecode = false;
+        delete w;
+        QDir(path("pages")).removeRecursively();
     }
 }
 
@@ -892,15 +969,15 @@ TEST_F(CodeWinTest, SaveAsAndItsFailures) {
     EXPECT_EQ(w->FPathMenu->actions().last()->text(), "/");
     EXPECT_TRUE(w->statusText().endsWith("Size: 4 Bytes"));
 
-    // Save writes to the new file now; a deleted file alerts.
+    // Save writes to the new file now; a deleted file is asked about.
     w->DocField->Insert(0, "z");
     w->menuAction("FileSaveC");
     EXPECT_EQ(testfiles::read(path("other/new.htm")), "zabcd");
     QFile::remove(path("other/new.htm"));
     w->DocField->Insert(0, "y");
-    prompts.answer(1);
+    prompts.answer(2);
     w->menuAction("FileSaveC");
-    EXPECT_EQ(prompts.headlines().last(), "The selected file could not be modified.");
+    EXPECT_EQ(prompts.headlines().last(), "The file new.htm was deleted.");
     EXPECT_TRUE(w->needsavecode);
     EXPECT_TRUE(prompts.allAnswered());
 }

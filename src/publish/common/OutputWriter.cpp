@@ -57,14 +57,16 @@ QString OutputWriter::writeFile(const QString& path, const QByteArray& bytes) {
 void OutputWriter::write(const QString& path, QByteArray bytes, const QString& step) {
     m_pool.start([this, path, bytes = std::move(bytes), step] {
         QString error;
+        bool refused = false;
         try {
             error = writeFile(path, bytes);
+            refused = !error.isEmpty();
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
         if (!error.isEmpty()) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_failures.push_back({step, path, error});
+            m_failures.push_back({step, path, error, refused});
         }
     });
 }
@@ -72,14 +74,17 @@ void OutputWriter::write(const QString& path, QByteArray bytes, const QString& s
 void OutputWriter::write(const QString& path, std::function<QByteArray()> produce, const QString& step) {
     m_pool.start([this, path, produce = std::move(produce), step] {
         QString error;
+        bool refused = false;
         try {
-            error = writeFile(path, produce());
+            const QByteArray bytes = produce();
+            error = writeFile(path, bytes);
+            refused = !error.isEmpty();
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
         if (!error.isEmpty()) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_failures.push_back({step, path, error});
+            m_failures.push_back({step, path, error, refused});
         }
     });
 }

@@ -17,6 +17,9 @@ public:
         QString step;   // the run's step the file belongs to
         QString path;
         QString error;
+        // The system refused the write and `error` is its reason; false: the
+        // bytes could not be made (a program fault).
+        bool refused = false;
     };
 
     OutputWriter();

@@ -114,13 +114,17 @@ void PageOutput::writePage(const QString& name, const QString& text, const QStri
     }
     const QString error = OutputWriter::writeFile(file, bytes);
     if (!error.isEmpty())
-        throw QPError(QStringLiteral("The file ") + file + QStringLiteral(" could not be written: ") + error);
+        throw RefusedWrite(file, error);
 }
 
 void PageOutput::reportWrites() {
     QStringList steps;
     QHash<QString, QStringList> files;
     for (const OutputWriter::Failure& f : m_writer.wait()) {
+        if (f.refused) {
+            m_failures.unwritten(f.step, f.path, f.error);
+            continue;
+        }
         if (!steps.contains(f.step))
             steps.append(f.step);
         files[f.step].append(f.path + QStringLiteral(": ") + f.error);

@@ -51,14 +51,15 @@ public:
 
     // Encodes the text in the character set and writes it under the name at
     // the top of the folder. Throws QPError on a plain-text character the
-    // set cannot hold or a failed write. With a step, the file is written by
-    // the worker threads and a failure is reported by reportWrites(). An
-    // empty `lineEnd` is the output's.
+    // set cannot hold, RefusedWrite on a write the system refused. With a
+    // step, the file is written by the worker threads and a failure is
+    // reported by reportWrites(). An empty `lineEnd` is the output's.
     void writePage(const QString& name, const QString& text, const QString& charset, Kind kind = Kind::Html,
                    const QString& deferredStep = QString(), const QString& lineEnd = QString());
 
-    // Waits for the deferred writes; reports the failed ones, one alert per
-    // step, naming every file.
+    // Waits for the deferred writes; the files the system refused are kept
+    // for the run's one alert about them (StepFailures::unwritten), any
+    // other failure is reported, one alert per step, naming every file.
     void reportWrites();
 
 private:

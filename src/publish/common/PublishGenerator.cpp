@@ -52,7 +52,8 @@ QString PublishGenerator::finishDetail(const StepFailures& failures, const QStri
             parts.append(w);
     }
     return QStringLiteral("These steps failed: ") + parts.join(QStringLiteral("; ")) +
-           QStringLiteral(". The messages shown during publishing tell why. ") + guide;
+           QStringLiteral(". The messages shown during publishing tell why.") +
+           (guide.isEmpty() ? QString() : QLatin1Char(' ') + guide);
 }
 
 void PublishGenerator::resetProgress() {
@@ -97,6 +98,7 @@ void PublishGenerator::componentsMissing() {
 }
 
 void PublishGenerator::setFinishState(const QString& headline, const QString& detail, const QString& folder) {
+    m_failures.tellUnwritten();
     QPGlobals::pubfintext1 = headline;
     QPGlobals::pubfintext2 = detail;
     // Pages the run's walks put back after a save that did not finish.

@@ -67,8 +67,9 @@ protected:
     // "Save Current Settings": runs the save under its label and keeps its
     // broadcast; a failed save (already reported) is recorded.
     void saveSettings(const std::function<std::optional<SettingsBroadcast>()>& save);
-    // Stores the finish texts, the folder to open (empty: the output
-    // folder) and success.
+    // Tells the files the system refused to write (one alert), then stores
+    // the finish texts, the folder to open (empty: the output folder) and
+    // success.
     void setFinishState(const QString& headline, const QString& detail, const QString& folder = QString());
     // Tells that a shipped component is missing and records it.
     void componentsMissing();

@@ -21,6 +21,31 @@ struct CopyState {
     std::vector<std::promise<void>> done;
 };
 
+// The issues of a copy: what the system refused to write goes to the run's
+// one alert about unwritten files, the rest into `lines`.
+void sortIssues(const CopyReport& report, QStringList& lines, StepFailures& failures, const QString& step) {
+    QStringList other;
+    for (const CopyIssue& issue : report.issues) {
+        if (!issue.refusal.isEmpty())
+            failures.unwritten(step, issue.target, issue.refusal);
+        else
+            other << issue.path + QLatin1Char(' ') + issue.reason;
+    }
+    if (!other.isEmpty())
+        lines.append(other.join(QLatin1Char('\n')));
+}
+
+// Failed writes of queued pages: the refused ones as above, the rest into
+// `problems`.
+void sortWrites(std::vector<OutputWriter::Failure> writes, QStringList& problems, StepFailures& failures) {
+    for (const OutputWriter::Failure& f : writes) {
+        if (f.refused)
+            failures.unwritten(f.step, f.path, f.error);
+        else
+            problems.append(f.path + QStringLiteral(": ") + f.error);
+    }
+}
+
 }  // namespace
 
 bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& progress, StepFailures& failures,
@@ -57,28 +82,25 @@ bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& 
                     try {
                         state->reports[i] = copyTree(item, state->outputFolder, state->omissions);
                     } catch (const std::exception& e) {
-                        state->reports[i].issues.push_back({item, QString::fromUtf8(e.what())});
+                        state->reports[i].issues.push_back({item, QString::fromUtf8(e.what()), QString(), QString()});
                     }
                     state->done[i].set_value();
                 });
             }
         } catch (...) {
-            for (const OutputWriter::Failure& f : writer.wait())
-                problems.append(f.path + QStringLiteral(": ") + f.error);
+            sortWrites(writer.wait(), problems, failures);
             throw;
         }
         for (size_t i = 0; i < count; ++i) {
             finished[i].wait();
             progress.setValue(int(i) + 1);
-            if (!state->reports[i].ok())
-                leftOut.append(state->reports[i].message());
+            sortIssues(state->reports[i], leftOut, failures, step);
         }
     } catch (const std::exception& e) {
         problems.append(QString::fromUtf8(e.what()));
     }
     // Anything else queued on the workers (pages written before this step).
-    for (const OutputWriter::Failure& f : writer.wait())
-        problems.append(f.path + QStringLiteral(": ") + f.error);
+    sortWrites(writer.wait(), problems, failures);
 
     try {
         if (!in.imagesFolder.isEmpty()) {
@@ -87,9 +109,7 @@ bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& 
             } else {
                 CopyOptions shipped = in.omissions;
                 shipped.linkFolder.clear();
-                const CopyReport report = copyTree(in.imagesFolder, in.outputFolder, shipped);
-                if (!report.ok())
-                    problems.append(report.message());
+                sortIssues(copyTree(in.imagesFolder, in.outputFolder, shipped), problems, failures, step);
             }
         }
         // The files the settings name, as chosen.
@@ -98,9 +118,7 @@ bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& 
         for (const QString& file : {in.iconFile, in.logoFile}) {
             if (file.isEmpty() || !QFileInfo(file).isFile())
                 continue;
-            const CopyReport report = copyTree(file, in.outputFolder, chosen);
-            if (!report.ok())
-                leftOut.append(report.message());
+            sortIssues(copyTree(file, in.outputFolder, chosen), leftOut, failures, step);
         }
     } catch (const std::exception& e) {
         problems.append(QString::fromUtf8(e.what()));

@@ -5,12 +5,26 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <vector>
 
 // A user's own item stands where a generated file goes: the item is left
 // alone and the file not written. Not a program fault.
 class ItemInTheWay : public QPError {
 public:
     using QPError::QPError;
+};
+
+// A file of the output that the system refused to write (a full disk, no
+// permission, ...): the user's situation, not a program fault.
+class RefusedWrite : public QPError {
+public:
+    RefusedWrite(const QString& path, const QString& reason);
+    const QString& path() const { return m_path; }
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_path;
+    QString m_reason;
 };
 
 // The failed steps of one publish run. A step that fails is reported at once
@@ -27,8 +41,9 @@ public:
     // The same for a step that is part of another method: the alert names
     // `routine`, the finish message the step.
     void report(const QString& step, const QString& error, const QString& routine);
-    // A step ended by an exception: an item in the way is told as it is,
-    // anything else as above.
+    // A step ended by an exception: an item in the way is told as it is, a
+    // file the system refused to write is kept for tellUnwritten(), anything
+    // else as above.
     void report(const QString& step, const std::exception& e);
     void report(const QString& step, const std::exception& e, const QString& routine);
     // The user's own items the step left out (links that lead out of the
@@ -37,6 +52,14 @@ public:
     void leftOut(const QString& step, const QString& text);
     // Records a step that failed and has already told the user.
     void record(const QString& step);
+    // A file the system refused to write, for the reason it named: recorded
+    // and told together with the others by tellUnwritten().
+    void unwritten(const QString& step, const QString& path, const QString& reason);
+    // One alert for the files not yet told, grouped by reason; nothing when
+    // there are none.
+    void tellUnwritten();
+    // Every file the system refused to write in the run.
+    QStringList unwrittenFiles() const;
 
     bool any() const { return !m_failed.isEmpty(); }
     // Each failed step once, in the order of their first failure.
@@ -44,8 +67,22 @@ public:
     const QString& className() const { return m_className; }
 
     static QString headline();
+    // "<reason>. This file could not be written:" and its path, or "<reason>.
+    // These 3 files in <folder> could not be written:" and their paths below
+    // the folder that holds them all, sorted (the first kFilesNamed of them,
+    // the rest counted).
+    static QString unwrittenDetail(const QString& reason, QStringList files);
+
+    // Files an alert names at most; the rest are counted.
+    static constexpr int kFilesNamed = 20;
 
 private:
+    struct Unwritten {
+        QString path;
+        QString reason;
+    };
     QString m_className;
     QStringList m_failed;
+    std::vector<Unwritten> m_unwritten;
+    size_t m_told = 0;  // the unwritten files already told
 };

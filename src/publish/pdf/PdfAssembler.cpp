@@ -1,5 +1,8 @@
 #include "publish/pdf/PdfAssembler.h"
 
+#include "publish/common/OutputWriter.h"
+#include "publish/common/StepFailures.h"
+
 #include "core/FileHelpers.h"
 
 #include <QBuffer>
@@ -223,7 +226,11 @@ PdfAssemblyResult assemblePdf(const PdfAssembly& a, const QString& output) {
                                         qsizetype(buffer->getSize())),
                 &error)) {
             appendLog(a.logFile, log << QStringLiteral("%1: %2").arg(output, error));
-            return failed(pdfFailureHeadline(PdfFailureKind::Unknown), QStringLiteral("CompilePDF"));
+            // The system's refusal (a full disk, ...), not a program fault.
+            PdfAssemblyResult r;
+            r.headline = QStringLiteral("Your PDF file could not be published.");
+            r.detail = StepFailures::unwrittenDetail(error, {output});
+            return r;
         }
         appendLog(a.logFile, log);
         PdfAssemblyResult r;
@@ -278,7 +285,7 @@ QByteArray headerPages(int count, const PdfGeometry& g, PdfHeader header, const 
 }  // namespace
 
 int composePdfPages(const QByteArray& printed, const PdfGeometry& g, PdfHeader header, const QString& title,
-                    int& headercount, const QString& file) {
+                    int& headercount, const QString& file, QString* refusal) {
     if (printed.isEmpty() || file.isEmpty())
         return 0;
     try {
@@ -330,11 +337,19 @@ int composePdfPages(const QByteArray& printed, const PdfGeometry& g, PdfHeader h
         // The same printed bytes give the same file: no dates, no random ID.
         out.getTrailer().removeKey("/Info");
         out.getRoot().removeKey("/Metadata");
-        // The writer keeps the name's pointer until write(): the bytes must outlive it.
-        const QByteArray name = QFile::encodeName(file);
-        QPDFWriter writer(out, name.constData());
+        QPDFWriter writer(out);
+        writer.setOutputMemory();
         writer.setDeterministicID(true);
         writer.write();
+        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        // A write the system refuses is told with its reason.
+        const QString error = OutputWriter::writeFile(
+            file, QByteArray::fromRawData(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize())));
+        if (!error.isEmpty()) {
+            if (refusal)
+                *refusal = error;
+            return 0;
+        }
         return n;
     } catch (const std::exception&) {
         return 0;

@@ -63,9 +63,11 @@ enum class PdfHeader { None, Title, TitleAndNumber };
 // Places every page of `printed` (a PDF of render-box pages) unscaled on a
 // W × H page at the geometry's placement, draws the header over it and
 // writes the result to `file`. `headercount` advances once per page.
-// Returns the number of pages written, 0 when nothing usable was written.
+// Returns the number of pages written, 0 when nothing usable was written;
+// `refusal`, when given, gets the system's reason where it refused the write.
 int composePdfPages(const QByteArray& printed, const PdfGeometry& geometry, PdfHeader header, const QString& title,
-                    int& headercount, const QString& file);
+                    int& headercount, const QString& file,
+                    QString* refusal = nullptr);
 
 // The number of pages of a PDF file, 0 when it is missing or does not open.
 int pdfPageCount(const QString& file);

@@ -1,5 +1,7 @@
 #include "publish/pdf/PdfRun.h"
 
+#include "publish/common/StepFailures.h"
+
 #include "core/PageBackup.h"
 #include "core/TempFiles.h"
 #include "core/QPGlobals.h"
@@ -413,9 +415,12 @@ void PdfRun::startStep(Slot& slot, int step) {
 bool PdfRun::loadHtml(Slot& slot, const QString& name, const QString& html) {
     const QString file = QDir(m_workFolder).filePath(name);
     QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(html.toUtf8()) != html.toUtf8().size()) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(html.toUtf8()) != html.toUtf8().size() ||
+        !f.flush()) {
         fail(QStringLiteral("Your PDF file could not be published."),
-             QStringLiteral("Unable to save temporary work files during the PDF publishing process."), true);
+             QStringLiteral("Unable to save temporary work files during the PDF publishing process.\n\n") +
+                 StepFailures::unwrittenDetail(f.errorString(), {file}),
+             true);
         return false;
     }
     f.close();
@@ -761,8 +766,14 @@ void PdfRun::compose(int step, const QByteArray& printed) {
     const PdfHeader header = kind == QLatin1String("qptitle")  ? PdfHeader::None
                              : kind == QLatin1String("qppage") ? PdfHeader::TitleAndNumber
                                                                : PdfHeader::Title;
+    QString refusal;
     const int count = composePdfPages(printed, PdfGeometry::fromLayout(m_job.options.layout), header,
-                                      m_job.options.settings.title, headercount, file);
+                                      m_job.options.settings.title, headercount, file, &refusal);
+    if (!refusal.isEmpty()) {
+        fail(QStringLiteral("Your PDF file could not be published."), StepFailures::unwrittenDetail(refusal, {file}),
+             true);
+        return;
+    }
     if (count <= 0) {
         fail(kConvertFailed + fileName, pdfFailureDetail(QStringLiteral("HelpViewer")), false);
         return;

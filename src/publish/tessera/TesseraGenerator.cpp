@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <unistd.h>
@@ -72,10 +73,12 @@ QString TesseraGenerator::finishHeadline(const StepFailures& failures, bool volu
 }
 
 QString TesseraGenerator::finishDetail(const StepFailures& failures, bool volume) {
+    // The code file is named only when it was written.
     const QString guide =
-        volume ? QStringLiteral("See \"Code_for_Tessera.txt\" in the folder that holds your Virtual Volume for your "
-                                "customized Kiln code.")
-               : QStringLiteral("See \"Code_for_Tessera.txt\" in your help folder for your customized Kiln code.");
+        failures.failed().contains(QStringLiteral("SaveKilnCode")) ? QString()
+        : volume ? QStringLiteral("See \"Code_for_Tessera.txt\" in the folder that holds your Virtual Volume for your "
+                                  "customized Kiln code.")
+                 : QStringLiteral("See \"Code_for_Tessera.txt\" in your help folder for your customized Kiln code.");
     return PublishGenerator::finishDetail(failures, guide, stepWords());
 }
 
@@ -218,7 +221,10 @@ void TesseraGenerator::CreateTSVV() {
     progress().setMaximum(steps);
     volume.setProgress([this](double share) { progress().setValue(int(share * steps)); });
     if (!volume.finish(error) || !volume.place(error, [this](QString& e) { return clearVolumePath(e); })) {
-        reportVolume(m_failures, routine, error);
+        if (volume.refused())
+            m_failures.unwritten(routine, m_job.outputFolder, QString::fromLocal8Bit(std::strerror(volume.refused())));
+        else
+            reportVolume(m_failures, routine, error);
         return;
     }
     problems += volume.leftOut();
@@ -335,7 +341,7 @@ void TesseraGenerator::SaveKilnCode() {
                                    .arg(taken.isTaken(kCodeFile) ? taken.takenAs(kCodeFile) : kCodeFile));
         const QString error = OutputWriter::writeFile(codeFile, kilnCodeText(o, m_job.outputFolder).toUtf8());
         if (!error.isEmpty())
-            throw QPError(QStringLiteral("The file ") + codeFile + QStringLiteral(" could not be written: ") + error);
+            throw RefusedWrite(codeFile, error);
     } catch (const std::exception& e) {
         m_failures.report(QStringLiteral("SaveKilnCode"), e);
     }

@@ -428,6 +428,7 @@ bool ZipVolume::finish(QString& error) {
             m_zip, 0.001, [](zip_t*, double share, void* state) { static_cast<ZipVolume*>(state)->m_progress(share); },
             nullptr, this);
     m_leftOut.clear();
+    m_refused = 0;
     for (;;) {
         m_failedFile.clear();
         m_failedIndex = -1;
@@ -439,6 +440,11 @@ bool ZipVolume::finish(QString& error) {
         // again without it.
         if (m_failedIndex < 0 || zip_delete(m_zip, zip_uint64_t(m_failedIndex)) != 0) {
             error = m_failedFile.isEmpty() ? lastError() : m_failedFile;
+            if (m_failedFile.isEmpty() && m_out) {
+                const int code = zip_error_code_zip(&m_out->error);
+                if (code == ZIP_ER_WRITE || code == ZIP_ER_TMPOPEN)
+                    m_refused = zip_error_code_system(&m_out->error);
+            }
             discard();
             return false;
         }
@@ -466,6 +472,7 @@ bool ZipVolume::place(QString& error, const std::function<bool(QString& error)>&
     if (injected > 0)
         errno = injected;
     if (injected > 0 || ::fdatasync(o.fd) != 0) {
+        m_refused = errno;
         error = QStringLiteral("The volume could not be saved in %1: %2")
                     .arg(QFileInfo(m_path).absolutePath(), errnoText(errno));
         o.drop();
@@ -474,6 +481,7 @@ bool ZipVolume::place(QString& error, const std::function<bool(QString& error)>&
     if (o.named.isEmpty()) {
         if (const int e = TempFiles::link(o.fd, folder, QFile::encodeName(QFileInfo(m_path).fileName()), &o.named);
             e != 0) {
+            m_refused = e;
             error = QStringLiteral("The volume could not be saved in %1: %2")
                         .arg(QFileInfo(m_path).absolutePath(), errnoText(e));
             o.drop();
@@ -481,6 +489,7 @@ bool ZipVolume::place(QString& error, const std::function<bool(QString& error)>&
         }
     }
     if (::close(std::exchange(o.fd, -1)) != 0 && errno != EINTR) {
+        m_refused = errno;
         error = QStringLiteral("The volume could not be saved in %1: %2")
                     .arg(QFileInfo(m_path).absolutePath(), errnoText(errno));
         o.drop();

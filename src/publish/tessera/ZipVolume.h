@@ -68,6 +68,10 @@ public:
     // the new archive is removed. An item at the path is never replaced.
     bool place(QString& error, const std::function<bool(QString& error)>& clearWay = {});
 
+    // The system's error number when finish() or place() failed because
+    // the system refused to write the volume (a full disk, ...); else 0.
+    int refused() const { return m_refused; }
+
     // The hidden name the finished archive has while the way is cleared.
     const QString& hiddenPath() const { return m_hiddenPath; }
 
@@ -86,4 +90,5 @@ private:
     QString m_failedFile;  // the disk file whose read failed while writing
     std::int64_t m_failedIndex = -1;  // its entry
     QStringList m_leftOut;
+    int m_refused = 0;
 };

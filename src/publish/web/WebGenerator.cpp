@@ -49,11 +49,13 @@ QString WebGenerator::finishHeadline(const StepFailures& failures) {
 
 QString WebGenerator::finishDetail(const StepFailures& failures) {
     static const StepWords words{{"SaveNavBar", "the toolbar pages"}};
-    return PublishGenerator::finishDetail(
-        failures,
-        QStringLiteral("See \"Context-Sensitive Help.txt\" (in your help folder) and the Quillpath User Guide for "
-                       "details on how to use your new help system."),
-        words);
+    // The list is named only when it was written.
+    const QString guide =
+        failures.failed().contains(QStringLiteral("SaveCSLinks"))
+            ? QStringLiteral("See the Quillpath User Guide for details on how to use your new help system.")
+            : QStringLiteral("See \"Context-Sensitive Help.txt\" (in your help folder) and the Quillpath User Guide "
+                             "for details on how to use your new help system.");
+    return PublishGenerator::finishDetail(failures, guide, words);
 }
 
 WebGenerator::Outcome WebGenerator::run() {

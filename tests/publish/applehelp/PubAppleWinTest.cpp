@@ -4,8 +4,10 @@
 #include "core/QPGlobals.h"
 #include "publish/applehelp/PubAppleWin.h"
 #include "publish/common/PublishProject.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
+#include "support/UnwrittenFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -383,6 +385,32 @@ TEST_F(PubAppleWinTest, EveryWayOutClosesTheWindowAndItsMenuEntry) {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
     QApplication::sendEvent(w.get(), &key);
     EXPECT_TRUE(w->isVisible());
+}
+
+// Writes the system refuses (as on a full disk): one alert naming the
+// reason and the files, and a finish that tells the run failed.
+TEST_F(PubAppleWinTest, RefusedWritesGiveOneAlert) {
+    ScriptedPrompts prompts;
+    prompts.answer([&](QDialog* d) {
+        auto* w = static_cast<PubAppleWin*>(d);
+        w->HelpNameField->setText("Book");
+        prompts.answer(tmp.path());
+        w->LocBtn->click();
+        prompts.answer(1);
+        FileSizeLimit full(0);
+        EXPECT_TRUE(full.set());
+        w->SaveBtn->click();
+        return w->result();
+    });
+    EXPECT_EQ(PublisherWindow::runAndDelete(PubAppleWin::create(nullptr, project.settings("AppleHelp"),
+                                                                project.sourceFolder, project.helpbook,
+                                                                project.projectFile)),
+              QDialog::Accepted);
+    const QStringList files = unwritten::expectOneAlert(
+        prompts.alerts(), "File too large",
+        "Publication has ended, but parts of your Apple Help system could not be published.");
+    EXPECT_TRUE(files.contains(tmp.filePath("Book/Context-Sensitive Help.txt"))) << files.join('\n').toStdString();
+    EXPECT_TRUE(prompts.allAnswered());
 }
 
 TEST_F(PubAppleWinTest, CaptionsFitTheirControls) {

@@ -325,25 +325,25 @@ TEST_F(SharedWriters, CopyStepReportsEverythingAtItsEnd) {
     testfiles::write(logo, "l");
 
     OutputWriter writer;
-    // A page queued before the step whose write fails: the step reports it.
+    // A page queued before the step whose write the system refuses: the
+    // step waits for it and keeps it for the run's one alert about such
+    // files, under the page's own step.
     writer.write(tmp.filePath("missing/page.html"), "p", "SaveNavBar");
     StaticItems items{source, out(), images, logo, CopyOptions{true, false, false, QString()}, QString()};
     RecordingProgress progress;
     ScriptedPrompts prompts;
-    prompts.answer(1).answer(1);
+    prompts.answer(1);
     EXPECT_TRUE(CopyStaticItems(items, writer, progress, failures));
     for (const char* f : {"a.html", "sub/b.html", "qpimages/i.gif", "logo.gif"})
         EXPECT_TRUE(QFileInfo::exists(out() + "/" + f)) << f;
     EXPECT_FALSE(QFileInfo::exists(out() + "/.svn"));
     EXPECT_EQ(progress.value, 4);
-    // The user's item left out is told as it is; the program's own failure
-    // asks for a report.
-    ASSERT_EQ(prompts.alerts().size(), 2u);
+    // The user's item left out is told as it is.
+    ASSERT_EQ(prompts.alerts().size(), 1u);
     EXPECT_EQ(prompts.alerts()[0].explanation,
               "These items were left out:\n" + source + "/link is a link to a folder and was not copied.");
-    EXPECT_TRUE(prompts.alerts()[1].explanation.startsWith("Please report"));
-    EXPECT_TRUE(prompts.alerts()[1].explanation.contains("missing/page.html"));
-    EXPECT_EQ(failures.failed(), QStringList{"CopyStaticItems"});
+    EXPECT_EQ(failures.failed(), (QStringList{"SaveNavBar", "CopyStaticItems"}));
+    EXPECT_EQ(failures.unwrittenFiles(), QStringList{tmp.filePath("missing/page.html")});
     EXPECT_TRUE(writer.wait().empty());
 
     // No source folder: reported, and the images and logo are copied all the same.

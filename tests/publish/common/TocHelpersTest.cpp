@@ -139,6 +139,56 @@ TEST(LinkCheck, PassesEncodedNamesAndAnEmptyToc) {
     EXPECT_TRUE(prompts.alerts().empty());
 }
 
+// Files the system refused: told once, in one alert, by reason, below the
+// folder that holds them all; a long list is cut and counted.
+TEST(StepFailures, RefusedFilesAreToldOnceByReason) {
+    QStringList many;
+    for (int i = 0; i < 25; ++i)
+        many << QString("/out/Help/p%1.html").arg(i, 2, 10, QChar('0'));
+    struct Row {
+        const char* what;
+        QStringList files;
+        QString detail;
+    };
+    const Row rows[] = {
+        {"one", {"/out/Help/a.txt"}, "No space left on device. This file could not be written:\n/out/Help/a.txt"},
+        {"one folder", {"/out/Help/sub/b.html", "/out/Help/a.html"},
+         "No space left on device. These 2 files in /out/Help could not be written:\na.html\nsub/b.html"},
+        {"no folder in common", {"/b/y", "/a/x"},
+         "No space left on device. These 2 files could not be written:\n/a/x\n/b/y"},
+        {"many", many,
+         "No space left on device. These 25 files in /out/Help could not be written:\n" +
+             QStringList(many.mid(0, 20)).replaceInStrings("/out/Help/", "").join('\n') + "\n... and 5 more."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedPrompts prompts;
+        StepFailures failures("PubWebWin");
+        for (const QString& file : row.files)
+            failures.report("CreateTOC", RefusedWrite(file, "No space left on device"));
+        EXPECT_TRUE(prompts.alerts().empty());
+        EXPECT_EQ(failures.failed(), QStringList{"CreateTOC"});
+        prompts.answer(1);
+        failures.tellUnwritten();
+        failures.tellUnwritten();
+        ASSERT_EQ(prompts.alerts().size(), 1u);
+        EXPECT_EQ(prompts.alerts()[0].message, "One or more help files could not be published.");
+        EXPECT_EQ(prompts.alerts()[0].explanation, row.detail);
+    }
+    // Two reasons: one alert, a part for each, in the order they came.
+    ScriptedPrompts prompts;
+    StepFailures failures("PubWebWin");
+    failures.unwritten("SaveIndex", "/out/Help/x.html", "Permission denied");
+    failures.unwritten("CreateTOC", "/out/Help/y.html", "No space left on device");
+    prompts.answer(1);
+    failures.tellUnwritten();
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    EXPECT_EQ(prompts.alerts()[0].explanation,
+              "Permission denied. This file could not be written:\n/out/Help/x.html\n\n"
+              "No space left on device. This file could not be written:\n/out/Help/y.html");
+    EXPECT_EQ(failures.failed(), (QStringList{"SaveIndex", "CreateTOC"}));
+}
+
 TEST(StepFailures, ReportsNameTheClassAndStep) {
     ScriptedPrompts prompts;
     prompts.answer(1);

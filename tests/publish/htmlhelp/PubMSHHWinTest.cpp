@@ -3,9 +3,11 @@
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
 #include "publish/htmlhelp/PubMSHHWin.h"
+#include "support/FileSizeLimit.h"
 #include "support/Golden.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
+#include "support/UnwrittenFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -211,6 +213,30 @@ TEST_F(PubMSHHWinTest, PublishThroughTheWindowWritesTheGoldenOutput) {
     EXPECT_TRUE(QPGlobals::pubfinsuccess);
     EXPECT_EQ(receiver.codes, QList<int>{LKDataCaster::MsgPublisherSettingsSaved});
     golden::expectGolden(tmp.filePath("Help"), project.sourceFolder, "mshh-default");
+}
+
+// Writes the system refuses (as on a full disk): one alert naming the
+// reason and the files, and a finish that tells the run failed.
+TEST_F(PubMSHHWinTest, RefusedWritesGiveOneAlert) {
+    ScriptedPrompts prompts;
+    prompts.answer([&](QDialog* d) {
+        auto* w = static_cast<PubMSHHWin*>(d);
+        prompts.answer(tmp.path());
+        w->LocBtn->click();
+        prompts.answer(1);
+        FileSizeLimit full(0);
+        EXPECT_TRUE(full.set());
+        w->SaveBtn->click();
+        return w->result();
+    });
+    EXPECT_EQ(PubMSHHWin::run(nullptr, project.settings("MSHH"), project.sourceFolder, project.helpbook,
+                              project.projectFile),
+              QDialog::Accepted);
+    const QStringList files = unwritten::expectOneAlert(
+        prompts.alerts(), "File too large",
+        "Publication has ended, but parts of your Microsoft HTML Help system could not be published.");
+    EXPECT_TRUE(files.contains(tmp.filePath("Help/Context-Sensitive Help.txt"))) << files.join('\n').toStdString();
+    EXPECT_TRUE(prompts.allAnswered());
 }
 
 // QP_SCREENSHOTS=<folder> saves a picture of the window.

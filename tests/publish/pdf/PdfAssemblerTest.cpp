@@ -2,6 +2,7 @@
 
 #include "PdfTestSupport.h"
 #include "core/QPGlobals.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -160,12 +161,44 @@ TEST_F(PdfAssemblerTest, RepairableTemporaryPdfIsAWarningInTheLog) {
     EXPECT_TRUE(QString::fromUtf8(testfiles::read(a.logFile)).contains("qppage0.pdf: "));
 }
 
-TEST_F(PdfAssemblerTest, UnwritableOutputIsACompileFailure) {
-    const PdfAssemblyResult r = assemblePdf(assembly(false), dir.filePath("no/such/folder/out.pdf"));
+// An output the system refuses to write names the system's reason and the
+// file; it is no program fault, so no report is asked for.
+TEST_F(PdfAssemblerTest, UnwritableOutputNamesTheSystemsReason) {
+    const QString out = dir.filePath("no/such/folder/out.pdf");
+    const PdfAssemblyResult r = assemblePdf(assembly(false), out);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.headline, "Unknown Error occurred during PDF publishing.");
-    EXPECT_EQ(r.detail, "Please report this PubPDFWin.CompilePDF error to " + QPGlobals::supportcontact);
+    EXPECT_EQ(r.headline, "Your PDF file could not be published.");
+    EXPECT_EQ(r.detail, "No such file or directory. This file could not be written:\n" + out);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("no")));
+
+    // A full disk: the same, with its reason.
+    const QString full = dir.filePath("full.pdf");
+    const PdfAssembly parts = assembly(false);
+    PdfAssemblyResult refused;
+    {
+        FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.set());
+        refused = assemblePdf(parts, full);
+    }
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.headline, "Your PDF file could not be published.");
+    EXPECT_EQ(refused.detail, "File too large. This file could not be written:\n" + full);
+    EXPECT_EQ(QDir(dir.path()).entryList({"full.pdf*"}, QDir::Files | QDir::Hidden), QStringList());
+
+    // A page step's file: nothing usable, and the system's reason.
+    const PdfGeometry g = PdfGeometry::fromLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                                              QMarginsF(18, 18, 18, 18), QPageLayout::Point));
+    const QByteArray printed = makePdf(1, g.renderBox().width(), g.renderBox().height(), "body");
+    const QString step = dir.filePath("fullstep.pdf");
+    int headercount = 0;
+    QString refusal;
+    {
+        FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.set());
+        EXPECT_EQ(composePdfPages(printed, g, PdfHeader::Title, "T", headercount, step, &refusal), 0);
+    }
+    EXPECT_EQ(refusal, "File too large");
+    EXPECT_FALSE(QFileInfo::exists(step));
 }
 
 TEST_F(PdfAssemblerTest, EmptyRecordIsANilObjectFailure) {

@@ -7,11 +7,13 @@
 #include "publish/tessera/KilnCode.h"
 #include "publish/tessera/TesseraGenerator.h"
 #include "publish/tessera/ZipVolume.h"
+#include "support/FileSizeLimit.h"
 #include "support/Golden.h"
 #include "support/LinksOut.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SourceNames.h"
 #include "support/TestFiles.h"
+#include "support/UnwrittenFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -345,6 +347,35 @@ TEST_F(TesseraGeneratorTest, CopiedDataFileStaysInBothForms) {
             EXPECT_TRUE(generator.failures().failed().contains("SaveKilnCode"));
             EXPECT_TRUE(QFileInfo(out + "/tsindex.xml").isFile());
         }
+    }
+}
+
+// Writes the system refuses (as on a full disk), as a help folder and as a
+// volume: one alert naming the reason and the files, and a finish that
+// tells the run failed and does not point to the integration code.
+TEST_F(TesseraGeneratorTest, RefusedWritesGiveOneAlertInBothForms) {
+    for (const bool volume : {false, true}) {
+        SCOPED_TRACE(volume);
+        const QString parent = tmp.path() + (volume ? "/FullV" : "/FullF");
+        const QString out = parent + (volume ? "/Help.vv" : "/Help");
+        QDir().mkpath(volume ? parent : out);
+        QPGlobals::pubfinsuccess = false;
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        TesseraGenerator generator(job(out, volume));
+        {
+            FileSizeLimit full(0);
+            ASSERT_TRUE(full.set());
+            ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+        }
+        const QStringList files = unwritten::expectOneAlert(
+            prompts.alerts(), "File too large",
+            "Publication has ended, but parts of your Tessera help system could not be published.");
+        EXPECT_TRUE(files.contains(volume ? out : out + "/tstoc.xml")) << files.join('\n').toStdString();
+        EXPECT_TRUE(files.contains(parent + (volume ? "" : "/Help") + "/Code_for_Tessera.txt"))
+            << files.join('\n').toStdString();
+        EXPECT_FALSE(QPGlobals::pubfintext2.contains("See \"Code_for_Tessera.txt\"")) << QPGlobals::pubfintext2.toStdString();
+        EXPECT_TRUE(prompts.allAnswered());
     }
 }
 

@@ -4,11 +4,15 @@
 #include "core/QPGlobals.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectFile.h"
+#include "publish/common/FinishedWin.h"
 #include "publish/common/PublishProject.h"
 #include "publish/web/PubWebWin.h"
+#include "support/AlertShots.h"
+#include "support/FileSizeLimit.h"
 #include "support/Golden.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
+#include "support/UnwrittenFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -518,6 +522,60 @@ TEST_F(PubWebWinTest, PublishThroughTheWindowMatchesTheGoldenOutput) {
         if (f == "MANIFEST.txt")
             continue;
         EXPECT_EQ(testfiles::read(out + "/" + f), testfiles::read(folder + "/" + f)) << f.toStdString();
+    }
+}
+
+// Writes the system refuses (as on a full disk): one alert naming the
+// reason and the files, no request for a report, a finish that tells of
+// the failure and points to no file that was not written. With room for
+// the small files, the context-sensitive list is written and named.
+TEST_F(PubWebWinTest, RefusedWritesGiveOneAlertAndAFinishThatNamesOnlyWrittenFiles) {
+    struct Row {
+        rlim_t room;  // bytes a file may hold
+        bool listWritten;
+    };
+    for (const Row row : {Row{0, false}, Row{1000, true}}) {
+        SCOPED_TRACE(row.room);
+        QTemporaryDir place;
+        QPGlobals::pubfinsuccess = false;
+        ScriptedPrompts prompts;
+        prompts.answer([&](QDialog* d) {
+            auto* w = static_cast<PubWebWin*>(d);
+            w->HelpNameField->setText("Help");
+            prompts.answer(place.path());
+            w->LocBtn->click();
+            prompts.answer(1);
+            FileSizeLimit full(row.room);
+            EXPECT_TRUE(full.set());
+            w->SaveBtn->click();
+            return w->result();
+        });
+        EXPECT_EQ(PubWebWin::run(nullptr, project.settings("WebHelp"), project.sourceFolder, project.helpbook,
+                                 project.projectFile),
+                  QDialog::Accepted);
+        const QStringList files = unwritten::expectOneAlert(
+            prompts.alerts(), "File too large",
+            "Publication has ended, but parts of your Web-based Help system could not be published.");
+        const QString out = place.filePath("Help");
+        const QString list = out + "/Context-Sensitive Help.txt";
+        if (row.listWritten) {
+            EXPECT_TRUE(files.contains(out + "/toc.html")) << files.join('\n').toStdString();
+        }
+        EXPECT_EQ(files.contains(list), !row.listWritten) << files.join('\n').toStdString();
+        EXPECT_EQ(QFileInfo::exists(list), row.listWritten);
+        EXPECT_EQ(QPGlobals::pubfintext2.contains("Context-Sensitive Help.txt"), row.listWritten)
+            << QPGlobals::pubfintext2.toStdString();
+        EXPECT_TRUE(prompts.allAnswered());
+        if (const QString shots = qEnvironmentVariable("QP_SCREENSHOTS"); !shots.isEmpty() && !prompts.alerts().empty()) {
+            const QString name = QString("pubwebwin-refused-%1").arg(row.room);
+            saveAlertShots(prompts.alerts()[0], name);
+            FinishedWin finished;
+            finished.FinTitle->setText(QPGlobals::pubfintext1);
+            finished.FinText->setText(QPGlobals::pubfintext2);
+            finished.show();
+            QApplication::processEvents();
+            finished.grab().save(shots + "/" + name + "-finished.png");
+        }
     }
 }
 

@@ -381,19 +381,26 @@ TEST_F(WebGeneratorTest, ProjectTextIsEscapedEverywhere) {
     EXPECT_TRUE(csh.contains("index_1_intro.html = &Uuml;berblick\n"));
 }
 
-TEST_F(WebGeneratorTest, FailedWritesAreReportedOncePerStep) {
+// Writes the system refuses (here: no folder to write into) fail their
+// steps and are told together, once, with the system's reason.
+TEST_F(WebGeneratorTest, RefusedWritesFailTheirStepsAndAreToldInOneAlert) {
     WebPublishJob job = tocJob("<helpbook><page name=\"P\" source=\"p.html\"/><chapter name=\"C\">"
                                "<page name=\"Q\" source=\"q.html\"/></chapter></helpbook>");
     job.outputFolder = tmp.filePath("missing/Help");
     ScriptedPrompts prompts;
-    prompts.answer(1).answer(1);
     WebGenerator generator(job);
     generator.MakeTOCFiles();
     EXPECT_EQ(generator.failures().failed(), (QStringList{"CreateFrameset", "CreateTOC"}));
-    ASSERT_EQ(prompts.alerts().size(), 2u);
-    EXPECT_TRUE(prompts.alerts()[0].explanation.contains("index.html"));
-    EXPECT_TRUE(prompts.alerts()[0].explanation.contains("index_q.html"));
-    EXPECT_TRUE(prompts.alerts()[1].explanation.contains("toc1.html"));
+    EXPECT_TRUE(prompts.alerts().empty());
+    StepFailures told = generator.failures();
+    prompts.answer(1);
+    told.tellUnwritten();
+    ASSERT_EQ(prompts.alerts().size(), 1u);
+    const QString out = job.outputFolder;
+    EXPECT_EQ(prompts.alerts()[0].explanation, "No such file or directory. These 4 files in " + out +
+                                                   " could not be written:\nindex.html\nindex_q.html\ntoc.html\ntoc1.html");
+    told.tellUnwritten();  // told once
+    EXPECT_EQ(prompts.alerts().size(), 1u);
     // The list still names every frameset, as the run settled its name.
     EXPECT_EQ(generator.cslinks(), "index.html = P\nindex_q.html = Q\n");
 }
