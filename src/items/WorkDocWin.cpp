@@ -68,9 +68,11 @@ WorkDocWin::WorkDocWin(QWidget* parent)
     connect(URLBtn, &QToolButton::clicked, this, &WorkDocWin::URLBtn_Action);
     connect(EmailBtn, &QToolButton::clicked, this, &WorkDocWin::EmailBtn_Action);
 
-    // Down the title's column, then down the other one.
-    setFieldOrder({TitleField, DetailsField, ParentPMenu, StatusPMenu, PlatformField, BrowserField,
-                   URLField, URLBtn, ReporterField, EmailField, EmailBtn});
+    // Down the left column, then down the title's; the title has the focus,
+    // not the Category pop-up that typing would change.
+    setFieldOrder({ParentPMenu, StatusPMenu, PlatformField, BrowserField, URLField, URLBtn, ReporterField,
+                   EmailField, EmailBtn, TitleField, DetailsField});
+    TitleField->setFocus(Qt::TabFocusReason);
     Event_Open();
 }
 

@@ -614,14 +614,13 @@ TEST(ItemEditorFocus, EachEditorOpensWithItsFirstFieldFocused) {
     }
     {
         // The title, not the Category pop-up that typing would change; Tab
-        // goes down its column, then down the other one, the picture
-        // buttons beside their fields.
+        // goes down the title's column and the buttons, then down the left
+        // column, the picture buttons beside their fields.
         WorkDocWin w;
         EXPECT_EQ(focusWhenActive(&w), w.TitleField);
-        const QList<QWidget*> order{w.DetailsField, w.ParentPMenu,   w.StatusPMenu, w.PlatformField,
-                                    w.BrowserField, w.URLField,      w.URLBtn,      w.ReporterField,
-                                    w.EmailField,   w.EmailBtn,      w.SaveBtn,     w.CancelBtn,
-                                    w.TitleField};
+        const QList<QWidget*> order{w.DetailsField,  w.SaveBtn,  w.CancelBtn,     w.ParentPMenu, w.StatusPMenu,
+                                    w.PlatformField, w.BrowserField, w.URLField,  w.URLBtn,      w.ReporterField,
+                                    w.EmailField,    w.EmailBtn, w.TitleField};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
