@@ -68,11 +68,10 @@ WorkDocWin::WorkDocWin(QWidget* parent)
     connect(URLBtn, &QToolButton::clicked, this, &WorkDocWin::URLBtn_Action);
     connect(EmailBtn, &QToolButton::clicked, this, &WorkDocWin::EmailBtn_Action);
 
-    // Down the left column, then down the title's; the title has the focus,
-    // not the Category pop-up that typing would change.
-    setFieldOrder({ParentPMenu, StatusPMenu, PlatformField, BrowserField, URLField, URLBtn, ReporterField,
-                   EmailField, EmailBtn, TitleField, DetailsField});
-    TitleField->setFocus(Qt::TabFocusReason);
+    // The title first (not the Category pop-up that typing would change),
+    // then down the left column and on to the details at its right.
+    setFieldOrder({TitleField, ParentPMenu, StatusPMenu, PlatformField, BrowserField, URLField, URLBtn,
+                   ReporterField, EmailField, EmailBtn, DetailsField});
     Event_Open();
 }
 

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -329,7 +330,7 @@ TEST_F(ItemEditors, NewDocumentOpensWithTheTitleFocused) {
         QTest::keyClicks(w->focusWidget(), "Code sample");
         EXPECT_EQ(w->TitleField->text(), "Code sample");
         EXPECT_EQ(w->ParentPMenu->currentText(), "To Do Items");
-        EXPECT_EQ(w->TitleField->nextInFocusChain(), w->DetailsField);
+        EXPECT_EQ(w->TitleField->nextInFocusChain(), w->ParentPMenu);
         w->CancelBtn->click();
     }));
     EXPECT_EQ(ItemOpeners::WorkshopDocNew(project, &window, preset), QDialog::Rejected);
@@ -592,6 +593,27 @@ QWidget* focusWhenActive(QWidget* editor) {
 
 }  // namespace
 
+namespace {
+
+// Tab from the first field visits the fields in order, then the buttons (in
+// the desktop's order), then comes back to the first field.
+void expectTabs(QWidget* first, const QList<QWidget*>& fields, const QList<QWidget*>& buttons) {
+    for (QWidget* next : fields) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    QList<QWidget*> pressed;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        pressed << QApplication::focusWidget();
+    }
+    EXPECT_TRUE(std::is_permutation(pressed.begin(), pressed.end(), buttons.begin(), buttons.end()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+}  // namespace
+
 TEST(ItemEditorFocus, EachEditorOpensWithItsFirstFieldFocused) {
     {
         TPageWin w;
@@ -614,27 +636,19 @@ TEST(ItemEditorFocus, EachEditorOpensWithItsFirstFieldFocused) {
     }
     {
         // The title, not the Category pop-up that typing would change; Tab
-        // goes down the title's column and the buttons, then down the left
-        // column, the picture buttons beside their fields.
+        // goes down the left column, the picture buttons beside their
+        // fields, on to the details at its right, then the buttons.
         WorkDocWin w;
         EXPECT_EQ(focusWhenActive(&w), w.TitleField);
-        const QList<QWidget*> order{w.DetailsField,  w.SaveBtn,  w.CancelBtn,     w.ParentPMenu, w.StatusPMenu,
-                                    w.PlatformField, w.BrowserField, w.URLField,  w.URLBtn,      w.ReporterField,
-                                    w.EmailField,    w.EmailBtn, w.TitleField};
-        for (QWidget* next : order) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
-        }
+        expectTabs(w.TitleField, {w.ParentPMenu, w.StatusPMenu, w.PlatformField, w.BrowserField, w.URLField, w.URLBtn,
+                                  w.ReporterField, w.EmailField, w.EmailBtn, w.DetailsField},
+                   {w.SaveBtn, w.CancelBtn});
     }
     {
         WorkURLWin w;
         EXPECT_EQ(focusWhenActive(&w), w.URLField);
-        const QList<QWidget*> order{w.URLBtn,       w.TitleField, w.ParentPMenu, w.StatusPMenu,
-                                    w.DetailsField, w.SaveBtn,    w.CancelBtn,   w.URLField};
-        for (QWidget* next : order) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
-        }
+        expectTabs(w.URLField, {w.URLBtn, w.TitleField, w.ParentPMenu, w.StatusPMenu, w.DetailsField},
+                   {w.SaveBtn, w.CancelBtn});
     }
 }
 
