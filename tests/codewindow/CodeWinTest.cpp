@@ -246,9 +246,8 @@ TEST_F(CodeWinTest, ASaveOverSomethingThatIsNoPageNamesWhatStandsThere) {
          "A link to a named pipe (FIFO) now stands at the page's name (%1), not a page." + left},
         {"a link to nothing", [](const QByteArray& name) { return ::symlink("gone.html", name.constData()) == 0; },
          "A link that leads to nothing now stands at the page's name (%1)." + left},
-        {"nothing", [](const QByteArray&) { return true; },
-         "The file is either missing, invalid or corrupt. Check to make sure the file is a valid file type and has "
-         "not been moved or deleted."},
+        // Nothing at all there is a deleted page: the window offers to save it
+        // again (see the deleted-page tests).
     };
     int n = 0;
     for (const Row& row : rows) {

@@ -1,5 +1,7 @@
 #include "publish/common/PageOutput.h"
 
+#include <algorithm>
+
 #include "core/FolderListing.h"
 #include "core/QPError.h"
 #include "core/TextEncoding.h"
@@ -120,7 +122,13 @@ void PageOutput::writePage(const QString& name, const QString& text, const QStri
 void PageOutput::reportWrites() {
     QStringList steps;
     QHash<QString, QStringList> files;
-    for (const OutputWriter::Failure& f : m_writer.wait()) {
+    // The workers finish in no set order: the failures are told by step and
+    // file, the same on every run.
+    std::vector<OutputWriter::Failure> failures = m_writer.wait();
+    std::sort(failures.begin(), failures.end(), [](const OutputWriter::Failure& x, const OutputWriter::Failure& y) {
+        return x.step != y.step ? x.step < y.step : x.path < y.path;
+    });
+    for (const OutputWriter::Failure& f : failures) {
         if (f.refused) {
             m_failures.unwritten(f.step, f.path, f.error);
             continue;
@@ -129,7 +137,6 @@ void PageOutput::reportWrites() {
             steps.append(f.step);
         files[f.step].append(f.path + QStringLiteral(": ") + f.error);
     }
-    steps.sort();  // the workers finish in no set order
     for (const QString& step : steps) {
         QStringList list = files[step];
         list.sort();
