@@ -1,13 +1,12 @@
 #include "publish/common/PageOutput.h"
 
-#include <algorithm>
-
 #include "core/FolderListing.h"
 #include "core/QPError.h"
 #include "core/TextEncoding.h"
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 
 PageOutput::PageOutput(QString folder, StepFailures& failures, QString lineEnd)
     : m_folder(std::move(folder)), m_failures(failures), m_lineEnd(std::move(lineEnd)) {}
