@@ -834,24 +834,25 @@ std::vector<int> graphemeCuts(const GapBuffer& buffer, int from, int to) {
     return cuts;
 }
 
-// The last grapheme boundary i <= pos - 1 (i >= 1) whose character before
-// passes test; 0 when none does.
+// The last grapheme boundary i <= pos - 1 (i > floor) whose character
+// before passes test; floor when none does.
 template <typename Test>
-int scanBack(const GapBuffer& buffer, int pos, Test test) {
+int scanBack(const GapBuffer& buffer, int pos, Test test, int floor = 0) {
+    floor = std::max(0, floor);
     int to = std::min(pos - 1, buffer.Length());
-    while (to >= 1) {
-        const int from = std::max(0, to - kScanChunk);
+    while (to > floor) {
+        const int from = std::max(floor, to - kScanChunk);
         const std::vector<int> cuts = graphemeCuts(buffer, from, to);
         for (size_t k = cuts.size(); k-- > 1;)
             if (test(buffer.getText(cuts[k - 1], cuts[k] - cuts[k - 1])))
                 return cuts[k];
-        if (from == 0)
+        if (from == floor)
             break;
         // Below the first boundary of the chunk: the character that ends
         // there is tested with the next chunk.
         to = !cuts.empty() && cuts.front() < to ? cuts.front() : from;
     }
-    return 0;
+    return floor;
 }
 
 // The first grapheme boundary i in (pos, end) whose character passes test;
@@ -876,12 +877,12 @@ int scanForward(const GapBuffer& buffer, int pos, int end, Test test) {
 }
 }  // namespace
 
-int CodeEditField::previousCharInSet(int pos, const QString& pattern) const {
-    return scanBack(TextStorage, pos, [&](const QString& c) { return matchesRegex(pattern, c); });
+int CodeEditField::previousCharInSet(int pos, const QString& pattern, int floor) const {
+    return scanBack(TextStorage, pos, [&](const QString& c) { return matchesRegex(pattern, c); }, floor);
 }
 
-int CodeEditField::nextCharInSet(int pos, const QString& pattern) const {
-    return scanForward(TextStorage, pos, TextLength(),
+int CodeEditField::nextCharInSet(int pos, const QString& pattern, int end) const {
+    return scanForward(TextStorage, pos, end < 0 ? TextLength() : end,
                        [&](const QString& c) { return matchesRegex(pattern, c); });
 }
 

@@ -308,8 +308,9 @@ protected:
     static bool matchesRegex(const QString& pattern, const QString& text);
     static bool IsAlpha(const QString& text);
     static bool IsWhitespace(const QString& text);
-    int previousCharInSet(int pos, const QString& pattern) const;
-    int nextCharInSet(int pos, const QString& pattern) const;
+    // The scans stop at floor and at end (-1: the text's end).
+    int previousCharInSet(int pos, const QString& pattern, int floor = 0) const;
+    int nextCharInSet(int pos, const QString& pattern, int end = -1) const;
     int previousAlpha(int pos) const;
     int nextAlpha(int pos) const;
     int previousNonAlpha(int pos) const;

@@ -8,11 +8,22 @@
 namespace {
 const QString kSeparator = QStringLiteral("[^\\w\\.]");
 const QString kEllipsis = QString(QChar(0x2026));
+// A longer word is offered no completion, and a key beside it reads no
+// more than this much of it on either side.
+constexpr int kLongestCompletedWord = 1024;
 }  // namespace
 
+// The word around the caret; empty when it is longer than any completed.
 DataRange CodeEditField::CurrentWord() const {
-    const int start = previousCharInSet(CaretPos() + 1, kSeparator);
-    const int end = nextCharInSet(CaretPos() - 1, kSeparator);
+    const int caret = CaretPos();
+    const int reach = kLongestCompletedWord + 1;
+    const int floor = std::max(0, caret - reach);
+    const int cap = std::min(TextLength(), caret + reach);
+    const int start = previousCharInSet(caret + 1, kSeparator, floor);
+    const int end = nextCharInSet(caret - 1, kSeparator, cap);
+    if ((start == floor && floor > 0) || (end == cap && cap < TextLength()) ||
+        end - start > kLongestCompletedWord)
+        return DataRange(caret, 0);
     return DataRange(start, std::max(0, end - start));
 }
 

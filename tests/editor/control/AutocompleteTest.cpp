@@ -2,6 +2,9 @@
 
 #include "editor/control/AutoCompSuggWin.h"
 #include "editor/control/AutocompleteOptions.h"
+#include "editor/model/SyntaxDefinitionLoader.h"
+
+#include "core/SyntaxColoring.h"
 
 #include "support/EventLoops.h"
 
@@ -303,4 +306,39 @@ TEST_F(AutocompletePopupTest, Screenshot) {
     p.drawPixmap(area.topLeft() - canvas.topLeft(), popup->grab());
     p.end();
     EXPECT_TRUE(both.save(folder + "/autocompsuggwin.png"));
+}
+
+// The word at the caret is read no further than the longest word completed:
+// moving to the end of a line of one long word reads a bounded part of it
+// however long it is, and nothing is offered past the bound.
+TEST_F(AutocompleteTest, ALongWordIsReadOnlyUpToTheLongestCompleted) {
+    constexpr int longest = 1024;
+    const int lengths[] = {longest - 1, longest, longest + 1, 200000, 4000000};
+    completing.words = {"method"};
+    // Coloured as the page window colours it.
+    field->setSyntaxDefinition(loadSyntaxDefinition(QPGlobals::HTMLSyntaxDefinitionText(
+        QStringLiteral("#0000CC"), QStringLiteral("#FF0000"), QStringLiteral("#008000"), QStringLiteral("#808080"))));
+    for (const int length : lengths) {
+        SCOPED_TRACE(length);
+        const QString word = QStringLiteral("x ") + QString(length, QLatin1Char('m'));
+        field->setText(word);
+        completing.asked.clear();
+        qint64 read = field->TextStorage.ReadUnits();
+        field->changeSelection(field->TextLength(), 0);
+        EXPECT_LE(field->TextStorage.ReadUnits() - read, 16 * 1024);
+        // Up to the bound the whole word is the prefix asked for.
+        ASSERT_EQ(completing.asked.size(), length <= longest ? 1 : 0);
+        if (length <= longest) {
+            EXPECT_EQ(completing.asked.last().size(), length);
+        }
+        // Typed at the end: no longer word is ever asked for, and Tab with
+        // nothing offered is typed.
+        completing.asked.clear();
+        field->key(TestField::KeyAction::Text, {}, QStringLiteral("e"));
+        field->key(TestField::KeyAction::Text, {}, QStringLiteral("\t"));
+        EXPECT_EQ(completing.asked.isEmpty(), length > longest);
+        for (const QString& prefix : completing.asked)
+            EXPECT_LE(prefix.size(), longest);
+        EXPECT_EQ(field->Text(), word + QStringLiteral("e\t"));
+    }
 }
