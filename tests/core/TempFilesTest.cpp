@@ -109,8 +109,9 @@ TEST(TempFiles, ASweepFromAnotherPidNamespaceSparesALiveWriter) {
             }
             return step == c.refused ? c.refusal : 0;
         };
-        QString error;
-        const bool written = QPGlobals::writeFileAtomic(page, "new", &error);
+        const QPGlobals::WriteResult result = QPGlobals::writeFileAtomic(page, "new");
+        const bool written = result.written();
+        const QString& error = result.error;
         QPGlobals::AtomicWriteFault = {};
         if (swept == 2)
             GTEST_SKIP() << "no PID namespace can be made here";

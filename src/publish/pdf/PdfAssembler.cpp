@@ -216,13 +216,11 @@ PdfAssemblyResult assemblePdf(const PdfAssembly& a, const QString& output) {
         logWarnings(out, QFileInfo(output).fileName(), log);
         std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
 
-        QString error;
-        if (!QPGlobals::writeFileAtomic(
-                output,
-                QByteArray::fromRawData(reinterpret_cast<const char*>(buffer->getBuffer()),
-                                        qsizetype(buffer->getSize())),
-                &error)) {
-            appendLog(a.logFile, log << QStringLiteral("%1: %2").arg(output, error));
+        if (const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(
+                output, QByteArray::fromRawData(reinterpret_cast<const char*>(buffer->getBuffer()),
+                                                qsizetype(buffer->getSize())));
+            !written) {
+            appendLog(a.logFile, log << QStringLiteral("%1: %2").arg(output, written.error));
             return failed(pdfFailureHeadline(PdfFailureKind::Unknown), QStringLiteral("CompilePDF"));
         }
         appendLog(a.logFile, log);
