@@ -387,7 +387,7 @@ QPGlobals::WriteResult writeInPlace(TempFile& temp, const QByteArray& bytes, con
         ::close(out);
         return WriteResult::failed(reason(code));
     }
-    PageBackup::Made backup;
+    PageBackup::WriteBackup backup;
     if (const int code = PageBackup::make(temp.at(), temp.folder, temp.base, temp.target, st, old, bytes, &backup);
         code != 0) {
         PageBackup::remove(backup);

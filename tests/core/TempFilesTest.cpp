@@ -206,7 +206,7 @@ TEST(TempFiles, SweepsAndSettlesWorkInTheFolderOpenedNotAtItsPath) {
         const OwnedFd dir(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat page {};
         EXPECT_EQ(::fstatat(dir.get(), "page.htm", &page, 0), 0);
-        PageBackup::Made made;
+        PageBackup::WriteBackup made;
         EXPECT_EQ(PageBackup::make(dir.get(), path, "page.htm", path + "/page.htm", page, "old",
                                    "new bytes and the rest", &made),
                   0);
