@@ -63,10 +63,10 @@ struct FolderEntry {
     bool empty() const { return dir < 0 || name.isEmpty(); }
 };
 
-FolderEntry entryIn(const OpenFolder& place, const QByteArray& name) {
+FolderEntry entryIn(const OpenFolder& folder, const QByteArray& name) {
     if (name.isEmpty())
         return {};
-    return {place.dir, name, place.path + '/' + name};
+    return {folder.dir, name, folder.path + '/' + name};
 }
 
 
@@ -449,14 +449,14 @@ QByteArray locatedBackup(const QByteArray& locator) {
 struct SettleScope {
     OpenFolder folder;
     bool beside = true;  // the folder's listing saw backups
-    bool one = false;    // only the file `base`
-    QByteArray base;
-    bool exists = false;  // that file is there, as `page`
+    bool onlyPage = false;  // only the file `pageName`
+    QByteArray pageName;
+    bool pageExists = false;  // that file is there, as `page`
     struct stat page {};
 };
 
 // The one pass over a scope's candidate backups: each is opened once,
-// matched with its file, and judged.
+// matched with its file, and settled against it.
 PageBackup::Outcome settle(const SettleScope& scope) {
     using Item = PageBackup::Item;
     PageBackup::Outcome out;
@@ -466,10 +466,10 @@ PageBackup::Outcome settle(const SettleScope& scope) {
     // An old-form backup names the page it was made through: this one, or
     // another name of its file in the folder.
     const auto madeThrough = [&](const QByteArray& part, const QByteArray& name) {
-        if (part == scope.base || (name.size() == 255 && scope.base.startsWith(part)))
+        if (part == scope.pageName || (name.size() == 255 && scope.pageName.startsWith(part)))
             return true;
         struct stat other {};
-        return scope.exists && !part.isEmpty() &&
+        return scope.pageExists && !part.isEmpty() &&
                ::fstatat(here.dir, part.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(other.st_mode) &&
                other.st_dev == scope.page.st_dev && other.st_ino == scope.page.st_ino;
     };
@@ -477,7 +477,7 @@ PageBackup::Outcome settle(const SettleScope& scope) {
     // name tells it; `keyed`: a backup of the program's own folder made
     // for this folder.
     const auto lookAt = [&](const OpenFolder& at, const QByteArray& name, Site site, const QByteArray& found,
-                              bool keyed) {
+                            bool keyed) {
         OpenBackup held;
         if (!held.open(at.dir, name))
             return;
@@ -486,17 +486,17 @@ PageBackup::Outcome settle(const SettleScope& scope) {
         seen.insert({quint64(held.st.st_dev), quint64(held.st.st_ino)});
         const QByteArray backup = at.path + '/' + name;
         if (!held.contents) {
-            if (!scope.one && site == Site::BesidePage && !held.writerAtWork)
+            if (!scope.onlyPage && site == Site::BesidePage && !held.writerAtWork)
                 setAside(Item::Kind::OldForm, at.path + '/' + TempFiles::targetPart(name), backup, held, &out);
             return;
         }
         const Record& r = held.contents->record;
         const QByteArray recorded = baseOf(r.path);
-        const bool ofPage = scope.one && scope.exists && held.recordNames(scope.page);
+        const bool ofPage = scope.onlyPage && scope.pageExists && held.recordNames(scope.page);
         if (held.writerAtWork) {
             // A writer at work on the page looked at: named, nothing judged.
             if (ofPage) {
-                Item busy = itemFor(Item::Kind::Busy, here.path + '/' + scope.base, backup, held);
+                Item busy = itemFor(Item::Kind::Busy, here.path + '/' + scope.pageName, backup, held);
                 busy.ours = BackupLock::ownedByThisProcess(held.st);
                 out.items << busy;
             }
@@ -507,7 +507,7 @@ PageBackup::Outcome settle(const SettleScope& scope) {
         if (!BackupTrust::recordBelieved(site, held, at.dir, name)) {
             // Only the page of its own name beside it, by that name alone.
             const QByteArray own = site == Site::BesidePage ? BackupTrust::pageOfOwnName(name, r) : QByteArray();
-            if (own.isEmpty() || (scope.one && own != scope.base))
+            if (own.isEmpty() || (scope.onlyPage && own != scope.pageName))
                 return;
             struct stat st {};
             if (::fstatat(here.dir, own.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
@@ -520,7 +520,7 @@ PageBackup::Outcome settle(const SettleScope& scope) {
             settleAgainst(backup, held, entryIn(here, own), {}, false, &out);
             return;
         }
-        if (scope.one && !ofPage && (site == Site::ByLocator || recorded != scope.base))
+        if (scope.onlyPage && !ofPage && (site == Site::ByLocator || recorded != scope.pageName))
             return;
         // Its recorded name where that is still the file, else a name of
         // the file here, else whatever file took the recorded name here.
@@ -532,7 +532,7 @@ PageBackup::Outcome settle(const SettleScope& scope) {
             byName = entryIn(here, recorded);
             pages << byName;
         }
-        pages << entryIn(here, ofPage ? scope.base : found);
+        pages << entryIn(here, ofPage ? scope.pageName : found);
         FolderEntry page = pageAmong(held, pages, {});
         if (page.empty())
             page = pageAmong(held, {entryIn(here, inodes.find(r.device, r.inode))}, byName);
@@ -543,8 +543,8 @@ PageBackup::Outcome settle(const SettleScope& scope) {
     if (scope.beside) {
         for (const DirEntry& entry : backupNames(here.dir, false)) {
             const QByteArray part = TempFiles::targetPart(entry.name);
-            if (entry.kind == TempFiles::kOldBackup && (!scope.one || madeThrough(part, entry.name)))
-                settleOldForm(here, entry.name, entryIn(here, scope.one ? scope.base : part), &out);
+            if (entry.kind == TempFiles::kOldBackup && (!scope.onlyPage || madeThrough(part, entry.name)))
+                settleOldForm(here, entry.name, entryIn(here, scope.onlyPage ? scope.pageName : part), &out);
             else if (entry.kind == TempFiles::kBackup)
                 lookAt(here, entry.name, Site::BesidePage, {}, false);
         }
@@ -561,18 +561,19 @@ PageBackup::Outcome settle(const SettleScope& scope) {
         const QByteArray part = TempFiles::targetPart(entry.name);
         if (entry.kind == TempFiles::kOldBackup) {
             const QByteArray rest = part.mid(key.size() + 1);
-            if (part.startsWith(key + '-') && (!scope.one || madeThrough(rest, entry.name)))
-                settleOldForm(own, entry.name, entryIn(here, scope.one ? scope.base : rest), &out);
+            if (part.startsWith(key + '-') && (!scope.onlyPage || madeThrough(rest, entry.name)))
+                settleOldForm(own, entry.name, entryIn(here, scope.onlyPage ? scope.pageName : rest), &out);
             continue;
         }
         quint64 device = 0;
         quint64 inode = 0;
         if (!BackupRecord::parseDeviceInode(part, &device, &inode))
             continue;
-        const QByteArray found =
-            !scope.one ? inodes.find(device, inode)
-            : scope.exists && device == quint64(scope.page.st_dev) && inode == quint64(scope.page.st_ino) ? scope.base
-                                                                                                       : QByteArray();
+        const bool isPage =
+            scope.pageExists && device == quint64(scope.page.st_dev) && inode == quint64(scope.page.st_ino);
+        const QByteArray found = !scope.onlyPage ? inodes.find(device, inode)
+                                 : isPage         ? scope.pageName
+                                                  : QByteArray();
         if (entry.kind == TempFiles::kLocator) {
             if (found.isEmpty())
                 continue;
@@ -667,9 +668,9 @@ Outcome settlePage(const QString& path) {
 Outcome settlePage(int dir, const QByteArray& folder, const QByteArray& name) {
     SettleScope scope;
     scope.folder = {dir, folder};
-    scope.one = true;
-    scope.base = name;
-    scope.exists = ::fstatat(dir, name.constData(), &scope.page, AT_SYMLINK_NOFOLLOW) == 0 &&
+    scope.onlyPage = true;
+    scope.pageName = name;
+    scope.pageExists = ::fstatat(dir, name.constData(), &scope.page, AT_SYMLINK_NOFOLLOW) == 0 &&
                    S_ISREG(scope.page.st_mode);
     return settle(scope);
 }
