@@ -14,9 +14,8 @@ namespace PageTemplates {
 namespace {
 
 void writeBytes(const QString& file, const QByteArray& bytes) {
-    QString error;
-    if (!QPGlobals::writeFileAtomic(file, bytes, &error))
-        throw QPError(QStringLiteral("The file ") + file + QStringLiteral(" could not be written: ") + error);
+    if (const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(file, bytes); !written)
+        throw QPError(QStringLiteral("The file ") + file + QStringLiteral(" could not be written: ") + written.error);
 }
 
 }  // namespace

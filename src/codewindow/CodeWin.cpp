@@ -690,20 +690,19 @@ bool CodeWin::writePage(const QString& path, bool checked) {
     // The page on disk is the one read, and its text did not change: it is
     // left as it is.
     const bool same = encoded.unchanged && path == docfile && FileStamps::unchanged(path, m_diskStamp);
-    QString error;
-    bool changed = false;
-    bool busy = false;
     // Pages the writer put back, or whose backups it kept, are named now,
     // in this window.
     PageBackup::Outcome settled;
     // Another program's change that came after the question is kept.
-    const bool written =
-        same ||
-        (checked && m_diskStamp.valid()
-             ? QPGlobals::writeFileAtomic(path, encoded.bytes, m_diskStamp, &error, &changed, {}, &settled, &busy)
-             : QPGlobals::writeFileAtomic(path, encoded.bytes, &error, {}, &settled, &busy));
+    const QPGlobals::WriteResult result =
+        same ? QPGlobals::WriteResult{}
+        : checked && m_diskStamp.valid() ? QPGlobals::writeFileAtomic(path, encoded.bytes, m_diskStamp, {}, &settled)
+                                         : QPGlobals::writeFileAtomic(path, encoded.bytes, {}, &settled);
+    const bool written = result.written();
+    const bool changed = result.changed();
+    const QString& error = result.error;
     PageBackup::present(settled);
-    if (!written && busy) {
+    if (result.busy()) {
         QPGlobals::AlertWarning(QStringLiteral("The file ") + QFileInfo(path).fileName() +
                                     QStringLiteral(" is being written by another program."),
                                 QStringLiteral("It was left as it is; this version is not saved. Save again once "

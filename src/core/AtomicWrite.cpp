@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -35,9 +34,8 @@ int fault(AtomicWriteStep step) {
     return QPGlobals::AtomicWriteFault ? QPGlobals::AtomicWriteFault(step) : 0;
 }
 
-QString reason(int code) {
-    return QString::fromLocal8Bit(std::strerror(code != 0 ? code : EIO));
-}
+using TempFiles::reason;
+using TempFiles::syncFolder;
 
 // The process's file-creation mask, read without changing it.
 mode_t creationMask() {
@@ -61,16 +59,6 @@ QString writtenFile(const QString& path) {
         return info.absoluteFilePath();
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
-}
-
-// 0 or the errno of the sync of the open folder `dir`.
-int syncFolder(int dir) {
-    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int code = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(fd);
-    return code;
 }
 
 using Folder = std::shared_ptr<OwnedFd>;
@@ -364,51 +352,46 @@ constexpr qsizetype kOverwritePiece = 64 << 10;
 // old tail cut once all of them are down, synced; the backup goes once they
 // are on disk. `lock` is the writers' lock held on the target (if any);
 // bytes made from a read (`read`) are written only over the bytes read
-// (else `changed`). On a failure the old bytes are put back (recorded on
-// the backup first) and the backup goes too; if even that fails, the
-// backup stays and `error` names it. A page that holds what this write
-// cannot leave (another program wrote it meanwhile) keeps that text: it is
-// named as changed, in `error`, which says where the backup keeps the old
-// bytes, and by a Changed item in `settled` for the window to ask about.
-bool writeInPlace(TempFile& temp, const QByteArray& bytes, const FileStamp* read, const OwnedFd& lock,
-                  QString* error, bool* changed, PageBackup::Outcome* settled) {
+// (else Changed). On a failure the old bytes are put back (recorded on the
+// backup first) and the backup goes too; if even that fails, the backup
+// stays and the error names it. A page that holds what this write cannot
+// leave (another program wrote it meanwhile) keeps that text: it is
+// Changed, with an error that says where the backup keeps the old bytes,
+// and a Changed item in `settled` for the window to ask about.
+QPGlobals::WriteResult writeInPlace(TempFile& temp, const QByteArray& bytes, const FileStamp* read,
+                                    const OwnedFd& lock, PageBackup::Outcome* settled) {
+    using QPGlobals::WriteResult;
     // Read and written through one descriptor, so the backup is of the file written.
     const int out =
         ::openat(temp.at(), temp.base.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | (temp.ownPlace ? O_NOFOLLOW : 0));
-    if (out < 0) {
-        *error = reason(errno);
-        return false;
-    }
+    if (out < 0)
+        return WriteResult::failed(reason(errno));
     QByteArray old;
     struct stat st {};
     if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode) || !TempFiles::readAll(out, &old)) {
-        *error = reason(S_ISREG(st.st_mode) ? errno : EINVAL);
+        const int code = S_ISREG(st.st_mode) ? errno : EINVAL;
         ::close(out);
-        return false;
+        return WriteResult::failed(reason(code));
     }
     // The file locked, holding the bytes read (they are in memory already).
     struct stat locked {};
     const bool other = lock.valid() && (::fstat(lock.get(), &locked) != 0 || locked.st_dev != st.st_dev ||
                                         locked.st_ino != st.st_ino);
     if (other || (read && read->hashed && (old.size() != read->size || FileStamps::hashOf(old) != read->hash))) {
-        *error = FileStamps::changedReason();
-        if (changed)
-            *changed = true;
         ::close(out);
-        return false;
+        return WriteResult::failed(WriteResult::Status::Changed, FileStamps::changedReason());
     }
     if (!temp.step(AtomicWriteStep::Backup)) {
-        *error = reason(errno);
+        const int code = errno;
         ::close(out);
-        return false;
+        return WriteResult::failed(reason(code));
     }
-    PageBackup::Made backup;
+    PageBackup::WriteBackup backup;
     if (const int code = PageBackup::make(temp.at(), temp.folder, temp.base, temp.target, st, old, bytes, &backup);
         code != 0) {
-        *error = reason(code);
         PageBackup::remove(backup);
         ::close(out);
-        return false;
+        return WriteResult::failed(reason(code));
     }
     const auto put = [&temp, out](const QByteArray& data) {
         for (qsizetype at = 0; at < data.size(); at += kOverwritePiece) {
@@ -425,14 +408,14 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, const FileStamp* read
         // As a kill leaves it: the backup stays, its lock goes with the process.
         ::close(out);
         PageBackup::release(backup);
-        return false;
+        return WriteResult::failed(QString());
     }
     int failed = errno;
     bool restored = false;
     if (written) {
         if (::close(out) == 0 || errno == EINTR) {
             PageBackup::remove(backup);
-            return true;
+            return {};
         }
         failed = errno;
     } else {
@@ -440,26 +423,25 @@ bool writeInPlace(TempFile& temp, const QByteArray& bytes, const FileStamp* read
         const bool seen = TempFiles::readAll(out, &now);
         if (seen && !PageBackup::isTorn(now, old, bytes)) {
             ::close(out);
-            if (changed)
-                *changed = true;
-            *error = QStringLiteral("was changed by another program while it was being written (%1), and was "
-                                    "left as it is; its text from before this save is kept in %2")
-                         .arg(reason(failed), QFile::decodeName(backup.name));
+            const QString error =
+                QStringLiteral("was changed by another program while it was being written (%1), and was "
+                               "left as it is; its text from before this save is kept in %2")
+                    .arg(reason(failed), QFile::decodeName(backup.name));
             settled->items << PageBackup::keepChanged(backup, temp.target, now);
-            return false;
+            return WriteResult::failed(WriteResult::Status::Changed, error);
         }
         restored = seen && PageBackup::restore(out, backup, now, old, bytes);
         ::close(out);
     }
-    *error = reason(failed);
+    QString error = reason(failed);
     if (restored) {
         PageBackup::remove(backup);
     } else {
-        *error += QStringLiteral("; the old content is kept in ") + QFile::decodeName(backup.name);
+        error += QStringLiteral("; the old content is kept in ") + QFile::decodeName(backup.name);
         // Unlocked, the copy is dealt with by the next look at the folder.
         PageBackup::release(backup);
     }
-    return false;
+    return WriteResult::failed(error);
 }
 
 // Clears a folder of leftover temporary files the first time this process
@@ -475,35 +457,33 @@ void sweepOnce(int dir, const QByteArray& folder, PageBackup::Outcome* settled) 
     PageBackup::sweep(dir, folder, settled);
 }
 
-bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
-                  bool* changed, WalkFolder folder, PageBackup::Outcome* settled, bool* busy);
+QPGlobals::WriteResult writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read,
+                                    WalkFolder folder, PageBackup::Outcome* settled);
 
 }  // namespace
 
 namespace QPGlobals {
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error, WalkFolder folder,
-                     PageBackup::Outcome* settled, bool* busy) {
-    return writeChecked(path, bytes, nullptr, error, nullptr, folder, settled, busy);
+WriteResult writeFileAtomic(const QString& path, const QByteArray& bytes, WalkFolder folder,
+                            PageBackup::Outcome* settled) {
+    return writeChecked(path, bytes, nullptr, folder, settled);
 }
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read, QString* error,
-                     bool* changed, WalkFolder folder, PageBackup::Outcome* settled, bool* busy) {
-    return writeChecked(path, bytes, &read, error, changed, folder, settled, busy);
+WriteResult writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read, WalkFolder folder,
+                            PageBackup::Outcome* settled) {
+    return writeChecked(path, bytes, &read, folder, settled);
 }
 
 }  // namespace QPGlobals
 
 namespace {
 
-bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read, QString* error,
-                  bool* changed, WalkFolder folder, PageBackup::Outcome* settled, bool* busy) {
+QPGlobals::WriteResult writeChecked(const QString& path, const QByteArray& bytes, const FileStamp* read,
+                                    WalkFolder folder, PageBackup::Outcome* settled) {
+    using QPGlobals::WriteResult;
     TempFile temp;
-    if (!temp.resolve(path, folder.fd)) {
-        if (error)
-            *error = reason(errno);
-        return false;
-    }
+    if (!temp.resolve(path, folder.fd))
+        return WriteResult::failed(reason(errno));
     bool held = false;  // a writer in another process has the file
     if (temp.pathLeadsHere()) {
         sweepOnce(temp.at(), temp.folder, settled);
@@ -518,30 +498,20 @@ bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp*
     // Held from here to the commit, so no other writer comes between the
     // check against what was read and the new bytes taking its place.
     OwnedFd lock;
-    if (held || !lockTarget(temp.at(), temp.base, temp.ownPlace, &lock)) {
-        if (busy)
-            *busy = true;
-        if (error)
-            *error = PageBackup::busyReason();
-        return false;
-    }
+    if (held || !lockTarget(temp.at(), temp.base, temp.ownPlace, &lock))
+        return WriteResult::failed(WriteResult::Status::Busy, PageBackup::busyReason());
     // The target is compared with what was read as late as can be: once the
     // new bytes are on disk, just before they take its place.
     const auto stillRead = [&] {
-        if (!read || FileStamps::unchangedAt(temp.at(), temp.base, temp.target, *read, !temp.ownPlace))
-            return true;
-        if (changed)
-            *changed = true;
-        if (error)
-            *error = FileStamps::changedReason();
-        return false;
+        return !read || FileStamps::unchangedAt(temp.at(), temp.base, temp.target, *read, !temp.ownPlace);
     };
+    const WriteResult changed = WriteResult::failed(WriteResult::Status::Changed, FileStamps::changedReason());
     // Renamed while still open, so no sweep takes it for a leftover.
     const bool prepared = prepare(temp, bytes, false);
     if (prepared && !stillRead()) {
         temp.close();
         temp.discard();
-        return false;
+        return changed;
     }
     const bool done = prepared && temp.rename();
     const int code = errno;
@@ -550,31 +520,21 @@ bool writeChecked(const QString& path, const QByteArray& bytes, const FileStamp*
         temp.discard();
         if (temp.inPlace && !temp.killed) {
             if (!stillRead())
-                return false;
-            QString failure;
+                return changed;
             PageBackup::Outcome left;
-            const bool written = writeInPlace(temp, bytes, read, lock, &failure, changed, &left);
+            const WriteResult written = writeInPlace(temp, bytes, read, lock, &left);
             // Without a window to ask, it is kept for the run to report.
             if (settled)
                 *settled += left;
             else
                 PageBackup::keepRestored(left);
-            if (written)
-                return true;
-            if (error)
-                *error = failure;
-            return false;
+            return written;
         }
-        if (error)
-            *error = reason(code);
-        return false;
+        return WriteResult::failed(reason(code));
     }
-    if (const int code = syncFolder(temp.at()); code != 0) {
-        if (error)
-            *error = reason(code);
-        return false;
-    }
-    return true;
+    if (const int code = syncFolder(temp.at()); code != 0)
+        return WriteResult::failed(reason(code));
+    return {};
 }
 
 // How many staged files a batch keeps open: half of what the process may
@@ -617,7 +577,8 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
     // The seam is asked in staging order, before the threads start.
     std::vector<int> codes(group.size(), 0);
     std::vector<QString> reasons(group.size());
-    std::vector<char> changed(group.size(), 0);  // 1: changed since read; 2: held by another writer
+    using Status = QPGlobals::WriteResult::Status;
+    std::vector<Status> status(group.size(), Status::Written);  // Changed or Busy: left as it is
     for (size_t i = 0; i < group.size(); ++i)
         if (!group[i].inPlace)
             codes[i] = fault(AtomicWriteStep::Sync);
@@ -678,7 +639,7 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
             if (held || (code == 0 && s.read && !FileStamps::unchangedAt(at, base, s.target, *s.read, !s.ownPlace))) {
                 code = EAGAIN;
                 reasons[i] = held ? PageBackup::busyReason() : FileStamps::changedReason();
-                changed[i] = held ? 2 : 1;
+                status[i] = held ? Status::Busy : Status::Changed;
                 if (!s.inPlace) {
                     if (!s.name.isEmpty())
                         ::unlinkat(at, s.name.constData(), 0);
@@ -693,13 +654,13 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
                 temp.target = s.target;
                 temp.base = base;
                 temp.ownPlace = s.ownPlace;
-                bool moved = false;
                 PageBackup::Outcome left;
-                if (!writeInPlace(temp, *s.inPlace, s.read ? &*s.read : nullptr, lock, &reasons[i], &moved,
-                                  &left) &&
-                    !temp.killed)
+                const QPGlobals::WriteResult written =
+                    writeInPlace(temp, *s.inPlace, s.read ? &*s.read : nullptr, lock, &left);
+                if (!written && !temp.killed)
                     code = EIO;
-                changed[i] = moved ? 1 : 0;
+                reasons[i] = written.error;
+                status[i] = written.status;
                 continue;
             }
             if (s.name.isEmpty() && code == 0)
@@ -732,7 +693,8 @@ void commitGroup(std::vector<Staged>& group, std::vector<WriteFailure>& failures
         if (codes[i] == QPGlobals::AtomicWriteKilled)
             continue;
         if (!reasons[i].isEmpty())
-            failures.push_back({group[i].path, reasons[i], changed[i] == 1, changed[i] == 2});
+            failures.push_back(
+                {group[i].path, reasons[i], status[i] == Status::Changed, status[i] == Status::Busy});
         else if (codes[i] != 0)
             failures.push_back({group[i].path, reason(codes[i])});
     }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <utility>
 
 struct FileStamp;
 
@@ -15,6 +16,26 @@ struct Outcome;
 }
 
 namespace QPGlobals {
+
+// What became of one write.
+struct WriteResult {
+    enum class Status {
+        Written,
+        Failed,   // a step failed: see error
+        Changed,  // the file was changed by another program, and was left as it is
+        Busy,     // another writer holds the file, and it was left as it is
+    };
+    Status status = Status::Written;
+    QString error;  // why it was not written; empty when written
+
+    bool written() const { return status == Status::Written; }
+    bool changed() const { return status == Status::Changed; }
+    bool busy() const { return status == Status::Busy; }
+    explicit operator bool() const { return written(); }
+
+    static WriteResult failed(Status status, QString error) { return {status, std::move(error)}; }
+    static WriteResult failed(QString error) { return {Status::Failed, std::move(error)}; }
+};
 
 // Writes a file whole, so that it is at every moment either the old file or
 // the new one: the bytes go to a temporary file in the same folder (see
@@ -27,8 +48,8 @@ namespace QPGlobals {
 // synced; a backup left by a writer that was killed is dealt with by the
 // next write of the file, listing or sweep of its folder, or opening of it
 // in a code window (see PageBackup).
-// False with the system's reason in `error` (a full disk says so) when a
-// step fails; the file is then as it was and no temporary file remains.
+// Failed with the system's reason (a full disk says so) when a step fails;
+// the file is then as it was and no temporary file remains.
 // Every file the program rewrites for the user goes through this or
 // AtomicWriteBatch.
 // What the write found of earlier saves that did not finish (pages put
@@ -42,17 +63,16 @@ namespace QPGlobals {
 // Two writers never meet on one file: the write holds the writers' lock on
 // it (PageBackup::lockPage) until the new bytes are in place; a file that
 // another writer holds, or whose backup a live writer holds, is left as it
-// is, with PageBackup::busyReason() in `error` and `busy` set.
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
-                     WalkFolder folder = {}, PageBackup::Outcome* settled = nullptr, bool* busy = nullptr);
+// is, Busy with PageBackup::busyReason().
+WriteResult writeFileAtomic(const QString& path, const QByteArray& bytes, WalkFolder folder = {},
+                            PageBackup::Outcome* settled = nullptr);
 // The same for bytes made from a read of the file: just before they take
 // its place (under the lock), the file must still be the one `read` was
 // taken of and hold the bytes read (see FileStamps::unchanged). A file
-// changed since is left as it is, with FileStamps::changedReason() in
-// `error` and `changed` set.
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read,
-                     QString* error = nullptr, bool* changed = nullptr, WalkFolder folder = {},
-                     PageBackup::Outcome* settled = nullptr, bool* busy = nullptr);
+// changed since is left as it is, Changed with FileStamps::changedReason()
+// (or, for one changed during a write in place, where its earlier text is).
+WriteResult writeFileAtomic(const QString& path, const QByteArray& bytes, const FileStamp& read,
+                            WalkFolder folder = {}, PageBackup::Outcome* settled = nullptr);
 
 // The steps of an atomic write, for tests that interrupt one.
 // Backup is the copy made before a write in place; Write and Sync stand for

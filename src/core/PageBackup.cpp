@@ -1,6 +1,8 @@
 #include "core/PageBackup.h"
 
-#include "core/Prompts.h"
+#include "core/BackupLock.h"
+#include "core/BackupRecord.h"
+#include "core/BackupTrust.h"
 #include "core/TempFiles.h"
 
 #include <QCryptographicHash>
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QHash>
-#include <QMutex>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -23,25 +24,16 @@
 
 namespace {
 
-const QByteArray kMagic = "~qp backup 1";
-const QByteArray kFooterMark = "~qp record ";
-constexpr qsizetype kDigits = 10;
-const qsizetype kFooter = kFooterMark.size() + kDigits + 1;
-
+using BackupLock::OpenBackup;
+using BackupRecord::baseOf;
+using BackupRecord::Contents;
+using BackupRecord::folderOf;
+using BackupRecord::Locator;
+using BackupRecord::Record;
+using BackupRecord::sha256;
+using BackupTrust::Site;
 using TempFiles::reason;
 using TempFiles::syncFolder;
-
-QByteArray sha256(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-QByteArray folderOf(const QByteArray& path) {
-    return path.left(path.lastIndexOf('/'));
-}
-
-QByteArray baseOf(const QByteArray& path) {
-    return path.mid(path.lastIndexOf('/') + 1);
-}
 
 // What names a page folder among the backups of the program's own folder:
 // the folder open as `dir`, by the full name it was opened under.
@@ -56,150 +48,14 @@ QByteArray folderKey(int dir, const QByteArray& folder) {
     return QCryptographicHash::hash(canonical, QCryptographicHash::Sha1).toHex().left(16);
 }
 
-// What the writer records: the backup is old bytes, new bytes, this record.
-struct Record {
-    quint64 device = 0;
-    quint64 inode = 0;
-    QByteArray path;  // the page's full name
-    qint64 oldSize = 0;
-    qint64 newSize = 0;
-    QByteArray newHash;
-    quint64 links = 1;  // the page's names when it was written
-};
-
-QByteArray recordBytes(const Record& r) {
-    QByteArray text = kMagic + '\n';
-    text += "device " + QByteArray::number(r.device) + '\n';
-    text += "inode " + QByteArray::number(r.inode) + '\n';
-    text += "old " + QByteArray::number(r.oldSize) + '\n';
-    text += "new " + QByteArray::number(r.newSize) + '\n';
-    text += "sha256 " + r.newHash + '\n';
-    text += "links " + QByteArray::number(r.links) + '\n';
-    text += "name " + r.path.toBase64() + '\n';
-    text += "check " + sha256(text) + '\n';
-    return text + kFooterMark + QByteArray::number(text.size()).rightJustified(kDigits, '0') + '\n';
-}
-
-struct Parsed {
-    Record record;
-    QByteArray old;
-    QByteArray fresh;
-    // Set once a put-back began: the page it started from is the new bytes
-    // up to this offset, then the old ones past it.
-    std::optional<qint64> putBackFrom;
-};
-
-// A put-back is recorded by one line after the record, synced before the
-// page is touched: the offset it started from and a check of the line.
-const QByteArray kPutBackMark = "~qp putback ";
-constexpr qsizetype kOffsetDigits = 20;
-constexpr qsizetype kMarkCheck = 16;
-const qsizetype kMarkSize = kPutBackMark.size() + kOffsetDigits + 1 + kMarkCheck + 1;
-
-QByteArray markBytes(qint64 from) {
-    const QByteArray text = kPutBackMark + QByteArray::number(from).rightJustified(kOffsetDigits, '0');
-    return text + ' ' + sha256(text).left(kMarkCheck) + '\n';
-}
-
-// The bytes a put-back that began at `from` started from.
-QByteArray putBackStart(const Parsed& p, qint64 from) {
-    return p.fresh.left(from) + (from < p.old.size() ? p.old.mid(from) : QByteArray());
-}
-
-std::optional<Parsed> parseRecord(const QByteArray& bytes);
-
-// The record of a backup's bytes, with its put-back mark if any; none for
-// a backup without a whole record.
-std::optional<Parsed> parse(const QByteArray& bytes) {
-    if (bytes.size() > kMarkSize && bytes.endsWith('\n')) {
-        const QByteArray mark = bytes.right(kMarkSize);
-        bool ok = false;
-        const qint64 from = mark.mid(kPutBackMark.size(), kOffsetDigits).toLongLong(&ok);
-        if (mark.startsWith(kPutBackMark) && ok && from >= 0 && markBytes(from) == mark) {
-            std::optional<Parsed> p = parseRecord(bytes.chopped(kMarkSize));
-            if (p && from <= p->fresh.size())
-                p->putBackFrom = from;
-            return p;
-        }
-    }
-    if (std::optional<Parsed> p = parseRecord(bytes))
-        return p;
-    // A mark cut short (a crash while it was written): the put-back never began.
-    for (qsizetype cut = 1; cut < kMarkSize && cut < bytes.size(); ++cut) {
-        const QByteArray tail = bytes.right(cut);
-        if (tail.startsWith(kPutBackMark.left(cut)) && bytes[bytes.size() - cut - 1] == '\n')
-            return parseRecord(bytes.chopped(cut));
-    }
-    return std::nullopt;
-}
-
-std::optional<Parsed> parseRecord(const QByteArray& bytes) {
-    if (bytes.size() < kFooter || !bytes.endsWith('\n'))
-        return std::nullopt;
-    const QByteArray footer = bytes.right(kFooter);
-    if (!footer.startsWith(kFooterMark))
-        return std::nullopt;
-    bool ok = false;
-    const qsizetype length = footer.mid(kFooterMark.size(), kDigits).toLongLong(&ok);
-    if (!ok || length <= 0 || length > bytes.size() - kFooter)
-        return std::nullopt;
-    const qsizetype start = bytes.size() - kFooter - length;
-    const QByteArray text = bytes.mid(start, length);
-    const qsizetype check = text.lastIndexOf("check ");
-    if (!text.startsWith(kMagic + '\n') || check < 0 || text.mid(check) != "check " + sha256(text.left(check)) + '\n')
-        return std::nullopt;
-    Parsed p;
-    QHash<QByteArray, QByteArray> fields;
-    for (const QByteArray& line : text.left(check).split('\n')) {
-        const qsizetype space = line.indexOf(' ');
-        if (space > 0)
-            fields.insert(line.left(space), line.mid(space + 1));
-    }
-    bool all = true;
-    const auto number = [&](const char* key) {
-        bool good = false;
-        const qint64 n = fields.value(key).toLongLong(&good);
-        all = all && good && n >= 0;
-        return n;
-    };
-    p.record.device = quint64(number("device"));
-    p.record.inode = quint64(number("inode"));
-    p.record.oldSize = number("old");
-    p.record.newSize = number("new");
-    p.record.newHash = fields.value("sha256");
-    p.record.path = QByteArray::fromBase64(fields.value("name"));
-    p.record.links = std::max<quint64>(1, fields.value("links").toULongLong());
-    // Each length is checked against what the file holds before they are
-    // added: a crafted record may give any two numbers.
-    if (!all || p.record.path.isEmpty() || p.record.oldSize > start || p.record.newSize != start - p.record.oldSize)
-        return std::nullopt;
-    p.old = bytes.left(p.record.oldSize);
-    p.fresh = bytes.mid(p.record.oldSize, p.record.newSize);
-    if (sha256(p.fresh) != p.record.newHash)
-        return std::nullopt;
-    return p;
-}
-
-// "<device>-<inode>" at the start of a target part in the program's own folder.
-bool deviceInode(const QByteArray& part, quint64* device, quint64* inode) {
-    const QList<QByteArray> fields = part.split('-');
-    bool a = false;
-    bool b = false;
-    if (fields.size() >= 2) {
-        *device = fields[0].toULongLong(&a);
-        *inode = fields[1].toULongLong(&b);
-    }
-    return a && b;
-}
-
 // A folder open as a descriptor, with its path for the names in notices.
-struct Place {
+struct OpenFolder {
     int dir = -1;
     QByteArray path;
 };
 
 // A file as a name in an open folder, and its full name for notices.
-struct PageAt {
+struct FolderEntry {
     int dir = -1;
     QByteArray name;
     QByteArray path;
@@ -207,186 +63,20 @@ struct PageAt {
     bool empty() const { return dir < 0 || name.isEmpty(); }
 };
 
-PageAt pageAt(const Place& place, const QByteArray& name) {
+FolderEntry entryIn(const OpenFolder& folder, const QByteArray& name) {
     if (name.isEmpty())
         return {};
-    return {place.dir, name, place.path + '/' + name};
+    return {folder.dir, name, folder.path + '/' + name};
 }
 
-bool madeHereNow(const struct stat& backup);
-
-// Whether the writer of the backup `name` (`st`) is at work: it holds the
-// backup locked; where the file system takes no locks, its tag tells.
-bool writerAtWork(int fd, const QByteArray& name, const struct stat& st) {
-    // A look shares the lock, so that it never looks like a writer.
-    switch (TempFiles::tryLock(fd, true)) {
-    case TempFiles::Lock::Taken:
-        return false;
-    case TempFiles::Lock::Held:
-        return true;
-    case TempFiles::Lock::Unsupported:
-        break;
-    }
-    return TempFiles::madeHere(name) ? madeHereNow(st) : TempFiles::writerRuns(name);
-}
-
-// A backup opened, and looked at under a shared lock unless its writer lives.
-struct Held {
-    int fd = -1;
-    bool live = false;
-    struct stat st {};
-    QByteArray bytes;
-    std::optional<Parsed> parsed;
-    OwnedFd folder;   // the folder it lies in
-    QByteArray base;  // its name there
-
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    // The backup at `path`, through the folder its path leads to now.
-    bool open(const QByteArray& path) {
-        OwnedFd dir(::open(folderOf(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        return dir.valid() && open(dir.get(), baseOf(path));
-    }
-
-    // The entry `name` of the open folder `dir`; false when it is no
-    // regular file or went away.
-    bool open(int dir, const QByteArray& name) {
-        folder.reset(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
-        base = name;
-        if (!folder.valid())
-            return false;
-        // Writable where it can be, so that a put-back is recorded on it.
-        fd = ::openat(dir, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-            fd = ::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        live = writerAtWork(fd, name, st);
-        // Still under its name once locked: another reader may have dealt with it.
-        if (!live && !stillThere())
-            return false;
-        return reread();
-    }
-
-    bool stillThere() const {
-        struct stat named {};
-        return ::fstatat(folder.get(), base.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-               named.st_ino == st.st_ino && named.st_dev == st.st_dev;
-    }
-
-    // Reads it again: a look in another process may have recorded a put-back on it.
-    bool reread() {
-        if (!TempFiles::readAll(fd, &bytes))
-            return false;
-        parsed = parse(bytes);
-        return true;
-    }
-
-    // Removes it from the folder it was opened in, the removal on disk.
-    void remove() const {
-        ::unlinkat(folder.get(), base.constData(), 0);
-        syncFolder(folder.get());
-    }
-
-    bool of(const struct stat& page) const {
-        return parsed && parsed->record.device == quint64(page.st_dev) && parsed->record.inode == quint64(page.st_ino);
-    }
-};
-
-QByteArray locatorName(const QByteArray& backup, const Record& r) {
-    const QByteArray name = baseOf(backup);
-    const qsizetype end = name.indexOf('~', 5);
-    if (!name.startsWith(".~qp") || end < 0)
-        return {};
-    return TempFiles::backupFolder(false) + "/.~qp" + TempFiles::kLocator + name.mid(5, end - 5) + '~' +
-           QByteArray::number(r.device) + '-' + QByteArray::number(r.inode);
-}
-
-// A locator holds the backup's full name, then the backup file's device
-// and inode and a hash of its record (earlier versions wrote the name alone).
-struct Locator {
-    QByteArray backup;
-    bool named = false;  // the name alone
-    quint64 device = 0;
-    quint64 inode = 0;
-    QByteArray record;
-};
-
-QByteArray locatorBytes(const QByteArray& backup, const struct stat& file, const Record& r) {
-    return backup + '\n' + QByteArray::number(quint64(file.st_dev)) + ' ' + QByteArray::number(quint64(file.st_ino)) +
-           ' ' + sha256(recordBytes(r)) + '\n';
-}
-
-// The locator at `path` in the program's own folder, if it is one.
-std::optional<Locator> readLocator(const QByteArray& path) {
-    const OwnedFd fd(path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 8192)
-        return std::nullopt;
-    QByteArray bytes;
-    if (!TempFiles::readAll(fd.get(), &bytes) || bytes.isEmpty())
-        return std::nullopt;
-    Locator l;
-    // The name may hold a line break; the last line is the file's.
-    const qsizetype end = bytes.endsWith('\n') ? bytes.lastIndexOf('\n', bytes.size() - 2) : -1;
-    if (!bytes.endsWith('\n')) {
-        l.named = true;
-        l.backup = bytes;
-    } else {
-        l.backup = bytes.left(end);
-        const QList<QByteArray> fields = end < 0 ? QList<QByteArray>() : bytes.mid(end + 1).chopped(1).split(' ');
-        bool a = false;
-        bool b = false;
-        if (fields.size() == 3) {
-            l.device = fields[0].toULongLong(&a);
-            l.inode = fields[1].toULongLong(&b);
-            l.record = fields[2];
-        }
-        if (!a || !b)
-            return std::nullopt;
-    }
-    if (!l.backup.startsWith('/') || TempFiles::kindOf(baseOf(l.backup)) != TempFiles::kBackup)
-        return std::nullopt;
-    return l;
-}
-
-// Whether the locator `l` was made for the backup `held`, the entry `name`
-// of the open folder `dir`: that very file with that record, or (a locator
-// of the name alone) that name in that folder.
-bool locates(const Locator& l, const Held& held, int dir, const QByteArray& name) {
-    if (baseOf(l.backup) != name)
-        return false;
-    if (!l.named)
-        return l.device == quint64(held.st.st_dev) && l.inode == quint64(held.st.st_ino) &&
-               l.record == sha256(recordBytes(held.parsed->record));
-    struct stat there {};
-    struct stat here {};
-    return ::stat(folderOf(l.backup).constData(), &there) == 0 && ::fstat(dir, &here) == 0 &&
-           there.st_dev == here.st_dev && there.st_ino == here.st_ino;
-}
-
-// The trust rule. A backup's record is believed only when what no received
-// folder can write, the program's own folder, vouches for it: the backup
-// lies there, or a locator there was made for it. Any other backup met in
-// a page folder acts at most on the page of its own name beside it; the
-// device, inode, name and links its record claims choose nothing.
-bool vouched(const Held& held, int dir, const QByteArray& name) {
-    const std::optional<Locator> l = readLocator(locatorName(name, held.parsed->record));
-    return l && locates(*l, held, dir, name);
-}
 
 // Removes the backup, the removal on disk, then its locator.
-void drop(const Held& held) {
+void removeBackup(const OpenBackup& held) {
     held.remove();
-    if (held.parsed) {
-        const QByteArray locator = locatorName(held.base, held.parsed->record);
-        if (const std::optional<Locator> l = readLocator(locator); l && locates(*l, held, held.folder.get(), held.base))
+    if (held.contents) {
+        const QByteArray locator = BackupRecord::locatorName(held.base, held.contents->record);
+        const std::optional<Locator> l = BackupRecord::readLocator(locator);
+        if (l && BackupTrust::locates(*l, held, held.folder.get(), held.base))
             ::unlink(locator.constData());
     }
 }
@@ -429,13 +119,13 @@ bool leftByPutBack(const QByteArray& now, const QByteArray& old, const QByteArra
 
 // Whether the page's bytes `now` are a state the backup's writer (or a
 // put-back recorded on it) can leave when killed.
-bool restorable(const QByteArray& now, const Parsed& p) {
+bool restorable(const QByteArray& now, const Contents& p) {
     if (!p.putBackFrom)
         return PageBackup::isTorn(now, p.old, p.fresh);
     const qint64 from = *p.putBackFrom;
     // From the whole new bytes the page may have been cut already (a write
     // whose sync failed puts back too), or not yet.
-    return leftByPutBack(now, p.old, putBackStart(p, from)) ||
+    return leftByPutBack(now, p.old, BackupRecord::putBackStart(p, from)) ||
            (from == p.fresh.size() && leftByPutBack(now, p.old, p.fresh));
 }
 
@@ -443,38 +133,10 @@ bool restorable(const QByteArray& now, const Parsed& p) {
 // on disk before the page is touched. False with errno set.
 bool markPutBack(int backup, const QByteArray& now, const QByteArray& fresh) {
     const qint64 from = sameStart(now, fresh);
-    const QByteArray mark = markBytes(from);
+    const QByteArray mark = BackupRecord::markBytes(from);
     struct stat st {};
     return ::fstat(backup, &st) == 0 && TempFiles::writeAll(backup, mark.constData(), mark.size(), st.st_size) &&
            ::fdatasync(backup) == 0;
-}
-
-// The backups this process holds while it writes their pages, by device and inode.
-QMutex& madeLock() {
-    static QMutex lock;
-    return lock;
-}
-
-QSet<QPair<quint64, quint64>>& madeHere() {
-    static QSet<QPair<quint64, quint64>> made;
-    return made;
-}
-
-void noteMade(int fd, bool held) {
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        return;
-    const QPair<quint64, quint64> key(quint64(st.st_dev), quint64(st.st_ino));
-    QMutexLocker hold(&madeLock());
-    if (held)
-        madeHere().insert(key);
-    else
-        madeHere().remove(key);
-}
-
-bool madeHereNow(const struct stat& backup) {
-    QMutexLocker hold(&madeLock());
-    return madeHere().contains({quint64(backup.st_dev), quint64(backup.st_ino)});
 }
 
 // Writes `bytes` as a new file of the open folder `dir` and gives it the
@@ -552,12 +214,12 @@ const QByteArray kNoFolder = "0000000000000000";
 // Moves a backup into the program's own folder under no folder's key, so
 // that its file is still put back when met under another name and no look
 // at the page's folder names it again. 0 or the errno; its path in `moved`.
-int moveUnkeyed(const Held& held, QByteArray* moved) {
+int moveUnkeyed(const OpenBackup& held, QByteArray* moved) {
     const QByteArray folder = TempFiles::backupFolder(true);
     const OwnedFd dir(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid())
         return errno;
-    const Record& r = held.parsed->record;
+    const Record& r = held.contents->record;
     const QByteArray target = QByteArray::number(r.device) + '-' + QByteArray::number(r.inode) + '-' + kNoFolder + '-' +
                               baseOf(r.path);
     QByteArray name;
@@ -570,7 +232,7 @@ int moveUnkeyed(const Held& held, QByteArray* moved) {
 }
 
 PageBackup::Item itemFor(PageBackup::Item::Kind kind, const QByteArray& page, const QByteArray& backup,
-                         const Held& held) {
+                         const OpenBackup& held) {
     PageBackup::Item item;
     item.kind = kind;
     item.page = QFile::decodeName(page);
@@ -582,30 +244,30 @@ PageBackup::Item itemFor(PageBackup::Item::Kind kind, const QByteArray& page, co
 
 // Names a backup no page takes back, once: it is moved where no later look
 // at the page's folder meets it, and the notice names where.
-void setAside(PageBackup::Item::Kind kind, const QByteArray& page, const QByteArray& backup, Held& held,
+void setAside(PageBackup::Item::Kind kind, const QByteArray& page, const QByteArray& backup, OpenBackup& held,
               PageBackup::Outcome* out) {
     using Kind = PageBackup::Item::Kind;
     PageBackup::Item item = itemFor(kind, page, backup, held);
     QByteArray moved;
-    const int code = kind == Kind::Elsewhere && held.parsed
+    const int code = kind == Kind::Elsewhere && held.contents
                          ? moveUnkeyed(held, &moved)
-                         : keepAside(page, held.parsed ? held.parsed->old : held.bytes, &moved);
+                         : keepAside(page, held.contents ? held.contents->old : held.bytes, &moved);
     if (code == 0) {
-        drop(held);
+        removeBackup(held);
         item.backup = QFile::decodeName(moved);
     }
     out->items << item;
 }
 
-// The rule: the backup `held` (at `backup`) against `page`, the file it
-// was made for when it is that file, else a file that took its name. No
-// page: gone, named `gone`. Only a `vouched` backup's record tells of other
-// names of its file.
-void judge(const QByteArray& backup, Held& held, const PageAt& page, const QByteArray& gone, bool vouched,
-           PageBackup::Outcome* out) {
+// The settle rule: the backup `held` (at `backup`) against `page`, the
+// file it was made for when it is that file, else a file that took its
+// name. No page: gone, named `gone`. Only a `believed` backup's record (see
+// BackupTrust) tells of other names of its file.
+void settleAgainst(const QByteArray& backup, OpenBackup& held, const FolderEntry& page, const QByteArray& gone,
+                   bool believed, PageBackup::Outcome* out) {
     using Kind = PageBackup::Item::Kind;
     // Its file has another name this look did not meet: no page here takes it back.
-    const Kind notHere = vouched && held.parsed->record.links > 1 ? Kind::Elsewhere : Kind::Gone;
+    const Kind notHere = believed && held.contents->record.links > 1 ? Kind::Elsewhere : Kind::Gone;
     if (page.empty()) {
         setAside(notHere, gone, backup, held, out);
         return;
@@ -621,28 +283,28 @@ void judge(const QByteArray& backup, Held& held, const PageAt& page, const QByte
         return;
     }
     // Looks share the backup: one in another process may have dealt with it meanwhile.
-    if (!held.stillThere() || !held.reread() || !held.parsed) {
+    if (!held.stillThere() || !held.reread() || !held.contents) {
         if (fd >= 0)
             ::close(fd);
         return;
     }
-    const Parsed& p = *held.parsed;
+    const Contents& p = *held.contents;
     struct stat st {};
     QByteArray now;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TempFiles::readAll(fd, &now)) {
         PageBackup::Item item = itemFor(Kind::Failed, page.path, backup, held);
         item.reason = reason(fd < 0 ? errno : EINVAL);
         out->items << item;
-    } else if (!held.of(st) && notHere == Kind::Elsewhere) {
+    } else if (!held.recordNames(st) && notHere == Kind::Elsewhere) {
         setAside(notHere, gone, backup, held, out);
     } else if (now == p.old || now == p.fresh) {
-        drop(held);  // the page is whole: the copy has nothing to give
-    } else if (!held.of(st) || !restorable(now, p)) {
+        removeBackup(held);  // the page is whole: the copy has nothing to give
+    } else if (!held.recordNames(st) || !restorable(now, p)) {
         PageBackup::Item item = itemFor(Kind::Changed, page.path, backup, held);
         item.seen = sha256(now);
         out->items << item;
     } else if (openError == 0 && (p.putBackFrom || markPutBack(held.fd, now, p.fresh)) && overwrite(fd, p.old)) {
-        drop(held);
+        removeBackup(held);
         out->items << itemFor(Kind::PutBack, page.path, backup, held);
     } else {
         PageBackup::Item item = itemFor(Kind::Failed, page.path, backup, held);
@@ -655,11 +317,11 @@ void judge(const QByteArray& backup, Held& held, const PageAt& page, const QByte
 
 // The first of `pages` that is the recorded file, else `byName` when a
 // file has that name, else none.
-PageAt pageAmong(const Held& held, const QList<PageAt>& pages, const PageAt& byName) {
-    for (const PageAt& page : pages) {
+FolderEntry pageAmong(const OpenBackup& held, const QList<FolderEntry>& pages, const FolderEntry& byName) {
+    for (const FolderEntry& page : pages) {
         struct stat st {};
         if (!page.empty() && ::fstatat(page.dir, page.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && held.of(st))
+            S_ISREG(st.st_mode) && held.recordNames(st))
             return page;
     }
     struct stat st {};
@@ -671,9 +333,9 @@ PageAt pageAmong(const Held& held, const QList<PageAt>& pages, const PageAt& byN
 
 // A backup without a record (`name` in `at`): removed when the page holds
 // its bytes, else named.
-void oldForm(const Place& at, const QByteArray& name, const PageAt& page, PageBackup::Outcome* out) {
-    Held held;
-    if (!held.open(at.dir, name) || held.live)
+void settleOldForm(const OpenFolder& at, const QByteArray& name, const FolderEntry& page, PageBackup::Outcome* out) {
+    OpenBackup held;
+    if (!held.open(at.dir, name) || held.writerAtWork)
         return;
     const OwnedFd fd(page.empty() ? -1
                                   : ::openat(page.dir, page.name.constData(),
@@ -724,23 +386,9 @@ QList<DirEntry> backupNames(int dir, bool own) {
     return names;
 }
 
-// The page a backup not vouched for may act on: the one its own name
-// gives, beside it (the record gives the whole of a name cut to fit).
-QByteArray ownPage(const QByteArray& name, const Record& r) {
-    constexpr qsizetype kNameMax = 255;
-    const QByteArray part = TempFiles::targetPart(name);
-    const QByteArray recorded = baseOf(r.path);
-    const bool cut = recorded.size() > part.size() && recorded.startsWith(part) &&
-                     name.size() - part.size() + recorded.size() > kNameMax;
-    const QByteArray page = cut ? recorded : part;
-    if (page.isEmpty() || page == "." || page == ".." || page.contains('/') || TempFiles::isTemporaryName(page))
-        return {};
-    return page;
-}
-
 // The files of an open folder by inode, read once when asked.
-struct Inodes {
-    const Place& folder;
+struct FilesByInode {
+    const OpenFolder& folder;
     std::optional<QHash<quint64, QByteArray>> byInode;
     dev_t device = 0;
 
@@ -783,7 +431,7 @@ struct Inodes {
 
 // The backup a locator names.
 QByteArray locatedBackup(const QByteArray& locator) {
-    const std::optional<Locator> l = readLocator(locator);
+    const std::optional<Locator> l = BackupRecord::readLocator(locator);
     if (!l)
         return {};
     const QByteArray& backup = l->backup;
@@ -798,73 +446,68 @@ QByteArray locatedBackup(const QByteArray& locator) {
 
 
 // What a settle looks at: every file of an open folder, or one file of it.
-struct Scope {
-    Place folder;
+struct SettleScope {
+    OpenFolder folder;
     bool beside = true;  // the folder's listing saw backups
-    bool one = false;    // only the file `base`
-    QByteArray base;
-    bool exists = false;  // that file is there, as `page`
+    bool onlyPage = false;  // only the file `pageName`
+    QByteArray pageName;
+    bool pageExists = false;  // that file is there, as `page`
     struct stat page {};
 };
 
-// Where a candidate backup lies: beside its file in the folder, beside
-// another name of its file elsewhere (found by a locator), or in the
-// program's own folder.
-enum class Lies { Beside, Located, Own };
-
 // The one pass over a scope's candidate backups: each is opened once,
-// matched with its file, and judged.
-PageBackup::Outcome settle(const Scope& scope) {
+// matched with its file, and settled against it.
+PageBackup::Outcome settle(const SettleScope& scope) {
     using Item = PageBackup::Item;
     PageBackup::Outcome out;
-    const Place& here = scope.folder;
-    Inodes inodes{here, {}, 0};
+    const OpenFolder& here = scope.folder;
+    FilesByInode inodes{here, {}, 0};
     QSet<QPair<quint64, quint64>> seen;
     // An old-form backup names the page it was made through: this one, or
     // another name of its file in the folder.
     const auto madeThrough = [&](const QByteArray& part, const QByteArray& name) {
-        if (part == scope.base || (name.size() == 255 && scope.base.startsWith(part)))
+        if (part == scope.pageName || (name.size() == 255 && scope.pageName.startsWith(part)))
             return true;
         struct stat other {};
-        return scope.exists && !part.isEmpty() &&
+        return scope.pageExists && !part.isEmpty() &&
                ::fstatat(here.dir, part.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(other.st_mode) &&
                other.st_dev == scope.page.st_dev && other.st_ino == scope.page.st_ino;
     };
     // `found`: a name of its file in the folder, when the backup's own
     // name tells it; `keyed`: a backup of the program's own folder made
     // for this folder.
-    const auto consider = [&](const Place& at, const QByteArray& name, Lies lies, const QByteArray& found,
-                              bool keyed) {
-        Held held;
+    const auto lookAt = [&](const OpenFolder& at, const QByteArray& name, Site site, const QByteArray& found,
+                            bool keyed) {
+        OpenBackup held;
         if (!held.open(at.dir, name))
             return;
         if (seen.contains({quint64(held.st.st_dev), quint64(held.st.st_ino)}))
             return;
         seen.insert({quint64(held.st.st_dev), quint64(held.st.st_ino)});
         const QByteArray backup = at.path + '/' + name;
-        if (!held.parsed) {
-            if (!scope.one && lies == Lies::Beside && !held.live)
+        if (!held.contents) {
+            if (!scope.onlyPage && site == Site::BesidePage && !held.writerAtWork)
                 setAside(Item::Kind::OldForm, at.path + '/' + TempFiles::targetPart(name), backup, held, &out);
             return;
         }
-        const Record& r = held.parsed->record;
+        const Record& r = held.contents->record;
         const QByteArray recorded = baseOf(r.path);
-        const bool ofPage = scope.one && scope.exists && held.of(scope.page);
-        if (held.live) {
+        const bool ofPage = scope.onlyPage && scope.pageExists && held.recordNames(scope.page);
+        if (held.writerAtWork) {
             // A writer at work on the page looked at: named, nothing judged.
             if (ofPage) {
-                Item busy = itemFor(Item::Kind::Busy, here.path + '/' + scope.base, backup, held);
-                busy.ours = madeHereNow(held.st);
+                Item busy = itemFor(Item::Kind::Busy, here.path + '/' + scope.pageName, backup, held);
+                busy.ours = BackupLock::ownedByThisProcess(held.st);
                 out.items << busy;
             }
             return;
         }
         if (PageBackup::LookHolds)
             PageBackup::LookHolds();
-        if (lies != Lies::Own && !vouched(held, at.dir, name)) {
+        if (!BackupTrust::recordBelieved(site, held, at.dir, name)) {
             // Only the page of its own name beside it, by that name alone.
-            const QByteArray own = lies == Lies::Beside ? ownPage(name, r) : QByteArray();
-            if (own.isEmpty() || (scope.one && own != scope.base))
+            const QByteArray own = site == Site::BesidePage ? BackupTrust::pageOfOwnName(name, r) : QByteArray();
+            if (own.isEmpty() || (scope.onlyPage && own != scope.pageName))
                 return;
             struct stat st {};
             if (::fstatat(here.dir, own.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
@@ -874,36 +517,36 @@ PageBackup::Outcome settle(const Scope& scope) {
                 out.items << gone;
                 return;
             }
-            judge(backup, held, pageAt(here, own), {}, false, &out);
+            settleAgainst(backup, held, entryIn(here, own), {}, false, &out);
             return;
         }
-        if (scope.one && !ofPage && (lies == Lies::Located || recorded != scope.base))
+        if (scope.onlyPage && !ofPage && (site == Site::ByLocator || recorded != scope.pageName))
             return;
         // Its recorded name where that is still the file, else a name of
         // the file here, else whatever file took the recorded name here.
-        QList<PageAt> pages;
-        PageAt byName;
-        if (lies == Lies::Located) {
-            pages << pageAt(at, recorded);
-        } else if (lies == Lies::Beside || keyed) {
-            byName = pageAt(here, recorded);
+        QList<FolderEntry> pages;
+        FolderEntry byName;
+        if (site == Site::ByLocator) {
+            pages << entryIn(at, recorded);
+        } else if (site == Site::BesidePage || keyed) {
+            byName = entryIn(here, recorded);
             pages << byName;
         }
-        pages << pageAt(here, ofPage ? scope.base : found);
-        PageAt page = pageAmong(held, pages, {});
+        pages << entryIn(here, ofPage ? scope.pageName : found);
+        FolderEntry page = pageAmong(held, pages, {});
         if (page.empty())
-            page = pageAmong(held, {pageAt(here, inodes.find(r.device, r.inode))}, byName);
+            page = pageAmong(held, {entryIn(here, inodes.find(r.device, r.inode))}, byName);
         if (page.empty() && byName.empty())
             return;  // named where its backup lies
-        judge(backup, held, page, r.path, true, &out);
+        settleAgainst(backup, held, page, r.path, true, &out);
     };
     if (scope.beside) {
         for (const DirEntry& entry : backupNames(here.dir, false)) {
             const QByteArray part = TempFiles::targetPart(entry.name);
-            if (entry.kind == TempFiles::kOldBackup && (!scope.one || madeThrough(part, entry.name)))
-                oldForm(here, entry.name, pageAt(here, scope.one ? scope.base : part), &out);
+            if (entry.kind == TempFiles::kOldBackup && (!scope.onlyPage || madeThrough(part, entry.name)))
+                settleOldForm(here, entry.name, entryIn(here, scope.onlyPage ? scope.pageName : part), &out);
             else if (entry.kind == TempFiles::kBackup)
-                consider(here, entry.name, Lies::Beside, {}, false);
+                lookAt(here, entry.name, Site::BesidePage, {}, false);
         }
     }
     const OwnedFd ownFd(::open(TempFiles::backupFolder(false).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -912,24 +555,25 @@ PageBackup::Outcome settle(const Scope& scope) {
     if (!ownFd.valid() || ::fstat(ownFd.get(), &ownSt) != 0 || ::fstat(here.dir, &hereSt) != 0 ||
         (ownSt.st_dev == hereSt.st_dev && ownSt.st_ino == hereSt.st_ino))
         return out;
-    const Place own{ownFd.get(), TempFiles::backupFolder(false)};
+    const OpenFolder own{ownFd.get(), TempFiles::backupFolder(false)};
     const QByteArray key = folderKey(here.dir, here.path);
     for (const DirEntry& entry : backupNames(own.dir, true)) {
         const QByteArray part = TempFiles::targetPart(entry.name);
         if (entry.kind == TempFiles::kOldBackup) {
             const QByteArray rest = part.mid(key.size() + 1);
-            if (part.startsWith(key + '-') && (!scope.one || madeThrough(rest, entry.name)))
-                oldForm(own, entry.name, pageAt(here, scope.one ? scope.base : rest), &out);
+            if (part.startsWith(key + '-') && (!scope.onlyPage || madeThrough(rest, entry.name)))
+                settleOldForm(own, entry.name, entryIn(here, scope.onlyPage ? scope.pageName : rest), &out);
             continue;
         }
         quint64 device = 0;
         quint64 inode = 0;
-        if (!deviceInode(part, &device, &inode))
+        if (!BackupRecord::parseDeviceInode(part, &device, &inode))
             continue;
-        const QByteArray found =
-            !scope.one ? inodes.find(device, inode)
-            : scope.exists && device == quint64(scope.page.st_dev) && inode == quint64(scope.page.st_ino) ? scope.base
-                                                                                                       : QByteArray();
+        const bool isPage =
+            scope.pageExists && device == quint64(scope.page.st_dev) && inode == quint64(scope.page.st_ino);
+        const QByteArray found = !scope.onlyPage ? inodes.find(device, inode)
+                                 : isPage         ? scope.pageName
+                                                  : QByteArray();
         if (entry.kind == TempFiles::kLocator) {
             if (found.isEmpty())
                 continue;
@@ -938,11 +582,11 @@ PageBackup::Outcome settle(const Scope& scope) {
                                                  : ::open(folderOf(backup).constData(),
                                                           O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (there.valid())
-                consider({there.get(), folderOf(backup)}, baseOf(backup), Lies::Located, found, false);
+                lookAt({there.get(), folderOf(backup)}, baseOf(backup), Site::ByLocator, found, false);
         } else {
             const bool keyed = part.split('-').value(2) == key;
             if (!found.isEmpty() || keyed)
-                consider(own, entry.name, Lies::Own, found, keyed);
+                lookAt(own, entry.name, Site::OwnFolder, found, keyed);
         }
     }
     return out;
@@ -967,7 +611,7 @@ bool isTorn(const QByteArray& now, const QByteArray& old, const QByteArray& fres
     return now.size() > old.size() && fresh.startsWith(now);
 }
 
-bool restore(int page, Made& made, const QByteArray& now, const QByteArray& old, const QByteArray& fresh) {
+bool restore(int page, WriteBackup& made, const QByteArray& now, const QByteArray& old, const QByteArray& fresh) {
     if (!isTorn(now, old, fresh)) {
         errno = ESTALE;
         return false;
@@ -977,7 +621,7 @@ bool restore(int page, Made& made, const QByteArray& now, const QByteArray& old,
     return overwrite(page, old);
 }
 
-Item keepChanged(Made& made, const QByteArray& path, const QByteArray& now) {
+Item keepChanged(WriteBackup& made, const QByteArray& path, const QByteArray& now) {
     Item item;
     item.kind = Item::Kind::Changed;
     item.page = QFile::decodeName(path);
@@ -1001,145 +645,8 @@ QString busyReason() {
     return QStringLiteral("is being written by another program, and was left as it is");
 }
 
-QString Item::notice() const {
-    switch (kind) {
-    case Kind::PutBack:
-        return QStringLiteral("%1 was put back as it was before a save that did not finish.").arg(page);
-    case Kind::Changed:
-        return QStringLiteral("%1 was changed after a save that did not finish; its text from before that save is "
-                              "kept in %2.")
-            .arg(page, backup);
-    case Kind::Gone:
-        return QStringLiteral("%1 is gone since a save that did not finish; its text from before that save is kept "
-                              "in %2.")
-            .arg(page, backup);
-    case Kind::OldForm:
-        return QStringLiteral("%1: a copy from before a save that did not finish, left by an earlier version of "
-                              "Quillpath, is kept in %2; it was not put back.")
-            .arg(page, backup);
-    case Kind::Failed:
-        return QStringLiteral("%1 was left damaged by a save that did not finish and could not be put back (%2); "
-                              "its old content is kept in %3.")
-            .arg(page, reason, backup);
-    case Kind::Busy:
-        return ours ? QStringLiteral("%1 is being written by a run of Quillpath under way.").arg(page)
-                    : QStringLiteral("%1 is being written by another program.").arg(page);
-    case Kind::Elsewhere:
-        return QStringLiteral("The file a save of %1 was writing has other names, none of them here; under them it "
-                              "may still hold what that save left, which Quillpath puts back when it meets the file "
-                              "there. Its text from before that save is kept in %2.")
-            .arg(page, backup);
-    }
-    return {};
-}
-
-QString headline(Item::Kind kind) {
-    switch (kind) {
-    case Item::Kind::PutBack:
-        return QStringLiteral("Some pages were put back as they were before a save that did not finish.");
-    case Item::Kind::Changed:
-        return QStringLiteral("Some pages were changed after a save that did not finish; their text from before "
-                              "that save is kept.");
-    case Item::Kind::Gone:
-        return QStringLiteral("Some pages are gone since a save that did not finish; their text from before that "
-                              "save is kept.");
-    case Item::Kind::OldForm:
-        return QStringLiteral("Copies from before a save that did not finish, left by an earlier version of "
-                              "Quillpath, were set aside; they were not put back.");
-    case Item::Kind::Failed:
-        return QStringLiteral("Some pages left damaged by a save that did not finish could not be put back.");
-    case Item::Kind::Busy:
-        return QStringLiteral("Some pages are being written.");
-    case Item::Kind::Elsewhere:
-        return QStringLiteral("Some files that a save which did not finish was writing have other names, none of "
-                              "them here; their text from before that save is kept.");
-    }
-    return {};
-}
-
-namespace {
-// The kinds the user is told of, in the order told.
-constexpr Item::Kind kTold[] = {Item::Kind::PutBack,   Item::Kind::Changed, Item::Kind::Gone,
-                                Item::Kind::Elsewhere, Item::Kind::OldForm, Item::Kind::Failed};
-}  // namespace
-
-QStringList Outcome::headlines() const {
-    QStringList out;
-    for (const Item::Kind kind : kTold)
-        if (std::any_of(items.begin(), items.end(), [kind](const Item& item) { return item.kind == kind; }))
-            out << headline(kind);
-    return out;
-}
-
-QList<Report> Outcome::reports() const {
-    QList<Report> out;
-    for (const Item::Kind kind : kTold) {
-        QStringList lines;
-        for (const Item& item : items)
-            if (item.kind == kind)
-                lines << item.notice();
-        if (lines.size() == 1)
-            out << Report{lines[0], {}};
-        else if (!lines.isEmpty())
-            out << Report{headline(kind), lines};
-    }
-    return out;
-}
-
-QStringList Outcome::notices() const {
-    QStringList lines;
-    for (const Item& item : items)
-        if (item.kind != Item::Kind::Busy)
-            lines << item.notice();
-    return lines;
-}
-
-bool Outcome::busy() const {
-    return std::any_of(items.begin(), items.end(), [](const Item& i) { return i.kind == Item::Kind::Busy; });
-}
-
-namespace {
-
-QMutex& restoredLock() {
-    static QMutex lock;
-    return lock;
-}
-
-Outcome& restoredNotes() {
-    static Outcome notes;
-    return notes;
-}
-
-// A backup met again by another look of the same walk is told of once.
-void noteRestored(const Outcome& settled) {
-    QMutexLocker hold(&restoredLock());
-    QList<Item>& kept = restoredNotes().items;
-    for (const Item& item : settled.items) {
-        const bool known = std::any_of(kept.begin(), kept.end(), [&](const Item& k) {
-            return k.kind == item.kind && k.backupDevice == item.backupDevice && k.backupInode == item.backupInode;
-        });
-        if (!known)
-            kept << item;
-    }
-}
-
-}  // namespace
-
-void keepRestored(const Outcome& settled) {
-    noteRestored(settled);
-}
-
-Outcome takeSettled() {
-    QMutexLocker hold(&restoredLock());
-    return std::exchange(restoredNotes(), {});
-}
-
-QStringList takeRestored() {
-    return takeSettled().notices();
-}
-
 Outcome settleFolder(int dir, const QByteArray& folder, bool beside) {
-    Scope scope;
+    SettleScope scope;
     scope.folder = {dir, folder};
     scope.beside = beside;
     return settle(scope);
@@ -1159,11 +666,11 @@ Outcome settlePage(const QString& path) {
 }
 
 Outcome settlePage(int dir, const QByteArray& folder, const QByteArray& name) {
-    Scope scope;
+    SettleScope scope;
     scope.folder = {dir, folder};
-    scope.one = true;
-    scope.base = name;
-    scope.exists = ::fstatat(dir, name.constData(), &scope.page, AT_SYMLINK_NOFOLLOW) == 0 &&
+    scope.onlyPage = true;
+    scope.pageName = name;
+    scope.pageExists = ::fstatat(dir, name.constData(), &scope.page, AT_SYMLINK_NOFOLLOW) == 0 &&
                    S_ISREG(scope.page.st_mode);
     return settle(scope);
 }
@@ -1184,41 +691,39 @@ namespace {
 
 // The backup of an item as it was looked at, locked: false with the reason
 // when it went, changed or is held by a live writer.
-bool reopen(const PageBackup::Item& item, Held& held, QString* error) {
+bool reopen(const PageBackup::Item& item, OpenBackup& held, QString* error) {
     if (!held.open(QFile::encodeName(item.backup)) || held.st.st_dev != item.backupDevice ||
-        held.st.st_ino != item.backupInode || !held.parsed) {
+        held.st.st_ino != item.backupInode || !held.contents) {
         *error = QStringLiteral("Its earlier text is no longer kept in %1.").arg(item.backup);
         return false;
     }
-    if (held.live) {
+    if (held.writerAtWork) {
         PageBackup::Item busy = item;
         busy.kind = PageBackup::Item::Kind::Busy;
-        busy.ours = madeHereNow(held.st);
+        busy.ours = BackupLock::ownedByThisProcess(held.st);
         *error = busy.notice();
         return false;
     }
     return true;
 }
 
-// Keeping the current text is final: the earlier text is set aside, in
-// `kept`, and the backup goes.
-bool keepCurrent(const PageBackup::Item& item, QString* kept, QString* error) {
-    Held held;
-    if (!reopen(item, held, error))
-        return false;
-    QByteArray moved;
-    if (const int code = keepAside(QFile::encodeName(item.page), held.parsed->old, &moved); code != 0) {
-        *error = reason(code);
-        return false;
-    }
-    drop(held);
-    *kept = QFile::decodeName(moved);
-    return true;
-}
-
 }  // namespace
 
 namespace PageBackup {
+
+bool keepCurrent(const Item& item, QString* kept, QString* error) {
+    OpenBackup held;
+    if (!reopen(item, held, error))
+        return false;
+    QByteArray moved;
+    if (const int code = keepAside(QFile::encodeName(item.page), held.contents->old, &moved); code != 0) {
+        *error = reason(code);
+        return false;
+    }
+    removeBackup(held);
+    *kept = QFile::decodeName(moved);
+    return true;
+}
 
 QByteArray keptFolder(bool create) {
     const QByteArray folder = TempFiles::backupFolder(create) + "/Earlier Texts";
@@ -1230,7 +735,7 @@ QByteArray keptFolder(bool create) {
 bool putBack(const Item& item, QString* error) {
     const QByteArray backup = QFile::encodeName(item.backup);
     const QByteArray page = QFile::encodeName(item.page);
-    Held held;
+    OpenBackup held;
     if (!reopen(item, held, error))
         return false;
     const int fd = ::open(page.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -1243,10 +748,10 @@ bool putBack(const Item& item, QString* error) {
         *error = reason(fd < 0 ? errno : EINVAL);
     } else if (sha256(now) != item.seen) {
         *error = QStringLiteral("%1 was changed again; nothing was put back.").arg(item.page);
-    } else if (!overwrite(fd, held.parsed->old)) {
+    } else if (!overwrite(fd, held.contents->old)) {
         *error = reason(errno);
     } else {
-        drop(held);
+        removeBackup(held);
         done = true;
     }
     if (fd >= 0)
@@ -1254,85 +759,9 @@ bool putBack(const Item& item, QString* error) {
     return done;
 }
 
-// The answer of the question about a page changed since that puts the
-// earlier text back (its alternate button); any other keeps the current text.
-constexpr int kPutBackEarlierText = 3;
-
-void present(const Outcome& outcome) {
-    static QSet<QByteArray> asked;
-    const auto once = [](const Item& item) {
-        const QByteArray key = QFile::encodeName(item.backup) + '\n' + QByteArray::number(int(item.kind)) + '\n' +
-                               item.seen;
-        if (asked.contains(key))
-            return false;
-        asked.insert(key);
-        return true;
-    };
-    Outcome told;
-    QList<Item> questions;
-    for (const Item& item : outcome.items) {
-        // What was put back or set aside is not met again; what stays is told once a session.
-        const bool stays = item.kind == Item::Kind::Changed || item.kind == Item::Kind::Failed || item.stays;
-        if (item.kind == Item::Kind::Busy || (stays && !once(item)))
-            continue;
-        if (item.kind == Item::Kind::Changed)
-            questions << item;
-        else
-            told.items << item;
-    }
-    for (const Report& report : told.reports()) {
-        Prompts::Alert alert;
-        alert.icon = Prompts::Alert::Icon::Caution;
-        alert.message = report.headline;
-        alert.explanation = report.lines.join(QLatin1Char('\n'));
-        Prompts::current().alert(alert);
-    }
-    QStringList setAside;
-    for (const Item& item : questions) {
-        Prompts::Alert alert;
-        alert.icon = Prompts::Alert::Icon::Caution;
-        alert.message = QStringLiteral("%1 was changed after a save that did not finish.").arg(item.page);
-        alert.explanation = QStringLiteral("Its text from before that save is kept in\n%1\n\nKeep the current text "
-                                           "(the earlier text is then set aside in %2), or put the earlier text back "
-                                           "over it?")
-                                .arg(item.backup, QFile::decodeName(keptFolder(false)));
-        alert.action = QStringLiteral("Keep Current");
-        alert.alternate = QStringLiteral("Put Back Earlier Text");
-        QString error;
-        if (Prompts::current().alert(alert) != kPutBackEarlierText) {
-            QString kept;
-            if (keepCurrent(item, &kept, &error)) {
-                setAside << QStringLiteral("The earlier text of %1 is kept in %2.").arg(item.page, kept);
-            } else {
-                Prompts::Alert failed;
-                failed.icon = Prompts::Alert::Icon::Caution;
-                failed.message = QStringLiteral("The earlier text of %1 could not be set aside.").arg(item.page);
-                failed.explanation = error;
-                Prompts::current().alert(failed);
-            }
-            continue;
-        }
-        if (!putBack(item, &error)) {
-            Prompts::Alert failed;
-            failed.icon = Prompts::Alert::Icon::Caution;
-            failed.message = QStringLiteral("The earlier text of %1 could not be put back.").arg(item.page);
-            failed.explanation = error;
-            Prompts::current().alert(failed);
-        }
-    }
-    if (!setAside.isEmpty()) {
-        Prompts::Alert alert;
-        alert.message = setAside.size() == 1 ? setAside[0]
-                                             : QStringLiteral("The earlier texts of the pages kept as they are were "
-                                                              "set aside.");
-        if (setAside.size() > 1)
-            alert.explanation = setAside.join(QLatin1Char('\n'));
-        Prompts::current().alert(alert);
-    }
-}
 
 int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteArray& path, const struct stat& page,
-         const QByteArray& old, const QByteArray& fresh, Made* made) {
+         const QByteArray& old, const QByteArray& fresh, WriteBackup* made) {
     Record r;
     r.device = quint64(page.st_dev);
     r.inode = quint64(page.st_ino);
@@ -1341,7 +770,7 @@ int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteA
     r.newSize = fresh.size();
     r.newHash = sha256(fresh);
     r.links = quint64(std::max<nlink_t>(page.st_nlink, 1));
-    const QByteArray record = recordBytes(r);
+    const QByteArray record = BackupRecord::recordBytes(r);
     const QByteArray devIno = QByteArray::number(r.device) + '-' + QByteArray::number(r.inode);
     TempFiles::Options options;
     QByteArray where = folder;
@@ -1369,7 +798,7 @@ int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteA
     if (code != 0)
         return code;
     // Known as this process's own before anyone can see it locked.
-    noteMade(made->fd, true);
+    BackupLock::noteOwnBackup(made->fd, true);
     if (!TempFiles::writeAll(made->fd, old.constData(), old.size()) ||
         !TempFiles::writeAll(made->fd, fresh.constData(), fresh.size()) ||
         !TempFiles::writeAll(made->fd, record.constData(), record.size()) || ::fdatasync(made->fd) != 0)
@@ -1397,20 +826,20 @@ int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteA
         return e;
     if (beside) {
         // So that the page is found from its other names too.
-        const QByteArray locator = locatorName(made->name, r);
+        const QByteArray locator = BackupRecord::locatorName(made->name, r);
         const OwnedFd own(::open(TempFiles::backupFolder(true).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat file {};
         QByteArray placed;
         if (!locator.isEmpty() && own.valid() && ::fstat(made->fd, &file) == 0 &&
             placeNew(
-                own.get(), locatorBytes(made->name, file, r),
+                own.get(), BackupRecord::locatorBytes(made->name, file, r),
                 [&](int n) { return n == 0 ? baseOf(locator) : QByteArray(); }, false, &placed) == 0)
             made->locator = locator;
     }
     return 0;
 }
 
-void remove(Made& made) {
+void remove(WriteBackup& made) {
     if (!made.base.isEmpty() && made.dir.valid()) {
         ::unlinkat(made.dir.get(), made.base.constData(), 0);
         // Its removal is on disk too: a copy that came back after a crash
@@ -1422,8 +851,8 @@ void remove(Made& made) {
     release(made);
 }
 
-void release(Made& made) {
-    noteMade(made.fd, false);
+void release(WriteBackup& made) {
+    BackupLock::noteOwnBackup(made.fd, false);
     made.name.clear();
     made.base.clear();
     made.dir.reset();

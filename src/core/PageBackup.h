@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BackupNotices.h"
 #include "core/OwnedFd.h"
 
 #include <QByteArray>
@@ -14,23 +15,13 @@
 // by which a backup left by a writer that is gone is dealt with.
 //
 // A backup holds the page's old bytes, the new bytes the write is to leave
-// and a record: the page's device and inode, its full name, both lengths
-// and a hash of the new bytes. It lies beside the page (".~qpk…"), or in
-// the program's own folder when the page's folder takes no new file; a
+// and a record (see BackupRecord). It lies beside the page (".~qpk…"), or
+// in the program's own folder when the page's folder takes no new file; a
 // backup beside the page also leaves a locator in the program's own folder,
 // so that the page is found by its device and inode from any of its names.
-// The writer holds the backup locked from the moment it has its name until
-// it is removed; a look holds it under a shared lock, so that it never
-// looks like a writer. Where the file system takes no locks, the writer's
-// tag in the backup's name (process and start time) tells whether it lives.
-//
-// A record is believed only where the program's own folder vouches for it
-// (no received folder can write there): the backup lies in that folder, or
-// a locator there was made for that very file and record. A backup met in
-// a page folder without one acts at most on the page of its own name
-// beside it: the device, inode, name and links its record claims are never
-// searched, keyed or written, and nothing of it is carried into the
-// program's own folder.
+// Who is at work on a backup is told by its lock (see BackupLock); which
+// backup may act on which file, by BackupTrust alone; what the user is told
+// and asked, by BackupNotices.
 //
 // A backup whose writer is gone is put back only when the page is still
 // that file and holds what a killed overwrite from the start can leave (see
@@ -46,56 +37,6 @@
 // an exclusive lock on the page's file (lockPage) from the read it compares
 // against until it commits; one that finds the page locked leaves it.
 namespace PageBackup {
-
-// One backup looked at that the user hears of.
-struct Item {
-    enum class Kind {
-        PutBack,  // the torn page holds its old bytes again
-        Changed,  // the page was changed since: the user chooses
-        Gone,     // no page of that name or file remains
-        OldForm,  // left by an earlier version: not put back
-        Failed,   // could not be put back or checked
-        Busy,     // a writer is writing the page
-        Elsewhere,  // the file written has other names, none of them here
-    };
-    Kind kind = Kind::PutBack;
-    QString page;    // the page as found (or as recorded)
-    QString backup;  // where its earlier text is kept
-    QString reason;  // the system's reason for Failed
-    QByteArray seen; // for Changed: a hash of the page's bytes when looked at
-    dev_t backupDevice = 0;
-    ino_t backupInode = 0;
-    bool ours = false;  // for Busy: the writer is this process
-    bool stays = false; // the backup is left where it lies
-
-
-    // The line that names it for the user.
-    QString notice() const;
-};
-
-// The line that heads the notices of one kind.
-QString headline(Item::Kind kind);
-
-// One kind's notices under a headline; one notice alone is its own headline.
-struct Report {
-    QString headline;
-    QStringList lines;
-};
-
-struct Outcome {
-    QList<Item> items;
-
-    QStringList notices() const;
-    // The notices by kind, Busy left out.
-    QList<Report> reports() const;
-    // The headline of each kind reports() gives, one alone included.
-    QStringList headlines() const;
-    bool busy() const;
-    Outcome& operator+=(const Outcome& other) {
-        items += other.items;
-        return *this;
-    }
-};
 
 // Looks at the backups for the files of the open folder `dir` (whose path
 // is `folder`, for the names in notices): those beside them (when
@@ -117,29 +58,20 @@ Outcome settlePage(int dir, const QByteArray& folder, const QByteArray& name);
 // else is kept for takeRestored.
 void sweep(int dir, const QByteArray& folder, Outcome* settled = nullptr);
 
-// Keeps what a folder listing or sweep did with backups, each backup once
-// however often it was looked at; takeSettled gives what was kept since its
-// last call, for the run that walked the folders to report, and
-// takeRestored its notices.
-void keepRestored(const Outcome& settled);
-Outcome takeSettled();
-QStringList takeRestored();
-
 // Puts the earlier text of a Changed item back over its page, when the
 // page still holds what was seen and the backup is still there and free.
 bool putBack(const Item& item, QString* error);
 
-// For a window that listed or opened: names what was done and asks, for
-// each page changed since, whether to keep the current text (the default)
-// or put the earlier text back. Each backup is asked about once: keeping
-// the current text sets the earlier text aside and names where.
-void present(const Outcome& outcome);
+// Keeps the current text of a Changed item's page for good: its earlier
+// text is set aside in the kept folder (its path in `kept`) and the backup
+// goes. False with the reason when the backup went or a writer holds it.
+bool keepCurrent(const Item& item, QString* kept, QString* error);
 
 // The folder where earlier texts no page takes back are set aside.
 QByteArray keptFolder(bool create);
 
 // The backup a write in place makes: locked and open until it is removed.
-struct Made {
+struct WriteBackup {
     int fd = -1;
     QByteArray name;     // the backup
     QByteArray locator;  // its locator in the program's own folder, if any
@@ -152,13 +84,13 @@ struct Made {
 // about to go from `old` to `fresh`: beside the page through `dir`, else in
 // the program's own folder. 0 or the errno of the failure.
 int make(int dir, const QByteArray& folder, const QByteArray& base, const QByteArray& path, const struct stat& page,
-         const QByteArray& old, const QByteArray& fresh, Made* made);
+         const QByteArray& old, const QByteArray& fresh, WriteBackup* made);
 
 // Removes the backup (its removal on disk) and its locator, then unlocks it.
-void remove(Made& made);
+void remove(WriteBackup& made);
 
 // Leaves the backup for the next look (unlocked), as a failed put-back does.
-void release(Made& made);
+void release(WriteBackup& made);
 
 // Whether bytes `now` are what a killed overwrite of `old` by `fresh` from
 // the start, cut only once all of `fresh` is down, can leave: `old`,
@@ -184,12 +116,12 @@ QString busyReason();
 // holds `now`, a state the write `made` is for can leave (isTorn): the
 // put-back is recorded on the backup first. False with errno set; bytes no
 // such state holds (another program wrote meanwhile) are never overwritten.
-bool restore(int page, Made& made, const QByteArray& now, const QByteArray& old, const QByteArray& fresh);
+bool restore(int page, WriteBackup& made, const QByteArray& now, const QByteArray& old, const QByteArray& fresh);
 
 // For a write in place that failed over bytes `now` its own write cannot
 // leave: the page `path` is left as it is and named as changed, its
 // earlier text kept in the backup `made`, which is released for the user
 // to choose (see present).
-Item keepChanged(Made& made, const QByteArray& path, const QByteArray& now);
+Item keepChanged(WriteBackup& made, const QByteArray& path, const QByteArray& now);
 
 }  // namespace PageBackup

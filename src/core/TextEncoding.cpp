@@ -572,9 +572,8 @@ void writeEncoded(const QString& path, const CharSetText& encoded, WriteMode mod
         return QPError(QStringLiteral("The file ") + path + QStringLiteral(" could not be written: ") + reason);
     };
     if (mode == WriteMode::Atomic) {
-        QString error;
-        if (!QPGlobals::writeFileAtomic(path, encoded.bytes, &error))
-            throw failed(error);
+        if (const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(path, encoded.bytes); !written)
+            throw failed(written.error);
         return;
     }
     QFile file(path);

@@ -70,9 +70,8 @@ void writePrefsFolderFile(const QString& fileName, const QString& routine,
             QPGlobals::AlertWarning(kHeadline, detail + fileName + " could not be saved");
             return;
         }
-        QString error;
-        if (!QPGlobals::writeFileAtomic(path, text, &error))
-            throw QPError(fileName + " could not be written: " + error);
+        if (const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(path, text); !written)
+            throw QPError(fileName + " could not be written: " + written.error);
     } catch (const std::exception& e) {
         QPGlobals::AlertWarning(kHeadline, detail + QString::fromUtf8(e.what()));
     }

@@ -123,9 +123,8 @@ void ProjectDocument::SaveProject() {
     if (!qpjxmldoc)
         throw QPError("The project has no document to save.");
     const QByteArray bytes = serialized();
-    QString error;
-    if (!QPGlobals::writeFileAtomic(qpjfile, bytes, &error))
-        throw QPError(error);
+    if (const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(qpjfile, bytes); !written)
+        throw QPError(written.error);
     NeedSaving(false);
 }
 

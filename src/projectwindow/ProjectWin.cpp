@@ -1192,9 +1192,8 @@ void ProjectWin::TOCExport() {
             return;
         const QString folder = QFileInfo(path).absolutePath();
         QPGlobals::mostrecentdir = QFileInfo(folder).isDir() ? folder : QDir::homePath();
-        QString error;
-        if (!QPGlobals::writeFileAtomic(path, text, &error))
-            throw QPError(error);
+        if (const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(path, text); !written)
+            throw QPError(written.error);
     } catch (const XmlError& e) {
         warn(QStringLiteral("XML Exception Error in TOCExport method. Error: ") + errorText(e),
              supportLine());

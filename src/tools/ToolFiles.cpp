@@ -127,12 +127,15 @@ ToolFiles::Written ToolFiles::write(const QString& path, WalkFolder folder, cons
         return failure;
     // Pages are written at their own place in the folder the walk opened,
     // never through a link.
-    bool changed = false;
-    bool busy = false;
-    if (!(page.stamp.valid() ? QPGlobals::writeFileAtomic(path, *bytes, FileStamps::withHash(page.stamp, page.bytes),
-                                                          reason, &changed, folder, nullptr, &busy)
-                             : QPGlobals::writeFileAtomic(path, *bytes, reason, folder, nullptr, &busy)))
-        return busy ? Written::Busy : changed ? Written::Changed : Written::Failed;
+    const QPGlobals::WriteResult written =
+        page.stamp.valid()
+            ? QPGlobals::writeFileAtomic(path, *bytes, FileStamps::withHash(page.stamp, page.bytes), folder)
+            : QPGlobals::writeFileAtomic(path, *bytes, folder);
+    if (!written) {
+        if (reason)
+            *reason = written.error;
+        return written.busy() ? Written::Busy : written.changed() ? Written::Changed : Written::Failed;
+    }
     if (state == OpenPages::State::Saved && pages.reload)
         pages.reload(path, *bytes);
     return Written::Done;

@@ -417,7 +417,7 @@ TEST_F(CodeWinTest, APageThisProgramsRunIsWritingIsNotOpenedAndNamedAsItsOwn) {
             opened = CodeWin::open(path("a.html"), XmlRef(), dir.path(), &declined);
         return 0;
     };
-    const bool written = QPGlobals::writeFileAtomic(path("a.html"), "<h1>whole</h1>\n");
+    const bool written = QPGlobals::writeFileAtomic(path("a.html"), "<h1>whole</h1>\n").written();
     QPGlobals::AtomicWriteFault = nullptr;
     EXPECT_TRUE(written);
     EXPECT_EQ(opened, nullptr);

@@ -65,8 +65,8 @@ TEST(AtomicWrite, ReplacesAFileKeepingItsPermissionsAndWritesThroughALink) {
     const QString page = dir.filePath("page.htm");
     ASSERT_TRUE(testfiles::write(page, "old"));
     ASSERT_EQ(::chmod(QFile::encodeName(page).constData(), 0640), 0);
-    QString error;
-    ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "new content", &error)) << error.toStdString();
+    QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(page, "new content");
+    ASSERT_TRUE(written) << written.error.toStdString();
     EXPECT_EQ(testfiles::read(page), "new content");
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(page).constData(), &st), 0);
@@ -81,8 +81,9 @@ TEST(AtomicWrite, ReplacesAFileKeepingItsPermissionsAndWritesThroughALink) {
     ASSERT_TRUE(QPGlobals::writeFileAtomic(dir.filePath("fresh.htm"), "x"));
     EXPECT_EQ(all(dir.path()), QStringList({"fresh.htm", "link.htm", "page.htm"}));
 
-    EXPECT_FALSE(QPGlobals::writeFileAtomic(dir.filePath("missing/page.htm"), "x", &error));
-    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    written = QPGlobals::writeFileAtomic(dir.filePath("missing/page.htm"), "x");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.error, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 // A write stopped at any step, by an error or as if the program were
@@ -106,8 +107,9 @@ TEST(AtomicWrite, AWriteStoppedAtAnyStepLeavesTheOldFileOrTheNewOneAndNoVisibleF
                     reached = true;
                     return fault;
                 });
-                QString error;
-                const bool written = QPGlobals::writeFileAtomic(page, "new", &error);
+                const QPGlobals::WriteResult result = QPGlobals::writeFileAtomic(page, "new");
+                const bool written = result.written();
+                const QString& error = result.error;
                 const std::string where = "unnamed " + std::to_string(unnamed) + " step " +
                                           std::to_string(int(at)) + " fault " +
                                           std::to_string(fault);
@@ -320,9 +322,10 @@ TEST(AtomicWrite, AReplacedFileKeepsItsOwnerAttributesAndLinks) {
             ASSERT_TRUE(writes.stage(shared, "new shared"));
             EXPECT_TRUE(writes.commit().empty());
         } else {
-            QString error;
-            ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "new", &error)) << error.toStdString();
-            ASSERT_TRUE(QPGlobals::writeFileAtomic(shared, "new shared", &error)) << error.toStdString();
+            const QPGlobals::WriteResult first = QPGlobals::writeFileAtomic(page, "new");
+            ASSERT_TRUE(first) << first.error.toStdString();
+            const QPGlobals::WriteResult second = QPGlobals::writeFileAtomic(shared, "new shared");
+            ASSERT_TRUE(second) << second.error.toStdString();
         }
         const std::string where = batch ? "batch" : "single";
         EXPECT_EQ(testfiles::read(page), "new") << where;
@@ -349,8 +352,8 @@ TEST(AtomicWrite, APageInAFolderThatTakesNoNewFileIsWrittenInPlace) {
     ASSERT_TRUE(testfiles::write(page, "old content"));
     const ino_t inode = statOf(page).st_ino;
     Faults hook([](Step step) { return step == Step::CreateUnnamed || step == Step::CreateNamed ? EACCES : 0; });
-    QString error;
-    ASSERT_TRUE(QPGlobals::writeFileAtomic(page, "new", &error)) << error.toStdString();
+    const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(page, "new");
+    ASSERT_TRUE(written) << written.error.toStdString();
     EXPECT_EQ(testfiles::read(page), "new");
     EXPECT_EQ(statOf(page).st_ino, inode);
     EXPECT_EQ(all(dir.path()), QStringList{"page.htm"});
@@ -371,7 +374,9 @@ TEST(AtomicWrite, AWriteInPlaceStoppedAtAnyStepLeavesTheOldBytes) {
             QString error;
             {
                 Faults hook([&](Step step) { return step == at ? fault : 0; });
-                EXPECT_FALSE(QPGlobals::writeFileAtomic(page, "new", &error)) << where;
+                const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(page, "new");
+                error = written.error;
+                EXPECT_FALSE(written) << where;
             }
             // A kill during the rewrite itself is the one moment the page is
             // neither: the backup holds it.
@@ -453,12 +458,16 @@ TEST(AtomicWrite, AFailedWriteInPlaceKeepsWhatAnotherProgramWroteMeanwhile) {
                     error = failures[0].reason;
                     changed = failures[0].changed;
                 } else if (entry == Entry::Checked) {
-                    EXPECT_FALSE(QPGlobals::writeFileAtomic(page, fresh, read, &error, &changed, {}, &settled))
-                        << where;
+                    const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(page, fresh, read, {}, &settled);
+                    error = written.error;
+                    changed = written.changed();
+                    EXPECT_FALSE(written) << where;
                 } else {
                     // Without a window to ask, kept for the run to report.
                     PageBackup::takeSettled();
-                    EXPECT_FALSE(QPGlobals::writeFileAtomic(page, fresh, &error)) << where;
+                    const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(page, fresh);
+                    error = written.error;
+                    EXPECT_FALSE(written) << where;
                     settled = PageBackup::takeSettled();
                     changed = true;
                 }
@@ -703,10 +712,9 @@ TEST(AtomicWrite, AWriteFromAWalkGoesThroughTheFolderItOpenedNotAFolderSwappedFo
                 << error.toStdString();
             EXPECT_TRUE(batch.commit().empty());
         } else {
-            bool changed = false;
-            EXPECT_TRUE(QPGlobals::writeFileAtomic(path, fresh, FileStamps::withHash(stamp, bytes), &error, &changed,
-                                                   WalkFolder{folder}))
-                << error.toStdString();
+            const QPGlobals::WriteResult written =
+                QPGlobals::writeFileAtomic(path, fresh, FileStamps::withHash(stamp, bytes), WalkFolder{folder});
+            EXPECT_TRUE(written) << written.error.toStdString();
         }
         EXPECT_EQ(testfiles::read(src + "/moved/page.htm"), fresh);
         if (row.inPlace) {
@@ -763,14 +771,11 @@ TEST(AtomicWrite, ASecondWriterStandsBackWhileAnotherProcessIsWritingThePage) {
             const QString busy = PageBackup::busyReason();
             switch (kind) {
             case Second::Single: {
-                QString error;
-                bool changed = false;
-                bool held = false;
-                EXPECT_FALSE(QPGlobals::writeFileAtomic(page, second, FileStamps::withHash(stamp, read), &error,
-                                                        &changed, {}, nullptr, &held))
-                    << where;
-                EXPECT_TRUE(held) << where;
-                EXPECT_EQ(error, busy) << where;
+                const QPGlobals::WriteResult written =
+                    QPGlobals::writeFileAtomic(page, second, FileStamps::withHash(stamp, read));
+                EXPECT_FALSE(written) << where;
+                EXPECT_TRUE(written.busy()) << where;
+                EXPECT_EQ(written.error, busy) << where;
                 break;
             }
             case Second::Batch: {

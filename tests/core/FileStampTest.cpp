@@ -129,8 +129,10 @@ TEST(FileStamp, AWriteMadeFromAReadKeepsAnOutsideChange) {
                             EXPECT_TRUE(failures.empty()) << where;
                         }
                     } else {
-                        EXPECT_EQ(QPGlobals::writeFileAtomic(page, kOurs, stamp, &error, &changed), !row.kept)
-                            << where;
+                        const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(page, kOurs, stamp);
+                        error = written.error;
+                        changed = written.changed();
+                        EXPECT_EQ(written.written(), !row.kept) << where;
                         EXPECT_EQ(changed, row.kept) << where;
                         if (row.kept) {
                             EXPECT_EQ(error, FileStamps::changedReason()) << where;

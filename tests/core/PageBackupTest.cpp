@@ -889,7 +889,7 @@ TEST(PageBackup, APageThisProgramIsWritingIsNamedAsItsOwnRun) {
             during = PageBackup::settlePage(s.page());
         return 0;
     };
-    const bool written = QPGlobals::writeFileAtomic(s.page(), s.fresh);
+    const bool written = QPGlobals::writeFileAtomic(s.page(), s.fresh).written();
     QPGlobals::AtomicWriteFault = nullptr;
     ASSERT_TRUE(written);
     ASSERT_TRUE(during.busy());

@@ -226,11 +226,9 @@ TEST(NoLockFileSystem, AKilledSaveIsPutBackAndNeverKeepsTheUserOut) {
                 break;
             }
             case Next::Save: {
-                QString error;
-                bool busy = false;
-                EXPECT_TRUE(QPGlobals::writeFileAtomic(page, saved, &error, {}, nullptr, &busy))
-                    << where << ": " << error.toStdString();
-                EXPECT_FALSE(busy) << where;
+                const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(page, saved);
+                EXPECT_TRUE(written) << where << ": " << written.error.toStdString();
+                EXPECT_FALSE(written.busy()) << where;
                 EXPECT_EQ(testfiles::read(page), saved) << where;
                 EXPECT_EQ(PageBackup::takeRestored(), QStringList{putBack}) << where;
                 EXPECT_FALSE(QFileInfo::exists(leftover)) << where;
@@ -313,11 +311,10 @@ TEST(BackupLook, ALookInAnotherProcessNeverLooksLikeAWriter) {
         const PageBackup::Outcome opened = PageBackup::settlePage(page);
         EXPECT_FALSE(opened.busy());
         EXPECT_EQ(testfiles::read(page), old);
-        QString error;
-        bool busy = false;
         const QByteArray saved = "<p>saved while the other process looked</p>\n";
-        EXPECT_TRUE(QPGlobals::writeFileAtomic(page, saved, &error, {}, nullptr, &busy)) << error.toStdString();
-        EXPECT_FALSE(busy);
+        const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(page, saved);
+        EXPECT_TRUE(written) << written.error.toStdString();
+        EXPECT_FALSE(written.busy());
         EXPECT_TRUE(testfiles::resumeStopped(look));
         EXPECT_EQ(testfiles::read(page), saved);
         EXPECT_EQ(testfiles::read(dir.filePath("twin.htm")), saved);

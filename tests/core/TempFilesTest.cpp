@@ -109,8 +109,9 @@ TEST(TempFiles, ASweepFromAnotherPidNamespaceSparesALiveWriter) {
             }
             return step == c.refused ? c.refusal : 0;
         };
-        QString error;
-        const bool written = QPGlobals::writeFileAtomic(page, "new", &error);
+        const QPGlobals::WriteResult result = QPGlobals::writeFileAtomic(page, "new");
+        const bool written = result.written();
+        const QString& error = result.error;
         QPGlobals::AtomicWriteFault = {};
         if (swept == 2)
             GTEST_SKIP() << "no PID namespace can be made here";
@@ -205,7 +206,7 @@ TEST(TempFiles, SweepsAndSettlesWorkInTheFolderOpenedNotAtItsPath) {
         const OwnedFd dir(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat page {};
         EXPECT_EQ(::fstatat(dir.get(), "page.htm", &page, 0), 0);
-        PageBackup::Made made;
+        PageBackup::WriteBackup made;
         EXPECT_EQ(PageBackup::make(dir.get(), path, "page.htm", path + "/page.htm", page, "old",
                                    "new bytes and the rest", &made),
                   0);

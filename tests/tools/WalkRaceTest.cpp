@@ -106,7 +106,7 @@ protected:
         const OwnedFd dir(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat page {};
         ASSERT_EQ(::fstatat(dir.get(), "page.htm", &page, 0), 0);
-        PageBackup::Made made;
+        PageBackup::WriteBackup made;
         ASSERT_EQ(PageBackup::make(dir.get(), path, "page.htm", path + "/page.htm", page, "X",
                                    QByteArray(kOutside) + "and more",
                                    &made),

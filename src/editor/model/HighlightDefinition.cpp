@@ -1394,7 +1394,7 @@ bool HighlightDefinition::saveAsXml(const QString& path) const {
         return false;
     try {
         const QByteArray bytes = toXml().toUtf8();
-        return QPGlobals::writeFileAtomic(path, bytes);
+        return QPGlobals::writeFileAtomic(path, bytes).written();
     } catch (const std::exception&) {
         return false;
     }

@@ -219,17 +219,15 @@ PdfAssemblyResult assemblePdf(const PdfAssembly& a, const QString& output) {
         logWarnings(out, QFileInfo(output).fileName(), log);
         std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
 
-        QString error;
-        if (!QPGlobals::writeFileAtomic(
-                output,
-                QByteArray::fromRawData(reinterpret_cast<const char*>(buffer->getBuffer()),
-                                        qsizetype(buffer->getSize())),
-                &error)) {
-            appendLog(a.logFile, log << QStringLiteral("%1: %2").arg(output, error));
+        if (const QPGlobals::WriteResult written = QPGlobals::writeFileAtomic(
+                output, QByteArray::fromRawData(reinterpret_cast<const char*>(buffer->getBuffer()),
+                                                qsizetype(buffer->getSize())));
+            !written) {
+            appendLog(a.logFile, log << QStringLiteral("%1: %2").arg(output, written.error));
             // The system's refusal (a full disk, ...), not a program fault.
             PdfAssemblyResult r;
             r.headline = QStringLiteral("Your PDF file could not be published.");
-            r.detail = StepFailures::unwrittenDetail(error, {output});
+            r.detail = StepFailures::unwrittenDetail(written.error, {output});
             return r;
         }
         appendLog(a.logFile, log);

@@ -1211,7 +1211,7 @@ TEST_F(PdfRunTest, APageFolderSwappedForALinkIsNotSettledThroughIt) {
         const OwnedFd dir(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat page {};
         ASSERT_EQ(::fstatat(dir.get(), "page.html", &page, 0), 0);
-        PageBackup::Made made;
+        PageBackup::WriteBackup made;
         ASSERT_EQ(PageBackup::make(dir.get(), path, "page.html", path + "/page.html", page, "X", held + " and more",
                                    &made),
                   0);
