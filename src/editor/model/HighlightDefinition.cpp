@@ -18,6 +18,13 @@ namespace {
 // The pieces a long stretch without a match is searched in.
 constexpr int kStretchPiece = 4096;
 
+// A cut of text at cut moved past the pair of units it would split: a lone
+// first unit at a piece's end never matches, so an attempt reading up to it
+// would seem to fail where more text lets it match.
+int wholeCut(QStringView text, int cut) {
+    return cut > 0 && cut < text.size() && text[cut - 1].isHighSurrogate() ? cut + 1 : cut;
+}
+
 // Markers and symbol rules see the line with its line end: a "$" matches
 // before a final CR, LF or CR LF.
 const QString kAnyLineEnd = QStringLiteral("(*ANYCRLF)");
@@ -447,8 +454,7 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
         int pos = at;
         int cut = std::min(length, at + kStretchPiece);
         for (int grown = 0; cut < length; ++grown) {
-            if (text[cut - 1].isHighSurrogate())
-                ++cut;
+            cut = wholeCut(text, cut);
             const int found = nextContext(text.left(cut), pos, true, i, s, l, &regex);
             if (found == 0) {
                 unitsScanned += cut - at;
@@ -542,7 +548,7 @@ int HighlightDefinition::stepReach(QStringView text, int searchFrom, bool contin
     const int end = std::max(last, std::min(from, length));
     leans = false;
     for (const int slack : {8, 256, 8192}) {
-        const int cut = end + slack;
+        const int cut = wholeCut(text, end + slack);
         if (cut >= length)
             break;
         const QStringView head = text.left(cut);
@@ -939,7 +945,7 @@ bool HighlightDefinition::markerMatches(const BlockMarker& marker, QStringView t
         // it reads no further than the cut, no text after it matters.
         const int at = regex.matchStart(), end = regex.matchEnd();
         for (const int slack : {8, 256, 8192}) {
-            const int cut = end + slack;
+            const int cut = wholeCut(text, end + slack);
             if (cut >= text.size())
                 break;
             if (regex.matchWithin(text.left(cut), at, true) == 1) {

@@ -203,12 +203,11 @@ TEST(KeyOnLongLineTest, RandomKeysOnLinesWithoutTheirEndsColourAsAFreshLine) {
     }
 }
 
-}  // namespace
-
 // Random keys on a line of long words (stretches without a match, each
-// longer than the pieces they are searched in) between tags, entities,
-// comments and blanks: a key in a word, a unit a context needs typed or
-// deleted there, several keys before each colouring. After each round the
+// longer than the pieces they are searched in, some with characters past
+// the 16-bit range) between tags, entities, comments and blanks: a key in a
+// word, a unit a context needs typed or deleted there, several keys before
+// each colouring. After each round the
 // runs, the context left open and the block flags are those of a fresh
 // colouring.
 TEST(KeyOnLongLineTest, RandomKeysInLongWordsColourAsAFreshLine) {
@@ -216,23 +215,31 @@ TEST(KeyOnLongLineTest, RandomKeysInLongWordsColourAsAFreshLine) {
                                  QStringLiteral("<!-- c -->"), QStringLiteral("<b "), QStringLiteral("\t")};
     const QStringList typed = {QStringLiteral("x"), QStringLiteral(" "), QStringLiteral(">"), QStringLiteral("<"),
                                QStringLiteral("&"), QStringLiteral(";"), QStringLiteral("-"), QStringLiteral("\""),
-                               QStringLiteral("ab")};
+                               QStringLiteral("ab"), QStringLiteral("\U0001F600"), QStringLiteral("<!--"),
+                               QStringLiteral("-->")};
     for (const auto& [name, html] : definitions()) {
         SCOPED_TRACE(name);
-        for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
             std::mt19937 random(seed);
             const auto pick = [&](int n) { return int(random() % unsigned(n)); };
             QString text;
             while (text.size() < 40000)
-                text += repeatedTo(QStringLiteral("abcdefghij"), 3000 + pick(12000)) + between[pick(int(between.size()))];
+                text += repeatedTo(pick(3) == 0 ? QStringLiteral("ab\U0001F600cd") : QStringLiteral("abcdefghij"),
+                                   3000 + pick(12000)) +
+                        between[pick(int(between.size()))];
             Document doc(text);
             const auto line = doc.lines.getLine(0);
             line->Highlight(html.get(), doc.buffer, nullptr, 0);
             for (int round = 0; round < 60; ++round) {
                 for (int e = 1 + pick(3); e > 0; --e) {
-                    const int at = pick(int(text.size()) + 1);
+                    // Keys go between characters, never inside a pair of units.
+                    int at = pick(int(text.size()) + 1);
+                    if (at > 0 && at < text.size() && text[at].isLowSurrogate())
+                        --at;
                     if (pick(4) == 0 && at + 2 <= text.size()) {
-                        const int count = 1 + pick(2);
+                        int count = 1 + pick(2);
+                        if (at + count < text.size() && text[at + count].isLowSurrogate())
+                            ++count;
                         doc.remove(at, count);
                         text.remove(at, count);
                     } else {
@@ -254,3 +261,5 @@ TEST(KeyOnLongLineTest, RandomKeysInLongWordsColourAsAFreshLine) {
         }
     }
 }
+
+}  // namespace
