@@ -15,6 +15,16 @@
 using namespace HighlightXml;
 
 namespace {
+// The pieces a long stretch without a match is searched in.
+constexpr int kStretchPiece = 4096;
+
+// A cut of text at cut moved past the pair of units it would split: a lone
+// first unit at a piece's end never matches, so an attempt reading up to it
+// would seem to fail where more text lets it match.
+int wholeCut(QStringView text, int cut) {
+    return cut > 0 && cut < text.size() && text[cut - 1].isHighSurrogate() ? cut + 1 : cut;
+}
+
 // Markers and symbol rules see the line with its line end: a "$" matches
 // before a final CR, LF or CR LF.
 const QString kAnyLineEnd = QStringLiteral("(*ANYCRLF)");
@@ -434,9 +444,37 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
                         mask |= uint64_t(1) << k;
         return mask ? scannerWithout(mask) : scanner;
     };
+    // With the steps kept, a long stretch without a match is searched in
+    // pieces: where all the attempts before a piece's end fail without
+    // reading it, the search goes on from there as a state of its own (its
+    // outcome depends on no text from there on), so an edit in the stretch
+    // resumes near it. 1 a match, 0 a state made at the piece's end (at
+    // moves there), -1 the rest is searched whole.
+    const auto searchPiece = [&](int& at, const LineRegex& regex, int& i, int& s, int& l) {
+        int pos = at;
+        int cut = std::min(length, at + kStretchPiece);
+        for (int grown = 0; cut < length; ++grown) {
+            cut = wholeCut(text, cut);
+            const int found = nextContext(text.left(cut), pos, true, i, s, l, &regex);
+            if (found == 0) {
+                unitsScanned += cut - at;
+                at = cut;
+            }
+            if (found >= 0)
+                return found;
+            // An attempt near the piece's end is given a longer piece; those
+            // before it failed within this one.
+            const int p = std::max(pos, regex.partialStart());
+            if (cut - p >= 64 || grown == 3)
+                break;
+            pos = p;
+            cut = std::min(length, p + 256);
+        }
+        return -1;
+    };
     while (true) {
         HighlightContext::Ptr context;
-        const int searchFrom = from;
+        int searchFrom = from;
         const bool continuing = bool(open);
         int start = from, matchLength = 0;
         const LineRegex* search = &scanner;
@@ -448,7 +486,20 @@ HighlightContext::Ptr HighlightDefinition::walk(QStringView text, int last, int 
             if (!usable || from > length)
                 break;
             search = &searchFor(from);
-            if (nextContext(text, from, false, i, start, matchLength, search) <= 0)
+            int found = -1;
+            while (steps && length - from > kStretchPiece) {
+                found = searchPiece(from, *search, i, start, matchLength);
+                if (found != 0)
+                    break;
+                steps->push_back({last, from, from, false, search != &scanner});
+                if (lineUp && lineUp(last, from)) {
+                    *linedUp = true;
+                    return result;
+                }
+                search = &searchFor(from);
+            }
+            searchFrom = from;
+            if (found != 1 && nextContext(text, from, false, i, start, matchLength, search) <= 0)
                 break;
             context = subContexts[size_t(i)];
         }
@@ -497,7 +548,7 @@ int HighlightDefinition::stepReach(QStringView text, int searchFrom, bool contin
     const int end = std::max(last, std::min(from, length));
     leans = false;
     for (const int slack : {8, 256, 8192}) {
-        const int cut = end + slack;
+        const int cut = wholeCut(text, end + slack);
         if (cut >= length)
             break;
         const QStringView head = text.left(cut);
@@ -702,22 +753,48 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
     // reads as far, and the whole line costs no more.
     if (size_t(resume + 1) < steps.size()) {
         const Step& next = steps[size_t(resume + 1)];
-        if (next.reach >= oldLength && next.last - at.last > 2 * 8192)
+        if (next.reach >= oldLength && next.last - std::max(at.last, at.from) > 2 * 8192)
             return 0;
     }
     // The piece of text read starts as far before the state as its searches
-    // look back, so offsets in it are moved by base.
-    const int base = std::max(0, std::min(at.last, at.from) - behind - 2);
+    // look back, so offsets in it are moved by base. Nothing before where a
+    // state within a stretch without a match searches from is read.
+    const int base = std::max(0, (at.from > at.last ? at.from : std::min(at.last, at.from)) - behind - 2);
     // A state after the edit lines up with an old one when both are the
     // same (moved by shift) and the searches from it look back no further
     // than the text after the edit.
     size_t oldStep = size_t(resume + 1);
     size_t linedUpAt = 0;
+    // Lined up within the stretch without a match the edit lies in.
+    bool inStretch = false;
+    std::vector<TextSegment> fresh;
     const LineUp lineUp = [&](int last, int next) {
         last += base;
         next += base;
-        if (last < newEnd || next - behind < newEnd)
+        if (next - behind < newEnd)
             return false;
+        if (last < newEnd) {
+            // Nothing coloured since the state resumed from: the search goes
+            // on in the stretch that state began. Its attempts from next on
+            // read only text after the edit, as the old ones from next -
+            // shift did, which failed up to an old state of the stretch
+            // searching from there or before (and the one after it, when
+            // there is one, is of the stretch too).
+            if (!fresh.empty() || last != at.last)
+                return false;
+            const int oldNext = next - shift;
+            const auto q = std::partition_point(steps.begin() + (resume + 1), steps.end(), [&](const Step& s) {
+                return s.last < last || (s.last == last && s.from <= oldNext);
+            });
+            if (q == steps.begin() + (resume + 1))
+                return false;
+            const Step& in = *(q - 1);
+            if (in.last != last || in.from <= in.last || (q != steps.end() && q->last != last))
+                return false;
+            linedUpAt = size_t(q - 1 - steps.begin());
+            inStretch = true;
+            return true;
+        }
         const int oldLast = last - shift, oldNext = next - shift;
         while (oldStep < steps.size() && steps[oldStep].last < oldLast)
             ++oldStep;
@@ -733,7 +810,6 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
     // not line up inside it or a step's outcome could depend on the text
     // after it. The steps whose outcome the piece settled stay; the walk
     // goes on from the last of them.
-    std::vector<TextSegment> fresh;
     std::vector<Step> freshSteps;
     bool linedUp = false;
     HighlightContext::Ptr result;
@@ -747,6 +823,7 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
         const int end = base + int(piece.size());
         const int settled = std::min(end, cap);
         linedUp = false;
+        inStretch = false;
         oldStep = size_t(resume + 1);
         linedUpAt = 0;
         const bool atStart = resume < 0 && freshSteps.empty();
@@ -786,7 +863,16 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
                                                      [&](const TextSegment& s) { return s.offset < at.last; }) -
                                 runs.begin());
     size_t end = runs.size();
-    if (linedUp) {
+    if (linedUp && inStretch) {
+        // The stretch's one run (it holds the edit) takes the edit's length.
+        if (first >= runs.size() || runs[first].offset != at.last || !fresh.empty())
+            return 0;
+        fresh.push_back(runs[first]);
+        fresh.back().setLength(runs[first].length() + shift);
+        end = first + 1;
+        for (size_t q = end; q < runs.size(); ++q)
+            runs[q].offset += shift;
+    } else if (linedUp) {
         const int oldLast = steps[linedUpAt].last;
         end = size_t(std::partition_point(runs.begin() + first, runs.end(),
                                           [&](const TextSegment& s) { return s.offset < oldLast; }) -
@@ -807,7 +893,9 @@ int HighlightDefinition::editedPart(const LineText& text, std::vector<TextSegmen
     bool openAfter = false;
     const size_t stepsEnd = linedUp ? linedUpAt + 1 : steps.size();
     for (size_t q = stepsEnd; q < steps.size(); ++q) {
-        steps[q].last += shift;
+        // The states after it within the stretch keep where it began.
+        if (!inStretch || steps[q].last != at.last)
+            steps[q].last += shift;
         steps[q].from += shift;
         steps[q].reach += shift;
         openAfter = openAfter || steps[q].open;
@@ -857,7 +945,7 @@ bool HighlightDefinition::markerMatches(const BlockMarker& marker, QStringView t
         // it reads no further than the cut, no text after it matters.
         const int at = regex.matchStart(), end = regex.matchEnd();
         for (const int slack : {8, 256, 8192}) {
-            const int cut = end + slack;
+            const int cut = wholeCut(text, end + slack);
             if (cut >= text.size())
                 break;
             if (regex.matchWithin(text.left(cut), at, true) == 1) {

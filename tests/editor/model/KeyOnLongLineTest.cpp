@@ -24,10 +24,13 @@ struct Kind {
     const char* name;
     std::function<QString(int)> line;
     // The key's part of the line: the units its colouring may read, for a
-    // key at at in a line of n. Around the key, but for a word: its search
-    // reads on to the line end.
+    // key at at in a line of n.
     std::function<qint64(int n, int at)> part = [](int, int) { return qint64(4096); };
 };
+
+qint64 inAWord(int, int) {
+    return 3 * 4096;
+}
 
 std::vector<Kind> kinds() {
     return {
@@ -35,8 +38,12 @@ std::vector<Kind> kinds() {
         {"PHP starts", [](int n) { return repeatedTo(QStringLiteral("<?php "), n); }},
         {"comment-laden", [](int n) { return commentedPage(n).left(n); }},
         {"minified", [](int n) { return minifiedPage(n).left(n); }},
-        {"one word", [](int n) { return repeatedTo(QStringLiteral("abcdefghij"), n); },
-         [](int n, int) { return qint64(n) + 4096; }},
+        // A stretch without a match is searched again around the key only:
+        // from the piece it falls in to a piece past it.
+        {"one word", [](int n) { return repeatedTo(QStringLiteral("abcdefghij"), n); }, inAWord},
+        {"one word in a tag start",
+         [](int n) { return QStringLiteral("<img src=") + repeatedTo(QStringLiteral("abcdefghij"), n - 9); },
+         inAWord},
         {"long CSS",
          [](int n) {
              return QStringLiteral("<style>") +
@@ -176,6 +183,65 @@ TEST(KeyOnLongLineTest, RandomKeysOnLinesWithoutTheirEndsColourAsAFreshLine) {
                     if (pick(3) == 0 && at < text.size()) {
                         doc.remove(at, 1);
                         text.remove(at, 1);
+                    } else {
+                        const QString ch = typed[pick(int(typed.size()))];
+                        doc.replace(at, 0, ch);
+                        text.insert(at, ch);
+                    }
+                }
+                line->textIsBlockEnd(*html, doc.buffer);
+                const auto open = line->Highlight(html.get(), doc.buffer, nullptr, 0);
+                Document fresh(text);
+                const auto freshLine = fresh.lines.getLine(0);
+                const auto freshOpen = freshLine->Highlight(html.get(), fresh.buffer, nullptr, 0);
+                ASSERT_EQ(describe(line->Words()), describe(freshLine->Words())) << "seed " << seed << ", round " << round;
+                ASSERT_EQ(open, freshOpen) << "seed " << seed << ", round " << round;
+                ASSERT_EQ(line->isBlockStart, freshLine->isBlockStart) << "seed " << seed << ", round " << round;
+                ASSERT_EQ(line->isBlockEnd, freshLine->isBlockEnd) << "seed " << seed << ", round " << round;
+            }
+        }
+    }
+}
+
+// Random keys on a line of long words (stretches without a match, each
+// longer than the pieces they are searched in, some with characters past
+// the 16-bit range) between tags, entities, comments and blanks: a key in a
+// word, a unit a context needs typed or deleted there, several keys before
+// each colouring. After each round the
+// runs, the context left open and the block flags are those of a fresh
+// colouring.
+TEST(KeyOnLongLineTest, RandomKeysInLongWordsColourAsAFreshLine) {
+    const QStringList between = {QStringLiteral(" "), QStringLiteral("<a href=\"x\">"), QStringLiteral("&amp;"),
+                                 QStringLiteral("<!-- c -->"), QStringLiteral("<b "), QStringLiteral("\t")};
+    const QStringList typed = {QStringLiteral("x"), QStringLiteral(" "), QStringLiteral(">"), QStringLiteral("<"),
+                               QStringLiteral("&"), QStringLiteral(";"), QStringLiteral("-"), QStringLiteral("\""),
+                               QStringLiteral("ab"), QStringLiteral("\U0001F600"), QStringLiteral("<!--"),
+                               QStringLiteral("-->")};
+    for (const auto& [name, html] : definitions()) {
+        SCOPED_TRACE(name);
+        for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+            std::mt19937 random(seed);
+            const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+            QString text;
+            while (text.size() < 40000)
+                text += repeatedTo(pick(3) == 0 ? QStringLiteral("ab\U0001F600cd") : QStringLiteral("abcdefghij"),
+                                   3000 + pick(12000)) +
+                        between[pick(int(between.size()))];
+            Document doc(text);
+            const auto line = doc.lines.getLine(0);
+            line->Highlight(html.get(), doc.buffer, nullptr, 0);
+            for (int round = 0; round < 60; ++round) {
+                for (int e = 1 + pick(3); e > 0; --e) {
+                    // Keys go between characters, never inside a pair of units.
+                    int at = pick(int(text.size()) + 1);
+                    if (at > 0 && at < text.size() && text[at].isLowSurrogate())
+                        --at;
+                    if (pick(4) == 0 && at + 2 <= text.size()) {
+                        int count = 1 + pick(2);
+                        if (at + count < text.size() && text[at + count].isLowSurrogate())
+                            ++count;
+                        doc.remove(at, count);
+                        text.remove(at, count);
                     } else {
                         const QString ch = typed[pick(int(typed.size()))];
                         doc.replace(at, 0, ch);
