@@ -15,14 +15,19 @@
 #include "editor/control/EditRun.h"
 #include "support/TestFiles.h"
 #include "projectwindow/SourceFileOps.h"
+#include "publish/common/FinishedWin.h"
+#include "publish/web/PubWebWin.h"
 #include "tools/FRSearchWin.h"
 #include "tools/LinkManWin.h"
 #include "tools/ToolTurn.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,7 +45,7 @@ using namespace pwtest;
 namespace {
 
 // What holds the loop when the close or quit arrives.
-enum class Open { CodeClose, ProjectClose, QuitQuestion, SaveAs, Menu, RunPage, RunProject, LinkUpdater };
+enum class Open { CodeClose, ProjectClose, QuitQuestion, SaveAs, Menu, RunPage, RunProject, LinkUpdater, Publish };
 // What arrives.
 enum class Arrival { FrameClose, CtrlW, CtrlQ, FileQuit, Sigterm, Sigint, Sighup };
 // How what holds the loop ends.
@@ -48,7 +53,7 @@ enum class Answer { Save, DontSave, Cancel, Choose, Dismiss, Finish };
 
 const char* name(Open o) {
     static const char* names[] = {"CodeClose", "ProjectClose", "QuitQuestion", "SaveAs",
-                                  "Menu",      "RunPage",      "RunProject",   "LinkUpdater"};
+                                  "Menu",      "RunPage",      "RunProject",   "LinkUpdater", "Publish"};
     return names[int(o)];
 }
 const char* name(Arrival a) {
@@ -80,6 +85,7 @@ std::vector<Row> allRows() {
         {Open::RunPage, {Answer::Finish}},
         {Open::RunProject, {Answer::Finish}},
         {Open::LinkUpdater, {Answer::Finish}},
+        {Open::Publish, {Answer::Finish}},
     };
     std::vector<Row> rows;
     for (const auto& [open, answers] : opens)
@@ -146,6 +152,7 @@ Outcome expected(const Row& row) {
     case Open::RunPage:
     case Open::RunProject:
     case Open::LinkUpdater:
+    case Open::Publish:
         break;
     }
     if (keysAct && row.arrival == Arrival::CtrlW)
@@ -190,6 +197,18 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     if (running)
         edited.replace("Section", "Part");
 
+    const bool publishing = row.open == Open::Publish;
+    if (publishing) {
+        // The program's own publisher windows, writing below out/.
+        connectProgramHooks();
+        QPGlobals::qppubset = 1;
+        QPGlobals::pubomitdot = QPGlobals::pubomitus = QPGlobals::pubomitcvs = 1;
+        QPGlobals::pubfinsuccess = false;
+        QDir().mkpath(path("out"));
+        QPGlobals::userpubdir = path("out");
+        QPGlobals::mostrecentdir = path("out");
+    }
+
     QPApp app;
     ASSERT_NE(open(), nullptr);
     const QPointer<ProjectWin> project = win;
@@ -219,6 +238,8 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     if (linking > 0)
         testfiles::write(pjdir + "/new.html", "moved");
     bool updateStarted = false;
+    bool publishStarted = false;
+    QString finishedTitle;  // the finished dialog's headline
     QPointer<CodeWin> page = CodeWin::open(path("b.html"), XmlRef(), path(""));
     ASSERT_FALSE(page.isNull());
     page->show();
@@ -285,8 +306,9 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
         }
         case Arrival::CtrlW:
         case Arrival::CtrlQ:
-            // In the link updater's run the keys go to its modal window.
-            if (inRun && row.open != Open::LinkUpdater)
+            // In the link updater's run the keys go to its modal window;
+            // a publish holds them until its finished dialog is up.
+            if ((inRun && row.open != Open::LinkUpdater) || publishing)
                 keysLater = true;
             else
                 sendKey(row.arrival == Arrival::CtrlW ? Qt::Key_W : Qt::Key_Q);
@@ -398,6 +420,47 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
                 arrive();
             return;
         }
+        if (auto* publisher = qobject_cast<PubWebWin*>(modal); publisher && publishing && !publishStarted) {
+            // A location chosen, then Publish: the arrival comes while the
+            // run is under way (a run that takes no turn meets it after).
+            publishStarted = true;
+            watchEnd(publisher);
+            publisher->setProperty("qpClicked", true);
+            publisher->SaveSetCheck->setChecked(false);
+            publisher->HelpNameField->setText("Help");
+            // The project has no Web settings yet: the fields a run needs.
+            for (QLineEdit* field : {publisher->LogoTextField, publisher->TabLangCField, publisher->TabLangIField,
+                                     publisher->TabLangSField})
+                if (field->text().isEmpty())
+                    field->setText(field->objectName());
+            ASSERT_TRUE(QDir().mkpath(path("out/Help")));
+            publisher->pubfolder = path("out/Help");
+            publisher->SaveBtn->setEnabled(true);
+            QTimer::singleShot(0, publisher, [&inRun, &arrive, publisher] {
+                inRun = true;
+                arrive();
+                publisher->SaveBtn->click();
+                inRun = false;
+            });
+            return;
+        }
+        if (auto* finished = qobject_cast<FinishedWin*>(modal); finished && publishing && !answered) {
+            watchEnd(finished);
+            finishedTitle = finished->FinTitle->text();
+            if (!handled())
+                return;
+            answered = true;
+            finished->setProperty("qpClicked", true);
+            if (keysLater) {
+                // The keys pressed during the run reach the dialog.
+                keysLater = false;
+                QTimer::singleShot(0, finished, [&] { sendKey(row.arrival == Arrival::CtrlW ? Qt::Key_W : Qt::Key_Q); });
+                if (row.arrival == Arrival::CtrlW)
+                    return;
+            }
+            QTimer::singleShot(0, finished, [finished] { finished->FinBtn->click(); });
+            return;
+        }
         if (auto* links = qobject_cast<LinkManWin*>(modal); links && row.open == Open::LinkUpdater && !answered) {
             if (!links->engine->checkdone || links->running())
                 return;
@@ -467,6 +530,9 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
             EXPECT_TRUE(arrived) << "the run took no turn";
             break;
         }
+        case Open::Publish:
+            win->PublishActions("Web-based Help");  // File > Publish > Web-based Help
+            break;
         case Open::LinkUpdater:
             win->LinkManager(LinkChange{pjdir + "/new.html", pjdir + "/old.html", pjdir + "/new.html",
                                         LinkChange::LinkChangeMove});
@@ -531,6 +597,14 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     for (int i = 0; i < linking; ++i)
         relinked += testfiles::read(pjdir + QStringLiteral("/link%1.html").arg(i)) == linksAfter;
     EXPECT_EQ(relinked, linking) << "pages the link updater rewrote";
+    if (publishing) {
+        // The run ended whole: its finished dialog, and the help folder
+        // holds every page of the project beside its start page.
+        EXPECT_EQ(finishedTitle, "Publication is complete! Your new Web-based Help system is now ready to use.");
+        for (const char* file : {"index.html", "01. Welcome.html", "Getting Started/Install & Setup.html",
+                                 "Getting Started/Next.html", "Getting Started/Advanced/Deep Dive.htm"})
+            EXPECT_TRUE(QFileInfo::exists(path("out/Help/") + file)) << file;
+    }
     if (CEFindWin* find = CEFindWin::current())
         find->close();
     if (page)
