@@ -446,7 +446,13 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
         }
         if (auto* finished = qobject_cast<FinishedWin*>(modal); finished && publishing && !answered) {
             watchEnd(finished);
-            finishedTitle = finished->FinTitle->text();
+            if (finishedTitle.isEmpty()) {
+                // The run's own end comes before anything the quit does.
+                finishedTitle = finished->FinTitle->text();
+                EXPECT_FALSE(app.quitting());
+                EXPECT_TRUE(later.isEmpty()) << later.join(" / ").toStdString();
+                EXPECT_FALSE(page.isNull() || WindowList::closed(page)) << "the quit closed the page first";
+            }
             if (!handled())
                 return;
             answered = true;
