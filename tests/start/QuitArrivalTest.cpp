@@ -16,6 +16,8 @@
 #include "support/TestFiles.h"
 #include "projectwindow/SourceFileOps.h"
 #include "publish/common/FinishedWin.h"
+#include "publish/pdf/PdfRun.h"
+#include "publish/pdf/PubPDFWin.h"
 #include "publish/web/PubWebWin.h"
 #include "tools/FRSearchWin.h"
 #include "tools/LinkManWin.h"
@@ -33,6 +35,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -45,7 +48,7 @@ using namespace pwtest;
 namespace {
 
 // What holds the loop when the close or quit arrives.
-enum class Open { CodeClose, ProjectClose, QuitQuestion, SaveAs, Menu, RunPage, RunProject, LinkUpdater, Publish };
+enum class Open { CodeClose, ProjectClose, QuitQuestion, SaveAs, Menu, RunPage, RunProject, LinkUpdater, Publish, PublishPdf };
 // What arrives.
 enum class Arrival { FrameClose, CtrlW, CtrlQ, FileQuit, Sigterm, Sigint, Sighup };
 // How what holds the loop ends.
@@ -53,7 +56,7 @@ enum class Answer { Save, DontSave, Cancel, Choose, Dismiss, Finish };
 
 const char* name(Open o) {
     static const char* names[] = {"CodeClose", "ProjectClose", "QuitQuestion", "SaveAs",
-                                  "Menu",      "RunPage",      "RunProject",   "LinkUpdater", "Publish"};
+                                  "Menu",      "RunPage",      "RunProject",   "LinkUpdater", "Publish", "PublishPdf"};
     return names[int(o)];
 }
 const char* name(Arrival a) {
@@ -86,6 +89,7 @@ std::vector<Row> allRows() {
         {Open::RunProject, {Answer::Finish}},
         {Open::LinkUpdater, {Answer::Finish}},
         {Open::Publish, {Answer::Finish}},
+        {Open::PublishPdf, {Answer::Finish}},
     };
     std::vector<Row> rows;
     for (const auto& [open, answers] : opens)
@@ -103,6 +107,7 @@ struct Outcome {
     bool pageSaved = false;   // b.html holds the page's edit
     bool savedAs = false;     // b2.html holds it
     bool projectSaved = false;
+    bool pdfWritten = false;  // the PDF publisher's run reached its end
 };
 
 bool isSignal(Arrival a) {
@@ -124,8 +129,11 @@ Outcome expected(const Row& row) {
     // Keys reach a window only outside a run's turn, and a modal box or a
     // menu takes them; so Ctrl+W and Ctrl+Q act only once a run has ended.
     const bool keysAct = row.open == Open::RunPage || row.open == Open::RunProject;
+    // The PDF publisher is a window of its own, its run steps taken from
+    // the outer loop: keys reach it, and a frame's close reaches the page.
+    const bool pdf = row.open == Open::PublishPdf;
     bool quit = isSignal(row.arrival) || row.arrival == Arrival::FileQuit ||
-                (keysAct && row.arrival == Arrival::CtrlQ);
+                ((keysAct || pdf) && row.arrival == Arrival::CtrlQ);
     switch (row.open) {
     case Open::CodeClose:
         closePage(row.answer);
@@ -153,6 +161,13 @@ Outcome expected(const Row& row) {
     case Open::RunProject:
     case Open::LinkUpdater:
     case Open::Publish:
+        break;
+    case Open::PublishPdf:
+        // A frame's close asks about the page; Ctrl+W closes the publisher,
+        // ending its run as its Cancel does; a quit ends it the same way.
+        if (row.arrival == Arrival::FrameClose)
+            closePage(Answer::Save);
+        out.pdfWritten = !quit && row.arrival != Arrival::CtrlW;
         break;
     }
     if (keysAct && row.arrival == Arrival::CtrlW)
@@ -197,7 +212,8 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     if (running)
         edited.replace("Section", "Part");
 
-    const bool publishing = row.open == Open::Publish;
+    const bool pdfRow = row.open == Open::PublishPdf;
+    const bool publishing = row.open == Open::Publish || pdfRow;
     if (publishing) {
         // The program's own publisher windows, writing below out/.
         connectProgramHooks();
@@ -239,6 +255,9 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
         testfiles::write(pjdir + "/new.html", "moved");
     bool updateStarted = false;
     bool publishStarted = false;
+    QPointer<PubPDFWin> pdfWin;
+    QPointer<PdfRun> pdfRun;
+    QString pdfWork;  // the PDF run's work folder
     QString finishedTitle;  // the finished dialog's headline
     QPointer<CodeWin> page = CodeWin::open(path("b.html"), XmlRef(), path(""));
     ASSERT_FALSE(page.isNull());
@@ -308,7 +327,7 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
         case Arrival::CtrlQ:
             // In the link updater's run the keys go to its modal window;
             // a publish holds them until its finished dialog is up.
-            if ((inRun && row.open != Open::LinkUpdater) || publishing)
+            if ((inRun && row.open != Open::LinkUpdater) || row.open == Open::Publish)
                 keysLater = true;
             else
                 sendKey(row.arrival == Arrival::CtrlW ? Qt::Key_W : Qt::Key_Q);
@@ -420,6 +439,35 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
                 arrive();
             return;
         }
+        if (pdfRow && files && files->isVisible() && !publishStarted) {
+            // The PDF file's name, typed in whole.
+            publishStarted = true;
+            files->setProperty("qpClicked", true);
+            watchEnd(files);
+            if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(path("Manual.pdf"));
+            QTimer::singleShot(0, files, [files] { QMetaObject::invokeMethod(files, "accept"); });
+            return;
+        }
+        if (pdfRow && !modal && !publishStarted && pdfWin && !pdfWin->property("qpStarted").toBool()) {
+            pdfWin->setProperty("qpStarted", true);
+            pdfWin->DocumentTitleField->setText("Manual");
+            pdfWin->AuthorField->setText("Jane Doe");
+            pdfWin->TitleGenRadio->click();
+            QTimer::singleShot(0, pdfWin, [&] { pdfWin->SaveBtn->click(); });
+            return;
+        }
+        if (pdfRow && !modal && !arrived && pdfWin && pdfWin->run()) {
+            // Mid-run: the arrival comes between two of its steps.
+            pdfRun = pdfWin->run();
+            pdfWork = pdfRun->workFolder();
+            if (pdfRun->running() && pdfRun->pagekind() == "qppage") {
+                QApplication::setActiveWindow(pdfWin);
+                pdfWin->activateWindow();
+                arrive();
+            }
+            return;
+        }
         if (auto* publisher = qobject_cast<PubWebWin*>(modal); publisher && publishing && !publishStarted) {
             // A location chosen, then Publish: the arrival comes while the
             // run is under way (a run that takes no turn meets it after).
@@ -444,14 +492,16 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
             });
             return;
         }
-        if (auto* finished = qobject_cast<FinishedWin*>(modal); finished && publishing && !answered) {
+        if (auto* finished = qobject_cast<FinishedWin*>(modal); finished && publishing && !answered && arrived) {
             watchEnd(finished);
             if (finishedTitle.isEmpty()) {
                 // The run's own end comes before anything the quit does.
                 finishedTitle = finished->FinTitle->text();
                 EXPECT_FALSE(app.quitting());
-                EXPECT_TRUE(later.isEmpty()) << later.join(" / ").toStdString();
-                EXPECT_FALSE(page.isNull() || WindowList::closed(page)) << "the quit closed the page first";
+                if (!pdfRow) {
+                    EXPECT_TRUE(later.isEmpty()) << later.join(" / ").toStdString();
+                    EXPECT_FALSE(page.isNull() || WindowList::closed(page)) << "the quit closed the page first";
+                }
             }
             if (!handled())
                 return;
@@ -497,7 +547,8 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
             return;
         }
         // Done once what held the loop has ended and nothing is pending.
-        const bool ended = answered || (running && arrived);
+        // The PDF run that a close or quit ended has ended once its window has gone.
+        const bool ended = answered || (running && arrived) || (pdfRow && arrived && !pdfWin && !pdfRun);
         if (ended && !modal && !popup && !app.quitWaits() && handled()) {
             if (++quiet >= 5)
                 QCoreApplication::exit(1);
@@ -538,6 +589,13 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
         }
         case Open::Publish:
             win->PublishActions("Web-based Help");  // File > Publish > Web-based Help
+            break;
+        case Open::PublishPdf:
+            win->PublishActions("PDF");
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<PubPDFWin*>(w); p && p->isVisible())
+                    pdfWin = p;
+            ASSERT_FALSE(pdfWin.isNull());
             break;
         case Open::LinkUpdater:
             win->LinkManager(LinkChange{pjdir + "/new.html", pjdir + "/old.html", pjdir + "/new.html",
@@ -603,7 +661,21 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     for (int i = 0; i < linking; ++i)
         relinked += testfiles::read(pjdir + QStringLiteral("/link%1.html").arg(i)) == linksAfter;
     EXPECT_EQ(relinked, linking) << "pages the link updater rewrote";
-    if (publishing) {
+    if (pdfRow) {
+        // The PDF run ended whole or as its Cancel ends it: the file is
+        // there with its finished dialog, or neither it nor the work folder.
+        EXPECT_TRUE(arrived) << "the run ended before the arrival";
+        EXPECT_EQ(QFileInfo::exists(path("Manual.pdf")), want.pdfWritten);
+        EXPECT_EQ(finishedTitle.isEmpty(), !want.pdfWritten) << finishedTitle.toStdString();
+        EXPECT_FALSE(pdfWork.isEmpty());
+        if (!want.pdfWritten) {
+            EXPECT_FALSE(QFileInfo::exists(pdfWork));
+        }
+        if (pdfWin)
+            pdfWin->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PdfRun::waitForReleasedPages();
+    } else if (publishing) {
         // The run ended whole: its finished dialog, and the help folder
         // holds every page of the project beside its start page.
         EXPECT_EQ(finishedTitle, "Publication is complete! Your new Web-based Help system is now ready to use.");
