@@ -26,8 +26,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,15 +48,26 @@ using namespace pwtest;
 namespace {
 
 // What holds the loop when the close or quit arrives.
-enum class Open { CodeClose, ProjectClose, QuitQuestion, SaveAs, Menu, RunPage, RunProject, LinkUpdater, Publish, PublishPdf };
+enum class Open {
+    CodeClose,
+    ProjectClose,
+    QuitQuestion,
+    SaveAs,
+    Menu,
+    RunPage,
+    RunProject,
+    LinkUpdater,
+    Publish,     // Web-based help from the project window
+    PublishPdf,  // the PDF publisher, a run of steps in a window of its own
+};
 // What arrives.
 enum class Arrival { FrameClose, CtrlW, CtrlQ, FileQuit, Sigterm, Sigint, Sighup };
 // How what holds the loop ends.
 enum class Answer { Save, DontSave, Cancel, Choose, Dismiss, Finish };
 
 const char* name(Open o) {
-    static const char* names[] = {"CodeClose", "ProjectClose", "QuitQuestion", "SaveAs",
-                                  "Menu",      "RunPage",      "RunProject",   "LinkUpdater", "Publish", "PublishPdf"};
+    static const char* names[] = {"CodeClose",  "ProjectClose", "QuitQuestion", "SaveAs",  "Menu",
+                                  "RunPage",    "RunProject",   "LinkUpdater",  "Publish", "PublishPdf"};
     return names[int(o)];
 }
 const char* name(Arrival a) {
@@ -510,7 +521,8 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
             if (keysLater) {
                 // The keys pressed during the run reach the dialog.
                 keysLater = false;
-                QTimer::singleShot(0, finished, [&] { sendKey(row.arrival == Arrival::CtrlW ? Qt::Key_W : Qt::Key_Q); });
+                QTimer::singleShot(0, finished,
+                                   [&] { sendKey(row.arrival == Arrival::CtrlW ? Qt::Key_W : Qt::Key_Q); });
                 if (row.arrival == Arrival::CtrlW)
                     return;
             }
@@ -665,8 +677,16 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
         // The PDF run ended whole or as its Cancel ends it: the file is
         // there with its finished dialog, or neither it nor the work folder.
         EXPECT_TRUE(arrived) << "the run ended before the arrival";
-        EXPECT_EQ(QFileInfo::exists(path("Manual.pdf")), want.pdfWritten);
-        EXPECT_EQ(finishedTitle.isEmpty(), !want.pdfWritten) << finishedTitle.toStdString();
+        const QByteArray written = testfiles::read(path("Manual.pdf"));
+        EXPECT_EQ(!written.isEmpty(), want.pdfWritten);
+        if (want.pdfWritten) {
+            EXPECT_TRUE(written.startsWith("%PDF-"));
+            EXPECT_TRUE(written.trimmed().endsWith("%%EOF"));
+            EXPECT_EQ(finishedTitle, "Publication is complete! Your new PDF file is now ready!");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path("Manual.pdf")));
+            EXPECT_EQ(finishedTitle, QString());
+        }
         EXPECT_FALSE(pdfWork.isEmpty());
         if (!want.pdfWritten) {
             EXPECT_FALSE(QFileInfo::exists(pdfWork));
