@@ -516,6 +516,10 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
             }
             if (!handled())
                 return;
+            // A quit that arrived waits for the dialog before it is answered.
+            const bool quitArrived = isSignal(row.arrival) || row.arrival == Arrival::FileQuit;
+            if (quitArrived && !app.quitWaits())
+                return;
             answered = true;
             finished->setProperty("qpClicked", true);
             if (keysLater) {
