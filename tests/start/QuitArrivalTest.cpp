@@ -15,19 +15,27 @@
 #include "editor/control/EditRun.h"
 #include "support/TestFiles.h"
 #include "projectwindow/SourceFileOps.h"
+#include "publish/common/FinishedWin.h"
+#include "publish/pdf/PdfRun.h"
+#include "publish/pdf/PubPDFWin.h"
+#include "publish/web/PubWebWin.h"
 #include "tools/FRSearchWin.h"
 #include "tools/LinkManWin.h"
 #include "tools/ToolTurn.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -40,15 +48,26 @@ using namespace pwtest;
 namespace {
 
 // What holds the loop when the close or quit arrives.
-enum class Open { CodeClose, ProjectClose, QuitQuestion, SaveAs, Menu, RunPage, RunProject, LinkUpdater };
+enum class Open {
+    CodeClose,
+    ProjectClose,
+    QuitQuestion,
+    SaveAs,
+    Menu,
+    RunPage,
+    RunProject,
+    LinkUpdater,
+    Publish,     // Web-based help from the project window
+    PublishPdf,  // the PDF publisher, a run of steps in a window of its own
+};
 // What arrives.
 enum class Arrival { FrameClose, CtrlW, CtrlQ, FileQuit, Sigterm, Sigint, Sighup };
 // How what holds the loop ends.
 enum class Answer { Save, DontSave, Cancel, Choose, Dismiss, Finish };
 
 const char* name(Open o) {
-    static const char* names[] = {"CodeClose", "ProjectClose", "QuitQuestion", "SaveAs",
-                                  "Menu",      "RunPage",      "RunProject",   "LinkUpdater"};
+    static const char* names[] = {"CodeClose",  "ProjectClose", "QuitQuestion", "SaveAs",  "Menu",
+                                  "RunPage",    "RunProject",   "LinkUpdater",  "Publish", "PublishPdf"};
     return names[int(o)];
 }
 const char* name(Arrival a) {
@@ -80,6 +99,8 @@ std::vector<Row> allRows() {
         {Open::RunPage, {Answer::Finish}},
         {Open::RunProject, {Answer::Finish}},
         {Open::LinkUpdater, {Answer::Finish}},
+        {Open::Publish, {Answer::Finish}},
+        {Open::PublishPdf, {Answer::Finish}},
     };
     std::vector<Row> rows;
     for (const auto& [open, answers] : opens)
@@ -97,6 +118,7 @@ struct Outcome {
     bool pageSaved = false;   // b.html holds the page's edit
     bool savedAs = false;     // b2.html holds it
     bool projectSaved = false;
+    bool pdfWritten = false;  // the PDF publisher's run reached its end
 };
 
 bool isSignal(Arrival a) {
@@ -118,8 +140,11 @@ Outcome expected(const Row& row) {
     // Keys reach a window only outside a run's turn, and a modal box or a
     // menu takes them; so Ctrl+W and Ctrl+Q act only once a run has ended.
     const bool keysAct = row.open == Open::RunPage || row.open == Open::RunProject;
+    // The PDF publisher is a window of its own, its run steps taken from
+    // the outer loop: keys reach it, and a frame's close reaches the page.
+    const bool pdf = row.open == Open::PublishPdf;
     bool quit = isSignal(row.arrival) || row.arrival == Arrival::FileQuit ||
-                (keysAct && row.arrival == Arrival::CtrlQ);
+                ((keysAct || pdf) && row.arrival == Arrival::CtrlQ);
     switch (row.open) {
     case Open::CodeClose:
         closePage(row.answer);
@@ -146,6 +171,14 @@ Outcome expected(const Row& row) {
     case Open::RunPage:
     case Open::RunProject:
     case Open::LinkUpdater:
+    case Open::Publish:
+        break;
+    case Open::PublishPdf:
+        // A frame's close asks about the page; Ctrl+W closes the publisher,
+        // ending its run as its Cancel does; a quit ends it the same way.
+        if (row.arrival == Arrival::FrameClose)
+            closePage(Answer::Save);
+        out.pdfWritten = !quit && row.arrival != Arrival::CtrlW;
         break;
     }
     if (keysAct && row.arrival == Arrival::CtrlW)
@@ -190,6 +223,19 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     if (running)
         edited.replace("Section", "Part");
 
+    const bool pdfRow = row.open == Open::PublishPdf;
+    const bool publishing = row.open == Open::Publish || pdfRow;
+    if (publishing) {
+        // The program's own publisher windows, writing below out/.
+        connectProgramHooks();
+        QPGlobals::qppubset = 1;
+        QPGlobals::pubomitdot = QPGlobals::pubomitus = QPGlobals::pubomitcvs = 1;
+        QPGlobals::pubfinsuccess = false;
+        QDir().mkpath(path("out"));
+        QPGlobals::userpubdir = path("out");
+        QPGlobals::mostrecentdir = path("out");
+    }
+
     QPApp app;
     ASSERT_NE(open(), nullptr);
     const QPointer<ProjectWin> project = win;
@@ -219,6 +265,11 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     if (linking > 0)
         testfiles::write(pjdir + "/new.html", "moved");
     bool updateStarted = false;
+    bool publishStarted = false;
+    QPointer<PubPDFWin> pdfWin;
+    QPointer<PdfRun> pdfRun;
+    QString pdfWork;  // the PDF run's work folder
+    QString finishedTitle;  // the finished dialog's headline
     QPointer<CodeWin> page = CodeWin::open(path("b.html"), XmlRef(), path(""));
     ASSERT_FALSE(page.isNull());
     page->show();
@@ -285,8 +336,9 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
         }
         case Arrival::CtrlW:
         case Arrival::CtrlQ:
-            // In the link updater's run the keys go to its modal window.
-            if (inRun && row.open != Open::LinkUpdater)
+            // In the link updater's run the keys go to its modal window;
+            // a publish holds them until its finished dialog is up.
+            if ((inRun && row.open != Open::LinkUpdater) || row.open == Open::Publish)
                 keysLater = true;
             else
                 sendKey(row.arrival == Arrival::CtrlW ? Qt::Key_W : Qt::Key_Q);
@@ -398,6 +450,89 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
                 arrive();
             return;
         }
+        if (pdfRow && files && files->isVisible() && !publishStarted) {
+            // The PDF file's name, typed in whole.
+            publishStarted = true;
+            files->setProperty("qpClicked", true);
+            watchEnd(files);
+            if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(path("Manual.pdf"));
+            QTimer::singleShot(0, files, [files] { QMetaObject::invokeMethod(files, "accept"); });
+            return;
+        }
+        if (pdfRow && !modal && !publishStarted && pdfWin && !pdfWin->property("qpStarted").toBool()) {
+            pdfWin->setProperty("qpStarted", true);
+            pdfWin->DocumentTitleField->setText("Manual");
+            pdfWin->AuthorField->setText("Jane Doe");
+            pdfWin->TitleGenRadio->click();
+            QTimer::singleShot(0, pdfWin, [&] { pdfWin->SaveBtn->click(); });
+            return;
+        }
+        if (pdfRow && !modal && !arrived && pdfWin && pdfWin->run()) {
+            // Mid-run: the arrival comes between two of its steps.
+            pdfRun = pdfWin->run();
+            pdfWork = pdfRun->workFolder();
+            if (pdfRun->running() && pdfRun->pagekind() == "qppage") {
+                QApplication::setActiveWindow(pdfWin);
+                pdfWin->activateWindow();
+                arrive();
+            }
+            return;
+        }
+        if (auto* publisher = qobject_cast<PubWebWin*>(modal); publisher && publishing && !publishStarted) {
+            // A location chosen, then Publish: the arrival comes while the
+            // run is under way (a run that takes no turn meets it after).
+            publishStarted = true;
+            watchEnd(publisher);
+            publisher->setProperty("qpClicked", true);
+            publisher->SaveSetCheck->setChecked(false);
+            publisher->HelpNameField->setText("Help");
+            // The project has no Web settings yet: the fields a run needs.
+            for (QLineEdit* field : {publisher->LogoTextField, publisher->TabLangCField, publisher->TabLangIField,
+                                     publisher->TabLangSField})
+                if (field->text().isEmpty())
+                    field->setText(field->objectName());
+            ASSERT_TRUE(QDir().mkpath(path("out/Help")));
+            publisher->pubfolder = path("out/Help");
+            publisher->SaveBtn->setEnabled(true);
+            QTimer::singleShot(0, publisher, [&inRun, &arrive, publisher] {
+                inRun = true;
+                arrive();
+                publisher->SaveBtn->click();
+                inRun = false;
+            });
+            return;
+        }
+        if (auto* finished = qobject_cast<FinishedWin*>(modal); finished && publishing && !answered && arrived) {
+            watchEnd(finished);
+            if (finishedTitle.isEmpty()) {
+                // The run's own end comes before anything the quit does.
+                finishedTitle = finished->FinTitle->text();
+                EXPECT_FALSE(app.quitting());
+                if (!pdfRow) {
+                    EXPECT_TRUE(later.isEmpty()) << later.join(" / ").toStdString();
+                    EXPECT_FALSE(page.isNull() || WindowList::closed(page)) << "the quit closed the page first";
+                }
+            }
+            if (!handled())
+                return;
+            // A quit that arrived waits for the dialog before it is answered.
+            const bool quitArrived = isSignal(row.arrival) || row.arrival == Arrival::FileQuit;
+            if (quitArrived && !app.quitWaits())
+                return;
+            answered = true;
+            finished->setProperty("qpClicked", true);
+            if (keysLater) {
+                // The keys pressed during the run reach the dialog.
+                keysLater = false;
+                QTimer::singleShot(0, finished,
+                                   [&] { sendKey(row.arrival == Arrival::CtrlW ? Qt::Key_W : Qt::Key_Q); });
+                if (row.arrival == Arrival::CtrlW)
+                    return;
+            }
+            QTimer::singleShot(0, finished, [finished] { finished->FinBtn->click(); });
+            return;
+        }
         if (auto* links = qobject_cast<LinkManWin*>(modal); links && row.open == Open::LinkUpdater && !answered) {
             if (!links->engine->checkdone || links->running())
                 return;
@@ -428,7 +563,8 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
             return;
         }
         // Done once what held the loop has ended and nothing is pending.
-        const bool ended = answered || (running && arrived);
+        // The PDF run that a close or quit ended has ended once its window has gone.
+        const bool ended = answered || (running && arrived) || (pdfRow && arrived && !pdfWin && !pdfRun);
         if (ended && !modal && !popup && !app.quitWaits() && handled()) {
             if (++quiet >= 5)
                 QCoreApplication::exit(1);
@@ -467,6 +603,16 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
             EXPECT_TRUE(arrived) << "the run took no turn";
             break;
         }
+        case Open::Publish:
+            win->PublishActions("Web-based Help");  // File > Publish > Web-based Help
+            break;
+        case Open::PublishPdf:
+            win->PublishActions("PDF");
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<PubPDFWin*>(w); p && p->isVisible())
+                    pdfWin = p;
+            ASSERT_FALSE(pdfWin.isNull());
+            break;
         case Open::LinkUpdater:
             win->LinkManager(LinkChange{pjdir + "/new.html", pjdir + "/old.html", pjdir + "/new.html",
                                         LinkChange::LinkChangeMove});
@@ -531,6 +677,36 @@ TEST_P(QuitArrival, NothingIsLostHiddenHalfDoneOrAnsweredByTheQuit) {
     for (int i = 0; i < linking; ++i)
         relinked += testfiles::read(pjdir + QStringLiteral("/link%1.html").arg(i)) == linksAfter;
     EXPECT_EQ(relinked, linking) << "pages the link updater rewrote";
+    if (pdfRow) {
+        // The PDF run ended whole or as its Cancel ends it: the file is
+        // there with its finished dialog, or neither it nor the work folder.
+        EXPECT_TRUE(arrived) << "the run ended before the arrival";
+        const QByteArray written = testfiles::read(path("Manual.pdf"));
+        EXPECT_EQ(!written.isEmpty(), want.pdfWritten);
+        if (want.pdfWritten) {
+            EXPECT_TRUE(written.startsWith("%PDF-"));
+            EXPECT_TRUE(written.trimmed().endsWith("%%EOF"));
+            EXPECT_EQ(finishedTitle, "Publication is complete! Your new PDF file is now ready!");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path("Manual.pdf")));
+            EXPECT_EQ(finishedTitle, QString());
+        }
+        EXPECT_FALSE(pdfWork.isEmpty());
+        if (!want.pdfWritten) {
+            EXPECT_FALSE(QFileInfo::exists(pdfWork));
+        }
+        if (pdfWin)
+            pdfWin->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PdfRun::waitForReleasedPages();
+    } else if (publishing) {
+        // The run ended whole: its finished dialog, and the help folder
+        // holds every page of the project beside its start page.
+        EXPECT_EQ(finishedTitle, "Publication is complete! Your new Web-based Help system is now ready to use.");
+        for (const char* file : {"index.html", "01. Welcome.html", "Getting Started/Install & Setup.html",
+                                 "Getting Started/Next.html", "Getting Started/Advanced/Deep Dive.htm"})
+            EXPECT_TRUE(QFileInfo::exists(path("out/Help/") + file)) << file;
+    }
     if (CEFindWin* find = CEFindWin::current())
         find->close();
     if (page)
