@@ -45,6 +45,14 @@ void click(QTreeWidget* list, QTreeWidgetItem* row, int column, Qt::MouseButton 
     QApplication::sendEvent(list->viewport(), &press);
 }
 
+// The editor a rename in place opened on the list's row showing text.
+QLineEdit* inPlaceEditor(QTreeWidget* list, const QString& text) {
+    for (QLineEdit* e : list->viewport()->findChildren<QLineEdit*>())
+        if (e->text() == text)
+            return e;
+    return nullptr;
+}
+
 }  // namespace
 
 // The window opens with a list focused and that focus drawn, as after a Tab.
@@ -185,10 +193,7 @@ TEST_F(ProjectWinTest, ARefusedRenameInPlaceGivesTheFocusBackToItsRow) {
     win->ListTOC->setFocus();
     win->ListTOC->setCurrentItem(row);
     key(win->ListTOC, Qt::Key_F2);
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* e : win->ListTOC->viewport()->findChildren<QLineEdit*>())
-        if (e->text() == "Styles")
-            editor = e;
+    QLineEdit* editor = inPlaceEditor(win->ListTOC, "Styles");
     ASSERT_NE(editor, nullptr);
     editor->setText("a*b");
     // The alert's box: it takes the focus while it is open.
@@ -216,10 +221,7 @@ TEST_F(ProjectWinTest, F2RenamesASourceFileWithItsNameSelectedWithoutTheExtensio
     QTreeWidgetItem* css = topRow(win->ListFiles, "style.css");
     win->ListFiles->setCurrentItem(css);
     key(win->ListFiles, Qt::Key_F2);
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* e : win->ListFiles->viewport()->findChildren<QLineEdit*>())
-        if (e->text() == "style.css")
-            editor = e;
+    QLineEdit* editor = inPlaceEditor(win->ListFiles, "style.css");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->selectedText(), "style");
     EXPECT_TRUE(prompts.alerts().empty());
@@ -233,10 +235,7 @@ TEST_F(ProjectWinTest, F2RenamesTheSelectedEntryInTheContents) {
     activate(win);
     win->ListTOC->setCurrentItem(tocRow("Styles"));
     key(win->ListTOC, Qt::Key_F2);
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* e : win->ListTOC->viewport()->findChildren<QLineEdit*>())
-        if (e->text() == "Styles")
-            editor = e;
+    QLineEdit* editor = inPlaceEditor(win->ListTOC, "Styles");
     ASSERT_NE(editor, nullptr);
     editor->setText("Looks");
     QTest::keyClick(editor, Qt::Key_Return);
