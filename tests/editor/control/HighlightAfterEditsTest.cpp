@@ -58,6 +58,34 @@ QString minified(int length) {
     return text.left(length);
 }
 
+// One of the words, tags, comments, strings, script, tabs and wide
+// characters a minified page is made of.
+QString minifiedPiece(QRandomGenerator& random) {
+    static const QStringList pieces = {
+        QStringLiteral("function"), QStringLiteral(" "), QStringLiteral("e[/"), QStringLiteral("/x/"),
+        QStringLiteral("<script>"), QStringLiteral("</script>"), QStringLiteral("<a href=\"p.html\">"),
+        QStringLiteral("</a>"), QStringLiteral("\"str\""), QStringLiteral("'s'"), QStringLiteral("<!--"),
+        QStringLiteral("-->"), QStringLiteral("{"), QStringLiteral("}"), QStringLiteral(";"), QStringLiteral("var "),
+        QStringLiteral("return "), QStringLiteral("abc"), QStringLiteral("e"), QStringLiteral("1.5"),
+        QStringLiteral("&amp;"), QStringLiteral("<b>"), QStringLiteral("</b>"), QStringLiteral("("),
+        QStringLiteral(")"), QStringLiteral("["), QStringLiteral("]"), QStringLiteral("="), QStringLiteral("&&"),
+        QStringLiteral("?"), QStringLiteral(":"), QStringLiteral(","), QStringLiteral("."), QStringLiteral("/*"),
+        QStringLiteral("*/"), QStringLiteral("//"), QStringLiteral("`"), QStringLiteral("${"), QStringLiteral("\\"),
+        QStringLiteral("<style>"), QStringLiteral("</style>"), QStringLiteral("<?php "), QStringLiteral("?>"),
+        QStringLiteral("<p class=\"c\">"), QStringLiteral("</p>"), QStringLiteral("\t"), QStringLiteral("if("),
+        QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("lorem ipsum"), QString::fromUtf16(u"\u00e9"),
+        QString::fromUtf16(u"\u4e2d"), QString::fromUtf16(u"\U0001F600"), QStringLiteral("<!DOCTYPE html>")};
+    return pieces[int(random.bounded(pieces.size()))];
+}
+
+// Pieces put together at random on one line, as a minifier leaves a page.
+QString minifiedMix(QRandomGenerator& random, int length) {
+    QString text;
+    while (text.size() < length)
+        text += minifiedPiece(random);
+    return text.left(length);
+}
+
 // Edits that once left lines coloured as they were before an edit above them.
 TEST_F(HighlightAfterEditsTest, EditedLinesAreColouredAsAFreshFieldColoursThem) {
     const QString page = QStringLiteral("<p>one</p>\n<!-- two -->\n<b class=\"x\">x</b>\n<i>end</i>\n<p>five</p>");
@@ -157,6 +185,40 @@ TEST(CaretAfterEditsTest, CaretStandsWhereAFreshFieldPutsIt) {
         colour(field);
         c.edits(field);
         EXPECT_EQ(editdiff::difference(field, fresh), "") << c.name;
+    }
+}
+
+// Replace All over long minified lines of every kind, the lines coloured,
+// measured or left between the replacements: once coloured, every line
+// holds the runs, and the caret the x at every offset, a fresh field gives.
+TEST_F(HighlightAfterEditsTest, ReplaceAllOverLongMinifiedLinesLeavesTheCaretWhereAFreshFieldPutsIt) {
+    const struct {
+        const char* definition;
+        int length;
+        quint32 seed;
+    } lines[] = {
+        {"html", 2048, 1}, {"html", 2048, 2}, {"html", 2600, 3}, {"html", 3241, 4}, {"html", 3241, 5},
+        {"html", 5000, 6}, {"script", 2048, 7}, {"script", 3241, 8}, {"html", 2600, 9}, {"html", 9000, 10},
+    };
+    for (const auto& line : lines) {
+        use(QString::fromLatin1(line.definition));
+        QRandomGenerator random(line.seed);
+        field.setText(minifiedMix(random, line.length));
+        colour(field);
+        for (int k = 0; k < 3; ++k) {
+            // A piece of the text or of the mix, replaced by a piece or nothing.
+            const QString text = field.Text();
+            const QString term = random.bounded(2) ? minifiedPiece(random)
+                                                   : text.mid(int(random.bounded(text.size())), 1 + int(random.bounded(3)));
+            const QString replacement = random.bounded(4) == 0 ? QString() : minifiedPiece(random);
+            field.ReplaceAll(term, replacement, false, 100 + k, {});
+            const int then = int(random.bounded(3));
+            if (then == 0)
+                colour(field);
+            else if (then == 1)
+                measure(field);
+        }
+        EXPECT_EQ(editdiff::difference(field, fresh), "") << line.definition << ", seed " << line.seed;
     }
 }
 
