@@ -550,10 +550,10 @@ void TextLine::spliceWidths(const RunSplice& splice, const TextEdit& edit) {
         else
             knownWidth += s.width;
     }
-    if (!allUnmeasured)
-        for (const TextSegment& o : removed)
-            if (o.width >= 0)
-                knownWidth -= o.width;
+    // Runs measured one by one while the line was never measured whole
+    // count in the sum all the same.
+    for (const TextSegment& o : removed)
+        knownWidth -= knownOf(o);
     // The sums follow the runs: changed in place, or the tail added again
     // when the edit is near the end; otherwise built anew when needed.
     const size_t oldCount = words.size() - splice.added + removed.size();

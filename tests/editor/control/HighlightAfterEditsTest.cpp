@@ -174,6 +174,17 @@ TEST(CaretAfterEditsTest, CaretStandsWhereAFreshFieldPutsIt) {
              measure(f);
              colour(f);
          }},
+        // The line is not the longest, so only the runs before the caret
+        // were measured, one by one, and the key's colouring replaces one.
+        {"a key in a long last line of few runs, measured near its end", "html",
+         QString(3000, QLatin1Char('w')) + QStringLiteral("\n<b>") + QString(1050, QLatin1Char('w')) +
+             QStringLiteral("</b> ") + QString(1050, QLatin1Char('v')) + QStringLiteral(" end"),
+         [](editdiff::Field& f) {
+             TextLine& line = *f.lineManager()->getLine(1);
+             f.XposForOffset(line, line.textEnd() - 2);
+             f.Replace(line.offset + 20, 3, QStringLiteral("xyzzy"), 1);
+             colour(f);
+         }},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
