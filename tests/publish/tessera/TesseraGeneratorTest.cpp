@@ -30,7 +30,10 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
 #include <map>
+#include <optional>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -116,6 +119,31 @@ long peakResidentKb() {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().section(' ', 0, 0).toLong();
     return -1;
+}
+
+// Sets or clears the file's immutable flag (no rename, no change); false
+// where the file system or the process cannot.
+bool setImmutable(const QString& path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+bool isImmutable(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    const bool got = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return got && (flags & FS_IMMUTABLE_FL);
 }
 
 bool xmllintAccepts(const QString& file) {
@@ -376,6 +404,136 @@ TEST_F(TesseraGeneratorTest, RefusedWritesGiveOneAlertInBothForms) {
             << files.join('\n').toStdString();
         EXPECT_FALSE(QPGlobals::pubfintext2.contains("See \"Code_for_Tessera.txt\"")) << QPGlobals::pubfintext2.toStdString();
         EXPECT_TRUE(prompts.allAnswered());
+    }
+}
+
+// Every way a volume fails for the system's or the user's reason: no
+// request for a report, the reason and the volume named once, the old item
+// left as it was, no leftovers, and a finish that tells the run failed and
+// points to no file that was not written.
+TEST_F(TesseraGeneratorTest, AVolumeThatFailsForAReasonOnDiskNamesItAndIsNoProgramFault) {
+    struct Row {
+        const char* what;
+        // Makes the situation in the folder that holds the volume; `path` is
+        // the volume's path. Returns the old item's bytes when one stays.
+        std::function<void(const QString& folder, const QString& path, TesseraPublishJob& j)> make;
+        const char* reason;    // the alert's detail starts with it
+        const char* headline;  // the alert that names the volume
+        bool codeWritten;      // Code_for_Tessera.txt was written beside it
+    };
+    const char* const volumeHeadline = "Your Virtual Volume could not be created.";
+    const char* const filesHeadline = "One or more help files could not be published.";
+    const Row rows[] = {
+        {"an item in the way, not to be replaced",
+         [](const QString&, const QString& path, TesseraPublishJob&) { testfiles::write(path, "mine"); },
+         "An item of that name is already there.", volumeHeadline, true},
+        {"the old item holds the source folder",
+         [](const QString&, const QString& path, TesseraPublishJob& j) {
+             testfiles::write(path + "/Source/index.html", "index");
+             j.sourceFolder = path + "/Source";
+             j.replaceExisting = true;
+         },
+         "The existing item of that name is or contains your project file or your source files folder",
+         volumeHeadline, true},
+        {"the old item cannot be moved to the Trash",
+         [](const QString&, const QString& path, TesseraPublishJob& j) {
+             // An immutable file cannot be renamed.
+             testfiles::write(path, "old volume");
+             setImmutable(path, true);
+             j.replaceExisting = true;
+         },
+         "The existing item of that name could not be moved to the Trash: Operation not permitted.", volumeHeadline,
+         true},
+        {"the folder is gone",
+         [](const QString& folder, const QString&, TesseraPublishJob&) { QDir(folder).removeRecursively(); },
+         "The folder that is to hold the volume does not exist.", volumeHeadline, false},
+        {"a read-only folder",
+         [](const QString& folder, const QString&, TesseraPublishJob&) {
+             ::chmod(QFile::encodeName(folder).constData(), 0555);
+         },
+         std::strerror(EACCES), filesHeadline, false},
+        {"a full disk",
+         [](const QString&, const QString&, TesseraPublishJob&) {}, "File too large", filesHeadline, false},
+        {"bytes that do not reach the disk",
+         [](const QString&, const QString&, TesseraPublishJob&) {
+             QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
+                 return step == QPGlobals::AtomicWriteStep::Sync ? EIO : 0;
+             };
+         },
+         std::strerror(EIO), filesHeadline, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/Out";
+        const QString path = folder + "/Help.vv";
+        const QString code = folder + "/Code_for_Tessera.txt";
+        QDir().mkpath(folder);
+        testfiles::write(dir.path() + "/Source/index.html", "index");
+        TesseraPublishJob j = job(path, true);
+        j.sourceFolder = dir.path() + "/Source";
+        j.helpbook = onePageBook();
+        row.make(folder, path, j);
+        const QStringList before = everything(folder);
+        const QByteArray old = QFileInfo(path).isFile() ? testfiles::read(path) : QByteArray();
+        QPGlobals::pubfinsuccess = false;
+        ScriptedPrompts prompts;
+        prompts.answer(1).answer(1);
+        TesseraGenerator generator(j);
+        if (QString(row.what).contains("Trash") && !isImmutable(path)) {
+            std::fprintf(stderr, "skipped: this file system keeps no immutable files\n");
+            continue;
+        }
+        {
+            NoReadOverride asUser;
+            std::optional<FileSizeLimit> full;
+            if (QString(row.reason) == "File too large")
+                full.emplace(0);
+            ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+        }
+        QPGlobals::AtomicWriteFault = nullptr;
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        setImmutable(path, false);
+
+        // The alerts: none asks for a report; the one that names the volume
+        // gives the reason first; the volume is named once in all of them.
+        QString all;
+        const std::vector<Prompts::Alert> alerts = prompts.alerts();
+        const Prompts::Alert* named = nullptr;
+        for (const Prompts::Alert& alert : alerts) {
+            EXPECT_FALSE(alert.explanation.contains("Please report")) << alert.explanation.toStdString();
+            all += alert.message + '\n' + alert.explanation + '\n';
+            if (alert.explanation.contains("Help.vv"))
+                named = &alert;
+        }
+        EXPECT_EQ(all.count("Help.vv"), 1) << all.toStdString();
+        EXPECT_TRUE(all.contains(folder)) << all.toStdString();
+        ASSERT_NE(named, nullptr) << all.toStdString();
+        EXPECT_EQ(named->message.toStdString(), row.headline);
+        EXPECT_TRUE(named->explanation.startsWith(row.reason)) << named->explanation.toStdString();
+        EXPECT_EQ(all.count("Code_for_Tessera.txt"), row.codeWritten ? 0 : 1) << all.toStdString();
+        EXPECT_EQ(QFileInfo(code).isFile(), row.codeWritten);
+
+        // Nothing of the failed volume is left; an old item stays as it was.
+        if (!old.isEmpty()) {
+            EXPECT_EQ(testfiles::read(path).toStdString(), old.toStdString());
+        }
+        QStringList after = everything(folder);
+        after.removeAll("Code_for_Tessera.txt");
+        QStringList expected = before;
+        expected.removeAll("Code_for_Tessera.txt");
+        EXPECT_EQ(after.join('\n').toStdString(), expected.join('\n').toStdString());
+
+        // The finish: failed, and the guide names the code file only when
+        // it was written.
+        EXPECT_TRUE(QPGlobals::pubfinsuccess);
+        EXPECT_EQ(QPGlobals::pubfintext1.toStdString(),
+                  "Publication has ended, but parts of your Tessera help system could not be published.");
+        EXPECT_TRUE(QPGlobals::pubfintext2.startsWith("These steps failed: creating the Virtual Volume"))
+            << QPGlobals::pubfintext2.toStdString();
+        EXPECT_FALSE(QPGlobals::pubfintext2.contains("Help.vv")) << QPGlobals::pubfintext2.toStdString();
+        EXPECT_EQ(QPGlobals::pubfintext2.contains("See \"Code_for_Tessera.txt\""), row.codeWritten)
+            << QPGlobals::pubfintext2.toStdString();
     }
 }
 
