@@ -9,7 +9,9 @@
 #include "publish/tessera/ZipVolume.h"
 #include "support/FileSizeLimit.h"
 #include "support/Golden.h"
+#include "support/ImmutableFolder.h"
 #include "support/LinksOut.h"
+#include "support/NoReadOverride.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SourceNames.h"
 #include "support/TestFiles.h"
@@ -30,10 +32,8 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <linux/fs.h>
 #include <map>
 #include <optional>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -86,32 +86,6 @@ XmlRef onePageBook(const char* source = "index.html") {
     return XmlRef(shared, shared->child("helpbook"));
 }
 
-// While it lives, the calling thread works without the right to read past
-// permissions (so a test run as root meets an unreadable folder too).
-class NoReadOverride {
-public:
-    NoReadOverride() {
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        m_header.pid = 0;
-        m_saved = syscall(SYS_capget, &m_header, m_data) == 0;
-        if (!m_saved)
-            return;
-        __user_cap_data_struct reduced[2] = {m_data[0], m_data[1]};
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-            reduced[cap / 32].effective &= ~(1u << (cap % 32));
-        syscall(SYS_capset, &m_header, reduced);
-    }
-    ~NoReadOverride() {
-        if (m_saved)
-            syscall(SYS_capset, &m_header, m_data);
-    }
-
-private:
-    __user_cap_header_struct m_header{};
-    __user_cap_data_struct m_data[2]{};
-    bool m_saved = false;
-};
-
 // The peak resident memory of this process in kB, or -1.
 long peakResidentKb() {
     const QStringList lines = QString::fromLatin1(testfiles::read("/proc/self/status")).split('\n');
@@ -119,31 +93,6 @@ long peakResidentKb() {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().section(' ', 0, 0).toLong();
     return -1;
-}
-
-// Sets or clears the file's immutable flag (no rename, no change); false
-// where the file system or the process cannot.
-bool setImmutable(const QString& path, bool on) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
-
-bool isImmutable(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    int flags = 0;
-    const bool got = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return got && (flags & FS_IMMUTABLE_FL);
 }
 
 bool xmllintAccepts(const QString& file) {
@@ -437,9 +386,8 @@ TEST_F(TesseraGeneratorTest, AVolumeThatFailsForAReasonOnDiskNamesItAndIsNoProgr
          volumeHeadline, true},
         {"the old item cannot be moved to the Trash",
          [](const QString&, const QString& path, TesseraPublishJob& j) {
-             // An immutable file cannot be renamed.
-             testfiles::write(path, "old volume");
-             setImmutable(path, true);
+             // Made immutable below: it cannot be renamed.
+             testfiles::write(path + "/old.html", "old");
              j.replaceExisting = true;
          },
          "The existing item of that name could not be moved to the Trash: Operation not permitted.", volumeHeadline,
@@ -476,13 +424,18 @@ TEST_F(TesseraGeneratorTest, AVolumeThatFailsForAReasonOnDiskNamesItAndIsNoProgr
         row.make(folder, path, j);
         const QStringList before = everything(folder);
         const QByteArray old = QFileInfo(path).isFile() ? testfiles::read(path) : QByteArray();
+        const bool oldFolder = QFileInfo(path).isDir();
         QPGlobals::pubfinsuccess = false;
         ScriptedPrompts prompts;
         prompts.answer(1).answer(1);
         TesseraGenerator generator(j);
-        if (QString(row.what).contains("Trash") && !isImmutable(path)) {
-            std::fprintf(stderr, "skipped: this file system keeps no immutable files\n");
-            continue;
+        std::optional<testfiles::ImmutableFolder> frozen;
+        if (QString(row.what).contains("Trash")) {
+            frozen.emplace(path);
+            if (!frozen->held) {
+                std::fprintf(stderr, "skipped: this file system keeps no immutable folders\n");
+                continue;
+            }
         }
         {
             NoReadOverride asUser;
@@ -493,7 +446,8 @@ TEST_F(TesseraGeneratorTest, AVolumeThatFailsForAReasonOnDiskNamesItAndIsNoProgr
         }
         QPGlobals::AtomicWriteFault = nullptr;
         ::chmod(QFile::encodeName(folder).constData(), 0755);
-        setImmutable(path, false);
+        if (frozen)
+            frozen->release();
 
         // The alerts: none asks for a report; the one that names the volume
         // gives the reason first; the volume is named once in all of them.
@@ -518,6 +472,7 @@ TEST_F(TesseraGeneratorTest, AVolumeThatFailsForAReasonOnDiskNamesItAndIsNoProgr
         if (!old.isEmpty()) {
             EXPECT_EQ(testfiles::read(path).toStdString(), old.toStdString());
         }
+        EXPECT_EQ(QFileInfo(path).isDir(), oldFolder);
         QStringList after = everything(folder);
         after.removeAll("Code_for_Tessera.txt");
         QStringList expected = before;
