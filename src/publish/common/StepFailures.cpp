@@ -27,6 +27,10 @@ QString StepFailures::faultDetail(const QString& className, const QString& routi
     return detail;
 }
 
+bool StepFailures::isProgramFault(const std::exception& e) {
+    return !dynamic_cast<const RefusedWrite*>(&e) && !dynamic_cast<const NotAProgramFault*>(&e);
+}
+
 QString StepFailures::detailOf(const std::exception& e, const QString& className, const QString& routine) {
     if (const auto* refused = dynamic_cast<const RefusedWrite*>(&e))
         return unwrittenDetail(refused->reason(), {refused->path()});

@@ -84,6 +84,9 @@ public:
     // of a failure that is no program fault, or else the request for a
     // report (`error` added when given).
     static QString detailOf(const std::exception& e, const QString& className, const QString& routine);
+    // Whether the exception is a fault of the program (neither a refused
+    // write nor a failure that is no program fault).
+    static bool isProgramFault(const std::exception& e);
     static QString faultDetail(const QString& className, const QString& routine, const QString& error = QString());
     // "<reason>. This file could not be written:" and its path, or "<reason>.
     // These 3 files in <folder> could not be written:" and their paths below
