@@ -7,6 +7,7 @@
 #include "publish/tessera/KilnCode.h"
 #include "publish/tessera/TesseraGenerator.h"
 #include "publish/tessera/ZipVolume.h"
+#include "support/AlertShots.h"
 #include "support/FileSizeLimit.h"
 #include "support/Golden.h"
 #include "support/ImmutableFolder.h"
@@ -464,6 +465,7 @@ TEST_F(TesseraGeneratorTest, AVolumeThatFailsForAReasonOnDiskNamesItAndIsNoProgr
         EXPECT_TRUE(all.contains(folder)) << all.toStdString();
         ASSERT_NE(named, nullptr) << all.toStdString();
         EXPECT_EQ(named->message.toStdString(), row.headline);
+        saveAlertShots(*named, QStringLiteral("tessera-volume-%1").arg(&row - rows));
         EXPECT_TRUE(named->explanation.startsWith(row.reason)) << named->explanation.toStdString();
         EXPECT_EQ(all.count("Code_for_Tessera.txt"), row.codeWritten ? 0 : 1) << all.toStdString();
         EXPECT_EQ(QFileInfo(code).isFile(), row.codeWritten);
