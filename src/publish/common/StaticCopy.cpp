@@ -51,7 +51,7 @@ void sortWrites(std::vector<OutputWriter::Failure> writes, QStringList& problems
 bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& progress, StepFailures& failures,
                      const QString& step) {
     QStringList problems;   // the program's own faults
-    QStringList notCopied;  // the shipped images and folders, for the reason given
+    QStringList notCopied;  // the shipped images, the source folder: for the reason given
     QStringList leftOut;    // the user's items
     bool imagesFound = true;
     try {

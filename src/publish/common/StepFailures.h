@@ -81,12 +81,13 @@ public:
     static QString headline();
     // The detail of an alert about an exception that ended `routine` of the
     // class: the file the system refused to write and its reason, the text
-    // of a failure that is no program fault, or else the request for a
-    // report (`error` added when given).
+    // of a failure that is no program fault, or else faultDetail().
     static QString detailOf(const std::exception& e, const QString& className, const QString& routine);
     // Whether the exception is a fault of the program (neither a refused
     // write nor a failure that is no program fault).
     static bool isProgramFault(const std::exception& e);
+    // The request to report a fault of `routine`, with `error` below it
+    // when given.
     static QString faultDetail(const QString& className, const QString& routine, const QString& error = QString());
     // "<reason>. This file could not be written:" and its path, or "<reason>.
     // These 3 files in <folder> could not be written:" and their paths below
