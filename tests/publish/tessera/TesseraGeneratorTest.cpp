@@ -760,6 +760,7 @@ TEST(ZipVolumeTest, AFailedOrAbandonedVolumeLeavesNothing) {
         QFile::remove(tmp.path() + "/gone.html");
         EXPECT_FALSE(volume.finish(error));
         EXPECT_TRUE(error.startsWith(tmp.path() + "/gone.html could not be read")) << error.toStdString();
+        EXPECT_EQ(volume.failure(), ZipVolume::Failure::Situation);
     }
     EXPECT_TRUE(everything(folder).isEmpty());
     {
@@ -776,6 +777,7 @@ TEST(ZipVolumeTest, AFailedOrAbandonedVolumeLeavesNothing) {
             return false;
         }));
         EXPECT_EQ(error, "in the way");
+        EXPECT_EQ(volume.failure(), ZipVolume::Failure::Situation);
     }
     EXPECT_TRUE(everything(folder).isEmpty());
     {
@@ -790,6 +792,8 @@ TEST(ZipVolumeTest, AFailedOrAbandonedVolumeLeavesNothing) {
         EXPECT_FALSE(volume.place(error));
         QPGlobals::AtomicWriteFault = nullptr;
         EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(std::strerror(EIO)))) << error.toStdString();
+        EXPECT_EQ(volume.failure(), ZipVolume::Failure::Refused);
+        EXPECT_EQ(volume.refused(), EIO);
     }
     EXPECT_TRUE(everything(folder).isEmpty());
     // An item at the path is never replaced.
@@ -799,6 +803,8 @@ TEST(ZipVolumeTest, AFailedOrAbandonedVolumeLeavesNothing) {
     ASSERT_TRUE(volume.addFile("a.html", "a", error));
     ASSERT_TRUE(volume.finish(error));
     EXPECT_FALSE(volume.place(error));
+    EXPECT_EQ(volume.failure(), ZipVolume::Failure::Situation);
+    EXPECT_EQ(volume.refused(), 0);
     EXPECT_EQ(everything(folder), QStringList{"Help.vv"});
     EXPECT_EQ(testfiles::read(folder + "/Help.vv"), "mine");
 }
