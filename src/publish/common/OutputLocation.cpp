@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 
 namespace {
 
@@ -38,13 +42,27 @@ OutputLocationResult noLocation(bool clearName) {
 
 }  // namespace
 
-bool trashOutputItem(const QString& path, bool stampBeforeName) {
+bool trashOutputItem(const QString& path, bool stampBeforeName, QString* why) {
     const QFileInfo info(path);
     const QString stamp = QPGlobals::GetTimeStamp();
     const QString stamped = info.absolutePath() + QLatin1Char('/') +
                             (stampBeforeName ? stamp + info.fileName() : info.fileName() + stamp);
-    if (exists(stamped) || !QFile::rename(path, stamped))
+    if (exists(stamped)) {
+        if (why)
+            *why = QStringLiteral("an item named \"%1\" is in the way").arg(QFileInfo(stamped).fileName());
         return false;
+    }
+    // Within its own folder, never over an item that came in the meantime.
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(stamped);
+    int renamed = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    if (renamed != 0 && (errno == EINVAL || errno == ENOSYS))
+        renamed = ::rename(from.constData(), to.constData());
+    if (renamed != 0) {
+        if (why)
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
     // A failed move leaves the stamped item; not reported.
     moveToTrash(stamped);
     return true;

@@ -38,9 +38,10 @@ OutputLocationResult chooseOutputLocation(const OutputLocationRequest& request);
 
 // "Overwrite": renames the item to its stamped name (QPGlobals::GetTimeStamp
 // after the name, or before it) and moves that to the Trash. False when the
-// item could not be renamed; a failed move to the Trash leaves the stamped
-// item and still counts as done (the path is free).
-bool trashOutputItem(const QString& path, bool stampBeforeName);
+// item could not be renamed (`why`, when given, gets the system's reason); a
+// failed move to the Trash leaves the stamped item and still counts as done
+// (the path is free).
+bool trashOutputItem(const QString& path, bool stampBeforeName, QString* why = nullptr);
 
 // True when `folder` is `inner` itself or contains it at any depth
 // (canonical paths; a missing path is compared as its cleaned absolute form).

@@ -228,10 +228,9 @@ void PublisherWindow::buildBottom(const QRect& labelPlace, const QRect& barPlace
     connect(SaveBtn, &QPushButton::clicked, this, [this] {
         try {
             SaveBtn_Action();
-        } catch (const std::exception&) {
-            QPGlobals::AlertWarning(QStringLiteral("One or more help files could not be published."),
-                                    QStringLiteral("Please report this ") + m_className +
-                                        QStringLiteral(".SaveBtn_Action error to ") + QPGlobals::supportcontact);
+        } catch (const std::exception& e) {
+            QPGlobals::AlertWarning(StepFailures::headline(),
+                                    StepFailures::detailOf(e, m_className, QStringLiteral("SaveBtn_Action")));
         }
     });
 }

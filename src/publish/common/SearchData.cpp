@@ -8,6 +8,7 @@
 #include "publish/common/HtmlParts.h"
 
 #include "core/QPError.h"
+#include "publish/common/StepFailures.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -102,7 +103,8 @@ bool writeSearchPages(PageOutput& output, const SearchData& data, const SearchPa
     if (!tmpl.exists())
         return false;
     if (!tmpl.open(QIODevice::ReadOnly))
-        throw QPError(QStringLiteral("The search form template could not be read."));
+        throw NotAProgramFault(QStringLiteral("The search form template %1 could not be read: %2")
+                                   .arg(tmpl.fileName(), tmpl.errorString()));
     const QString text = QString::fromUtf8(tmpl.readAll());
     tmpl.close();
 

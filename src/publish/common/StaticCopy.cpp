@@ -50,12 +50,13 @@ void sortWrites(std::vector<OutputWriter::Failure> writes, QStringList& problems
 
 bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& progress, StepFailures& failures,
                      const QString& step) {
-    QStringList problems;  // the program's own: the output, the shipped images
-    QStringList leftOut;   // the user's items
+    QStringList problems;   // the program's own faults
+    QStringList notCopied;  // the shipped images, the source folder: for the reason given
+    QStringList leftOut;    // the user's items
     bool imagesFound = true;
     try {
         if (!QFileInfo(in.sourceFolder).isDir())
-            throw QPError(QStringLiteral("The source folder could not be found."));
+            throw NotAProgramFault(QStringLiteral("The source folder could not be found."));
         auto state = std::make_shared<CopyState>();
         state->items = listFolderSorted(in.sourceFolder);
         state->outputFolder = in.outputFolder;
@@ -96,6 +97,8 @@ bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& 
             progress.setValue(int(i) + 1);
             sortIssues(state->reports[i], leftOut, failures, step);
         }
+    } catch (const NotAProgramFault& e) {
+        notCopied.append(QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         problems.append(QString::fromUtf8(e.what()));
     }
@@ -109,7 +112,7 @@ bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& 
             } else {
                 CopyOptions shipped = in.omissions;
                 shipped.linkFolder.clear();
-                sortIssues(copyTree(in.imagesFolder, in.outputFolder, shipped), problems, failures, step);
+                sortIssues(copyTree(in.imagesFolder, in.outputFolder, shipped), notCopied, failures, step);
             }
         }
         // The files the settings name, as chosen.
@@ -125,6 +128,8 @@ bool CopyStaticItems(const StaticItems& in, OutputWriter& writer, ProgressSink& 
     }
     if (!leftOut.isEmpty())
         failures.leftOut(step, QStringLiteral("These items were left out:\n") + leftOut.join(QLatin1Char('\n')));
+    if (!notCopied.isEmpty())
+        failures.tell(step, QStringLiteral("These items could not be copied:\n") + notCopied.join(QLatin1Char('\n')));
     if (!problems.isEmpty())
         failures.report(step, QStringLiteral("These items could not be copied:\n") + problems.join(QLatin1Char('\n')));
     return imagesFound;

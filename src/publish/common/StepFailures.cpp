@@ -19,13 +19,29 @@ void StepFailures::report(const QString& step, const QString& error) {
     report(step, error, step);
 }
 
-void StepFailures::report(const QString& step, const QString& error, const QString& routine) {
-    record(step);
-    QString detail = QStringLiteral("Please report this ") + m_className + "." + routine + " error to " +
+QString StepFailures::faultDetail(const QString& className, const QString& routine, const QString& error) {
+    QString detail = QStringLiteral("Please report this ") + className + "." + routine + " error to " +
                      QPGlobals::supportcontact;
     if (!error.isEmpty())
         detail += QStringLiteral("\n\n") + error;
-    QPGlobals::AlertWarning(headline(), detail);
+    return detail;
+}
+
+bool StepFailures::isProgramFault(const std::exception& e) {
+    return !dynamic_cast<const RefusedWrite*>(&e) && !dynamic_cast<const NotAProgramFault*>(&e);
+}
+
+QString StepFailures::detailOf(const std::exception& e, const QString& className, const QString& routine) {
+    if (const auto* refused = dynamic_cast<const RefusedWrite*>(&e))
+        return unwrittenDetail(refused->reason(), {refused->path()});
+    if (dynamic_cast<const NotAProgramFault*>(&e))
+        return QString::fromUtf8(e.what());
+    return faultDetail(className, routine);
+}
+
+void StepFailures::report(const QString& step, const QString& error, const QString& routine) {
+    record(step);
+    QPGlobals::AlertWarning(headline(), faultDetail(m_className, routine, error));
 }
 
 void StepFailures::report(const QString& step, const std::exception& e) {
@@ -37,17 +53,20 @@ void StepFailures::report(const QString& step, const std::exception& e, const QS
         unwritten(step, refused->path(), refused->reason());
         return;
     }
-    if (dynamic_cast<const ItemInTheWay*>(&e)) {
-        record(step);
-        QPGlobals::AlertWarning(headline(), QString::fromUtf8(e.what()));
+    if (dynamic_cast<const NotAProgramFault*>(&e)) {
+        tell(step, QString::fromUtf8(e.what()));
         return;
     }
     report(step, QString::fromUtf8(e.what()), routine);
 }
 
 void StepFailures::leftOut(const QString& step, const QString& text) {
+    tell(step, text);
+}
+
+void StepFailures::tell(const QString& step, const QString& text, const QString& headline) {
     record(step);
-    QPGlobals::AlertWarning(headline(), text);
+    QPGlobals::AlertWarning(headline.isEmpty() ? StepFailures::headline() : headline, text);
 }
 
 void StepFailures::record(const QString& step) {

@@ -7,11 +7,19 @@
 #include <exception>
 #include <vector>
 
-// A user's own item stands where a generated file goes: the item is left
-// alone and the file not written. Not a program fault.
-class ItemInTheWay : public QPError {
+// A failure the user's items or the system caused (a folder gone, a file
+// that cannot be read, ...), whose text names the reason and the item: told
+// as it is, with no request for a report.
+class NotAProgramFault : public QPError {
 public:
     using QPError::QPError;
+};
+
+// A user's own item stands where a generated file goes: the item is left
+// alone and the file not written.
+class ItemInTheWay : public NotAProgramFault {
+public:
+    using NotAProgramFault::NotAProgramFault;
 };
 
 // A file of the output that the system refused to write (a full disk, no
@@ -41,15 +49,19 @@ public:
     // The same for a step that is part of another method: the alert names
     // `routine`, the finish message the step.
     void report(const QString& step, const QString& error, const QString& routine);
-    // A step ended by an exception: an item in the way is told as it is, a
-    // file the system refused to write is kept for tellUnwritten(), anything
-    // else as above.
+    // A step ended by an exception: a failure that is no program fault is
+    // told as it is, a file the system refused to write is kept for
+    // tellUnwritten(), anything else as above.
     void report(const QString& step, const std::exception& e);
     void report(const QString& step, const std::exception& e, const QString& routine);
     // The user's own items the step left out (links that lead out of the
     // source folder, special files, items that could not be read or copied):
     // told as they are, with no request for a report, and recorded.
     void leftOut(const QString& step, const QString& text);
+    // A step that failed for the user's or the system's reason, which `text`
+    // names with the item: told as it is under `headline` (empty: the
+    // headline()), and recorded.
+    void tell(const QString& step, const QString& text, const QString& headline = QString());
     // Records a step that failed and has already told the user.
     void record(const QString& step);
     // A file the system refused to write, for the reason it named: recorded
@@ -67,6 +79,16 @@ public:
     const QString& className() const { return m_className; }
 
     static QString headline();
+    // The detail of an alert about an exception that ended `routine` of the
+    // class: the file the system refused to write and its reason, the text
+    // of a failure that is no program fault, or else faultDetail().
+    static QString detailOf(const std::exception& e, const QString& className, const QString& routine);
+    // Whether the exception is a fault of the program (neither a refused
+    // write nor a failure that is no program fault).
+    static bool isProgramFault(const std::exception& e);
+    // The request to report a fault of `routine`, with `error` below it
+    // when given.
+    static QString faultDetail(const QString& className, const QString& routine, const QString& error = QString());
     // "<reason>. This file could not be written:" and its path, or "<reason>.
     // These 3 files in <folder> could not be written:" and their paths below
     // the folder that holds them all, sorted (the first kFilesNamed of them,

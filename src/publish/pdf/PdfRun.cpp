@@ -234,8 +234,12 @@ void PdfRun::guarded(const QString& routine, const std::function<void()>& step) 
         step();
     } catch (const std::out_of_range&) {
         failKind(PdfFailureKind::OutOfBounds, routine);
-    } catch (const std::exception&) {
-        failKind(PdfFailureKind::Unknown, routine);
+    } catch (const std::exception& e) {
+        if (StepFailures::isProgramFault(e))
+            failKind(PdfFailureKind::Unknown, routine);
+        else
+            fail(QStringLiteral("Your PDF file could not be published."),
+                 StepFailures::detailOf(e, QStringLiteral("PubPDFWin"), routine), true);
     }
 }
 

@@ -46,14 +46,15 @@ const PublishGenerator::StepWords& stepWords() {
     return words;
 }
 
-// A volume step's failure: its own headline, the method in the detail.
+// A volume step's fault: its own headline, the method in the detail.
 void reportVolume(StepFailures& failures, const QString& step, const QString& error,
                   const QString& routine = QString(), const QString& headline = kVolumeHeadline) {
     failures.record(step);
-    QPGlobals::AlertWarning(headline, QStringLiteral("Please report this PubTesWin.") +
-                                                 (routine.isEmpty() ? step : routine) + QStringLiteral(" error to ") +
-                                                 QPGlobals::supportcontact + QStringLiteral("\n\n") + error);
+    QPGlobals::AlertWarning(headline, StepFailures::faultDetail(failures.className(),
+                                                                routine.isEmpty() ? step : routine, error));
 }
+
+const QString kItemThere = QStringLiteral("An item of that name is already there.");
 
 bool exists(const QString& path) {
     const QFileInfo info(path);
@@ -171,13 +172,28 @@ void TesseraGenerator::CreateTSVV() {
     const QString routine = QStringLiteral("CreateTSVV");
     ZipVolume volume;
     QString error;
+    // The system's refusal goes with the run's other unwritten files; the
+    // user's own situation is told as it is, naming the volume.
+    const auto failed = [&](ZipVolume::Failure failure) {
+        switch (failure) {
+        case ZipVolume::Failure::Refused:
+            m_failures.unwritten(routine, m_job.outputFolder, QString::fromLocal8Bit(std::strerror(volume.refused())));
+            break;
+        case ZipVolume::Failure::Situation:
+            m_failures.tell(routine, StepFailures::unwrittenDetail(error, {m_job.outputFolder}), kVolumeHeadline);
+            break;
+        case ZipVolume::Failure::Fault:
+            reportVolume(m_failures, routine, error);
+            break;
+        }
+    };
     if (exists(m_job.outputFolder) && !m_job.replaceExisting) {
-        reportVolume(m_failures, routine,
-                     QStringLiteral("An item named \"%1\" is already there.").arg(QFileInfo(m_job.outputFolder).fileName()));
+        error = kItemThere;
+        failed(ZipVolume::Failure::Situation);
         return;
     }
     if (!volume.create(m_job.outputFolder, error)) {
-        reportVolume(m_failures, routine, error);
+        failed(volume.failure());
         return;
     }
     progress().setLabel(QStringLiteral("Publishing Source Files..."));
@@ -221,10 +237,7 @@ void TesseraGenerator::CreateTSVV() {
     progress().setMaximum(steps);
     volume.setProgress([this](double share) { progress().setValue(int(share * steps)); });
     if (!volume.finish(error) || !volume.place(error, [this](QString& e) { return clearVolumePath(e); })) {
-        if (volume.refused())
-            m_failures.unwritten(routine, m_job.outputFolder, QString::fromLocal8Bit(std::strerror(volume.refused())));
-        else
-            reportVolume(m_failures, routine, error);
+        failed(volume.failure());
         return;
     }
     problems += volume.leftOut();
@@ -247,23 +260,23 @@ bool TesseraGenerator::clearVolumePath(QString& error) const {
     const QString& path = m_job.outputFolder;
     if (!exists(path))
         return true;
-    const QString name = QFileInfo(path).fileName();
     if (!m_job.replaceExisting) {
-        error = QStringLiteral("An item named \"%1\" is already there.").arg(name);
+        error = kItemThere;
         return false;
     }
     // The item itself, not a link's target.
     const QString item = QFileInfo(path).isSymLink() ? QDir::cleanPath(path) : QFileInfo(path).canonicalFilePath();
     if ((!m_job.sourceFolder.isEmpty() && pathContains(item, m_job.sourceFolder)) ||
         (!m_job.projectFile.isEmpty() && pathContains(item, m_job.projectFile))) {
-        error = QStringLiteral("The existing item \"%1\" is or contains your project file or your source files "
-                               "folder, so it was not moved to the Trash.")
-                    .arg(name);
+        error = QStringLiteral("The existing item of that name is or contains your project file or your source "
+                               "files folder, so it was not moved to the Trash.");
         return false;
     }
-    trashOutputItem(path, true);
+    QString why;
+    trashOutputItem(path, true, &why);
     if (exists(path)) {
-        error = QStringLiteral("The existing item \"%1\" could not be moved to the Trash.").arg(name);
+        error = QStringLiteral("The existing item of that name could not be moved to the Trash") +
+                (why.isEmpty() ? QString() : QStringLiteral(": ") + why) + QLatin1Char('.');
         return false;
     }
     return true;

@@ -290,6 +290,12 @@ void ZipVolume::discard() {
         m_out->drop();
 }
 
+bool ZipVolume::failed(Failure failure, int error) {
+    m_failure = failure;
+    m_refused = failure == Failure::Refused ? error : 0;
+    return false;
+}
+
 QString ZipVolume::lastError() const {
     return QString::fromUtf8(zip_strerror(m_zip));
 }
@@ -297,12 +303,12 @@ QString ZipVolume::lastError() const {
 bool ZipVolume::create(const QString& path, QString& error) {
     if (m_zip || m_out) {
         error = QStringLiteral("A volume is already open.");
-        return false;
+        return failed(Failure::Fault);
     }
     const QFileInfo folder(QFileInfo(path).absolutePath());
     if (!folder.isDir()) {
-        error = QStringLiteral("The folder %1 does not exist.").arg(folder.filePath());
-        return false;
+        error = QStringLiteral("The folder that is to hold the volume does not exist.");
+        return failed(Failure::Situation);
     }
     auto out = std::make_unique<Output>();
     out->target = QFileInfo(path).absoluteFilePath();
@@ -316,7 +322,7 @@ bool ZipVolume::create(const QString& path, QString& error) {
             zip_source_free(source);
         error = QString::fromUtf8(zip_error_strerror(&e));
         zip_error_fini(&e);
-        return false;
+        return failed(Failure::Fault);
     }
     zip_error_fini(&e);
     m_path = out->target;
@@ -421,14 +427,13 @@ void ZipVolume::setProgress(std::function<void(double)> progress) {
 bool ZipVolume::finish(QString& error) {
     if (!m_zip) {
         error = QStringLiteral("The volume is not open.");
-        return false;
+        return failed(Failure::Fault);
     }
     if (m_progress)
         zip_register_progress_callback_with_state(
             m_zip, 0.001, [](zip_t*, double share, void* state) { static_cast<ZipVolume*>(state)->m_progress(share); },
             nullptr, this);
     m_leftOut.clear();
-    m_refused = 0;
     for (;;) {
         m_failedFile.clear();
         m_failedIndex = -1;
@@ -440,13 +445,19 @@ bool ZipVolume::finish(QString& error) {
         // again without it.
         if (m_failedIndex < 0 || zip_delete(m_zip, zip_uint64_t(m_failedIndex)) != 0) {
             error = m_failedFile.isEmpty() ? lastError() : m_failedFile;
+            // The archive's own file: what the system refused, with its
+            // error number.
+            Failure failure = m_failedFile.isEmpty() ? Failure::Fault : Failure::Situation;
+            int refusal = 0;
             if (m_failedFile.isEmpty() && m_out) {
                 const int code = zip_error_code_zip(&m_out->error);
-                if (code == ZIP_ER_WRITE || code == ZIP_ER_TMPOPEN)
-                    m_refused = zip_error_code_system(&m_out->error);
+                refusal = zip_error_code_system(&m_out->error);
+                if ((code == ZIP_ER_WRITE || code == ZIP_ER_TMPOPEN || code == ZIP_ER_SEEK || code == ZIP_ER_TELL) &&
+                    refusal != 0)
+                    failure = Failure::Refused;
             }
             discard();
-            return false;
+            return failed(failure, refusal);
         }
         m_leftOut << m_failedFile;
     }
@@ -455,7 +466,7 @@ bool ZipVolume::finish(QString& error) {
         // libzip writes nothing for an archive without entries.
         error = m_leftOut.isEmpty() ? QStringLiteral("The volume holds nothing.") : m_leftOut.join(QLatin1Char('\n'));
         discard();
-        return false;
+        return failed(m_leftOut.isEmpty() ? Failure::Fault : Failure::Situation);
     }
     return true;
 }
@@ -463,7 +474,7 @@ bool ZipVolume::finish(QString& error) {
 bool ZipVolume::place(QString& error, const std::function<bool(QString& error)>& clearWay) {
     if (!m_out || !m_out->complete || m_out->fd < 0) {
         error = QStringLiteral("The volume is not finished.");
-        return false;
+        return failed(Failure::Fault);
     }
     Output& o = *m_out;
     const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
@@ -472,50 +483,50 @@ bool ZipVolume::place(QString& error, const std::function<bool(QString& error)>&
     if (injected > 0)
         errno = injected;
     if (injected > 0 || ::fdatasync(o.fd) != 0) {
-        m_refused = errno;
+        const int e = errno;
         error = QStringLiteral("The volume could not be saved in %1: %2")
-                    .arg(QFileInfo(m_path).absolutePath(), errnoText(errno));
+                    .arg(QFileInfo(m_path).absolutePath(), errnoText(e));
         o.drop();
-        return false;
+        return failed(Failure::Refused, e);
     }
     if (o.named.isEmpty()) {
         if (const int e = TempFiles::link(o.fd, folder, QFile::encodeName(QFileInfo(m_path).fileName()), &o.named);
             e != 0) {
-            m_refused = e;
             error = QStringLiteral("The volume could not be saved in %1: %2")
                         .arg(QFileInfo(m_path).absolutePath(), errnoText(e));
             o.drop();
-            return false;
+            return failed(Failure::Refused, e);
         }
     }
     if (::close(std::exchange(o.fd, -1)) != 0 && errno != EINTR) {
-        m_refused = errno;
+        const int e = errno;
         error = QStringLiteral("The volume could not be saved in %1: %2")
-                    .arg(QFileInfo(m_path).absolutePath(), errnoText(errno));
+                    .arg(QFileInfo(m_path).absolutePath(), errnoText(e));
         o.drop();
-        return false;
+        return failed(Failure::Refused, e);
     }
     m_hiddenPath = QFile::decodeName(o.named);
     if (clearWay && !clearWay(error)) {
         o.drop();
-        return false;
+        return failed(Failure::Situation);
     }
     if (const int e = renameNoReplace(o.named, QFile::encodeName(m_path)); e != 0) {
-        error = e == EEXIST ? QStringLiteral("An item named \"%1\" is already there.").arg(QFileInfo(m_path).fileName())
+        error = e == EEXIST ? QStringLiteral("An item of that name is already there.")
                             : QStringLiteral("The volume could not be named %1: %2").arg(m_path, errnoText(e));
         o.drop();
-        return false;
+        return e == EEXIST ? failed(Failure::Situation) : failed(Failure::Refused, e);
     }
     o.named.clear();
     o.complete = false;
     // And the folder keeps the name.
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0 || (::fsync(dir) != 0 && errno != EINVAL)) {
+        const int e = errno;
         error = QStringLiteral("The volume could not be saved in %1: %2")
-                    .arg(QFileInfo(m_path).absolutePath(), errnoText(errno));
+                    .arg(QFileInfo(m_path).absolutePath(), errnoText(e));
         if (dir >= 0)
             ::close(dir);
-        return false;
+        return failed(Failure::Refused, e);
     }
     ::close(dir);
     return true;

@@ -68,9 +68,16 @@ public:
     // the new archive is removed. An item at the path is never replaced.
     bool place(QString& error, const std::function<bool(QString& error)>& clearWay = {});
 
-    // The system's error number when finish() or place() failed because
-    // the system refused to write the volume (a full disk, ...); else 0.
-    int refused() const { return m_refused; }
+    // What the last failed call met: a fault of the program (libzip's own
+    // error), the system's refusal to write the volume (a full disk, no
+    // permission, ...: refused() holds its error number), or the user's own
+    // situation (the folder gone, an item in the way, a file that cannot be
+    // read, what `clearWay` refused), which the error text names.
+    enum class Failure { Fault, Refused, Situation };
+    Failure failure() const { return m_failure; }
+    // The system's error number when the system refused to write the
+    // volume; else 0.
+    int refused() const { return m_failure == Failure::Refused ? m_refused : 0; }
 
     // The hidden name the finished archive has while the way is cleared.
     const QString& hiddenPath() const { return m_hiddenPath; }
@@ -79,6 +86,8 @@ public:
 
 private:
     bool addSource(const QString& name, ZipDiskFile* f, QString& error);
+    // Records what a failing call met; returns false for the call to return.
+    bool failed(Failure failure, int error = 0);
     QString lastError() const;
     void discard();
 
@@ -91,4 +100,5 @@ private:
     std::int64_t m_failedIndex = -1;  // its entry
     QStringList m_leftOut;
     int m_refused = 0;
+    Failure m_failure = Failure::Fault;
 };

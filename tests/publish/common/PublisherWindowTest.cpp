@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
+#include <stdexcept>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -35,10 +36,13 @@ public:
     using PublisherWindow::addLabel;
     using PublisherWindow::content;
     int published = 0;
+    std::function<void()> publish;  // the run, when set
 
 protected:
     void SaveBtn_Action() override {
         ++published;
+        if (publish)
+            publish();
         done(Accepted);
     }
 };
@@ -185,4 +189,37 @@ TEST(PublisherWindow, OpensWithTheFirstFieldFocused) {
     // Not "Save Current Settings", which one Space would untick.
     EXPECT_EQ(w.firstField(), w.HelpNameField);
     EXPECT_EQ(w.focusWidget(), w.HelpNameField);
+}
+
+// A run that ends by an exception: a file the system refused to write, or
+// a failure that is no program fault, is told with its reason and item; only
+// anything else asks for a report.
+TEST(PublisherWindow, ARunEndedByAReasonOnDiskTellsItWithoutAskingForAReport) {
+    struct Row {
+        const char* what;
+        std::function<void()> run;
+        QString detail;
+    };
+    const Row rows[] = {
+        {"a refused write", [] { throw RefusedWrite("/out/Help/index.html", "No space left on device"); },
+         "No space left on device. This file could not be written:\n/out/Help/index.html"},
+        {"an item in the way", [] { throw ItemInTheWay("Your item \"x\" is in the way."); },
+         "Your item \"x\" is in the way."},
+        {"a program fault", [] { throw std::runtime_error("bad state"); },
+         "Please report this PubTestWin.SaveBtn_Action error to " + QPGlobals::supportcontact},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestPublisher w;
+        w.publish = row.run;
+        w.SaveBtn->setEnabled(true);
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        w.SaveBtn->click();
+        const std::vector<Prompts::Alert> alerts = prompts.alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message.toStdString(), "One or more help files could not be published.");
+        EXPECT_EQ(alerts[0].explanation.toStdString(), row.detail.toStdString());
+        EXPECT_EQ(w.published, 1);
+    }
 }

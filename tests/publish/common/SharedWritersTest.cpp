@@ -10,12 +10,17 @@
 #include "publish/common/SearchData.h"
 #include "publish/common/StaticCopy.h"
 #include "publish/common/TocPages.h"
+#include "support/NoReadOverride.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <tuple>
@@ -357,6 +362,84 @@ TEST_F(SharedWriters, CopyStepReportsEverythingAtItsEnd) {
     ASSERT_EQ(second.alerts().size(), 1u);
     EXPECT_TRUE(second.alerts()[0].explanation.contains("The source folder could not be found."));
     EXPECT_TRUE(QFileInfo::exists(out() + "/logo.gif"));
+}
+
+// A step that meets a reason on disk (the user's item in the way, a file
+// that cannot be read, a folder gone) tells it as it is: one alert that
+// names the item once and the reason, with no request for a report, and
+// the step failed.
+TEST_F(SharedWriters, StepsThatMeetAReasonOnDiskTellItWithoutAskingForAReport) {
+    const QString source = tmp.filePath("Source");
+    const QString images = tmp.filePath("Components/qpimages");
+    const QString form = tmp.filePath("Components/qpsearchform_css.html");
+    testfiles::write(source + "/a.html", "a");
+    testfiles::write(images + "/i.gif", "i");
+    testfiles::write(form, "<form>##SEARCHDATA##</form>");
+    const auto copy = [&](StepFailures& failures) {
+        OutputWriter writer;
+        RecordingProgress progress;
+        CopyStaticItems(StaticItems{source, out(), images, QString(), CopyOptions{}, QString()}, writer, progress,
+                        failures);
+    };
+    const auto search = [&](StepFailures& failures) {
+        PageOutput output(out(), failures);
+        SearchPagesStyle style;
+        style.componentsFolder = tmp.filePath("Components");
+        try {
+            writeSearchPages(output, SearchData{}, style);
+        } catch (const std::exception& e) {
+            failures.report("SaveSearch", e);
+        }
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> make;  // the situation
+        std::function<void(StepFailures&)> step;
+        const char* step_;
+        QString item;    // named once
+        QString reason;  // named after it
+    };
+    const Row rows[] = {
+        {"a source item in the way of the shipped images",
+         [&] { testfiles::write(source + "/qpimages", "mine"); }, copy, "CopyStaticItems", images,
+         "a file of that name is in the way"},
+        {"an unreadable shipped image", [&] { ::chmod(QFile::encodeName(images + "/i.gif").constData(), 0); }, copy,
+         "CopyStaticItems", images + "/i.gif", QString::fromLocal8Bit(std::strerror(EACCES))},
+        {"the source folder gone", [&] { QDir(source).removeRecursively(); }, copy, "CopyStaticItems", QString(),
+         "The source folder could not be found."},
+        {"an unreadable search form", [&] { ::chmod(QFile::encodeName(form).constData(), 0); }, search, "SaveSearch",
+         form, QString::fromLocal8Bit(std::strerror(EACCES))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(out()).removeRecursively();
+        QDir().mkpath(out());
+        row.make();
+        StepFailures failures{"PubTestWin"};
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        {
+            NoReadOverride asUser;
+            row.step(failures);
+        }
+        ::chmod(QFile::encodeName(images + "/i.gif").constData(), 0644);
+        ::chmod(QFile::encodeName(form).constData(), 0644);
+        QFile::remove(source + "/qpimages");
+        testfiles::write(source + "/a.html", "a");
+
+        const std::vector<Prompts::Alert> alerts = prompts.alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message.toStdString(), "One or more help files could not be published.");
+        const QString detail = alerts[0].explanation;
+        EXPECT_FALSE(detail.contains("Please report")) << detail.toStdString();
+        if (!row.item.isEmpty()) {
+            EXPECT_EQ(detail.count(row.item + " "), 1) << detail.toStdString();
+        }
+        EXPECT_TRUE(detail.contains(row.reason)) << detail.toStdString();
+        EXPECT_GT(detail.indexOf(row.reason), detail.indexOf(row.item)) << detail.toStdString();
+        EXPECT_EQ(failures.failed(), QStringList{row.step_});
+        EXPECT_TRUE(failures.unwrittenFiles().isEmpty());
+    }
 }
 
 TEST_F(SharedWriters, GeneratorShapeAndAssets) {

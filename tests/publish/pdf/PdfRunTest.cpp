@@ -5,6 +5,7 @@
 #include "core/PageBackup.h"
 #include "core/QPGlobals.h"
 #include "publish/common/PublishProject.h"
+#include "publish/common/StepFailures.h"
 #include "support/AlertShots.h"
 #include "support/ScriptedPrompts.h"
 #include "support/EventLoops.h"
@@ -463,6 +464,46 @@ TEST_F(PdfRunTest, FailuresNameTheirRoutine) {
                       ? report
                       : report + "\n\nThe work files of this run are kept in " + run.workFolder());
         EXPECT_EQ(progress.label, "");
+        EXPECT_FALSE(QFileInfo::exists(j.output));
+        if (!run.workFolder().isEmpty())
+            QDir(run.workFolder()).removeRecursively();
+    }
+}
+
+// A step ended by a reason on disk (a refused write, the user's item in the
+// way) tells it with the item, with no request for a report.
+TEST_F(PdfRunTest, AStepEndedByAReasonOnDiskTellsItWithoutAskingForAReport) {
+    struct Row {
+        const char* what;
+        QString routine;
+        std::function<void()> fault;
+        QString detail;  // the alert's text before the work folder
+    };
+    const Row rows[] = {
+        {"a refused write", "PublishPages",
+         [] { throw RefusedWrite("/work/qppage1.pdf", "No space left on device"); },
+         "No space left on device. This file could not be written:\n/work/qppage1.pdf"},
+        {"an item in the way", "CompilePDF", [] { throw ItemInTheWay("Your item \"x.pdf\" is in the way."); },
+         "Your item \"x.pdf\" is in the way."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedPrompts prompts;
+        prompts.answer(1);
+        PdfJob j = job();
+        j.onRoutine = [&](const QString& now) {
+            if (now == row.routine)
+                row.fault();
+        };
+        PdfRun run(j, progress);
+        run.start();
+        waitForEnd(run);
+        EXPECT_EQ(run.outcome(), PdfRun::Outcome::Failed);
+        const std::vector<Prompts::Alert> alerts = prompts.alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message.toStdString(), "Your PDF file could not be published.");
+        EXPECT_EQ(alerts[0].explanation.section("\n\nThe work files", 0, 0).toStdString(), row.detail.toStdString());
+        EXPECT_FALSE(alerts[0].explanation.contains("Please report"));
         EXPECT_FALSE(QFileInfo::exists(j.output));
         if (!run.workFolder().isEmpty())
             QDir(run.workFolder()).removeRecursively();

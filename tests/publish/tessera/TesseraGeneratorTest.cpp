@@ -7,9 +7,12 @@
 #include "publish/tessera/KilnCode.h"
 #include "publish/tessera/TesseraGenerator.h"
 #include "publish/tessera/ZipVolume.h"
+#include "support/AlertShots.h"
 #include "support/FileSizeLimit.h"
 #include "support/Golden.h"
+#include "support/ImmutableFolder.h"
 #include "support/LinksOut.h"
+#include "support/NoReadOverride.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SourceNames.h"
 #include "support/TestFiles.h"
@@ -31,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <map>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -82,32 +86,6 @@ XmlRef onePageBook(const char* source = "index.html") {
     shared->child("helpbook").child("page").append_attribute("source") = source;
     return XmlRef(shared, shared->child("helpbook"));
 }
-
-// While it lives, the calling thread works without the right to read past
-// permissions (so a test run as root meets an unreadable folder too).
-class NoReadOverride {
-public:
-    NoReadOverride() {
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        m_header.pid = 0;
-        m_saved = syscall(SYS_capget, &m_header, m_data) == 0;
-        if (!m_saved)
-            return;
-        __user_cap_data_struct reduced[2] = {m_data[0], m_data[1]};
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-            reduced[cap / 32].effective &= ~(1u << (cap % 32));
-        syscall(SYS_capset, &m_header, reduced);
-    }
-    ~NoReadOverride() {
-        if (m_saved)
-            syscall(SYS_capset, &m_header, m_data);
-    }
-
-private:
-    __user_cap_header_struct m_header{};
-    __user_cap_data_struct m_data[2]{};
-    bool m_saved = false;
-};
 
 // The peak resident memory of this process in kB, or -1.
 long peakResidentKb() {
@@ -379,6 +357,143 @@ TEST_F(TesseraGeneratorTest, RefusedWritesGiveOneAlertInBothForms) {
     }
 }
 
+// Every way a volume fails for the system's or the user's reason: no
+// request for a report, the reason and the volume named once, the old item
+// left as it was, no leftovers, and a finish that tells the run failed and
+// points to no file that was not written.
+TEST_F(TesseraGeneratorTest, AVolumeThatFailsForAReasonOnDiskNamesItAndIsNoProgramFault) {
+    struct Row {
+        const char* what;
+        // Makes the situation in the folder that holds the volume; `path` is
+        // the volume's path. Returns the old item's bytes when one stays.
+        std::function<void(const QString& folder, const QString& path, TesseraPublishJob& j)> make;
+        const char* reason;    // the alert's detail starts with it
+        const char* headline;  // the alert that names the volume
+        bool codeWritten;      // Code_for_Tessera.txt was written beside it
+    };
+    const char* const volumeHeadline = "Your Virtual Volume could not be created.";
+    const char* const filesHeadline = "One or more help files could not be published.";
+    const Row rows[] = {
+        {"an item in the way, not to be replaced",
+         [](const QString&, const QString& path, TesseraPublishJob&) { testfiles::write(path, "mine"); },
+         "An item of that name is already there.", volumeHeadline, true},
+        {"the old item holds the source folder",
+         [](const QString&, const QString& path, TesseraPublishJob& j) {
+             testfiles::write(path + "/Source/index.html", "index");
+             j.sourceFolder = path + "/Source";
+             j.replaceExisting = true;
+         },
+         "The existing item of that name is or contains your project file or your source files folder",
+         volumeHeadline, true},
+        {"the old item cannot be moved to the Trash",
+         [](const QString&, const QString& path, TesseraPublishJob& j) {
+             // Made immutable below: it cannot be renamed.
+             testfiles::write(path + "/old.html", "old");
+             j.replaceExisting = true;
+         },
+         "The existing item of that name could not be moved to the Trash: Operation not permitted.", volumeHeadline,
+         true},
+        {"the folder is gone",
+         [](const QString& folder, const QString&, TesseraPublishJob&) { QDir(folder).removeRecursively(); },
+         "The folder that is to hold the volume does not exist.", volumeHeadline, false},
+        {"a read-only folder",
+         [](const QString& folder, const QString&, TesseraPublishJob&) {
+             ::chmod(QFile::encodeName(folder).constData(), 0555);
+         },
+         std::strerror(EACCES), filesHeadline, false},
+        {"a full disk",
+         [](const QString&, const QString&, TesseraPublishJob&) {}, "File too large", filesHeadline, false},
+        {"bytes that do not reach the disk",
+         [](const QString&, const QString&, TesseraPublishJob&) {
+             QPGlobals::AtomicWriteFault = [](QPGlobals::AtomicWriteStep step) {
+                 return step == QPGlobals::AtomicWriteStep::Sync ? EIO : 0;
+             };
+         },
+         std::strerror(EIO), filesHeadline, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/Out";
+        const QString path = folder + "/Help.vv";
+        const QString code = folder + "/Code_for_Tessera.txt";
+        QDir().mkpath(folder);
+        testfiles::write(dir.path() + "/Source/index.html", "index");
+        TesseraPublishJob j = job(path, true);
+        j.sourceFolder = dir.path() + "/Source";
+        j.helpbook = onePageBook();
+        row.make(folder, path, j);
+        const QStringList before = everything(folder);
+        const QByteArray old = QFileInfo(path).isFile() ? testfiles::read(path) : QByteArray();
+        const bool oldFolder = QFileInfo(path).isDir();
+        QPGlobals::pubfinsuccess = false;
+        ScriptedPrompts prompts;
+        prompts.answer(1).answer(1);
+        TesseraGenerator generator(j);
+        std::optional<testfiles::ImmutableFolder> frozen;
+        if (QString(row.what).contains("Trash")) {
+            frozen.emplace(path);
+            if (!frozen->held) {
+                std::fprintf(stderr, "skipped: this file system keeps no immutable folders\n");
+                continue;
+            }
+        }
+        {
+            NoReadOverride asUser;
+            std::optional<FileSizeLimit> full;
+            if (QString(row.reason) == "File too large")
+                full.emplace(0);
+            ASSERT_EQ(generator.run(), PublishGenerator::Outcome::Finished);
+        }
+        QPGlobals::AtomicWriteFault = nullptr;
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        if (frozen)
+            frozen->release();
+
+        // The alerts: none asks for a report; the one that names the volume
+        // gives the reason first; the volume is named once in all of them.
+        QString all;
+        const std::vector<Prompts::Alert> alerts = prompts.alerts();
+        const Prompts::Alert* named = nullptr;
+        for (const Prompts::Alert& alert : alerts) {
+            EXPECT_FALSE(alert.explanation.contains("Please report")) << alert.explanation.toStdString();
+            all += alert.message + '\n' + alert.explanation + '\n';
+            if (alert.explanation.contains("Help.vv"))
+                named = &alert;
+        }
+        EXPECT_EQ(all.count("Help.vv"), 1) << all.toStdString();
+        EXPECT_TRUE(all.contains(folder)) << all.toStdString();
+        ASSERT_NE(named, nullptr) << all.toStdString();
+        EXPECT_EQ(named->message.toStdString(), row.headline);
+        saveAlertShots(*named, QStringLiteral("tessera-volume-%1").arg(&row - rows));
+        EXPECT_TRUE(named->explanation.startsWith(row.reason)) << named->explanation.toStdString();
+        EXPECT_EQ(all.count("Code_for_Tessera.txt"), row.codeWritten ? 0 : 1) << all.toStdString();
+        EXPECT_EQ(QFileInfo(code).isFile(), row.codeWritten);
+
+        // Nothing of the failed volume is left; an old item stays as it was.
+        if (!old.isEmpty()) {
+            EXPECT_EQ(testfiles::read(path).toStdString(), old.toStdString());
+        }
+        EXPECT_EQ(QFileInfo(path).isDir(), oldFolder);
+        QStringList after = everything(folder);
+        after.removeAll("Code_for_Tessera.txt");
+        QStringList expected = before;
+        expected.removeAll("Code_for_Tessera.txt");
+        EXPECT_EQ(after.join('\n').toStdString(), expected.join('\n').toStdString());
+
+        // The finish: failed, and the guide names the code file only when
+        // it was written.
+        EXPECT_TRUE(QPGlobals::pubfinsuccess);
+        EXPECT_EQ(QPGlobals::pubfintext1.toStdString(),
+                  "Publication has ended, but parts of your Tessera help system could not be published.");
+        EXPECT_TRUE(QPGlobals::pubfintext2.startsWith("These steps failed: creating the Virtual Volume"))
+            << QPGlobals::pubfintext2.toStdString();
+        EXPECT_FALSE(QPGlobals::pubfintext2.contains("Help.vv")) << QPGlobals::pubfintext2.toStdString();
+        EXPECT_EQ(QPGlobals::pubfintext2.contains("See \"Code_for_Tessera.txt\""), row.codeWritten)
+            << QPGlobals::pubfintext2.toStdString();
+    }
+}
+
 TEST_F(TesseraGeneratorTest, VolumeThatCannotBeCreatedIsAFailedStep) {
     const QString out = tmp.path() + "/Missing/Help.vv";  // no such folder
     ScriptedPrompts prompts;
@@ -645,6 +760,7 @@ TEST(ZipVolumeTest, AFailedOrAbandonedVolumeLeavesNothing) {
         QFile::remove(tmp.path() + "/gone.html");
         EXPECT_FALSE(volume.finish(error));
         EXPECT_TRUE(error.startsWith(tmp.path() + "/gone.html could not be read")) << error.toStdString();
+        EXPECT_EQ(volume.failure(), ZipVolume::Failure::Situation);
     }
     EXPECT_TRUE(everything(folder).isEmpty());
     {
@@ -661,6 +777,7 @@ TEST(ZipVolumeTest, AFailedOrAbandonedVolumeLeavesNothing) {
             return false;
         }));
         EXPECT_EQ(error, "in the way");
+        EXPECT_EQ(volume.failure(), ZipVolume::Failure::Situation);
     }
     EXPECT_TRUE(everything(folder).isEmpty());
     {
@@ -675,6 +792,8 @@ TEST(ZipVolumeTest, AFailedOrAbandonedVolumeLeavesNothing) {
         EXPECT_FALSE(volume.place(error));
         QPGlobals::AtomicWriteFault = nullptr;
         EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(std::strerror(EIO)))) << error.toStdString();
+        EXPECT_EQ(volume.failure(), ZipVolume::Failure::Refused);
+        EXPECT_EQ(volume.refused(), EIO);
     }
     EXPECT_TRUE(everything(folder).isEmpty());
     // An item at the path is never replaced.
@@ -684,6 +803,8 @@ TEST(ZipVolumeTest, AFailedOrAbandonedVolumeLeavesNothing) {
     ASSERT_TRUE(volume.addFile("a.html", "a", error));
     ASSERT_TRUE(volume.finish(error));
     EXPECT_FALSE(volume.place(error));
+    EXPECT_EQ(volume.failure(), ZipVolume::Failure::Situation);
+    EXPECT_EQ(volume.refused(), 0);
     EXPECT_EQ(everything(folder), QStringList{"Help.vv"});
     EXPECT_EQ(testfiles::read(folder + "/Help.vv"), "mine");
 }
