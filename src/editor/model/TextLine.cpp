@@ -678,18 +678,7 @@ void TextLine::layOut(const GapBuffer& buffer) {
     for (const TextSegment& o : e.laidRemoved)
         knownWidth -= knownOf(o);
     e.laidStretches.clear();
-    if (stretches) {
-        StretchList others;
-        for (auto& entry : *stretches) {
-            if (entry.first < i0)
-                others.push_back(std::move(entry));
-            else if (entry.first >= i1)
-                others.emplace_back(size_t(std::ptrdiff_t(entry.first) + moved), std::move(entry.second));
-            else
-                e.laidStretches.push_back(std::move(entry));
-        }
-        *stretches = std::move(others);
-    }
+    spliceStretches(i0, i1, moved, &e.laidStretches);
     if (!kept.empty()) {
         if (!stretches)
             stretches = std::make_unique<StretchList>();
@@ -721,6 +710,21 @@ void TextLine::layOut(const GapBuffer& buffer) {
     e.laid = true;
 }
 
+void TextLine::spliceStretches(size_t i0, size_t i1, std::ptrdiff_t moved, StretchList* taken) {
+    if (!stretches)
+        return;
+    StretchList others;
+    for (auto& entry : *stretches) {
+        if (entry.first < i0)
+            others.push_back(std::move(entry));
+        else if (entry.first >= i1)
+            others.emplace_back(size_t(std::ptrdiff_t(entry.first) + moved), std::move(entry.second));
+        else if (taken)
+            taken->push_back(std::move(entry));
+    }
+    *stretches = std::move(others);
+}
+
 void TextLine::unlay() {
     if (!pending || !pending->laid)
         return;
@@ -731,16 +735,7 @@ void TextLine::unlay() {
         knownWidth -= knownOf(words[j]);
     for (const TextSegment& o : e.laidRemoved)
         knownWidth += knownOf(o);
-    if (stretches) {
-        StretchList others;
-        for (auto& entry : *stretches) {
-            if (entry.first < i0)
-                others.push_back(std::move(entry));
-            else if (entry.first >= i1)
-                others.emplace_back(size_t(std::ptrdiff_t(entry.first) + moved), std::move(entry.second));
-        }
-        *stretches = std::move(others);
-    }
+    spliceStretches(i0, i1, moved, nullptr);
     if (!e.laidStretches.empty()) {
         if (!stretches)
             stretches = std::make_unique<StretchList>();

@@ -191,6 +191,10 @@ private:
     // Width of words[index], measured once (holdWidthsFor first).
     double runWidth(const GapBuffer& buffer, LineGraphics& g, size_t index, bool showInvisible);
     using StretchList = std::vector<std::pair<size_t, Stretches>>;
+    // Keeps the stretches of the runs before i0, moves those of the runs
+    // from i1 on by moved, and hands those of [i0, i1) to taken (or drops
+    // them).
+    void spliceStretches(size_t i0, size_t i1, std::ptrdiff_t moved, StretchList* taken);
     // Gives the new runs the widths (and stretches) of the old runs whose
     // text the edits since did not touch; the others are measured when
     // needed.
